@@ -1,0 +1,42 @@
+# One library target per source folder. Sources are globbed, so adding a file
+# to a folder needs no CMake change; a folder without sources yet becomes an
+# INTERFACE target so that the dependency graph is complete from the start.
+#
+#   nav_library(<target> DIR <folder> [INCLUDES <dirs>...] [DEPS <targets>...])
+function(nav_library name)
+  cmake_parse_arguments(A "" "DIR" "INCLUDES;DEPS" ${ARGN})
+  set(dir "${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}")
+  set(srcs "")
+  if(EXISTS "${dir}")
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
+  endif()
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_compile_options(${name} PRIVATE ${NAV_WARNINGS})
+    target_include_directories(${name} PUBLIC ${A_INCLUDES})
+    target_link_libraries(${name} PUBLIC ${A_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${A_INCLUDES})
+    target_link_libraries(${name} INTERFACE ${A_DEPS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY NAV_ALL_LIBS ${name})
+endfunction()
+
+# Common settings for executables (apps, tools, tests, benchmarks).
+function(nav_executable_settings name)
+  target_compile_options(${name} PRIVATE ${NAV_WARNINGS})
+  target_compile_definitions(${name} PRIVATE
+    NAV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    NAV_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    NAV_OSM_DIR="${PROJECT_SOURCE_DIR}/../shared/data/osm")
+endfunction()
+
+# Interface target linking every project library, for tests and benchmarks.
+function(nav_make_all_target)
+  get_property(libs GLOBAL PROPERTY NAV_ALL_LIBS)
+  if(NOT TARGET nav_all)
+    add_library(nav_all INTERFACE)
+    target_link_libraries(nav_all INTERFACE ${libs})
+  endif()
+endfunction()

@@ -1,0 +1,31 @@
+# Compiler launcher, warnings and sanitizers shared by every target.
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+endif()
+
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+  set(CMAKE_BUILD_TYPE Debug CACHE STRING "Build type" FORCE)
+endif()
+
+set(NAV_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+if(NAV_SANITIZE)
+  string(REPLACE "," ";" _nav_san_list "${NAV_SANITIZE}")
+  set(_nav_san_flags "-fsanitize=${NAV_SANITIZE}" -fno-omit-frame-pointer)
+  if("undefined" IN_LIST _nav_san_list)
+    list(APPEND _nav_san_flags -fno-sanitize-recover=undefined)
+  endif()
+  add_compile_options(${_nav_san_flags})
+  add_link_options(${_nav_san_flags})
+  add_compile_definitions(NAV_SANITIZED=1)
+  if("thread" IN_LIST _nav_san_list)
+    add_compile_definitions(NAV_TSAN=1)
+  endif()
+endif()
+
+if(NAV_BUILD_FUZZ)
+  # Coverage instrumentation for every library the fuzz targets link.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

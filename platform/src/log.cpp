@@ -1,0 +1,103 @@
+#include "platform/log.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <unistd.h>
+#include <sys/syscall.h>
+
+namespace platform {
+namespace {
+
+// Constant-initialised so that logging works during static initialisation of
+// other files.
+struct Log_state {
+    std::mutex mutex;
+    Log_options options;
+    FILE* file = nullptr;
+    std::string file_path;
+    std::chrono::steady_clock::time_point last_flush{};
+    Log_observer observer;
+};
+
+Log_state& state() {
+    static Log_state* s = new Log_state;  // never destroyed: logging may run in exit handlers
+    return *s;
+}
+
+void open_file_locked(Log_state& s) {
+    if (s.file_path == s.options.file_path) return;
+    if (s.file) fclose(s.file);
+    s.file = nullptr;
+    s.file_path = s.options.file_path;
+    if (!s.file_path.empty()) s.file = fopen(s.file_path.c_str(), "a");
+}
+
+}  // namespace
+
+void log_vprintf(const char* format, va_list args) {
+    Log_state& s = state();
+    char text[max_log_line];
+    int n = vsnprintf(text, sizeof text, format ? format : "(null)", args);
+    if (n < 0) return;
+    size_t len = static_cast<size_t>(n) < sizeof text ? static_cast<size_t>(n) : sizeof text - 1;
+    while (len > 0 && (text[len - 1] == '\n' || text[len - 1] == '\r')) text[--len] = 0;
+
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm local{};
+    localtime_r(&ts.tv_sec, &local);
+    char stamp[48];
+    snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.%03ld [%ld] ", local.tm_hour, local.tm_min, local.tm_sec,
+             ts.tv_nsec / 1000000, static_cast<long>(syscall(SYS_gettid)));
+
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.observer) s.observer(std::string_view(text, len));
+    if (!s.options.enabled) return;
+    if (s.options.console) fprintf(stderr, "%s%.*s\n", stamp, static_cast<int>(len), text);
+    open_file_locked(s);
+    if (s.file) {
+        fprintf(s.file, "%s%.*s\n", stamp, static_cast<int>(len), text);
+        auto now = std::chrono::steady_clock::now();
+        if (now - s.last_flush >= std::chrono::milliseconds(s.options.flush_period_ms)) {
+            fflush(s.file);
+            s.last_flush = now;
+        }
+    }
+}
+
+void log_printf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    log_vprintf(format, args);
+    va_end(args);
+}
+
+void configure_log(const Log_options& options) {
+    Log_state& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.options = options;
+    open_file_locked(s);
+}
+
+Log_options log_options() {
+    Log_state& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.options;
+}
+
+void flush_log() {
+    Log_state& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.file) fflush(s.file);
+    fflush(stderr);
+}
+
+void set_log_observer(Log_observer observer) {
+    Log_state& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.observer = std::move(observer);
+}
+
+}  // namespace platform

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the test build (AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs the whole suite, then gives every
+# fuzz target a short run.
+#
+#   scripts/test.sh            everything
+#   TSAN=1 scripts/test.sh     the suite under ThreadSanitizer instead (build/tsan)
+#   FUZZ_SECONDS=600 scripts/test.sh   longer fuzz runs (0 skips them)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh"
+jobs="$(nproc)"
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
+
+if [ "${TSAN:-0}" = 1 ]; then
+  build="$root/build/tsan"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNAV_SANITIZE=thread >/dev/null
+  cmake --build "$build" -j "$jobs"
+  ctest --test-dir "$build" -j "$jobs" --output-on-failure
+  exit 0
+fi
+
+build="$root/build/test"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DNAV_SANITIZE=address,undefined -DNAV_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" -j "$jobs"
+ctest --test-dir "$build" -j "$jobs" --output-on-failure
+
+"$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-10}"

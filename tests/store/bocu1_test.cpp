@@ -143,10 +143,10 @@ TEST(Bocu1, KnownBytes) {
 TEST(Bocu1, ControlCharacterResetsTheState) {
     // Whatever came before the line feed, the bytes after it decode alike.
     Bytes tail = encode("\nAbc");
-    for (const std::string& head : {"x", "\xD0\x96", "\xE5\x8C\x97", "\xF0\x9D\x84\x9E"}) {
+    for (const char* head : {"x", "\xD0\x96", "\xE5\x8C\x97", "\xF0\x9D\x84\x9E"}) {
         Bytes bytes = encode(head);
         bytes.insert(bytes.end(), tail.begin(), tail.end());
-        EXPECT_EQ(decode(bytes), head + "\nAbc");
+        EXPECT_EQ(decode(bytes), std::string(head) + "\nAbc");
         EXPECT_EQ(Bytes(bytes.end() - tail.size(), bytes.end()), tail);
     }
     // A space does not reset it: Cyrillic after a space stays one byte each.
@@ -184,7 +184,7 @@ TEST(Bocu1, BadInputRaisesWithItsReason) {
 
 TEST(Bocu1, LoneSurrogateDecodesToReplacementCharacter) {
     // FB C5 11 is U+D800 from the initial state; UTF-8 has no form for it.
-    EXPECT_EQ(decode({0xFB, 0xC5, 0x11, 0x91}), "\xEF\xBF\xBD" "A");
+    EXPECT_EQ(decode({0xFB, 0xC5, 0x11, 0x0A, 0x91}), "\xEF\xBF\xBD\nA");
     std::string long_text = decode([] {
         Bytes b(70, 0x91);
         b.insert(b.end(), {0xFB, 0xC5, 0x11});

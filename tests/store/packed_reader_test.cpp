@@ -113,7 +113,9 @@ TEST(PackedReader, Varint64) {
         for_every_layout(c.bytes, [&](Packed_reader& r) {
             std::uint64_t v = 0;
             ASSERT_EQ(r.read_varint64(v), c.ok);
-            if (c.ok) EXPECT_EQ(v, c.value);
+            if (c.ok) {
+                EXPECT_EQ(v, c.value);
+            }
         });
     }
 }

@@ -5,7 +5,7 @@
 #include <utf8.h>
 
 #include "navcore/store2/utf8_file.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -1,0 +1,47 @@
+#pragma once
+// The file-name boundary between the program and Linux.
+//
+// The program names files the way the handheld device did: '\' separators,
+// absolute paths without a drive ("\Storage Card\maps"), relative paths
+// below the program folder, and a file system that ignores case. Every file
+// operation of the program turns such a device path into a Linux path here,
+// and only here:
+//   - '\' (and '/') become '/';
+//   - a path inside the program folder's device form maps to the program
+//     folder; any other absolute path maps below the device root (by default
+//     "/", configurable);
+//   - a relative path resolves against the program folder;
+//   - each component that does not exist as written is looked up in its
+//     folder ignoring case (Unicode simple case folding), so "Maps\Town.NDB"
+//     finds "maps/town.ndb". When several entries match, the byte-wise
+//     smallest wins, so the choice is stable. A component that matches
+//     nothing is kept as written (the name of a file about to be created).
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Native folder that stands for the device's "\"; default "/".
+void set_device_root(const std::string& native_folder);
+std::string device_root();
+
+// The program folder, native: the folder of the executable unless set
+// (the `--appdir` option, tests).
+void set_app_directory(const std::string& native_folder);
+std::string app_directory();
+// The program folder as a device path ('\' separators, no trailing '\').
+std::string app_directory_device();
+
+// Device path (or a relative one) to the Linux path of an existing file, or
+// of the file to create.
+std::string to_native_path(std::string_view device_path);
+
+// Linux path to its device form: below the device root it becomes
+// "\" + the rest; elsewhere the '/' become '\'.
+std::string to_device_path(std::string_view native_path);
+
+// Equal ignoring case, per code point (UTF-8 text; malformed bytes compare
+// as themselves).
+bool equal_ignoring_case(std::string_view a, std::string_view b);
+
+}  // namespace platform

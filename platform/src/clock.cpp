@@ -1,0 +1,34 @@
+#include "platform/clock.h"
+
+#include <atomic>
+#include <ctime>
+
+namespace platform {
+namespace {
+
+std::atomic<int64_t> wall_offset_ms{0};
+
+int64_t now_ms(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+int64_t tick_count_ms() { return now_ms(CLOCK_MONOTONIC); }
+
+int64_t unix_time_ms() { return now_ms(CLOCK_REALTIME) + wall_offset_ms.load(std::memory_order_relaxed); }
+
+void set_unix_time_ms(int64_t ms) {
+    wall_offset_ms.store(ms - now_ms(CLOCK_REALTIME), std::memory_order_relaxed);
+}
+
+int64_t local_offset_seconds(int64_t unix_seconds) {
+    time_t t = static_cast<time_t>(unix_seconds);
+    tm local{};
+    if (!localtime_r(&t, &local)) return 0;
+    return local.tm_gmtoff;
+}
+
+}  // namespace platform

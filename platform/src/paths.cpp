@@ -1,0 +1,180 @@
+#include "platform/paths.h"
+
+#include <algorithm>
+#include <climits>
+#include <dirent.h>
+#include <mutex>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+namespace platform {
+namespace {
+
+struct Path_state {
+    std::mutex mutex;
+    std::string root = "/";
+    std::optional<std::string> app_dir;
+};
+
+Path_state& state() {
+    static Path_state* s = new Path_state;  // used by exit handlers too
+    return *s;
+}
+
+std::string without_trailing_slashes(std::string p) {
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    return p;
+}
+
+std::string executable_folder() {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n > 0) {
+        std::string exe(buf, static_cast<size_t>(n));
+        size_t slash = exe.rfind('/');
+        if (slash != std::string::npos) return slash == 0 ? "/" : exe.substr(0, slash);
+    }
+    if (getcwd(buf, sizeof buf)) return buf;
+    return "/";
+}
+
+std::string join(const std::string& folder, std::string_view name) {
+    std::string out = folder;
+    if (out.empty() || out.back() != '/') out += '/';
+    out += name;
+    return out;
+}
+
+bool exists(const std::string& p) {
+    struct stat st;
+    return lstat(p.c_str(), &st) == 0;
+}
+
+// The entry of `folder` whose name equals `name` ignoring case; the byte-wise
+// smallest when several do.
+std::optional<std::string> find_ignoring_case(const std::string& folder, std::string_view name) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return std::nullopt;
+    std::optional<std::string> best;
+    while (dirent* e = readdir(dir)) {
+        std::string_view entry(e->d_name);
+        if (entry == "." || entry == "..") continue;
+        if (equal_ignoring_case(entry, name) && (!best || entry < *best)) best = std::string(entry);
+    }
+    closedir(dir);
+    return best;
+}
+
+}  // namespace
+
+void set_device_root(const std::string& native_folder) {
+    std::lock_guard lock(state().mutex);
+    state().root = native_folder.empty() ? "/" : without_trailing_slashes(native_folder);
+}
+
+std::string device_root() {
+    std::lock_guard lock(state().mutex);
+    return state().root;
+}
+
+void set_app_directory(const std::string& native_folder) {
+    if (native_folder.empty()) return;
+    std::lock_guard lock(state().mutex);
+    state().app_dir = without_trailing_slashes(native_folder);
+}
+
+std::string app_directory() {
+    std::lock_guard lock(state().mutex);
+    if (!state().app_dir) state().app_dir = executable_folder();
+    return *state().app_dir;
+}
+
+std::string to_device_path(std::string_view native_path) {
+    std::string root = device_root();
+    std::string p(native_path);
+    if (root != "/" && p.size() >= root.size() && p.compare(0, root.size(), root) == 0 &&
+        (p.size() == root.size() || p[root.size()] == '/'))
+        p = p.substr(root.size());
+    std::replace(p.begin(), p.end(), '/', '\\');
+    while (p.size() > 1 && p.back() == '\\') p.pop_back();
+    if (p == "\\") p.clear();
+    return p;
+}
+
+std::string app_directory_device() { return to_device_path(app_directory()); }
+
+std::string to_native_path(std::string_view device_path) {
+    std::string path(device_path);
+    std::replace(path.begin(), path.end(), '\\', '/');
+
+    std::string app_native = app_directory();
+    std::string app_device = to_device_path(app_native);
+    std::replace(app_device.begin(), app_device.end(), '\\', '/');
+
+    std::string base;
+    std::string_view rest;
+    if (!path.empty() && path[0] == '/') {
+        bool in_app = path.size() >= app_device.size() &&
+                      equal_ignoring_case(std::string_view(path).substr(0, app_device.size()), app_device) &&
+                      (path.size() == app_device.size() || path[app_device.size()] == '/');
+        if (in_app) {
+            base = app_native;
+            rest = std::string_view(path).substr(app_device.size());
+        } else {
+            base = device_root();
+            rest = path;
+        }
+    } else {
+        base = app_native;
+        rest = path;
+    }
+
+    std::string result = base;
+    bool parent_exists = true;
+    size_t pos = 0;
+    while (pos <= rest.size()) {
+        size_t next = rest.find('/', pos);
+        if (next == std::string_view::npos) next = rest.size();
+        std::string_view component = rest.substr(pos, next - pos);
+        pos = next + 1;
+        if (component.empty() || component == ".") continue;
+        std::string candidate = join(result, component);
+        if (parent_exists && component != ".." && !exists(candidate)) {
+            if (auto match = find_ignoring_case(result, component)) {
+                result = join(result, *match);
+                continue;
+            }
+            parent_exists = false;
+        }
+        result = std::move(candidate);
+    }
+    return result;
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    const auto* pa = reinterpret_cast<const uint8_t*>(a.data());
+    const auto* pb = reinterpret_cast<const uint8_t*>(b.data());
+    int32_t ia = 0, ib = 0;
+    const auto na = static_cast<int32_t>(a.size()), nb = static_cast<int32_t>(b.size());
+    while (ia < na && ib < nb) {
+        UChar32 ca, cb;
+        int32_t sa = ia, sb = ib;
+        U8_NEXT(pa, ia, na, ca);
+        U8_NEXT(pb, ib, nb, cb);
+        if (ca < 0 || cb < 0) {
+            // Malformed sequences compare as their bytes.
+            if (ia - sa != ib - sb || std::string_view(a.data() + sa, ia - sa) != std::string_view(b.data() + sb, ib - sb))
+                return false;
+            continue;
+        }
+        if (ca != cb && u_foldCase(ca, U_FOLD_CASE_DEFAULT) != u_foldCase(cb, U_FOLD_CASE_DEFAULT)) return false;
+    }
+    return ia == na && ib == nb;
+}
+
+}  // namespace platform

@@ -1,0 +1,58 @@
+#include "zozodi/graphics/GraphLayerTransfer.h"
+
+#include <cmath>
+
+namespace zozodi {
+
+namespace {
+
+// The pixel box to take from the layer (null: all of it) and the offset
+// that puts the box's top-left on the destination point.
+struct Transfer {
+    agg::rect_i box;
+    bool whole = true;
+    int dx = 0;
+    int dy = 0;
+};
+
+Transfer planTransfer(TAGG2GraphContext565& target, CPointF dst, const CRectF& src) {
+    Transfer t;
+    const CPointF p = target.mmToPixel(dst.x, dst.y);
+    const int px = int(std::lround(p.x)), py = int(std::lround(p.y));
+    int sx = 0, sy = 0;
+    if (src.width > 0 && src.height > 0) {
+        const CPointF s = target.mmToPixel(src.x, src.y);
+        const CPointF e = target.mmToPixel(src.width, src.height);
+        sx = int(std::lround(s.x));
+        sy = int(std::lround(s.y));
+        const int w = int(e.x + 0.5f), h = int(e.y + 0.5f);
+        t.box = agg::rect_i(sx, sy, sx + w, sy + h);  // both corners included
+        t.whole = false;
+    }
+    t.dx = px - sx;
+    t.dy = py - sy;
+    return t;
+}
+
+}  // namespace
+
+void copyLayerInto(TAGG2GraphContext565& target, CGraphLayer& layer, CPointF dst, const CRectF& src) {
+    CGraphBuffer buf;
+    layer.getBuffer(buf);
+    if (!buf.pixels || buf.width <= 0 || buf.height <= 0) return;
+    agg::rendering_buffer from(buf.pixels, unsigned(buf.width), unsigned(buf.height), buf.stride);
+    const Transfer t = planTransfer(target, dst, src);
+    target.rendererBase().copy_from(from, t.whole ? nullptr : &t.box, t.dx, t.dy);
+}
+
+void blendLayerInto(TAGG2GraphContext565& target, CGraphLayer& layer, CPointF dst, const CRectF& src) {
+    CGraphBuffer buf;
+    layer.getBuffer(buf);
+    if (!buf.pixels || buf.width <= 0 || buf.height <= 0) return;
+    agg::rendering_buffer from(buf.pixels, unsigned(buf.width), unsigned(buf.height), buf.stride);
+    agg::pixfmt_rgba32 fromFmt(from);
+    const Transfer t = planTransfer(target, dst, src);
+    target.rendererBase().blend_from(fromFmt, t.whole ? nullptr : &t.box, t.dx, t.dy, agg::cover_full);
+}
+
+}  // namespace zozodi

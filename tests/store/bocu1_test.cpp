@@ -124,6 +124,7 @@ TEST(Bocu1, AgreesWithIcuBothWays) {
     for (const std::string& text : texts) {
         Bytes ours = encode(text);
         EXPECT_EQ(ours, icu.encode(text)) << text;
+        EXPECT_LE(ours.size(), 2 * text.size());  // the encoder's one reservation
         EXPECT_EQ(decode(ours), text);
         EXPECT_EQ(icu.decode(ours), text);
     }

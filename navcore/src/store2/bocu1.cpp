@@ -184,10 +184,7 @@ void encode_code_point(std::uint32_t& prev, std::uint32_t c, std::vector<std::ui
     for (int i = count; i > 0; --i) out.push_back(trails[i - 1]);
 }
 
-}  // namespace
-
-std::uint32_t bocu1_decode_code_point(std::uint32_t& prev, const std::uint8_t*& cursor,
-                                      const std::uint8_t* end) {
+std::uint32_t decode_rest(std::uint32_t& prev, const std::uint8_t*& cursor, const std::uint8_t* end) {
     for (;;) {
         std::uint8_t b = *cursor++;
         if (b <= 0x20) {
@@ -205,6 +202,26 @@ std::uint32_t bocu1_decode_code_point(std::uint32_t& prev, const std::uint8_t*& 
     }
 }
 
+// One-byte differences (most characters of a name) inline, the rest out of
+// line.
+inline std::uint32_t decode_next(std::uint32_t& prev, const std::uint8_t*& cursor, const std::uint8_t* end) {
+    std::uint8_t b = *cursor;
+    if (b >= start_neg_2 && b < start_pos_2) {
+        ++cursor;
+        std::uint32_t c = prev + b - middle;
+        prev = next_prev(c);
+        return c;
+    }
+    return decode_rest(prev, cursor, end);
+}
+
+}  // namespace
+
+std::uint32_t bocu1_decode_code_point(std::uint32_t& prev, const std::uint8_t*& cursor,
+                                      const std::uint8_t* end) {
+    return decode_rest(prev, cursor, end);
+}
+
 void bocu1_to_utf8(const std::uint8_t* begin, const std::uint8_t* end, std::string& out) {
     // Most names are short: decode them in one pass into a stack buffer and
     // fall back to counting first only when the text does not fit.
@@ -216,7 +233,7 @@ void bocu1_to_utf8(const std::uint8_t* begin, const std::uint8_t* end, std::stri
         const std::uint8_t* cursor = begin;
         bool fits = true;
         while (cursor < end) {
-            std::uint32_t c = bocu1_decode_code_point(prev, cursor, end);
+            std::uint32_t c = decode_next(prev, cursor, end);
             if (c == bocu1_no_code_point) break;
             if (buffer + stack_size - p < utf8_length(c)) {
                 fits = false;
@@ -232,14 +249,14 @@ void bocu1_to_utf8(const std::uint8_t* begin, const std::uint8_t* end, std::stri
     std::size_t length = 0;
     std::uint32_t prev = bocu1_initial_prev;
     for (const std::uint8_t* cursor = begin; cursor < end;) {
-        std::uint32_t c = bocu1_decode_code_point(prev, cursor, end);
+        std::uint32_t c = decode_next(prev, cursor, end);
         if (c != bocu1_no_code_point) length += utf8_length(c);
     }
     out.resize(length);
     char* p = out.data();
     prev = bocu1_initial_prev;
     for (const std::uint8_t* cursor = begin; cursor < end;) {
-        std::uint32_t c = bocu1_decode_code_point(prev, cursor, end);
+        std::uint32_t c = decode_next(prev, cursor, end);
         if (c != bocu1_no_code_point) p = put_utf8(p, c);
     }
 }
@@ -247,9 +264,9 @@ void bocu1_to_utf8(const std::uint8_t* begin, const std::uint8_t* end, std::stri
 void navcore_Bocu1FromUnicode(const char* begin, const char* end, std::vector<std::uint8_t>& out) {
     // Decoding UTF-8 code point by code point gives the same code points as a
     // round trip through UTF-16 would: valid UTF-8 holds no surrogates.
-    // Twice the input covers any text (a four-byte difference needs a jump
-    // from or to the supplementary planes, whose characters take four UTF-8
-    // bytes), so the vector grows at most once.
+    // Twice the input covers any text: a character costs three or four
+    // BOCU-1 bytes only next to one that takes three or four UTF-8 bytes, so
+    // the reservation is the only allocation.
     out.clear();
     out.reserve(std::size_t(end - begin) * 2);
     std::uint32_t prev = bocu1_initial_prev;

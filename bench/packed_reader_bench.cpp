@@ -83,7 +83,7 @@ std::vector<Bytes> cyrillic_names() {
 
 void BM_Bocu1ToUtf8(benchmark::State& state) {
     std::vector<Bytes> names = cyrillic_names();
-    std::string text;
+    navcore::String text;
     for (auto _ : state) {
         for (const Bytes& name : names) {
             navcore::bocu1_to_utf8(name.data(), name.data() + name.size(), text);
@@ -102,7 +102,7 @@ void BM_ReadString(benchmark::State& state) {
         put_varint(record, std::uint32_t(name.size()));
         record.insert(record.end(), name.begin(), name.end());
     }
-    std::string text;
+    navcore::String text;
     for (auto _ : state) {
         navcore::Packed_reader reader(record.data(), record.size());
         for (std::size_t i = 0; i < names.size(); ++i) {

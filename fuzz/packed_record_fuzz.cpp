@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <utf8.h>
@@ -42,7 +43,7 @@ private:
     std::uint8_t page_[8] = {};
 };
 
-void check_utf8(const std::string& text) {
+void check_utf8(std::string_view text) {
     if (!utf8::is_valid(text.begin(), text.end())) std::abort();
 }
 
@@ -50,7 +51,7 @@ void check_utf8(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
-        std::string text;
+        navcore::String text;
         navcore::bocu1_to_utf8(data, data + size, text);
         check_utf8(text);
     } catch (const navcore::E_bocu1_error&) {
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::int32_t s;
             navcore::Page_id page;
             navcore::obj_id id;
-            std::string text;
+            navcore::String text;
             bool ok = false;
             switch (op) {
                 case 0: ok = reader.read_string(text); check_utf8(text); break;

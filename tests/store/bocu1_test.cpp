@@ -21,9 +21,9 @@ Bytes encode(const std::string& utf8) {
 }
 
 std::string decode(const Bytes& bocu1) {
-    std::string out;
+    navcore::String out;
     navcore::bocu1_to_utf8(bocu1.data(), bocu1.data() + bocu1.size(), out);
-    return out;
+    return std::string(out);
 }
 
 // ICU's converter, written independently of ours from the same published
@@ -172,7 +172,7 @@ TEST(Bocu1, BadInputRaisesWithItsReason) {
         {{0x21, 0x01, 0x01, 0x01}, "invalid codepoint"},    // far below 0
     };
     for (const Case& c : cases) {
-        std::string out = "kept";
+        navcore::String out = "kept";
         try {
             navcore::bocu1_to_utf8(c.bytes.data(), c.bytes.data() + c.bytes.size(), out);
             ADD_FAILURE() << "no error for case " << &c - cases;

@@ -279,18 +279,18 @@ TEST(PackedReader, Strings) {
     Bytes bytes = {0x00};  // the empty string
     put_string(bytes, bocu1(cyrillic));
     for_every_layout(bytes, [&](Packed_reader& r) {
-        std::string text = "old";
+        navcore::String text = "old";
         ASSERT_TRUE(r.read_string(text));
         EXPECT_EQ(text, "");
         ASSERT_TRUE(r.read_string(text));
-        EXPECT_EQ(text, cyrillic);
+        EXPECT_EQ(std::string_view(text), cyrillic);
         EXPECT_FALSE(r.read_string(text));
     });
     // A string cut short, and a count far beyond the data: both truncated,
     // and the second must not try to hold the count's worth of memory.
     for (const Bytes& cut : {Bytes{0x03, 0x91, 0x92}, Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x91}}) {
         for_every_layout(cut, [](Packed_reader& r) {
-            std::string text;
+            navcore::String text;
             EXPECT_FALSE(r.read_string(text));
         });
     }
@@ -316,9 +316,9 @@ TEST(PackedReader, LongStringGoesThroughTheHeapAndReadsAlike) {
     const std::vector<std::size_t> cuts = {100, 400, 401, joined.size() - 5};
     auto source = Fake_page_source::split(joined, cuts);
     Packed_reader r(&source);
-    std::string text;
+    navcore::String text;
     ASSERT_TRUE(r.read_string(text));
-    EXPECT_EQ(text, whole);
+    EXPECT_EQ(std::string_view(text), whole);
 
     auto apart_source = Fake_page_source::split(apart, cuts);
     Packed_reader ra(&apart_source);
@@ -333,7 +333,7 @@ TEST(PackedReader, LongStringGoesThroughTheHeapAndReadsAlike) {
 TEST(PackedReader, BadTextRaisesFromTheDecoder) {
     Bytes bytes = {0x02, 0xFB, 0x30};
     Packed_reader r(bytes.data(), bytes.size());
-    std::string text;
+    navcore::String text;
     EXPECT_THROW(r.read_string(text), navcore::E_bocu1_error);
 }
 

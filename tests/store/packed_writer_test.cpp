@@ -78,9 +78,9 @@ TEST(PackedWriter, RoundTripsThroughTheReader) {
     ASSERT_TRUE(r.read_path_obj_id(id));
     EXPECT_EQ(id, navcore::make_path_obj_id(navcore::make_page_id(4, 3), 4, 300));
     for (const std::string& s : names) {
-        std::string text;
+        navcore::String text;
         ASSERT_TRUE(r.read_string(text));
-        EXPECT_EQ(text, s);
+        EXPECT_EQ(std::string_view(text), s);
     }
     EXPECT_FALSE(r.read_varint(u));
 }

@@ -222,7 +222,7 @@ std::uint32_t bocu1_decode_code_point(std::uint32_t& prev, const std::uint8_t*& 
     return decode_rest(prev, cursor, end);
 }
 
-void bocu1_to_utf8(const std::uint8_t* begin, const std::uint8_t* end, std::string& out) {
+void bocu1_to_utf8(const std::uint8_t* begin, const std::uint8_t* end, String& out) {
     // Most names are short: decode them in one pass into a stack buffer and
     // fall back to counting first only when the text does not fit.
     constexpr std::size_t stack_size = 64;

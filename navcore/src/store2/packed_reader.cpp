@@ -173,7 +173,7 @@ bool Packed_reader::read_path_obj_id(obj_id& id) {
     return true;
 }
 
-bool Packed_reader::read_bocu1_text(std::size_t count, std::string& text) {
+bool Packed_reader::read_bocu1_text(std::size_t count, String& text) {
     text.clear();
     if (count <= stack_text_bytes) {
         std::uint8_t buffer[stack_text_bytes];
@@ -195,7 +195,7 @@ bool Packed_reader::read_bocu1_text(std::size_t count, std::string& text) {
     return true;
 }
 
-bool Packed_reader::read_string(std::string& text) {
+bool Packed_reader::read_string(String& text) {
     text.clear();
     std::uint32_t count;
     if (!read_varint(count)) return false;

@@ -8,8 +8,9 @@
 // texts.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
+
+#include "navcore/engine_string.h"
 
 namespace navcore {
 
@@ -27,7 +28,7 @@ std::uint32_t bocu1_decode_code_point(std::uint32_t& prev, const std::uint8_t*& 
 
 // Replaces `out` with the UTF-8 form of the BOCU-1 bytes. On error `out` is
 // left as it was.
-void bocu1_to_utf8(const std::uint8_t* begin, const std::uint8_t* end, std::string& out);
+void bocu1_to_utf8(const std::uint8_t* begin, const std::uint8_t* end, String& out);
 
 // Replaces `out` with the BOCU-1 form of UTF-8 text. Invalid UTF-8 raises the
 // UTF-8 library's exceptions.

@@ -19,9 +19,9 @@
 // fall back to byte-wise reading with chunk fetches only near a chunk end.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
+#include "navcore/engine_string.h"
 #include "navcore/store2/obj_id.h"
 #include "navcore/store2/page_source.h"
 
@@ -81,8 +81,8 @@ public:
     bool read_path_obj_id(obj_id& id);
 
     // Replaces `text` with the UTF-8 form of `count` BOCU-1 bytes.
-    bool read_bocu1_text(std::size_t count, std::string& text);
-    bool read_string(std::string& text);
+    bool read_bocu1_text(std::size_t count, String& text);
+    bool read_string(String& text);
 
     std::uint32_t absolute_offset() const { return chunk_offset() + std::uint32_t(cursor_ - begin_); }
     Packed_position save_position() { return {this, absolute_offset()}; }

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/log.h"
+#include "platform/paths.h"
+#include "support/temp_dir.h"
+#include "zozodi/base/CSQLiteRecordset.h"
+
+using namespace zozodi;
+
+namespace {
+
+class SQLiteTest : public testing::Test {
+protected:
+    void SetUp() override {
+        savedApp = platform::app_directory();
+        platform::set_app_directory(tmp.str());
+        platform::set_log_observer([this](std::string_view l) { log.emplace_back(l); });
+    }
+    void TearDown() override {
+        platform::set_log_observer({});
+        platform::set_app_directory(savedApp);
+    }
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (auto& e : std::filesystem::directory_iterator(tmp.path())) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    bool logged(const std::string& part) const {
+        for (auto& l : log)
+            if (l.find(part) != std::string::npos) return true;
+        return false;
+    }
+
+    navtest::TempDir tmp;
+    std::string savedApp;
+    std::vector<std::string> log;
+};
+
+void fill(CSQLiteDB& db, int rows) {
+    ASSERT_EQ(db.execute("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT)"), SQLITE_OK);
+    CSQLiteRecordset insert;
+    ASSERT_TRUE(insert.prepare("INSERT INTO t (name) VALUES (?)", &db));
+    db.begin();
+    for (int i = 0; i < rows; ++i) {
+        ASSERT_TRUE(insert.bindText(1, CString(std::string(100, char('a' + i % 26)).c_str())));
+        ASSERT_EQ(insert.step(), SQLITE_DONE);
+        ASSERT_TRUE(insert.reset());
+    }
+    EXPECT_EQ(db.commit(), SQLITE_OK);
+}
+
+TEST_F(SQLiteTest, QueriesBindingAndColumns) {
+    CSQLiteDB db;
+    std::filesystem::create_directories(tmp.path() / "Data");
+    db.open(CString("data/settings.db"));  // '/' becomes '\' in the kept path
+    ASSERT_TRUE(db.isOpen());
+    EXPECT_STREQ(db.path().c_str(), "data\\settings.db");
+    EXPECT_TRUE(std::filesystem::exists(tmp.path() / "Data/settings.db"));  // case ignored
+    ASSERT_EQ(db.execute("CREATE TABLE settings (key TEXT, value REAL)"), SQLITE_OK);
+
+    CSQLiteRecordset insert;
+    ASSERT_TRUE(insert.prepare("INSERT INTO settings VALUES (?, ?)", &db));
+    const char* hostile = "x'); DROP TABLE settings; --";
+    ASSERT_TRUE(insert.bindText(1, hostile));
+    ASSERT_TRUE(insert.bindDouble(2, 2.5));
+    EXPECT_EQ(insert.step(), SQLITE_DONE);
+    insert.close();
+
+    CSQLiteRecordset rows("SELECT key, value, NULL AS absent FROM settings", &db);
+    ASSERT_FALSE(rows.eof());
+    ASSERT_EQ(rows.colCount(), 3u);
+    EXPECT_STREQ(rows.colName(2).c_str(), "absent");
+    EXPECT_STREQ(rows.columnText(0).c_str(), hostile);
+    EXPECT_DOUBLE_EQ(rows.columnDouble(1), 2.5);
+    EXPECT_EQ(rows.columnType(2), SQLITE_NULL);
+    EXPECT_EQ(rows.next(), SQLITE_DONE);
+    EXPECT_TRUE(rows.eof());
+
+    CSQLiteRecordset none("SELECT key FROM settings WHERE value > 99", &db);
+    EXPECT_TRUE(none.eof());
+    EXPECT_EQ(none.colCount(), 0u);
+
+    CSQLiteRecordset empty("", &db);
+    EXPECT_TRUE(empty.eof());
+    EXPECT_EQ(empty.step(), SQLITE_ERROR);
+    EXPECT_EQ(db.execute(""), SQLITE_ERROR);
+    EXPECT_EQ(db.execute("   "), SQLITE_ERROR);
+}
+
+TEST_F(SQLiteTest, FailedStatementsFailCleanly) {
+    CSQLiteDB db;
+    db.open(CString("a.db"));
+    CSQLiteRecordset bad("SELECT * FROM missing", &db);
+    EXPECT_TRUE(bad.eof());
+    EXPECT_FALSE(bad.bindInt(1, 5));
+    EXPECT_FALSE(bad.bindInt64(1, 5));
+    EXPECT_FALSE(bad.reset());
+    EXPECT_TRUE(logged("CSQLiteRecordset::bindInt(): invalid db/statement"));
+    EXPECT_EQ(bad.columnType(0), SQLITE_NULL);
+    EXPECT_EQ(bad.columnInt(0), 0);
+
+    // A step error finalizes the statement; later calls fail without touching it.
+    ASSERT_EQ(db.execute("CREATE TABLE u (v INTEGER NOT NULL)"), SQLITE_OK);
+    CSQLiteRecordset insert;
+    ASSERT_TRUE(insert.prepare("INSERT INTO u VALUES (?)", &db));
+    EXPECT_EQ(insert.step(), SQLITE_CONSTRAINT);
+    EXPECT_EQ(insert.handle(), nullptr);
+    EXPECT_FALSE(insert.bindInt(1, 1));
+    EXPECT_EQ(insert.step(), SQLITE_ERROR);
+
+    CSQLiteDB closed;
+    EXPECT_EQ(closed.begin(), 0);
+    EXPECT_NE(closed.execute("SELECT 1"), SQLITE_OK);
+    EXPECT_FALSE(closed.tableExists(CString("u")));
+    CSQLiteRecordset onClosed("SELECT 1", &closed);
+    EXPECT_TRUE(onClosed.eof());
+    EXPECT_TRUE(logged("CSQLiteDB::prepare(SELECT 1): no db"));
+}
+
+TEST_F(SQLiteTest, TableExistsForTablesOnly) {
+    CSQLiteDB db;
+    db.open(CString("t.db"));
+    ASSERT_EQ(db.execute("CREATE TABLE bmmain (id INTEGER)"), SQLITE_OK);
+    ASSERT_EQ(db.execute("CREATE INDEX idx ON bmmain (id)"), SQLITE_OK);
+    ASSERT_EQ(db.execute("CREATE VIEW vw AS SELECT id FROM bmmain"), SQLITE_OK);
+    ASSERT_EQ(db.execute("CREATE TEMP TABLE scratch (x)"), SQLITE_OK);
+    const std::pair<const char*, bool> cases[] = {{"bmmain", true}, {"scratch", true}, {"idx", false},
+                                                  {"vw", false},    {"none", false},   {"x' OR '1'='1", false}};
+    for (auto [name, exists] : cases) EXPECT_EQ(db.tableExists(CString(name)), exists) << name;
+}
+
+TEST_F(SQLiteTest, CorruptPagesMoveTheDatabaseAside) {
+    {
+        CSQLiteDB db;
+        db.open(CString("store.db"));
+        fill(db, 300);
+    }
+    {
+        // Damage the table's root page (page 2): its page type becomes invalid.
+        std::fstream f(tmp.path() / "store.db", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(4096);
+        std::string junk(64, '\xFF');
+        f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+    CSQLiteDB db;
+    db.open(CString("store.db"));
+    ASSERT_TRUE(db.isOpen());
+    CSQLiteRecordset rows("SELECT count(*) FROM t", &db);
+    EXPECT_EQ(rows.lastStep(), SQLITE_CORRUPT);
+    EXPECT_TRUE(rows.eof());
+    ASSERT_TRUE(db.isOpen());
+    EXPECT_FALSE(db.tableExists(CString("t")));  // the new, empty database
+    EXPECT_EQ(db.execute("CREATE TABLE t (id INTEGER)"), SQLITE_OK);
+
+    std::vector<std::string> names = files();
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0], "store.db");
+    EXPECT_EQ(names[1].rfind("store.db_corrupt_", 0), 0u) << names[1];
+    EXPECT_EQ(names[1].size(), std::string("store.db_corrupt_2011-03-27_0159").size());
+    EXPECT_TRUE(logged("CSQLiteDB::replaceCorruptDb(store.db): corrupt database; moving to " + names[1] +
+                       " (succeeded) and creating new db"));
+}
+
+TEST_F(SQLiteTest, AFileThatIsNoDatabaseIsLeftAlone) {
+    std::string text(8192, 'n');
+    tmp.write("notes.db", text);
+    CSQLiteDB db;
+    db.open(CString("notes.db"));
+    CSQLiteRecordset rows("SELECT * FROM sqlite_master", &db);
+    EXPECT_TRUE(rows.eof());
+    EXPECT_EQ(sqlite3_errcode(db.handle()), SQLITE_NOTADB);
+    EXPECT_EQ(files(), std::vector<std::string>{"notes.db"});
+    std::ifstream in(tmp.path() / "notes.db", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+}
+
+}  // namespace

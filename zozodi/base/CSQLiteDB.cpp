@@ -1,0 +1,143 @@
+#include "zozodi/base/CSQLiteDB.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/log.h"
+#include "zozodi/base/CDateTime.h"
+#include "zozodi/base/FileSystem.h"
+
+namespace zozodi {
+namespace {
+
+unsigned short_id(const void* p) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)); }
+
+}  // namespace
+
+CSQLiteDB::~CSQLiteDB() { close(); }
+
+void CSQLiteDB::closeHandle() {
+    // close_v2: statements still held by recordsets keep the connection
+    // alive until they are finalized, instead of the close failing.
+    if (m_db) sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+void CSQLiteDB::open(const CString& path) {
+    close();
+    m_path = path;
+    std::string native = native_path(m_path);
+    int rc = sqlite3_open(native.c_str(), &m_db);
+    if (rc == SQLITE_OK) {
+        platform::log_printf("CSQLiteDB::open(%s): db %08x", m_path.c_str(), short_id(m_db));
+        return;
+    }
+    platform::log_printf("CSQLiteDB::open(%s): failed (%d)", m_path.c_str(), rc);
+    platform::log_printf("CSQLiteDB::close(): db %08x", short_id(m_db));
+    closeHandle();
+    if (rc == SQLITE_CORRUPT) replaceCorruptDb();
+}
+
+void CSQLiteDB::close() { closeHandle(); }
+
+int CSQLiteDB::begin() { return m_db ? sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) : 0; }
+int CSQLiteDB::commit() { return m_db ? sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) : 0; }
+int CSQLiteDB::rollback() { return m_db ? sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr) : 0; }
+
+bool CSQLiteDB::prepare(const char* sql, sqlite3_stmt** statement) {
+    *statement = nullptr;
+    if (!m_db) {
+        platform::log_printf("CSQLiteDB::prepare(%s): no db", sql ? sql : "");
+        return false;
+    }
+    int rc = sqlite3_prepare_v2(m_db, sql ? sql : "", -1, statement, nullptr);
+    if (rc != SQLITE_OK) {
+        platform::log_printf("CSQLiteDB::prepare(%s): failed (%d: %s)", sql ? sql : "", rc, sqlite3_errmsg(m_db));
+        *statement = nullptr;
+        return false;
+    }
+    return true;
+}
+
+int CSQLiteDB::execute(const char* sql) {
+    if (!m_db) return SQLITE_ERROR;
+    sqlite3_stmt* statement = nullptr;
+    if (!prepare(sql, &statement)) return sqlite3_errcode(m_db) ? sqlite3_errcode(m_db) : SQLITE_ERROR;
+    int rc = step(statement);
+    if (statement) return sqlite3_finalize(statement);
+    return rc;
+}
+
+int CSQLiteDB::step(sqlite3_stmt*& statement) {
+    if (!m_db || !statement) {
+        platform::log_printf("CSQLiteDB::step(%08x): no db/stmt", short_id(statement));
+        return SQLITE_ERROR;
+    }
+    int rc = sqlite3_step(statement);
+    if (ok(rc)) return rc;
+    sqlite3_finalize(statement);
+    statement = nullptr;
+    if (rc == SQLITE_CORRUPT) {
+        closeHandle();
+        replaceCorruptDb();
+    }
+    return rc;
+}
+
+int CSQLiteDB::count(sqlite3_stmt* statement) {
+    if (!m_db || !statement) {
+        platform::log_printf("CSQLiteDB::count(%08x): no db/stmt", short_id(statement));
+        return 1;
+    }
+    return sqlite3_data_count(statement);
+}
+
+CString CSQLiteDB::colName(sqlite3_stmt* statement, int i) {
+    if (!m_db || !statement) {
+        platform::log_printf("CSQLiteDB::colName(%08x): no db/stmt", short_id(statement));
+        return CString();
+    }
+    return CString(sqlite3_column_name(statement, i));
+}
+
+bool CSQLiteDB::tableExists(const CString& name) {
+    // The name is bound as a value, never pasted into the text.
+    sqlite3_stmt* statement = nullptr;
+    if (!prepare("SELECT name FROM (SELECT * FROM sqlite_master UNION ALL SELECT * FROM sqlite_temp_master) "
+                 "WHERE type='table' AND name=?",
+                 &statement) ||
+        !statement)
+        return false;
+    sqlite3_bind_text(statement, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    int rc = step(statement);
+    if (statement) sqlite3_finalize(statement);
+    return rc == SQLITE_ROW;
+}
+
+void CSQLiteDB::replaceCorruptDb() {
+    closeHandle();
+    CDateTime now;
+    now.setLocalNow();
+    CString name;
+    name.format("%s_corrupt_%04d-%02d-%02d_%02d%02d", m_path.getFileName().c_str(), now.year, now.month, now.day,
+                now.hour, now.minute);
+    CPath aside = m_path;
+    aside.setFileName(name);
+    bool moved = move_file(m_path, aside);
+    platform::log_printf("CSQLiteDB::replaceCorruptDb(%s): corrupt database; moving to %s (%s) and creating new db",
+                         m_path.c_str(), aside.c_str(), moved ? "succeeded" : "failed");
+    if (moved) {
+        // A journal left beside the new file would be rolled back into it.
+        for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+            CString from = m_path + suffix;
+            if (file_exists(from)) move_file(from, aside + suffix);
+        }
+    }
+    int rc = sqlite3_open(native_path(m_path).c_str(), &m_db);
+    if (rc != SQLITE_OK) {
+        platform::log_printf("CSQLiteDB::replaceCorruptDb(%s): failed again, giving up (%d)", m_path.c_str(), rc);
+        closeHandle();
+    }
+}
+
+}  // namespace zozodi

@@ -1,0 +1,65 @@
+#pragma once
+// One open SQLite connection. Errors are result codes and log lines, never
+// exceptions. A database that SQLite reports as corrupt (code 11), on
+// opening or on any step, is moved aside as "<name>_corrupt_<date>" and
+// replaced by a new empty one, so the program always starts; the owners of
+// the data recreate their tables. Only code 11 does this: a file that is not
+// a database (26) or a locked one is left alone.
+//
+// Values always go into statements as bound parameters (CSQLiteRecordset);
+// table names, which cannot be bound, come only from the program's own
+// constants.
+#include <sqlite3.h>
+
+#include "zozodi/base/CPath.h"
+
+namespace zozodi {
+
+class CSQLiteDB {
+public:
+    CSQLiteDB() = default;
+    virtual ~CSQLiteDB();
+    CSQLiteDB(const CSQLiteDB&) = delete;
+    CSQLiteDB& operator=(const CSQLiteDB&) = delete;
+
+    // Opens (creating when missing) the database at a device path. The
+    // caller tells success by isOpen().
+    void open(const CString& path);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    sqlite3* handle() const { return m_db; }
+    const CPath& path() const { return m_path; }
+
+    // "BEGIN", "COMMIT", "ROLLBACK"; 0 when there is no connection.
+    int begin();
+    int commit();
+    int rollback();
+
+    // False without a connection or when SQLite rejects the text; an empty
+    // text prepares successfully into no statement.
+    bool prepare(const char* sql, sqlite3_stmt** statement);
+    // One statement run to its first result and finalized.
+    int execute(const char* sql);
+    // Steps once. A code other than 0, 100, 101 finalizes the statement and
+    // nulls the caller's handle; 11 also replaces the database.
+    int step(sqlite3_stmt*& statement);
+    int count(sqlite3_stmt* statement);
+    CString colName(sqlite3_stmt* statement, int i);
+    // A table (not an index or view) of that name in the main or the
+    // temporary schema.
+    bool tableExists(const CString& name);
+
+    static bool ok(int code) { return code == SQLITE_OK || code == SQLITE_ROW || code == SQLITE_DONE; }
+
+    // Moves the database file aside under the dated corrupt name and opens
+    // a new empty one at the path.
+    void replaceCorruptDb();
+
+private:
+    void closeHandle();
+
+    CPath m_path;
+    sqlite3* m_db = nullptr;
+};
+
+}  // namespace zozodi

@@ -15,6 +15,7 @@
 
 #include "zozodi/base/CObjectBase.h"
 #include "zozodi/base/CRefPtr.h"
+#include "zozodi/base/CString.h"
 #include "zozodi/graphics/CGraphImage.h"
 #include "zozodi/graphics/CGraphLayer.h"
 #include "zozodi/graphics/CGraphPath.h"
@@ -111,6 +112,8 @@ public:
     virtual void blendLayer(CRefPtr<CGraphLayer> layer, CPointF dst, const CRectF& src) = 0;
     // Window context only; the others answer null.
     virtual CRefPtr<CGraphImage> decodeImage(const void* data, size_t size, int kind) = 0;
+    // Window context only (kind kImagePng); the others answer null.
+    virtual CRefPtr<CGraphImage> loadImage(const CString& path, int kind) = 0;
 
     // An opaque word that frames compare to notice a change of drawing target.
     uint32_t getTargetWord() const { return m_TargetWord; }
@@ -119,5 +122,11 @@ public:
 private:
     uint32_t m_TargetWord = 0;
 };
+
+// Shows a whole string at the context's text position (stopping at its
+// terminating zero) and answers the pen position after it.
+inline CPointF show_text(CGraphContext& gc, const CString& text) {
+    return gc.showText(text.c_str(), text.byteSize());
+}
 
 }  // namespace zozodi

@@ -19,6 +19,7 @@ public:
     bool queryFlag() override { return false; }
     CRefPtr<CGraphLayer> createLayer(CPointF, bool) override { return nullptr; }
     CRefPtr<CGraphImage> decodeImage(const void*, size_t, int) override { return nullptr; }
+    CRefPtr<CGraphImage> loadImage(const CString&, int) override { return nullptr; }
 
 private:
     int m_ScreenPixelFormat = 0;

@@ -39,7 +39,8 @@ Transfer planTransfer(TAGG2GraphContext565& target, CPointF dst, const CRectF& s
 void copyLayerInto(TAGG2GraphContext565& target, CGraphLayer& layer, CPointF dst, const CRectF& src) {
     CGraphBuffer buf;
     layer.getBuffer(buf);
-    if (!buf.pixels || buf.width <= 0 || buf.height <= 0) return;
+    // Rows must hold 16-bit pixels; anything else would be read past its end.
+    if (!buf.pixels || buf.width <= 0 || buf.height <= 0 || buf.stride < buf.width * 2) return;
     agg::rendering_buffer from(buf.pixels, unsigned(buf.width), unsigned(buf.height), buf.stride);
     const Transfer t = planTransfer(target, dst, src);
     target.rendererBase().copy_from(from, t.whole ? nullptr : &t.box, t.dx, t.dy);
@@ -48,7 +49,8 @@ void copyLayerInto(TAGG2GraphContext565& target, CGraphLayer& layer, CPointF dst
 void blendLayerInto(TAGG2GraphContext565& target, CGraphLayer& layer, CPointF dst, const CRectF& src) {
     CGraphBuffer buf;
     layer.getBuffer(buf);
-    if (!buf.pixels || buf.width <= 0 || buf.height <= 0) return;
+    // Rows must hold 32-bit pixels: an opaque layer is not blended.
+    if (!buf.pixels || buf.width <= 0 || buf.height <= 0 || buf.stride < buf.width * 4) return;
     agg::rendering_buffer from(buf.pixels, unsigned(buf.width), unsigned(buf.height), buf.stride);
     agg::pixfmt_rgba32 fromFmt(from);
     const Transfer t = planTransfer(target, dst, src);

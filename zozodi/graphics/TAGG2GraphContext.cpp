@@ -5,6 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <utf8.h>
+
+#include "platform/log.h"
+#include "zozodi/graphics/CFontEngine.h"
+
 namespace zozodi {
 
 namespace {
@@ -330,16 +335,79 @@ CRefPtr<CGraphPath> TAGG2GraphContext<PixFmt>::createPath() {
 }
 
 template <class PixFmt>
-void TAGG2GraphContext<PixFmt>::setFontSize(const char*, float) {}
+void TAGG2GraphContext<PixFmt>::setFontSize(const char*, float emHeightMm) {
+    // Every face name gets the one font file: screens ask for names the
+    // device had, and the program carries a single face.
+    CFontEngine::instance().selectFont(CFontEngine::getFontFile(), emHeightMm, getDpiX(), getDpiY());
+}
+
+namespace {
+
+// The length of the valid UTF-8 prefix; logs once when that is not all.
+size_t validPrefix(const char* text, size_t length, const char* slot) {
+    if (!text) return 0;
+    const char* end = text + length;
+    const char* bad = utf8::find_invalid(text, end);
+    if (bad != end) {
+        platform::log_printf("TAGG2GraphContext<PixFmt>::%s(%.*s): passed string is invalid UTF-8", slot,
+                             int(std::min<size_t>(length, 512)), text);
+    }
+    return size_t(bad - text);
+}
+
+}  // namespace
 
 template <class PixFmt>
-CPointF TAGG2GraphContext<PixFmt>::showText(const char*, size_t) {
-    return m_TextPosition;
+CPointF TAGG2GraphContext<PixFmt>::showText(const char* text, size_t length) {
+    length = validPrefix(text, length, "showText");
+    double penX = m_TextPosition.x, penY = m_TextPosition.y;
+    mapPoint(&penX, &penY);
+    CFontEngine& engine = CFontEngine::instance();
+    if (engine.hasFont()) {
+        const char* p = text;
+        const char* end = text + length;
+        while (p < end && *p != 0) {
+            const uint32_t code = utf8::unchecked::next(p);
+            const CGlyph* g = engine.getGlyph(code);
+            if (!g) break;
+            if (m_bRotated) {
+                // Glyph rows run along +x (logical up), columns down the surface.
+                const int x0 = int(g->bottom + penX), y0 = int(g->left + penY);
+                for (int r = 0; r < g->rows; ++r)
+                    m_RenBase.blend_solid_vspan(x0 + r, y0, g->width, m_FillColor, g->bitmap + size_t(r) * g->width);
+                penX += g->advanceY;
+                penY += g->advanceX;
+            } else {
+                const int x0 = int(g->left + penX), y0 = int(penY - g->bottom);
+                for (int r = 0; r < g->rows; ++r)
+                    m_RenBase.blend_solid_hspan(x0, y0 - r, g->width, m_FillColor, g->bitmap + size_t(r) * g->width);
+                penX += g->advanceX;
+                penY += g->advanceY;
+            }
+        }
+    }
+    unmapPoint(&penX, &penY);
+    return {float(penX), float(penY)};
 }
 
 template <class PixFmt>
-float TAGG2GraphContext<PixFmt>::getTextWidth(const char*, size_t) {
-    return 0.0f;
+float TAGG2GraphContext<PixFmt>::getTextWidth(const char* text, size_t length) {
+    length = validPrefix(text, length, "getTextWidth");
+    double penX = 0.0, penY = 0.0;
+    mapPoint(&penX, &penY);
+    CFontEngine& engine = CFontEngine::instance();
+    if (engine.hasFont()) {
+        const char* p = text;
+        const char* end = text + length;
+        while (p < end && *p != 0) {
+            const CGlyph* g = engine.getGlyph(utf8::unchecked::next(p));
+            if (!g) break;
+            penX += m_bRotated ? g->advanceY : g->advanceX;
+            penY += m_bRotated ? g->advanceX : g->advanceY;
+        }
+    }
+    unmapPoint(&penX, &penY);
+    return float(penX);
 }
 
 template class TAGG2GraphContext<agg::pixfmt_rgb565>;

@@ -1,0 +1,36 @@
+#include "zozodi/graphics/CGraphLayer_WinCE_GDI_AGG_565.h"
+
+#include "navcore/heap.h"
+#include "zozodi/graphics/CGraphLayerContext_WinCE_GDI_AGG_565.h"
+
+namespace zozodi {
+
+CGraphLayer_WinCE_GDI_AGG_565::CGraphLayer_WinCE_GDI_AGG_565(int32_t width, int32_t height, float dpiX, float dpiY,
+                                                             int screenPixelFormat, uint32_t targetWord)
+    : m_Width(width),
+      m_Height(height),
+      m_Stride((width * 2 + 3) & ~3),
+      m_pPixels(static_cast<uint8_t*>(navcore_new_impl(size_t(m_Stride) * size_t(height)))),
+      m_DpiX(dpiX),
+      m_DpiY(dpiY),
+      m_ScreenPixelFormat(screenPixelFormat),
+      m_TargetWord(targetWord) {}
+
+CGraphLayer_WinCE_GDI_AGG_565::~CGraphLayer_WinCE_GDI_AGG_565() {
+    // The cached context goes first: it draws into the pixels.
+    m_pContext.reset();
+    navcore_delete_impl(m_pPixels);
+}
+
+CRefPtr<CGraphContext> CGraphLayer_WinCE_GDI_AGG_565::getGraphContext() {
+    if (!m_pContext) {
+        m_pContext.reset(new CGraphLayerContext_WinCE_GDI_AGG_565(m_pPixels, m_Width, m_Height, m_Stride));
+        m_pContext->setDPI(m_DpiX, m_DpiY);
+        m_pContext->setTargetWord(m_TargetWord);
+    }
+    return CRefPtr<CGraphContext>(m_pContext.get());
+}
+
+void CGraphLayer_WinCE_GDI_AGG_565::getBuffer(CGraphBuffer& out) { out = {m_Width, m_Height, m_Stride, m_pPixels}; }
+
+}  // namespace zozodi

@@ -1,0 +1,34 @@
+#pragma once
+// An opaque layer: 16-bit RGB565 pixels the size of the window surface,
+// rows rounded up to 4 bytes. It keeps one context for its whole life, so
+// what was drawn stays until drawn over; its memory is not cleared at
+// creation.
+#include "zozodi/graphics/CGraphContext.h"
+
+namespace zozodi {
+
+class CGraphLayerContext_WinCE_GDI_AGG_565;
+
+class CGraphLayer_WinCE_GDI_AGG_565 : public CGraphLayer {
+public:
+    // Throws std::bad_alloc when the pixels cannot be had.
+    CGraphLayer_WinCE_GDI_AGG_565(int32_t width, int32_t height, float dpiX, float dpiY, int screenPixelFormat,
+                                  uint32_t targetWord);
+    ~CGraphLayer_WinCE_GDI_AGG_565() override;
+
+    CRefPtr<CGraphContext> getGraphContext() override;
+    void getBuffer(CGraphBuffer& out) override;
+
+private:
+    int32_t m_Width;
+    int32_t m_Height;
+    int32_t m_Stride;
+    uint8_t* m_pPixels;
+    float m_DpiX;
+    float m_DpiY;
+    int m_ScreenPixelFormat;
+    uint32_t m_TargetWord;
+    CRefPtr<CGraphLayerContext_WinCE_GDI_AGG_565> m_pContext;
+};
+
+}  // namespace zozodi

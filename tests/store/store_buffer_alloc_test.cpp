@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "navcore/cache_manager.h"
+#include "navcore/errors.h"
+#include "navcore/store2/store_buffer_alloc.h"
+
+namespace {
+
+using navcore::Store_buffer_alloc_impl;
+
+TEST(StoreBufferAlloc, RegionsOfOneChunkSizeEach) {
+    Store_buffer_alloc_impl alloc;
+    uint64_t counted = navcore::Cache_manager::instance().currently_allocated();
+    std::vector<void*> chunks;
+    for (int i = 0; i < 8192; ++i) chunks.push_back(alloc.allocate(4096));
+    ASSERT_EQ(alloc.regions().size(), 1u);
+    EXPECT_EQ(alloc.regions()[0].free_chunks, 0u);
+    // Chunks are whole, writable and apart.
+    std::memset(chunks.front(), 0xAA, 4096);
+    std::memset(chunks.back(), 0xBB, 4096);
+    EXPECT_EQ(static_cast<char*>(chunks.back()) - static_cast<char*>(chunks.front()), 8191 * 4096);
+
+    // The 8,193rd makes a second region, which comes first in the list.
+    void* extra = alloc.allocate(4096);
+    auto regions = alloc.regions();
+    ASSERT_EQ(regions.size(), 2u);
+    EXPECT_EQ(regions[0].free_chunks, 8191u);
+    EXPECT_EQ(extra, regions[0].base);
+
+    // Another chunk size never shares a region.
+    void* big = alloc.allocate(8192);
+    regions = alloc.regions();
+    ASSERT_EQ(regions.size(), 3u);
+    EXPECT_EQ(regions[0].chunk_size, 8192u);
+    EXPECT_EQ(big, regions[0].base);
+
+    EXPECT_EQ(alloc.allocated_bytes(), 8193u * 4096 + 8192);
+    EXPECT_EQ(navcore::Cache_manager::instance().currently_allocated(), counted + 8193u * 4096 + 8192);
+
+    // A returned chunk is the next one handed out (the lowest free one of
+    // the newest region that has one).
+    alloc.deallocate(chunks[10], 4096);
+    alloc.deallocate(chunks[5], 4096);
+    EXPECT_EQ(alloc.allocate(4096), static_cast<char*>(extra) + 4096);  // newest 4 KiB region first
+    alloc.deallocate(extra, 4096);
+    alloc.deallocate(static_cast<char*>(extra) + 4096, 4096);
+    EXPECT_EQ(alloc.allocate(4096), extra);
+
+    for (void* p : chunks) alloc.deallocate(p, 4096);  // 5 and 10 again: ignored
+    alloc.deallocate(extra, 4096);
+    alloc.deallocate(big, 8192);
+    EXPECT_EQ(alloc.allocated_bytes(), 0u);
+    EXPECT_EQ(navcore::Cache_manager::instance().currently_allocated(), counted);
+}
+
+TEST(StoreBufferAlloc, RefusesSizesThatDoNotDivideTheRegion) {
+    Store_buffer_alloc_impl alloc;
+    EXPECT_THROW(alloc.allocate(12288), navcore::E_assertion_failed);
+    EXPECT_THROW(alloc.allocate(1024), navcore::E_assertion_failed);  // below the system page
+    EXPECT_THROW(alloc.allocate(0), navcore::E_assertion_failed);
+    EXPECT_TRUE(alloc.regions().empty());
+    EXPECT_EQ(alloc.allocated_bytes(), 0u);
+    int outside = 0;
+    alloc.deallocate(&outside, 4096);  // no region: reported and ignored
+    EXPECT_EQ(alloc.allocated_bytes(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+#include "mapbuild/db_image.h"
+#include "navcore/store2/db_format.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+struct Dump_run {
+    int status;
+    std::string out;  // stdout and stderr
+};
+
+Dump_run run_dump(const std::string& file) {
+    std::string command = std::string(NDB_DUMP_PATH) + " '" + file + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    Dump_run r{-1, {}};
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
+    int status = pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(NdbDump, PrintsHeaderPagesAndMetadata) {
+    navtest::TempDir dir;
+    mapbuild::Db_image image = mapbuild::make_metadata_db(R"({"props": {"map-id": "demo-town"}})", 4096);
+    image.set_page_kind(3, navcore::Store2_page::tag_map_block);
+    std::string file = (dir.path() / "town.ndb").string();
+    image.write_file(file);
+    Dump_run r = run_dump(file);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "magic 0x12345678, header size 120, format 1, page size 4096, first metadata page 1"))
+        << r.out;
+    EXPECT_TRUE(has(r.out, "pages: 7")) << r.out;
+    EXPECT_TRUE(has(r.out, "page 1: tag 5 (metadata), size 4096")) << r.out;
+    EXPECT_TRUE(has(r.out, "page 3: tag 3 (map block)")) << r.out;
+    EXPECT_TRUE(has(r.out, "\"map-id\" : \"demo-town\"")) << r.out;
+}
+
+TEST(NdbDump, RefusesDamagedFiles) {
+    navtest::TempDir dir;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* expected;
+    };
+    mapbuild::Db_image crc = mapbuild::make_metadata_db("{}", 4096);
+    crc.set_page_kind(2, navcore::Store2_page::tag_map_block);
+    crc.page(2)[0] ^= 1;
+    crc.keep_checksum(2);
+    mapbuild::Db_image wrong_format = mapbuild::make_metadata_db("{}", 4096);
+    wrong_format.header().format_number = 2;
+    Case cases[] = {
+        {"checksum", crc.bytes(), "page 2: damaged: store-db-error: checksum error"},
+        {"format", wrong_format.bytes(), "damaged database: assertion-failed-error: Assertion \"verify_header(fmt)\""},
+        {"short", std::string(50, 'x'), "damaged database: shorter than its header"},
+    };
+    for (const Case& c : cases) {
+        Dump_run r = run_dump(dir.write(c.name, c.bytes).string());
+        EXPECT_NE(r.status, 0) << c.name;
+        EXPECT_TRUE(has(r.out, c.expected)) << c.name << ":\n" << r.out;
+    }
+    Dump_run missing = run_dump((dir.path() / "missing.ndb").string());
+    EXPECT_NE(missing.status, 0);
+    EXPECT_TRUE(has(missing.out, "cannot open the file")) << missing.out;
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+#include "mapbuild/db_image.h"
+
+#include <fstream>
+#include <stdexcept>
+
+namespace mapbuild {
+
+using navcore::Store2_page;
+
+namespace {
+
+// The largest page kind that fits the slot: the whole slot for the usual
+// power-of-two page sizes.
+uint32_t fill_exponent(uint32_t page_size) {
+    uint32_t e = 0;
+    while (e < 15 && (512u << (e + 1)) <= page_size) ++e;
+    return e;
+}
+
+}  // namespace
+
+Db_image::Db_image(uint32_t page_size, uint32_t header_size) : page_size_(page_size) {
+    header_.header_size = header_size;
+    header_.page_size = page_size;
+    header_.first_metadata_page = 0;
+}
+
+uint8_t* Db_image::page(uint32_t index) {
+    if (index == 0) throw std::invalid_argument("page index 0 is no page");
+    while (pages_.size() < index) append_page();
+    return pages_[index - 1].data.data();
+}
+
+uint32_t Db_image::append_page() {
+    Page p;
+    p.data.assign(page_size_, 0);
+    navcore::store_u32le(p.data.data() + 4, Store2_page::make_descriptor(fill_exponent(page_size_), 0));
+    pages_.push_back(std::move(p));
+    return page_count();
+}
+
+void Db_image::set_page_kind(uint32_t index, uint32_t tag, int size_exponent, uint32_t kind_bits) {
+    if (size_exponent < 0) size_exponent = int(fill_exponent(page_size_));
+    navcore::store_u32le(page(index) + 4, Store2_page::make_descriptor(uint32_t(size_exponent), tag, kind_bits));
+}
+
+void Db_image::keep_checksum(uint32_t index) {
+    page(index);
+    pages_[index - 1].keep_checksum = true;
+}
+
+std::vector<uint32_t> Db_image::write_metadata(const std::string& text, uint32_t first) {
+    uint32_t payload = (512u << fill_exponent(page_size_)) - Store2_page::header_size;
+    std::vector<uint32_t> chain{first};
+    size_t pages_needed = text.empty() ? 1 : (text.size() + payload - 1) / payload;
+    page(first);
+    while (chain.size() < pages_needed) chain.push_back(append_page());
+    header_.first_metadata_page = first;
+    for (size_t i = 0; i < chain.size(); ++i) {
+        uint8_t* p = page(chain[i]);
+        set_page_kind(chain[i], Store2_page::tag_metadata);
+        size_t offset = i * payload;
+        size_t take = std::min<size_t>(payload, text.size() - offset);
+        bool last = i + 1 == chain.size();
+        navcore::store_u32le(p + Store2_page::metadata_next_offset,
+                             last ? 0 : navcore::make_page_ref(navcore::default_ext_db_index, chain[i + 1]));
+        // The first page's count is read as the size of the whole text, the
+        // last page's as its own payload; a one-page chain satisfies both.
+        uint32_t count = last ? uint32_t(take) : i == 0 ? uint32_t(text.size()) : 0;
+        navcore::store_u32le(p + Store2_page::metadata_count_offset, count);
+        std::copy(text.begin() + long(offset), text.begin() + long(offset + take), p + Store2_page::header_size);
+    }
+    return chain;
+}
+
+std::string Db_image::bytes() const {
+    std::string out(header_.header_size, '\0');
+    navcore::Db_header_fmt h = header_;
+    // A header_size below the fixed part still writes the fixed part (bad
+    // files for tests); the pages start at header_size all the same.
+    std::vector<uint8_t> fixed(navcore::Db_header_fmt::size);
+    h.encode(fixed.data());
+    out.replace(0, std::min<size_t>(fixed.size(), out.size()), reinterpret_cast<const char*>(fixed.data()),
+                std::min<size_t>(fixed.size(), out.size()));
+    for (const Page& p : pages_) {
+        std::vector<uint8_t> data = p.data;
+        Store2_page view(data.data());
+        if (view.tag() != Store2_page::tag_unchecked && !p.keep_checksum && view.logical_size() <= data.size())
+            navcore::store_u32le(data.data(), navcore::page_checksum(data.data(), view.logical_size()));
+        out.append(reinterpret_cast<const char*>(data.data()), data.size());
+    }
+    // The reader counts file size / page size - 1 pages: pad the end so
+    // that this is the number of pages written.
+    if (header_.header_size < page_size_) out.append(page_size_ - header_.header_size, '\0');
+    return out;
+}
+
+void Db_image::write_file(const std::string& path) const {
+    std::string data = bytes();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+Db_image make_metadata_db(const std::string& metadata_json, uint32_t page_size) {
+    Db_image image(page_size);
+    image.page(7);
+    image.write_metadata(metadata_json, 1);
+    return image;
+}
+
+}  // namespace mapbuild

@@ -1,0 +1,66 @@
+#pragma once
+// A map database built in memory, page by page, and written out byte for
+// byte as the engine reads it (docs/map-format.md). The header, page
+// descriptors and checksums go through the engine's own format code, so the
+// writer cannot drift from the reader on those; the tests pin both to the
+// literal offsets of the format.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "navcore/store2/db_format.h"
+
+namespace mapbuild {
+
+class Db_image {
+public:
+    // page_size must be a power of two of at least 4,096 for the engine to
+    // open the file; the writer accepts others so that tests can build bad
+    // files.
+    explicit Db_image(uint32_t page_size, uint32_t header_size = navcore::Db_header_fmt::size);
+
+    // The fixed header; header_size and page_size follow the constructor.
+    navcore::Db_header_fmt& header() { return header_; }
+    uint32_t page_size() const { return page_size_; }
+    uint32_t page_count() const { return static_cast<uint32_t>(pages_.size()); }
+
+    // Adds zero pages up to `index` (tag 0, filling their slot) and returns
+    // the page; indexes start at 1.
+    uint8_t* page(uint32_t index);
+    // A new zero page at the end; returns its index.
+    uint32_t append_page();
+
+    // Sets a page's descriptor. With a non-zero tag the checksum is filled
+    // in by bytes(); size_exponent -1 means the largest page that fits the
+    // slot (the whole slot for power-of-two page sizes).
+    void set_page_kind(uint32_t index, uint32_t tag, int size_exponent = -1, uint32_t kind_bits = 0);
+    // Leaves the stored checksum as it is (for damaged-page tests).
+    void keep_checksum(uint32_t index);
+
+    // Writes `text` as a metadata chain starting at page `first` (and sets
+    // the header's first metadata page): continuation pages are appended
+    // at the end of the file. Returns the indexes of the chain's pages.
+    std::vector<uint32_t> write_metadata(const std::string& text, uint32_t first = 1);
+
+    // The whole file. When the header is smaller than a page the end is
+    // padded so that file size / page size - 1 is the page count.
+    std::string bytes() const;
+    void write_file(const std::string& path) const;
+
+private:
+    struct Page {
+        std::vector<uint8_t> data;
+        bool keep_checksum = false;
+    };
+
+    uint32_t page_size_;
+    navcore::Db_header_fmt header_;
+    std::vector<Page> pages_;  // pages_[0] is page 1
+};
+
+// The usual layout of a database that holds only metadata: page 1 starts
+// the metadata chain, pages 2 to 7 (tree roots, dataset page, packed
+// metadata) are zero pages of tag 0 until their builders fill them.
+Db_image make_metadata_db(const std::string& metadata_json, uint32_t page_size = 8192);
+
+}  // namespace mapbuild

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "graphics/support/test_surfaces.h"
@@ -401,6 +402,43 @@ TEST(AggGraphContext, CopyAndBlendLayers) {
     s.gc->blendLayer(clear, {50, 50}, {0, 0, 0, 0});
     EXPECT_TRUE(near(s.at(50, 50), {0, 255, 0}));
     EXPECT_TRUE(near(s.at(53, 50), kRed));  // transparent pixels keep what was there
+}
+
+TEST(AggGraphContext, AbsurdGeometryIsClippedAway) {
+    const float huge = 1e30f, nan = std::numeric_limits<float>::quiet_NaN();
+    for (bool aa : {true, false}) {
+        Surface565 s(100, 50);
+        paintWhite(s);
+        s.gc->setAntialias(aa);
+        s.gc->setFillColor(1, 0, 0, 1);
+        s.gc->setStrokeColor(1, 0, 0, 1);
+        s.gc->setDPI(0, 96);  // ignored
+        EXPECT_FLOAT_EQ(s.gc->getDpiX(), 96);
+        s.gc->fillRect({huge, huge, 10, 10});
+        s.gc->fillRect({nan, 0, 10, 10});
+        s.gc->strokeRect({-huge, -huge, 1, 1});
+        s.gc->fillEllipse({huge, 0, 10, 10});
+        s.gc->strokeEllipse({-1e6f, -1e6f, 2e6f, 2e6f});  // far beyond the surface
+        s.gc->drawImage(CRefPtr<CGraphImage>(new CGraphImage()), {huge, huge});
+        CRefPtr<MemoryLayer> layer(new MemoryLayer(4, 4, 2));
+        s.gc->copyLayer(layer, {huge, -huge}, {0, 0, huge, huge});
+        EXPECT_TRUE(near(s.at(50, 25), kWhite)) << aa;
+        s.gc->setClipRect({-huge, -huge, 2 * huge, 2 * huge});
+        s.gc->fillRect({0, 0, 5, 5});  // the clip still works
+        EXPECT_TRUE(near(s.at(2, 2), kRed)) << aa;
+        s.gc->moveTo(-huge, 0);
+        s.gc->lineTo(huge, 10);
+        s.gc->lineTo(0, huge);
+        s.gc->drawCurrentPath(zozodi::kDrawFillStroke);
+        // A line reaching far beyond the surface still shows where it crosses it.
+        paintWhite(s);
+        s.gc->setLineWidth(1);
+        s.gc->moveTo(-1e5f, 8);
+        s.gc->lineTo(1e5f, 8);
+        s.gc->drawCurrentPath(zozodi::kDrawStroke);
+        for (int x : {0, 50, 99}) EXPECT_TRUE(near(s.at(x, px(8)), kRed, 40)) << aa << " " << x;
+        EXPECT_TRUE(near(s.at(50, px(8) + 5), kWhite)) << aa;
+    }
 }
 
 // The same drawing, exercising every path feature, in either pixel format.

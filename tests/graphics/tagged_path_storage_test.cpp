@@ -5,9 +5,11 @@
 #include <agg_rasterizer_scanline_aa.h>
 #include <agg_renderer_scanline.h>
 #include <agg_scanline_p.h>
+#include <agg_vcgen_stroke.h>
 
 #include <vector>
 
+#include "navcore/tagged_conv_adaptor_vcgen.h"
 #include "navcore/tagged_path_storage.h"
 #include "navcore/untagged_source.h"
 
@@ -206,6 +208,40 @@ TEST(TaggedPathStorage, UntaggedSourceHandsAggPlainCommands) {
     double x, y;
     s.rewind(0);
     EXPECT_EQ(Tagged_path_storage::tag_of(s.vertex(&x, &y)), 9u);
+}
+
+// A stroke around a line whose vertices change colour takes the colour of
+// the last vertex read for each run; a move-to does not change it.
+TEST(TaggedPathStorage, GeneratedOutlinesKeepTheTag) {
+    Tagged_path_storage s;
+    s.move_to(0, 0, 3);
+    s.line_to(10, 0, 3);
+    s.line_to(10, 10, 7);
+    s.move_to(20, 20, 9);
+    s.line_to(30, 20, 5);
+    s.move_to(40, 40, 6);  // a run of one point: nothing generated
+    navcore::Tagged_conv_adaptor_vcgen<Tagged_path_storage, agg::vcgen_stroke> stroke(s);
+    stroke.generator().width(2.0);
+
+    std::vector<unsigned> tagsOfFirstRun, tagsOfSecondRun;
+    double x, y;
+    unsigned word;
+    stroke.rewind(0);
+    while ((word = stroke.vertex(&x, &y)) != agg::path_cmd_stop) {
+        const unsigned cmd = word & 0xFF;
+        ASSERT_TRUE(agg::is_vertex(cmd) || agg::is_end_poly(cmd)) << std::hex << word;
+        if (agg::is_vertex(cmd)) (x < 15 ? tagsOfFirstRun : tagsOfSecondRun).push_back(Tagged_path_storage::tag_of(word));
+    }
+    ASSERT_FALSE(tagsOfFirstRun.empty());
+    ASSERT_FALSE(tagsOfSecondRun.empty());
+    for (unsigned t : tagsOfFirstRun) EXPECT_EQ(t, 7u);
+    for (unsigned t : tagsOfSecondRun) EXPECT_EQ(t, 5u);
+
+    // Through the untagging adaptor AGG fills the outline as usual.
+    navcore::Untagged_source<decltype(stroke)> plain(stroke);
+    agg::rasterizer_scanline_aa<> ras;
+    ras.add_path(plain);
+    EXPECT_GT(ras.max_x(), 29);
 }
 
 }  // namespace

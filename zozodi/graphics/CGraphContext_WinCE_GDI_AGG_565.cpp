@@ -25,8 +25,10 @@ struct PixelBox {
 PixelBox toPixelBox(CGraphContext& gc, const CRectF& r) {
     const CPointF a = gc.mmToPixel(r.x, r.y);
     const CPointF b = gc.mmToPixel(r.x + r.width, r.y + r.height);
-    return {int(std::floor(std::min(a.x, b.x))), int(std::floor(std::min(a.y, b.y))),
-            int(std::ceil(std::fabs(b.x - a.x))), int(std::ceil(std::fabs(b.y - a.y)))};
+    // Kept within int range: absurd rectangles are clipped away.
+    auto clamp = [](float v) { return v == v ? std::clamp(v, -1e8f, 1e8f) : 0.0f; };
+    return {int(std::floor(clamp(std::min(a.x, b.x)))), int(std::floor(clamp(std::min(a.y, b.y)))),
+            int(std::ceil(clamp(std::fabs(b.x - a.x)))), int(std::ceil(clamp(std::fabs(b.y - a.y))))};
 }
 
 }  // namespace

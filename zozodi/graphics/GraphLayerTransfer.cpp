@@ -1,10 +1,17 @@
 #include "zozodi/graphics/GraphLayerTransfer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zozodi {
 
 namespace {
+
+// Rounds half away from zero, kept within int range.
+int roundPixel(float v) {
+    if (!(v == v)) return 0;
+    return int(std::lround(std::clamp(v, -1e8f, 1e8f)));
+}
 
 // The pixel box to take from the layer (null: all of it) and the offset
 // that puts the box's top-left on the destination point.
@@ -18,14 +25,14 @@ struct Transfer {
 Transfer planTransfer(TAGG2GraphContext565& target, CPointF dst, const CRectF& src) {
     Transfer t;
     const CPointF p = target.mmToPixel(dst.x, dst.y);
-    const int px = int(std::lround(p.x)), py = int(std::lround(p.y));
+    const int px = roundPixel(p.x), py = roundPixel(p.y);
     int sx = 0, sy = 0;
     if (src.width > 0 && src.height > 0) {
         const CPointF s = target.mmToPixel(src.x, src.y);
         const CPointF e = target.mmToPixel(src.width, src.height);
-        sx = int(std::lround(s.x));
-        sy = int(std::lround(s.y));
-        const int w = int(e.x + 0.5f), h = int(e.y + 0.5f);
+        sx = roundPixel(s.x);
+        sy = roundPixel(s.y);
+        const int w = int(std::clamp(e.x + 0.5f, 0.0f, 1e8f)), h = int(std::clamp(e.y + 0.5f, 0.0f, 1e8f));
         t.box = agg::rect_i(sx, sy, sx + w, sy + h);  // both corners included
         t.whole = false;
     }

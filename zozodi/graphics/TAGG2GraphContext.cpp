@@ -20,6 +20,19 @@ agg::int8u toChannel(float v) {
     return agg::int8u(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
 
+// Truncation toward zero of a pixel coordinate, kept within int range so
+// that absurd geometry is clipped away instead of overflowing.
+int truncPixel(double v) {
+    if (!(v == v)) return 0;
+    return int(std::clamp(v, -1e8, 1e8));
+}
+
+// AGG's integer ellipse works with terms of about 4 r^3, which overflow an
+// int beyond some 800 pixels of radius.
+int ellipseRadius(double centre, double edge) {
+    return std::min(std::abs(truncPixel(edge - centre)), 600);
+}
+
 agg::rgba8 toColor(float r, float g, float b, float a) {
     return agg::rgba8(toChannel(r), toChannel(g), toChannel(b), toChannel(a));
 }
@@ -32,6 +45,7 @@ TAGG2GraphContext<PixFmt>::TAGG2GraphContext()
       m_Curve(m_Source),
       m_Mapping{this},
       m_Mapped(m_Curve, m_Mapping),
+      m_StrokeClipped(m_Mapped),
       m_PixFmt(m_RenBuf),
       m_RenBase(m_PixFmt),
       m_RenAA(m_RenBase),
@@ -70,6 +84,10 @@ void TAGG2GraphContext<PixFmt>::attachSurface(uint8_t* pixels, int width, int he
 
 template <class PixFmt>
 void TAGG2GraphContext<PixFmt>::setDPI(float dpiX, float dpiY) {
+    if (!(dpiX > 0 && dpiY > 0 && std::isfinite(dpiX) && std::isfinite(dpiY))) {
+        platform::log_printf("TAGG2GraphContext<PixFmt>::setDPI( %g, %g ): ignored", double(dpiX), double(dpiY));
+        return;
+    }
     const double w = m_RenBuf.width(), h = m_RenBuf.height();
     m_Viewport.device_viewport(0.0, 0.0, w, h);
     const double wmm = w / dpiX * kMmPerInch, hmm = h / dpiY * kMmPerInch;
@@ -149,10 +167,15 @@ void TAGG2GraphContext<PixFmt>::setClipRect(const CRectF& r) {
     double x1 = r.x, y1 = r.y, x2 = double(r.x) + r.width, y2 = double(r.y) + r.height;
     mapPoint(&x1, &y1);
     mapPoint(&x2, &y2);
-    m_Ras.clip_box(x1, y1, x2, y2);
+    // The rasterizer's box is kept within the surface: beyond it nothing is
+    // painted anyway, and far-out coordinates would overflow its integers.
+    auto within = [](double v, double limit) { return v == v ? std::clamp(v, 0.0, limit) : 0.0; };
+    const double w = m_RenBuf.width(), h = m_RenBuf.height();
+    m_Ras.clip_box(within(std::min(x1, x2), w), within(std::min(y1, y2), h), within(std::max(x1, x2), w),
+                   within(std::max(y1, y2), h));
     // Both corners are included; renderer_base normalises the box and
     // clips it to the buffer (a box wholly outside disables drawing).
-    m_RenBase.clip_box(int(x1), int(y1), int(x2), int(y2));
+    m_RenBase.clip_box(truncPixel(x1), truncPixel(y1), truncPixel(x2), truncPixel(y2));
 }
 
 template <class PixFmt>
@@ -161,7 +184,9 @@ void TAGG2GraphContext<PixFmt>::resetClip() {
     m_Viewport.world_viewport(&x1, &y1, &x2, &y2);
     m_ClipRect = {float(x1), float(y1), float(x2 - x1), float(y2 - y1)};
     m_Ras.reset();
-    m_Ras.reset_clipping();
+    // The rasterizer keeps clipping to the whole surface: it converts to
+    // integer sub-pixels, which geometry far outside would overflow.
+    m_Ras.clip_box(0.0, 0.0, m_RenBuf.width(), m_RenBuf.height());
     m_RenBase.reset_clipping(true);
 }
 
@@ -202,11 +227,36 @@ void TAGG2GraphContext<PixFmt>::stroke() {
         m_Profile.width(m_LineWidth);
         m_RenOutlineAA.profile(m_Profile);
         m_RenOutlineAA.color(m_StrokeColor);
-        m_RasOutlineAA.add_path(m_Mapped);
+        addStroke(m_RasOutlineAA);
     } else {
         // One-pixel lines whatever the width: the aliased mode is for speed.
         m_RenPrim.line_color(m_StrokeColor);
-        m_RasOutline.add_path(m_Mapped);
+        addStroke(m_RasOutline);
+    }
+}
+
+template <class PixFmt>
+template <class Rasterizer>
+void TAGG2GraphContext<PixFmt>::addStroke(Rasterizer& ras) {
+    // The outline rasterizers multiply sub-pixel distances in ints: lines
+    // much longer than the surface would overflow them. Within the band the
+    // path goes as it is (closed polygons keep their closing join).
+    constexpr double band = 256.0;
+    const double x1 = -band, y1 = -band, x2 = m_RenBuf.width() + band, y2 = m_RenBuf.height() + band;
+    bool inside = true;
+    double x, y;
+    m_Mapped.rewind(0);
+    for (unsigned cmd; !agg::is_stop(cmd = m_Mapped.vertex(&x, &y));) {
+        if (agg::is_vertex(cmd) && !(x >= x1 && x <= x2 && y >= y1 && y <= y2)) {
+            inside = false;
+            break;
+        }
+    }
+    if (inside) {
+        ras.add_path(m_Mapped);
+    } else {
+        m_StrokeClipped.clip_box(x1, y1, x2, y2);
+        ras.add_path(m_StrokeClipped);
     }
 }
 
@@ -255,9 +305,10 @@ void TAGG2GraphContext<PixFmt>::fillRect(const CRectF& r) {
     mapPoint(&x1, &y1);
     mapPoint(&x2, &y2);
     if (1.0f - m_FillAlpha < 0.001f) {
-        m_RenBase.copy_bar(int(x1), int(y1), int(x2), int(y2), m_FillColor);
+        m_RenBase.copy_bar(truncPixel(x1), truncPixel(y1), truncPixel(x2), truncPixel(y2), m_FillColor);
     } else {
-        m_RenBase.blend_bar(int(x1), int(y1), int(x2), int(y2), m_FillColor, agg::cover_full);
+        m_RenBase.blend_bar(truncPixel(x1), truncPixel(y1), truncPixel(x2), truncPixel(y2), m_FillColor,
+                             agg::cover_full);
     }
 }
 
@@ -272,8 +323,8 @@ void TAGG2GraphContext<PixFmt>::strokeRect(const CRectF& r) {
     mapPoint(&x1, &y1);
     mapPoint(&x2, &y2);
     m_RenPrim.line_color(m_StrokeColor);
-    m_RenPrim.rectangle(int(std::min(x1, x2)), int(std::min(y1, y2)), int(std::max(x1, x2)),
-                        int(std::max(y1, y2)));
+    m_RenPrim.rectangle(truncPixel(std::min(x1, x2)), truncPixel(std::min(y1, y2)), truncPixel(std::max(x1, x2)),
+                        truncPixel(std::max(y1, y2)));
 }
 
 template <class PixFmt>
@@ -288,7 +339,7 @@ void TAGG2GraphContext<PixFmt>::fillEllipse(const CRectF& r) {
     mapPoint(&cx, &cy);
     mapPoint(&fx, &fy);
     m_RenPrim.fill_color(m_FillColor);
-    m_RenPrim.solid_ellipse(int(cx), int(cy), std::abs(int(fx - cx)), std::abs(int(fy - cy)));
+    m_RenPrim.solid_ellipse(truncPixel(cx), truncPixel(cy), ellipseRadius(cx, fx), ellipseRadius(cy, fy));
 }
 
 template <class PixFmt>
@@ -303,7 +354,7 @@ void TAGG2GraphContext<PixFmt>::strokeEllipse(const CRectF& r) {
     mapPoint(&cx, &cy);
     mapPoint(&fx, &fy);
     m_RenPrim.line_color(m_StrokeColor);
-    m_RenPrim.ellipse(int(cx), int(cy), std::abs(int(fx - cx)), std::abs(int(fy - cy)));
+    m_RenPrim.ellipse(truncPixel(cx), truncPixel(cy), ellipseRadius(cx, fx), ellipseRadius(cy, fy));
 }
 
 template <class PixFmt>
@@ -316,7 +367,7 @@ void TAGG2GraphContext<PixFmt>::drawImage(CRefPtr<CGraphImage> image, CPointF to
         agg::pixfmt_rgba32 srcFmt(src);
         CPointF p = mmToPixel(topLeft.x, topLeft.y);
         if (m_bRotated) p.x -= float(w);
-        m_RenBase.blend_from(srcFmt, nullptr, int(p.x), int(p.y), agg::cover_full);
+        m_RenBase.blend_from(srcFmt, nullptr, truncPixel(p.x), truncPixel(p.y), agg::cover_full);
     }
     image->endAccess();
 }
@@ -372,13 +423,13 @@ CPointF TAGG2GraphContext<PixFmt>::showText(const char* text, size_t length) {
             if (!g) break;
             if (m_bRotated) {
                 // Glyph rows run along +x (logical up), columns down the surface.
-                const int x0 = int(g->bottom + penX), y0 = int(g->left + penY);
+                const int x0 = truncPixel(g->bottom + penX), y0 = truncPixel(g->left + penY);
                 for (int r = 0; r < g->rows; ++r)
                     m_RenBase.blend_solid_vspan(x0 + r, y0, g->width, m_FillColor, g->bitmap + size_t(r) * g->width);
                 penX += g->advanceY;
                 penY += g->advanceX;
             } else {
-                const int x0 = int(g->left + penX), y0 = int(penY - g->bottom);
+                const int x0 = truncPixel(g->left + penX), y0 = truncPixel(penY - g->bottom);
                 for (int r = 0; r < g->rows; ++r)
                     m_RenBase.blend_solid_hspan(x0, y0 - r, g->width, m_FillColor, g->bitmap + size_t(r) * g->width);
                 penX += g->advanceX;

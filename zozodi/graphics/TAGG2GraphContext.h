@@ -17,6 +17,7 @@
 // belong to the surface's owner, which must outlive the context.
 #include <cstdint>
 
+#include <agg_conv_clip_polyline.h>
 #include <agg_conv_curve.h>
 #include <agg_conv_transform.h>
 #include <agg_pixfmt_rgb_packed.h>
@@ -124,6 +125,10 @@ private:
         void transform(double* x, double* y) const { context->mapPoint(x, y); }
     };
     using Mapped = agg::conv_transform<Curve, Mapping>;
+    // Strokes go to AGG's outline rasterizers, which work in integers and
+    // do not clip first; a path reaching far beyond the surface is clipped
+    // to a band around it before it goes there.
+    using StrokeClipped = agg::conv_clip_polyline<Mapped>;
     using renderer_aa_type = agg::renderer_scanline_aa_solid<renderer_base_type>;
     using renderer_bin_type = agg::renderer_scanline_bin_solid<renderer_base_type>;
     using primitives_type = agg::renderer_primitives<renderer_base_type>;
@@ -131,6 +136,8 @@ private:
 
     void fill(agg::filling_rule_e rule);
     void stroke();
+    template <class Rasterizer>
+    void addStroke(Rasterizer& ras);
     void drawSource(int mode);
 
     CRectF m_ClipRect;
@@ -145,6 +152,7 @@ private:
     Curve m_Curve;
     Mapping m_Mapping;
     Mapped m_Mapped;
+    StrokeClipped m_StrokeClipped;
 
     agg::trans_viewport m_Viewport;
     bool m_bRotated = false;
@@ -154,7 +162,9 @@ private:
     agg::rendering_buffer m_RenBuf;
     PixFmt m_PixFmt;
     renderer_base_type m_RenBase;
-    agg::rasterizer_scanline_aa<> m_Ras;
+    // Clipping in double precision, before the conversion to integer
+    // sub-pixels, so that geometry far outside the surface cannot overflow.
+    agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> m_Ras;
     agg::scanline_p8 m_ScanlineAA;
     agg::scanline_bin m_ScanlineBin;
     renderer_aa_type m_RenAA;

@@ -4,6 +4,9 @@
 
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "zozodi/base/CrashReport.h"
+#include "zozodi/device/CPowerManager.h"
+#include "zozodi/device/SdlFatalMessageBox.h"
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
@@ -16,6 +19,10 @@ int main(int argc, char** argv) {
             platform::set_app_directory(argv[++i]);
         }
     }
+    // After --appdir: the crash folder is fixed when the handlers go in.
+    zozodi::install_crash_handlers();
+    zozodi::restore_power_defaults_on_fatal();
+    zozodi::install_sdl_fatal_message_box();
     platform::log_printf("zozodi: starting (%d arguments)", argc - 1);
     std::printf("zozodi: the navigator is not yet able to show a map; see README.md\n");
     return 0;

@@ -250,3 +250,13 @@ TEST(PowerManager, KeepsStateAndOnlyLogs) {
 }
 
 }  // namespace
+
+#include "zozodi/device/SdlFatalMessageBox.h"
+
+namespace {
+
+TEST(FatalMessageBox, HeadlessRunsNeverShowOne) {
+    EXPECT_FALSE(zozodi::show_sdl_fatal_message_box("Fatal error", "no display"));
+}
+
+}  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 #include <string>
 
 #include "mapbuild/db_image.h"
@@ -237,6 +240,20 @@ TEST(StorePager, CachedPagesComeBackWithoutFileReads) {
     EXPECT_TRUE(has(what_of([&] { p.pager.unpin_page(page, false, 6); }), "ps.ref_count > 0"));
 }
 
+TEST(StorePager, CloseFreesCachedBuffersOfItsDatabase) {
+    Db_image image = mapbuild::make_metadata_db("{}", 4096);
+    Pager_over_image p(image);
+    uint64_t before = Cache_manager::instance().currently_allocated();
+    uint32_t db = p.pager.open("close", false);
+    for (uint32_t i = 2; i <= 6; ++i) {
+        p.pager.pin_page(make_page_id(db, i));
+        p.pager.unpin_page(make_page_id(db, i), false, 0);
+    }
+    EXPECT_EQ(Cache_manager::instance().currently_allocated(), before + 5 * 4096);
+    p.pager.close(db);
+    EXPECT_EQ(Cache_manager::instance().currently_allocated(), before);
+}
+
 TEST(StorePager, CacheManagerMayDropCachedPages) {
     Db_image image = mapbuild::make_metadata_db("{}", 4096);
     Pager_over_image p(image);
@@ -318,6 +335,43 @@ TEST(StorePager, WriteLocksConflictAndTimeOut) {
     // Transaction 8 owned nothing; 7's change rolls back on demand.
     p.pager.rollback(7);
     EXPECT_EQ(p.pager.pin_page(page, false, 8)[1000], 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Several readers pin and unpin while another thread squeezes the cache:
+// pages always read back whole, and the locks (pager, cache manager,
+// allocator) never deadlock.
+TEST(StorePager, ConcurrentReadersAndCacheShrinks) {
+    Db_image image = mapbuild::make_metadata_db("{}", 4096);
+    for (uint32_t i = 2; i <= 40; ++i) {
+        image.set_page_kind(i, Store2_page::tag_map_block);
+        image.page(i)[100] = uint8_t(i);
+    }
+    Pager_over_image p(image);
+    uint32_t db = p.pager.open("shared", false);
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t) {
+        readers.emplace_back([&, t] {
+            for (int round = 0; round < 400; ++round) {
+                uint32_t index = 2 + uint32_t(round * 7 + t) % 39;
+                Page_id page = make_page_id(db, index);
+                if (p.pager.pin_page(page)[100] != index) ++wrong;
+                p.pager.unpin_page(page, round % 5 == 0, uint32_t(round));
+            }
+        });
+    }
+    std::thread squeezer([&] {
+        while (!stop) Cache_manager::instance().shrink_caches(64 << 10, true);
+    });
+    for (auto& r : readers) r.join();
+    stop = true;
+    squeezer.join();
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

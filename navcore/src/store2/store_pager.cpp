@@ -260,15 +260,26 @@ void Store2_pager::read_metadata(uint32_t db) {
 void Store2_pager::close(uint32_t db) {
     Unique_lock lock(pager_mutex_);
     if (db == 0) db = current_db();
+    uint32_t still_pinned = 0;
     for (auto it = pages_.begin(); it != pages_.end();) {
         if (page_id_db_slot(it->first) != db) {
             ++it;
             continue;
         }
-        release_page(it->second, true);
+        Page_state& ps = it->second;
+        if (ps.ref_count > 0) ++still_pinned;
+        // Buffers waiting in the cache belong to this database too: take
+        // them back so that they go now, not when the cache is squeezed.
+        if (!ps.buffer)
+            ps.buffer = static_pointer_cast<Page_buffer>(
+                Cache_manager::instance().dequeue_buffer(Weak_ptr<Managed_buffer>(ps.weak_buffer)));
+        release_page(ps, true);
         if (last_state_ == &it->second) last_state_ = nullptr, last_page_ = 0;
         it = pages_.erase(it);
     }
+    if (still_pinned)
+        platform::log_printf("Store2_pager::close(%u): %u pages still pinned; their pointers are invalid now", db,
+                             still_pinned);
     Db_slot& s = checked_slot(db);
     if (s.file) {
         if (s.file->is_open()) s.file->close();

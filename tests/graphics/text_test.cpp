@@ -55,7 +55,9 @@ TEST_F(Text, SizeKeyIsTheEmHeightInWholePixels) {
         t.gc->setFontSize("Arial", c.mm);
         ASSERT_TRUE(CFontEngine::instance().hasFont());
         EXPECT_EQ(CFontEngine::instance().sizeKey(), c.key) << c.mm << " mm at " << c.dpi;
-        if (c.key == 0) EXPECT_EQ(t.gc->getTextWidth("Hello", 5), 0.0f);
+        if (c.key == 0) {
+            EXPECT_EQ(t.gc->getTextWidth("Hello", 5), 0.0f);
+        }
     }
 }
 

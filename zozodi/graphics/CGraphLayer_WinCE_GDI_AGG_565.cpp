@@ -6,14 +6,13 @@
 namespace zozodi {
 
 CGraphLayer_WinCE_GDI_AGG_565::CGraphLayer_WinCE_GDI_AGG_565(int32_t width, int32_t height, float dpiX, float dpiY,
-                                                             int screenPixelFormat, uint32_t targetWord)
+                                                             uint32_t targetWord)
     : m_Width(width),
       m_Height(height),
       m_Stride((width * 2 + 3) & ~3),
       m_pPixels(static_cast<uint8_t*>(navcore_new_impl(size_t(m_Stride) * size_t(height)))),
       m_DpiX(dpiX),
       m_DpiY(dpiY),
-      m_ScreenPixelFormat(screenPixelFormat),
       m_TargetWord(targetWord) {}
 
 CGraphLayer_WinCE_GDI_AGG_565::~CGraphLayer_WinCE_GDI_AGG_565() {

@@ -12,8 +12,7 @@ class CGraphLayerContext_WinCE_GDI_AGG_565;
 class CGraphLayer_WinCE_GDI_AGG_565 : public CGraphLayer {
 public:
     // Throws std::bad_alloc when the pixels cannot be had.
-    CGraphLayer_WinCE_GDI_AGG_565(int32_t width, int32_t height, float dpiX, float dpiY, int screenPixelFormat,
-                                  uint32_t targetWord);
+    CGraphLayer_WinCE_GDI_AGG_565(int32_t width, int32_t height, float dpiX, float dpiY, uint32_t targetWord);
     ~CGraphLayer_WinCE_GDI_AGG_565() override;
 
     CRefPtr<CGraphContext> getGraphContext() override;
@@ -26,7 +25,6 @@ private:
     uint8_t* m_pPixels;
     float m_DpiX;
     float m_DpiY;
-    int m_ScreenPixelFormat;
     uint32_t m_TargetWord;
     CRefPtr<CGraphLayerContext_WinCE_GDI_AGG_565> m_pContext;
 };

@@ -1,9 +1,11 @@
 #pragma once
-// The counted reference: holding a non-null pointer means holding one count
-// on the object. Assignment counts the new object before releasing the old
-// one, so assigning an object to a reference that already holds it is safe.
+// CRefPtr: the counted reference through which counted objects are held.
+// Holding a non-null pointer means holding one count on the object.
 #include <cstddef>
+#include <type_traits>
 #include <utility>
+
+#include "zozodi/base/CObjectBase.h"
 
 namespace zozodi {
 
@@ -12,42 +14,58 @@ class CRefPtr {
 public:
     CRefPtr() = default;
     CRefPtr(std::nullptr_t) {}
-    CRefPtr(T* p) : m_ptr(p) {
-        if (m_ptr) m_ptr->addRef();
+    // Takes a count on a plain pointer (also one fresh from a factory).
+    CRefPtr(T* p) : m_Ptr(p) { addRefTo(m_Ptr); }
+    CRefPtr(const CRefPtr& other) : m_Ptr(other.m_Ptr) { addRefTo(m_Ptr); }
+    CRefPtr(CRefPtr&& other) noexcept : m_Ptr(std::exchange(other.m_Ptr, nullptr)) {}
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    CRefPtr(const CRefPtr<U>& other) : m_Ptr(other.get()) {
+        addRefTo(m_Ptr);
     }
-    CRefPtr(const CRefPtr& other) : CRefPtr(other.m_ptr) {}
-    CRefPtr(CRefPtr&& other) noexcept : m_ptr(std::exchange(other.m_ptr, nullptr)) {}
-    template <class U>
-    CRefPtr(const CRefPtr<U>& other) : CRefPtr(other.get()) {}
-    ~CRefPtr() {
-        if (m_ptr) m_ptr->release();
-    }
+    ~CRefPtr() { releaseOf(m_Ptr); }
 
     CRefPtr& operator=(const CRefPtr& other) {
-        reset(other.m_ptr);
+        reset(other.m_Ptr);
         return *this;
     }
     CRefPtr& operator=(CRefPtr&& other) noexcept {
         if (this != &other) {
-            T* old = std::exchange(m_ptr, std::exchange(other.m_ptr, nullptr));
-            if (old) old->release();
+            T* old = std::exchange(m_Ptr, std::exchange(other.m_Ptr, nullptr));
+            releaseOf(old);
         }
         return *this;
     }
-
-    void reset(T* p = nullptr) {
-        if (p) p->addRef();
-        T* old = std::exchange(m_ptr, p);
-        if (old) old->release();
+    CRefPtr& operator=(T* p) {
+        reset(p);
+        return *this;
     }
 
-    T* get() const { return m_ptr; }
-    T* operator->() const { return m_ptr; }
-    T& operator*() const { return *m_ptr; }
-    explicit operator bool() const { return m_ptr != nullptr; }
+    // Counts the new object before releasing the old one, so that assigning
+    // the object a reference already holds keeps it alive.
+    void reset(T* p = nullptr) {
+        addRefTo(p);
+        T* old = std::exchange(m_Ptr, p);
+        releaseOf(old);
+    }
+
+    T* get() const { return m_Ptr; }
+    T* operator->() const { return m_Ptr; }
+    T& operator*() const { return *m_Ptr; }
+    bool isNull() const { return m_Ptr == nullptr; }
+    explicit operator bool() const { return m_Ptr != nullptr; }
+
+    friend bool operator==(const CRefPtr& a, const CRefPtr& b) { return a.m_Ptr == b.m_Ptr; }
+    friend bool operator==(const CRefPtr& a, const T* b) { return a.m_Ptr == b; }
 
 private:
-    T* m_ptr = nullptr;
+    static void addRefTo(T* p) {
+        if (p) static_cast<CObjectBase*>(p)->addRef();
+    }
+    static void releaseOf(T* p) {
+        if (p) static_cast<CObjectBase*>(p)->release();
+    }
+
+    T* m_Ptr = nullptr;
 };
 
 }  // namespace zozodi

@@ -15,7 +15,7 @@
 #include <set>
 #include <string>
 
-#include "navcore/named_mutex_standin.h"
+#include "navcore/named_mutex.h"
 #include "navcore/shared_ptr.h"
 
 namespace navcore {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "navcore/named_mutex_standin.h"
+#include "navcore/named_mutex.h"
 
 namespace navcore {
 

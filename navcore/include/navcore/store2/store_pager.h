@@ -21,7 +21,7 @@
 
 #include "navcore/cache_manager.h"
 #include "navcore/engine_file.h"
-#include "navcore/named_mutex_standin.h"
+#include "navcore/named_mutex.h"
 #include "navcore/shared_ptr.h"
 #include "navcore/store2/db_format.h"
 #include "navcore/store2/page_id.h"

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 #include <new>
+#include <ostream>
 #include <stdexcept>
 #include <vector>
 
@@ -305,6 +306,8 @@ CString CString::operator+(const CString& right) const {
 CString CString::operator+(const char* right) const { return *this + CString(right); }
 
 CString operator+(const char* left, const CString& right) { return CString(left) + right; }
+
+std::ostream& operator<<(std::ostream& out, const CString& s) { return out << s.view(); }
 
 bool CString::operator==(const CString& other) const noexcept {
     if (m_text == other.m_text) return true;

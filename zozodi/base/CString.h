@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <functional>
+#include <iosfwd>
 
 namespace zozodi {
 
@@ -130,6 +131,9 @@ private:
 };
 
 CString operator+(const char* left, const CString& right);
+
+// Writes the UTF-8 text (test failure messages, diagnostics).
+std::ostream& operator<<(std::ostream& out, const CString& s);
 
 }  // namespace zozodi
 

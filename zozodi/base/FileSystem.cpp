@@ -39,7 +39,10 @@ void setAppDirectory(const CString& path) {
         std::string root = platform::device_root();
         p = root == "/" ? p : root + p;
     } else {
-        p = (std::filesystem::current_path() / p).string();
+        std::error_code ec;
+        std::filesystem::path cwd = std::filesystem::current_path(ec);
+        if (ec) return;
+        p = (cwd / p).string();
     }
     platform::set_app_directory(p);
 }

@@ -160,6 +160,13 @@ uint32_t Store2_pager::page_size(uint32_t db) {
     return checked_slot(db == 0 ? current_db() : db).header.page_size;
 }
 
+uint32_t Store2_pager::pin_count() {
+    Unique_lock lock(pager_mutex_);
+    uint32_t pins = 0;
+    for (const auto& entry : pages_) pins += entry.second.ref_count;
+    return pins;
+}
+
 uint32_t Store2_pager::open(const std::string& path, bool writable) {
     Unique_lock lock(pager_mutex_);
     if (uint32_t existing = find_db(path)) return existing;

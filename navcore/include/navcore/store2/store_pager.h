@@ -95,6 +95,8 @@ public:
     // File size / page size - 1, taken at open.
     uint32_t page_count(uint32_t db);
     uint32_t page_size(uint32_t db);
+    // Pins not yet unpinned, over every page: what searches left pinned.
+    uint32_t pin_count();
 
     // The page's page_size bytes, valid until the matching unpin_page.
     // txn 0: the thread's current transaction; writing needs one.

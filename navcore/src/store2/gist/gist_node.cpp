@@ -9,7 +9,13 @@ bool Gist_node::check() {
     if (!record(0, offset, length) || length < Gist_node_format::header_record_level_offset + 2) return false;
     const std::uint8_t* header = page_ + offset + Gist_node_format::header_record_level_offset;
     level_ = std::int16_t(std::uint16_t(header[0] | header[1] << 8));
-    return level_ >= Gist_node_format::leaf_level;
+    if (level_ < Gist_node_format::leaf_level) return false;
+    // Every entry once, so that a damaged record fails the node as a whole
+    // rather than showing up as a missing result.
+    Gist_entry e;
+    for (int i = 0, n = entry_count(); i < n; ++i)
+        if (!entry(i, e)) return false;
+    return true;
 }
 
 bool Gist_node::record(int slot, std::uint32_t& offset, std::uint32_t& length) const {

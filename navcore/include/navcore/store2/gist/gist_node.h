@@ -58,8 +58,8 @@ public:
     int level() const { return level_; }
     bool is_leaf() const { return level_ == Gist_node_format::leaf_level; }
 
-    // Checks the header fields and the header record and takes the level;
-    // false for a node no sound tree holds.
+    // Checks the header fields, the header record and every entry record
+    // and takes the level; false for a node no sound tree holds.
     bool check();
 
     // False when the entry's record does not lie inside the node.

@@ -50,6 +50,9 @@ public:
     Packed_reader& operator=(const Packed_reader&) = delete;
 
     bool fetch_first_chunk();
+    // Fetches until the cursor stands on a byte; false at the end of the
+    // data. Lets a caller learn on which page the next value starts.
+    bool ensure_data() { return ensure_byte(); }
 
     bool read_bytes(void* buffer, std::size_t count);
     bool skip(std::size_t count);

@@ -13,7 +13,7 @@
 #include <unordered_map>
 
 #include "navcore/errors.h"
-#include "navcore/named_mutex_standin.h"
+#include "navcore/named_mutex.h"
 #include "navcore/store2/map_hier_obj.h"
 #include "navcore/store2/map_path.h"
 #include "navcore/store2/obj_id.h"

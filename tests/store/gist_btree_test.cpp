@@ -77,6 +77,7 @@ TEST(BTree, Int64KeysMatchABruteForceScan) {
         bounds.emplace_back(Bt_query::int64_key(lower), Bt_query::int64_key(upper));
     }
     check_against_brute_force(index, bt_int64_ext, sorted, bounds);
+    EXPECT_EQ(t.pager->pin_count(), 0u);
 }
 
 std::string random_word(std::mt19937& rng) {
@@ -121,6 +122,7 @@ TEST(BTree, StringKeysAndPrefixScans) {
         EXPECT_EQ(got, expected) << prefix;
         index.unpin_pages();
     }
+    EXPECT_EQ(t.pager->pin_count(), 0u);
 }
 
 // Equal keys that run across leaf boundaries: the child before the first

@@ -202,6 +202,23 @@ TEST(GistEngine, DamagedTreesFailInsteadOfLooping) {
         }
         EXPECT_EQ(search_damaged(t, 8), RC_BAD_NODE);
     }
+    {
+        // Shallow, so the stack stays small, but the one leaf would be
+        // reached hundreds of thousands of times.
+        SCOPED_TRACE("entries that share a child");
+        navtest::Tree_db t;
+        mapbuild::Gist_node_builder leaf(1);
+        leaf.add(Bt_query::int_key(1), Bt_query::int_key(1));
+        write_node(t, 10, leaf);
+        for (std::uint32_t page : {8u, 9u}) {
+            mapbuild::Gist_node_builder node(page == 8 ? 3 : 2);
+            std::uint32_t ref = make_page_ref(1, page + 1);
+            Bytes child = {std::uint8_t(ref), std::uint8_t(ref >> 8), std::uint8_t(ref >> 16), std::uint8_t(ref >> 24)};
+            while (node.fits(0, 4)) node.add(Bytes{}, child);
+            write_node(t, page, node);
+        }
+        EXPECT_EQ(search_damaged(t, 8), RC_BAD_NODE);
+    }
 }
 
 TEST(GistEngine, InnerEntryWithoutChildIsSkipped) {

@@ -103,6 +103,7 @@ TEST(RTree, EveryOperatorMatchesABruteForceScan) {
                         << "op " << op << (point_arg ? " point" : " rect") << " window " << &w - windows.data();
                     tree.index->unpin_pages();
                 }
+        EXPECT_EQ(tree.t.pager->pin_count(), 0u);
     }
 }
 
@@ -145,6 +146,7 @@ TEST(RTree, NearestComesOutInBruteForceDistanceOrder) {
                           distance_to(boxes[std::size_t(navtest::data_value(limited[i].data))], x, y));
             tree.index->unpin_pages();
         }
+        EXPECT_EQ(tree.t.pager->pin_count(), 0u);
     }
 }
 

@@ -13,6 +13,7 @@ void Gist_cursor::close() {
     io = 0;
     if (kind) kind->cleanup(*this);
     state.reset();
+    visited.clear();
 }
 
 namespace {

@@ -68,6 +68,7 @@ Gist_rc Gist_index::fetch_buf(Gist_cursor& cursor, const std::uint8_t*& key, std
             dlen = e.dlen;
             return RCOK;
         }
+        if (!cursor.visited.insert(normalise_gist_page_ref(e.page_ref)).second) return RC_BAD_NODE;
         Gist_node node;
         if ((rc = fetch_node(e.page_ref, e.level, node)) != RCOK) return rc;
         int count = 0;

@@ -7,6 +7,7 @@
 // nearest searches of rt_point_ext and rt_rect_ext (results nearest first).
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 
 #include "navcore/store2/gist/gist_ext.h"
 
@@ -56,6 +57,10 @@ public:
     const Gist_ext* ext = nullptr;
     const Gist_cursor_kind* kind = nullptr;
     std::unique_ptr<Gist_kind_state> state;
+    // Node pages this search has visited: a sound tree reaches each node
+    // once, so a second visit means entries of a damaged tree share a child
+    // (which could multiply the work without end).
+    std::unordered_set<std::uint32_t> visited;
 };
 
 class Gist_cursor_kind {

@@ -15,8 +15,9 @@ constexpr Gist_rc RC_END_OF_SEARCH = 0x80014;
 constexpr Gist_rc RC_BAD_ENTRY = 0x8001D;
 constexpr Gist_rc RC_NODE_FULL = 0x80023;
 // A node that cannot belong to a sound tree: malformed header or records,
-// a level that is not its parent's minus one, a page too small for a node,
-// or a search whose stack or queue would pass its bound. The search fails
+// a level that is not its parent's minus one, a node reached twice in one
+// search, a page too small for a node, or a search whose stack or queue
+// would pass its bound. The search fails
 // rather than loop or overflow.
 constexpr Gist_rc RC_BAD_NODE = 0x80024;
 

@@ -1,0 +1,349 @@
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "settings_fixture.h"
+#include "zozodi/base/FileSystem.h"
+#include "zozodi/framework/CAutosaveSettingsProc.h"
+
+namespace settingstest {
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+TEST_F(SettingsTest, FreshDatabaseHoldsOnlyProfilesAndRecordsReadDefaults) {
+    CProfile profile;
+    profile.Init("settings.db");
+    Sample sample(profile);
+    EXPECT_EQ(sample.number.get(), 7);
+    EXPECT_EQ(sample.text.get(), "abc");
+    EXPECT_FALSE(sample.existsInProfile());
+    EXPECT_EQ(profile.profileId(), 0);
+
+    EXPECT_EQ(query("SELECT name FROM sqlite_master WHERE type='table' AND name <> 'sqlite_sequence'"),
+              (Rows{{"Profiles"}}));
+    EXPECT_EQ(tableSql("Profiles"),
+              "CREATE TABLE Profiles (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT(64) UNIQUE NOT NULL , "
+              "active INTEGER(1) NOT NULL DEFAULT 0)");
+}
+
+TEST_F(SettingsTest, FirstSaveStoresProfileAndWrittenRecordsAndTheyLoadAgain) {
+    {
+        CProfile profile;
+        profile.Init("settings.db");
+        Sample sample(profile);
+        Other untouched(profile);
+        sample.number.set(9);
+        EXPECT_TRUE(sample.m_bDirty);
+        ASSERT_TRUE(profile.saveAll());
+
+        EXPECT_EQ(query("SELECT id, name, active FROM Profiles"), (Rows{{"1", "", "1"}}));
+        EXPECT_EQ(tableSql("SampleSettings"),
+                  "CREATE TABLE SampleSettings (id INTEGER PRIMARY KEY AUTOINCREMENT, profileID INTEGER NOT NULL "
+                  "REFERENCES Profiles (id) , Field0 INTEGER(8), Field1 TEXT)");
+        EXPECT_EQ(query("SELECT id, profileID, Field0, Field1 FROM SampleSettings"), (Rows{{"1", "1", "9", "abc"}}));
+        EXPECT_EQ(tableSql("OtherSettings"), "") << "a record never written gets no table";
+        // The inserted row is what memory holds: no reload on the next read.
+        EXPECT_FALSE(sample.m_bDirty);
+        EXPECT_TRUE(sample.m_bLoaded);
+        EXPECT_EQ(sample.m_RowId, 1);
+        EXPECT_TRUE(sample.existsInProfile());
+
+        // A second save updates only what changed, in the same row.
+        sample.text.set("xyz");
+        ASSERT_TRUE(profile.saveAll());
+        EXPECT_EQ(query("SELECT id, Field0, Field1 FROM SampleSettings"), (Rows{{"1", "9", "xyz"}}));
+    }
+    CProfile reopened;
+    reopened.Init("settings.db");
+    EXPECT_EQ(reopened.profileId(), 1);
+    Sample sample(reopened);
+    EXPECT_TRUE(sample.existsInProfile());
+    EXPECT_EQ(sample.number.get(), 9);
+    EXPECT_EQ(sample.text.get(), "xyz");
+}
+
+TEST_F(SettingsTest, SetterBeforeFirstReadIsNotReplacedByTheLoad) {
+    {
+        CProfile profile;
+        profile.Init("settings.db");
+        Sample sample(profile);
+        sample.number.set(9);
+        sample.text.set("stored");
+        ASSERT_TRUE(profile.saveAll());
+    }
+    {
+        CProfile profile;
+        profile.Init("settings.db");
+        Sample sample(profile);
+        sample.number.set(5);  // no read before
+        EXPECT_EQ(sample.number.get(), 5);
+        EXPECT_EQ(sample.text.get(), "stored");
+        ASSERT_TRUE(profile.saveAll());
+    }
+    EXPECT_EQ(query("SELECT id, Field0, Field1 FROM SampleSettings"), (Rows{{"1", "5", "stored"}}));
+}
+
+TEST_F(SettingsTest, StoredTableThatNoLongerFitsIsDroppedAndRecreated) {
+    struct Case {
+        const char* name;
+        const char* table;
+        const char* row;
+    };
+    const Case cases[] = {
+        {"one column more", "(id INTEGER PRIMARY KEY, profileID INTEGER, Field0 INTEGER, Field1 TEXT, Field2 REAL)",
+         "(1, 1, 3, 'x', 1.5)"},
+        {"one column less", "(id INTEGER PRIMARY KEY, profileID INTEGER, Field0 INTEGER)", "(1, 1, 3)"},
+        {"NULL text", "(id INTEGER PRIMARY KEY, profileID INTEGER, Field0 INTEGER, Field1 TEXT)", "(1, 1, 3, NULL)"},
+        {"text where a number belongs", "(id INTEGER PRIMARY KEY, profileID INTEGER, Field0, Field1 TEXT)",
+         "(1, 1, 'three', 'x')"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete_file(CString("settings.db"));
+        exec("CREATE TABLE Profiles (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT(64) UNIQUE NOT NULL , "
+             "active INTEGER(1) NOT NULL DEFAULT 0)");
+        exec("INSERT INTO Profiles (name, active) VALUES ('', 1)");
+        exec(std::string("CREATE TABLE SampleSettings ") + c.table);
+        exec(std::string("INSERT INTO SampleSettings VALUES ") + c.row);
+
+        CProfile profile;
+        profile.Init("settings.db");
+        Sample sample(profile);
+        EXPECT_EQ(sample.number.get(), 7);
+        EXPECT_EQ(tableSql("SampleSettings"), "");
+        sample.text.set("new");
+        ASSERT_TRUE(profile.saveAll());
+        EXPECT_EQ(query("SELECT Field0, Field1 FROM SampleSettings"), (Rows{{"7", "new"}}));
+    }
+}
+
+TEST_F(SettingsTest, FailedSaveKeepsEveryChangeUntilTheDatabaseTakesIt) {
+    struct Case {
+        const char* name;
+        bool savedBefore;  // profile row and SampleSettings exist when the fault starts
+        const char* fault;
+        const char* mend;
+    };
+    const Case cases[] = {
+        {"read-only", true, "PRAGMA query_only = 1", "PRAGMA query_only = 0"},
+        {"read-only before the profile exists", false, "PRAGMA query_only = 1", "PRAGMA query_only = 0"},
+        {"full", true, "PRAGMA max_page_count = 1", "PRAGMA max_page_count = 1000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete_file(CString("settings.db"));
+        {
+            CProfile profile;
+            profile.Init("settings.db");
+            Sample sample(profile);
+            Other other(profile);
+            if (c.savedBefore) {
+                sample.number.set(1);
+                ASSERT_TRUE(profile.saveAll());
+                // The file is at least as big as max_page_count allows.
+                profile.db().execute("PRAGMA max_page_count = 1");
+                profile.db().execute("PRAGMA max_page_count = 1000000");
+            }
+            int64_t rowId = sample.m_RowId;
+            ASSERT_TRUE(CSQLiteDB::ok(profile.db().execute(c.fault)));
+            if (std::string(c.name) == "full") {
+                CSQLiteRecordset pages("PRAGMA page_count", &profile.db());
+                profile.db().execute(("PRAGMA max_page_count = " + std::to_string(pages.columnInt(0))).c_str());
+            }
+            sample.number.set(2);  // an update of an existing row ...
+            other.ratio.set(0.5);  // ... and a table that needs creating
+            EXPECT_FALSE(profile.saveAll());
+            EXPECT_TRUE(sample.m_bDirty);
+            EXPECT_TRUE(other.m_bDirty);
+            EXPECT_TRUE(profile.recordsChanged());
+            EXPECT_EQ(sample.m_RowId, rowId);
+
+            ASSERT_TRUE(CSQLiteDB::ok(profile.db().execute(c.mend)));
+            EXPECT_TRUE(profile.saveAll());
+            EXPECT_FALSE(sample.m_bDirty);
+            EXPECT_FALSE(other.m_bDirty);
+        }
+        EXPECT_EQ(query("SELECT count(*) FROM Profiles"), (Rows{{"1"}}));
+        EXPECT_EQ(query("SELECT Field0, Field1 FROM SampleSettings"), (Rows{{"2", "abc"}}));
+        EXPECT_EQ(query("SELECT Field0 FROM OtherSettings"), (Rows{{"0.5"}}));
+    }
+}
+
+TEST_F(SettingsTest, NothingIsStoredWithoutADatabase) {
+    CProfile profile;  // never opened
+    Sample sample(profile);
+    sample.number.set(3);
+    EXPECT_EQ(sample.number.get(), 3);
+    EXPECT_FALSE(profile.saveAll());
+    EXPECT_TRUE(sample.m_bDirty);
+}
+
+TEST_F(SettingsTest, ListInsertionAppendsForIndexesOutOfRangeAndKeepsOneLastItem) {
+    CProfile profile;
+    profile.Init("settings.db");
+    EntryList list(profile);
+    Entry* a = static_cast<Entry*>(list.addStruct());
+    ASSERT_EQ(list.m_Count, 1);
+    EXPECT_EQ(list.m_pFirst, a);
+    Entry* b = static_cast<Entry*>(list.insertStruct(-5));
+    Entry* c = static_cast<Entry*>(list.insertStruct(list.m_Count + 3));
+    Entry* d = static_cast<Entry*>(list.insertStruct(0));  // after the first item
+    Entry* e = static_cast<Entry*>(list.addStruct());
+    Sample outsider(profile);  // constructed later: after the run in the chain
+
+    const std::vector<Entry*> expected{a, d, b, c, e};
+    ASSERT_EQ(list.m_Count, 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(list.entry(i), expected[i]) << i;
+        EXPECT_EQ(expected[i]->m_bLast, i == 4) << i;
+    }
+    EXPECT_EQ(list.getAt(5), nullptr);
+    EXPECT_EQ(list.getAt(-1), nullptr);
+    EXPECT_EQ(e->m_pNext, &outsider);
+
+    list.moveAfter(a, c);  // d goes after c
+    EXPECT_EQ(list.entry(1), b);
+    EXPECT_EQ(list.entry(2), c);
+    EXPECT_EQ(list.entry(3), d);
+    list.moveAfter(d, e);  // e moves after itself: nothing changes
+    list.moveAfter(e, a);  // e is the last item: nothing follows it
+    EXPECT_EQ(list.entry(4), e);
+    EXPECT_TRUE(e->m_bLast);
+
+    list.renumber();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(list.entry(i)->position.get(), i);
+    ASSERT_TRUE(profile.saveAll());
+    EXPECT_EQ(query("SELECT count(*) FROM EntrySettings"), (Rows{{"5"}}));
+}
+
+TEST_F(SettingsTest, ListLoadsOneItemPerRowInItsOrderAndOnlyOnce) {
+    {
+        CProfile profile;
+        profile.Init("settings.db");
+        EntryList list(profile);
+        for (const char* label : {"c", "a", "b"}) {
+            Entry* item = static_cast<Entry*>(list.addStruct());
+            item->label.set(label);
+            item->position.set(label[0] - 'a');
+        }
+        ASSERT_TRUE(profile.saveAll());
+    }
+    CProfile profile;
+    profile.Init("settings.db");
+    EntryList byPosition(profile, 3);  // column 3: Field0
+    byPosition.load();
+    ASSERT_EQ(byPosition.m_Count, 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(byPosition.entry(i)->label.get().str(), std::string(1, char('a' + i)));
+        EXPECT_EQ(byPosition.entry(i)->m_bLast, i == 2);
+    }
+    byPosition.load();
+    EXPECT_EQ(byPosition.m_Count, 3);
+
+    // Items loaded from rows update their rows.
+    byPosition.entry(0)->label.set("A");
+    ASSERT_TRUE(profile.saveAll());
+    EXPECT_EQ(query("SELECT Field1 FROM EntrySettings ORDER BY id"), (Rows{{"c"}, {"A"}, {"b"}}));
+}
+
+TEST_F(SettingsTest, ListTableWithoutRowsOrThatNoLongerFitsIsDropped) {
+    exec("CREATE TABLE Profiles (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT(64) UNIQUE NOT NULL , "
+         "active INTEGER(1) NOT NULL DEFAULT 0)");
+    exec("INSERT INTO Profiles (name, active) VALUES ('', 1)");
+    exec("CREATE TABLE EntrySettings (id INTEGER PRIMARY KEY, profileID INTEGER, Field0 INTEGER)");
+    exec("INSERT INTO EntrySettings VALUES (1, 1, 4)");
+    CProfile profile;
+    profile.Init("settings.db");
+    EntryList list(profile);
+    list.load();
+    EXPECT_EQ(list.m_Count, 0);
+    EXPECT_EQ(list.m_pFirst, nullptr);
+    EXPECT_EQ(profile.firstStruct(), nullptr) << "the probe item is gone from the chain";
+    EXPECT_EQ(tableSql("EntrySettings"), "");
+}
+
+TEST_F(SettingsTest, AutosaveRunsOneThreadRetunesAndStops) {
+    CProfile profile;
+    profile.Init("settings.db");
+    profile.setAutosavePeriod(-1);  // off already: nothing happens
+    EXPECT_EQ(profile.autosave(), nullptr);
+
+    profile.setAutosavePeriod(120);
+    CAutosaveSettingsProc* first = profile.autosave();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->period(), 120000u);
+    profile.setAutosavePeriod(120);
+    EXPECT_EQ(profile.autosave(), first);
+    profile.setAutosavePeriod(0.02f);
+    EXPECT_EQ(profile.autosave(), first);
+    EXPECT_EQ(first->period(), 20u);
+
+    // The retuned period takes effect after the current 120 s wait; start
+    // over with the short one to see it save.
+    profile.setAutosavePeriod(0);
+    EXPECT_EQ(profile.autosave(), nullptr);
+    Sample sample(profile);
+    sample.number.set(11);
+    profile.setAutosavePeriod(0.005f);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (profile.recordsChanged() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    profile.setAutosavePeriod(-1);
+    EXPECT_EQ(query("SELECT Field0 FROM SampleSettings"), (Rows{{"11"}}));
+}
+
+TEST_F(SettingsTest, AutosaveSkipsAPeriodWhileAnotherThreadHoldsTheProfile) {
+    CProfile profile;
+    profile.Init("settings.db");
+    Sample sample(profile);
+    {
+        navcore::Mutex_guard hold(profile.lock());
+        sample.number.set(12);
+        profile.setAutosavePeriod(0.001f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(profile.autosave()->saves(), 0u);
+        EXPECT_TRUE(sample.m_bDirty);
+        // Stopping while holding the lock must not wait for the autosave.
+        profile.setAutosavePeriod(-1);
+    }
+}
+
+TEST_F(SettingsTest, WritesWhileSavingOnAnotherThreadAreAllStored) {
+    CProfile profile;
+    profile.Init("settings.db");
+    Sample sample(profile);
+    std::atomic<bool> done{false};
+    std::thread saver([&] {
+        while (!done) profile.saveAll();
+    });
+    for (int i = 0; i < 300; ++i) {
+        sample.text.set(CString().format("value %d with some length to copy", i));
+        sample.number.set(i);
+    }
+    done = true;
+    saver.join();
+    ASSERT_TRUE(profile.saveAll());
+    EXPECT_EQ(query("SELECT Field0, Field1 FROM SampleSettings"),
+              (Rows{{"299", "value 299 with some length to copy"}}));
+}
+
+TEST_F(SettingsTest, ResetDeletesTheDatabaseAndKeepsValuesInMemory) {
+    CProfile profile;
+    profile.Init("settings.db");
+    Sample sample(profile);
+    sample.number.set(4);
+    ASSERT_TRUE(profile.saveAll());
+    profile.setAutosavePeriod(120);
+    profile.reset();
+    EXPECT_EQ(profile.autosave(), nullptr);
+    EXPECT_FALSE(file_exists(CString("settings.db")));
+    EXPECT_EQ(sample.number.get(), 4);
+    sample.number.set(5);
+    EXPECT_FALSE(profile.saveAll());
+    EXPECT_FALSE(file_exists(CString("settings.db")));
+}
+
+}  // namespace
+}  // namespace settingstest

@@ -1,0 +1,370 @@
+#include "zozodi/framework/CProfile.h"
+
+#include <cmath>
+#include <exception>
+#include <vector>
+
+#include "platform/log.h"
+#include "zozodi/base/CSQLiteRecordset.h"
+#include "zozodi/base/CThread.h"
+#include "zozodi/base/FileSystem.h"
+#include "zozodi/framework/CAutosaveSettingsProc.h"
+#include "zozodi/framework/CSettingsField.h"
+#include "zozodi/framework/CSettingsStruct.h"
+#include "zozodi/framework/CStructList.h"
+
+namespace zozodi {
+namespace {
+
+using Guard = navcore::Mutex_guard;
+
+// What a save may change on a record, kept so that a rolled-back save can
+// give every record back the changes the database did not take.
+struct RecordState {
+    CSettingsStruct* record;
+    int64_t rowId;
+    bool dirty;
+    bool loaded;
+    std::vector<bool> changed;
+};
+
+std::vector<RecordState> dirtyRecords(CSettingsStruct* first) {
+    std::vector<RecordState> states;
+    for (CSettingsStruct* r = first; r; r = r->m_pNext) {
+        if (!r->m_bDirty) continue;
+        RecordState s{r, r->m_RowId, r->m_bDirty, r->m_bLoaded, {}};
+        for (CSettingsField* f : r->fields()) s.changed.push_back(f->isChanged());
+        states.push_back(std::move(s));
+    }
+    return states;
+}
+
+void restore(const std::vector<RecordState>& states) {
+    for (const RecordState& s : states) {
+        s.record->m_RowId = s.rowId;
+        s.record->m_bDirty = s.dirty;
+        s.record->m_bLoaded = s.loaded;
+        const auto& fields = s.record->fields();
+        for (size_t i = 0; i < fields.size() && i < s.changed.size(); ++i) fields[i]->setChanged(s.changed[i]);
+    }
+}
+
+}  // namespace
+
+CProfile::CProfile() = default;
+
+CProfile::~CProfile() {
+    stopAutosave();
+    m_Db.close();
+}
+
+CProfile& CProfile::instance() {
+    static CProfile profile;
+    return profile;
+}
+
+void CProfile::Init(const CPath& fileName) {
+    Guard guard(m_Lock);
+    if (m_ProfileId != 0) return;
+    m_DbPath = fileName;
+    m_DbPath.makeAbsolute();
+    m_Db.open(m_DbPath);
+    if (!m_Db.isOpen()) return;
+    if (!m_Db.tableExists("Profiles"))
+        m_Db.execute("CREATE TABLE Profiles (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT(64) UNIQUE NOT NULL , "
+                     "active INTEGER(1) NOT NULL DEFAULT 0)");
+    CSQLiteRecordset active("SELECT id,name FROM Profiles WHERE active <> 0", &m_Db);
+    if (!active.eof()) {
+        m_ProfileId = active.columnInt64(0);
+        m_Name = active.columnText(1);
+    }
+}
+
+void CProfile::registerStruct(CSettingsStruct* record) {
+    Guard guard(m_Lock);
+    if (record->m_bRegistered) return;
+    record->m_pNext = nullptr;
+    CSettingsStruct** link = &m_pFirst;
+    while (*link) link = &(*link)->m_pNext;
+    *link = record;
+    record->m_bRegistered = true;
+}
+
+void CProfile::unregisterStruct(CSettingsStruct* record) {
+    Guard guard(m_Lock);
+    if (!record->m_bRegistered) return;
+    for (CSettingsStruct** link = &m_pFirst; *link; link = &(*link)->m_pNext) {
+        if (*link == record) {
+            *link = record->m_pNext;
+            break;
+        }
+    }
+    record->m_pNext = nullptr;
+    record->m_bRegistered = false;
+}
+
+void CProfile::linkAfter(CSettingsStruct* record, CSettingsStruct* anchor) {
+    Guard guard(m_Lock);
+    unregisterStruct(record);
+    record->m_pNext = anchor->m_pNext;
+    anchor->m_pNext = record;
+    record->m_bRegistered = true;
+}
+
+bool CProfile::rowMatches(const CSettingsStruct* record, CSQLiteRecordset& row) {
+    const auto& fields = record->fields();
+    if (m_Db.count(row.handle()) != static_cast<int>(fields.size()) + 2) return false;
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (row.columnType(static_cast<int>(i) + 2) != CSettingsField::storageClass(fields[i]->type())) return false;
+    return true;
+}
+
+void CProfile::dropTable(const std::string& name) {
+    platform::log_printf("CProfile: table %s does not fit its record; dropping it", name.c_str());
+    m_Db.execute(("DROP TABLE " + name).c_str());
+}
+
+bool CProfile::loadStruct(CSettingsStruct* record) {
+    Guard guard(m_Lock);
+    std::string name = record->getName();
+    if (m_ProfileId == 0 || !m_Db.tableExists(name.c_str())) return false;
+    std::string sql = "SELECT * FROM " + name +
+                      (record->m_RowId != 0 ? " WHERE profileID = ? AND id = ?" : " WHERE profileID = ? LIMIT 1");
+    CSQLiteRecordset row;
+    if (!row.prepare(sql.c_str(), &m_Db)) return false;
+    row.bindInt64(1, m_ProfileId);
+    if (record->m_RowId != 0) row.bindInt64(2, record->m_RowId);
+    if (row.next() != SQLITE_ROW) return false;
+    if (!rowMatches(record, row)) {
+        row.close();  // the table cannot be dropped under a running statement
+        dropTable(name);
+        return false;
+    }
+    if (record->m_RowId == 0) record->m_RowId = row.columnInt64(0);
+    const auto& fields = record->fields();
+    for (size_t i = 0; i < fields.size(); ++i) fields[i]->read(row, static_cast<int>(i) + 2);
+    return true;
+}
+
+bool CProfile::loadList(CStructList* list) {
+    Guard guard(m_Lock);
+    if (m_ProfileId == 0) return false;
+    CSettingsStruct* item = list->createItem();
+    item->m_bLast = true;
+    list->m_pFirst = item;
+    std::string name = item->getName();
+    std::string sql = "SELECT * FROM " + name + " WHERE profileID = ?";
+    if (list->orderColumn() >= 0) sql += " ORDER BY " + std::to_string(list->orderColumn());
+    if (m_Db.tableExists(name.c_str())) {
+        CSQLiteRecordset rows;
+        bool fits = false;
+        if (rows.prepare(sql.c_str(), &m_Db)) {
+            rows.bindInt64(1, m_ProfileId);
+            fits = rows.next() == SQLITE_ROW && rowMatches(item, rows);
+            while (fits) {
+                item->m_RowId = rows.columnInt64(0);
+                const auto& fields = item->fields();
+                for (size_t i = 0; i < fields.size(); ++i) fields[i]->read(rows, static_cast<int>(i) + 2);
+                item->m_bLoaded = true;
+                ++list->m_Count;
+                if (rows.next() != SQLITE_ROW) break;
+                CSettingsStruct* next = list->createItem();
+                linkAfter(next, item);
+                item->m_bLast = false;
+                next->m_bLast = true;
+                item = next;
+            }
+        }
+        if (list->m_Count == 0) {
+            rows.close();
+            dropTable(name);
+        }
+    }
+    if (list->m_Count == 0) {
+        list->m_pFirst = nullptr;
+        delete item;
+        return false;
+    }
+    return true;
+}
+
+bool CProfile::createTable(CSettingsStruct* record, const std::string& name) {
+    std::string sql = "CREATE TABLE " + name + " (id INTEGER PRIMARY KEY AUTOINCREMENT, profileID INTEGER NOT NULL "
+                                               "REFERENCES Profiles (id) ";
+    const auto& fields = record->fields();
+    for (size_t i = 0; i < fields.size(); ++i)
+        sql += ", Field" + std::to_string(i) + " " + CSettingsField::sqlType(fields[i]->type());
+    sql += ")";
+    return CSQLiteDB::ok(m_Db.execute(sql.c_str()));
+}
+
+bool CProfile::rowExists(const std::string& name, int64_t rowId) {
+    std::string sql = "SELECT count(id) FROM " + name + " WHERE profileID = ? AND id = ?";
+    CSQLiteRecordset count;
+    if (!count.prepare(sql.c_str(), &m_Db)) return false;
+    count.bindInt64(1, m_ProfileId);
+    count.bindInt64(2, rowId);
+    return count.next() == SQLITE_ROW && count.columnInt64(0) > 0;
+}
+
+bool CProfile::insertRecord(CSettingsStruct* record, const std::string& name) {
+    const auto& fields = record->fields();
+    std::string sql = "INSERT INTO " + name + " (profileID";
+    std::string values = " VALUES (?";
+    for (size_t i = 0; i < fields.size(); ++i) {
+        sql += ",Field" + std::to_string(i);
+        values += ",?";
+    }
+    sql += ")" + values + ")";
+    CSQLiteRecordset insert;
+    if (!insert.prepare(sql.c_str(), &m_Db)) return false;
+    bool bound = insert.bindInt64(1, m_ProfileId);
+    for (size_t i = 0; i < fields.size(); ++i) bound = fields[i]->bind(insert, static_cast<int>(i) + 2) && bound;
+    if (!bound || insert.step() != SQLITE_DONE) return false;
+    // Only now is the value in the database: a failed step keeps every
+    // change for the next save.
+    for (CSettingsField* f : fields) f->setChanged(false);
+    record->m_bDirty = false;
+    record->m_RowId = sqlite3_last_insert_rowid(m_Db.handle());
+    // The row holds exactly what is in memory; loading it again would only
+    // replace values written since.
+    record->m_bLoaded = true;
+    return true;
+}
+
+bool CProfile::updateRecord(CSettingsStruct* record, const std::string& name) {
+    const auto& fields = record->fields();
+    std::string sql = "UPDATE " + name + " SET ";
+    std::vector<CSettingsField*> changed;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (!fields[i]->isChanged()) continue;
+        if (!changed.empty()) sql += ", ";
+        sql += "Field" + std::to_string(i) + " = ?";
+        changed.push_back(fields[i]);
+    }
+    if (changed.empty()) {
+        record->m_bDirty = false;
+        return true;
+    }
+    sql += " WHERE profileID = ? AND id = ?";
+    CSQLiteRecordset update;
+    if (!update.prepare(sql.c_str(), &m_Db)) return false;
+    bool bound = true;
+    int parameter = 1;
+    for (CSettingsField* f : changed) bound = f->bind(update, parameter++) && bound;
+    bound = update.bindInt64(parameter++, m_ProfileId) && bound;
+    bound = update.bindInt64(parameter, record->m_RowId) && bound;
+    if (!bound || update.step() != SQLITE_DONE) return false;
+    for (CSettingsField* f : changed) f->setChanged(false);
+    record->m_bDirty = false;
+    return true;
+}
+
+bool CProfile::saveStruct(CSettingsStruct* record) {
+    Guard guard(m_Lock);
+    if (!record->m_bDirty) return true;
+    if (m_ProfileId == 0) return false;
+    std::string name = record->getName();
+    if (!m_Db.tableExists(name.c_str())) {
+        if (!createTable(record, name)) return false;
+        return insertRecord(record, name);
+    }
+    if (record->m_RowId != 0 && rowExists(name, record->m_RowId)) return updateRecord(record, name);
+    return insertRecord(record, name);
+}
+
+bool CProfile::insertProfileRow() {
+    CSQLiteRecordset insert;
+    if (!insert.prepare("INSERT INTO Profiles (name,active) VALUES (?,1)", &m_Db)) return false;
+    if (!insert.bindText(1, m_Name) || insert.step() != SQLITE_DONE) return false;
+    m_ProfileId = sqlite3_last_insert_rowid(m_Db.handle());
+    return true;
+}
+
+bool CProfile::saveChangedRecords() {
+    for (CSettingsStruct* r = m_pFirst; r; r = r->m_pNext)
+        if (!saveStruct(r)) return false;
+    return true;
+}
+
+bool CProfile::saveAll() {
+    Guard guard(m_Lock);
+    if (!m_Db.isOpen()) return false;
+    if (m_ProfileId == 0) {
+        bool stored = false;
+        try {
+            stored = m_Db.begin() == SQLITE_OK && insertProfileRow() && m_Db.commit() == SQLITE_OK;
+        } catch (const std::exception& e) {
+            platform::log_printf("CProfile::saveAll(): %s", e.what());
+        }
+        if (!stored) {
+            m_Db.rollback();
+            m_ProfileId = 0;
+            platform::log_printf("CProfile::saveAll(): the profile could not be stored");
+            // Without a profile row no record can be stored: keep every
+            // change for the next save.
+            return false;
+        }
+    }
+    if (!m_bRecordsChanged) return true;
+    std::vector<RecordState> before = dirtyRecords(m_pFirst);
+    bool stored = false;
+    try {
+        stored = m_Db.begin() == SQLITE_OK && saveChangedRecords() && m_Db.commit() == SQLITE_OK;
+    } catch (const std::exception& e) {
+        platform::log_printf("CProfile::saveAll(): %s", e.what());
+    }
+    if (stored) {
+        m_bRecordsChanged = false;
+        return true;
+    }
+    // The database took nothing of this save: every record gets its changes
+    // back, so the next save writes them again.
+    m_Db.rollback();
+    restore(before);
+    platform::log_printf("CProfile::saveAll(): settings could not be stored; kept for the next save");
+    return false;
+}
+
+void CProfile::stopAutosave() {
+    CRefPtr<CAutosaveSettingsProc> autosave;
+    {
+        Guard guard(m_Lock);
+        autosave = std::move(m_Autosave);
+    }
+    // Outside the lock: stop() waits for a running save, which only ever
+    // tries the lock.
+    if (autosave) autosave->stop();
+}
+
+void CProfile::setAutosavePeriod(float seconds) {
+    if (seconds <= 0) {
+        stopAutosave();
+        return;
+    }
+    // Kept below the "wait forever" value, so that any period still saves.
+    double ms = static_cast<double>(seconds) * 1000.0;
+    uint32_t periodMs = ms >= 4294967294.0 ? 4294967294u : static_cast<uint32_t>(std::lround(ms));
+    Guard guard(m_Lock);
+    if (m_Autosave) {
+        m_Autosave->setPeriod(periodMs);
+        return;
+    }
+    CRefPtr<CAutosaveSettingsProc> autosave(new CAutosaveSettingsProc(this, periodMs));
+    if (!CThread::create(autosave.get(), "AutosaveSettings", true, 0, 0)) {
+        autosave->stop();
+        return;
+    }
+    m_Autosave = autosave;
+}
+
+void CProfile::reset() {
+    if (m_DbPath.empty()) return;
+    stopAutosave();
+    Guard guard(m_Lock);
+    m_Db.close();
+    if (file_exists(m_DbPath) && !delete_file(m_DbPath))
+        platform::log_printf("CProfile::reset(): %s could not be deleted", m_DbPath.c_str());
+}
+
+}  // namespace zozodi

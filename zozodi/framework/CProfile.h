@@ -1,0 +1,93 @@
+#pragma once
+// The store of the user's settings: settings.db with its table "Profiles"
+// and one table per record class. One profile is active; it is created the
+// first time anything is saved and never changed afterwards.
+//
+// Every database operation, the record chain and the field values are
+// guarded by the profile lock (re-entrant). A save that fails (read-only or
+// full database, a failed commit) rolls back and leaves every record as
+// dirty as it was, so the next save writes the same changes again.
+#include <cstdint>
+#include <string>
+
+#include "navcore/mutex.h"
+#include "zozodi/base/CPath.h"
+#include "zozodi/base/CRefPtr.h"
+#include "zozodi/base/CSQLiteDB.h"
+
+namespace zozodi {
+
+class CAutosaveSettingsProc;
+class CSettingsStruct;
+class CStructList;
+
+class CProfile {
+public:
+    CProfile();
+    // Stops autosave and closes the database; does not save.
+    virtual ~CProfile();
+    CProfile(const CProfile&) = delete;
+    CProfile& operator=(const CProfile&) = delete;
+
+    // The program's profile, created on first use.
+    static CProfile& instance();
+
+    // Opens the database (relative names below the program folder) and
+    // reads the active profile. Does nothing once a profile id is known.
+    void Init(const CPath& fileName);
+
+    bool loadStruct(CSettingsStruct* record);
+    bool loadList(CStructList* list);
+    // Writes one dirty record. False when a statement failed; the record
+    // then stays dirty. True when there was nothing to write.
+    bool saveStruct(CSettingsStruct* record);
+    // Writes the profile row and every dirty record in one transaction.
+    // False when anything could not be stored (it is kept for the next call).
+    bool saveAll();
+
+    // Above 0 starts or retunes the "AutosaveSettings" thread; 0 or below
+    // stops it.
+    void setAutosavePeriod(float seconds);
+    // Stops autosave, closes the database and deletes its file. Records keep
+    // their values in memory.
+    void reset();
+
+    void registerStruct(CSettingsStruct* record);
+    void unregisterStruct(CSettingsStruct* record);
+    // Puts a registered record directly after `anchor` in the chain.
+    void linkAfter(CSettingsStruct* record, CSettingsStruct* anchor);
+
+    CSQLiteDB& db() { return m_Db; }
+    int64_t profileId() const { return m_ProfileId; }
+    const CString& profileName() const { return m_Name; }
+    const CPath& dbPath() const { return m_DbPath; }
+    navcore::CMutex& lock() { return m_Lock; }
+    CSettingsStruct* firstStruct() const { return m_pFirst; }
+
+    bool recordsChanged() const { return m_bRecordsChanged; }
+    void setRecordsChanged() { m_bRecordsChanged = true; }
+    // The running autosave, null while autosave is off.
+    CAutosaveSettingsProc* autosave() const { return m_Autosave.get(); }
+
+private:
+    void stopAutosave();
+    bool insertProfileRow();
+    bool saveChangedRecords();
+    bool insertRecord(CSettingsStruct* record, const std::string& name);
+    bool updateRecord(CSettingsStruct* record, const std::string& name);
+    bool rowExists(const std::string& name, int64_t rowId);
+    bool createTable(CSettingsStruct* record, const std::string& name);
+    bool rowMatches(const CSettingsStruct* record, class CSQLiteRecordset& row);
+    void dropTable(const std::string& name);
+
+    int64_t m_ProfileId = 0;
+    CString m_Name;
+    CSQLiteDB m_Db;
+    CSettingsStruct* m_pFirst = nullptr;
+    CRefPtr<CAutosaveSettingsProc> m_Autosave;
+    bool m_bRecordsChanged = false;
+    navcore::CMutex m_Lock;
+    CPath m_DbPath;
+};
+
+}  // namespace zozodi

@@ -1,0 +1,58 @@
+#pragma once
+// CApiEventQueue: the events remote clients poll. Each event is a JSON object
+// with "eventType"; receivers get copies with a running "timestamp" (1 for
+// the first event of the run). The queue keeps every event of the run. Any
+// thread may post; the lock is never held while a receiver waits.
+#include <cstdint>
+#include <deque>
+
+#include <json/value.h>
+
+#include "navcore/mutex.h"
+#include "platform/handle.h"
+
+namespace zozodi {
+
+class CApiEventQueue {
+public:
+    // The longest a receive waits, whatever the client asks: a waiting
+    // receive holds one of the server's few request slots.
+    static constexpr uint32_t maxReceiveTimeoutMs = 60000;
+
+    CApiEventQueue();
+    ~CApiEventQueue();
+    CApiEventQueue(const CApiEventQueue&) = delete;
+    CApiEventQueue& operator=(const CApiEventQueue&) = delete;
+
+    // The process's queue, created on first use.
+    static CApiEventQueue& instance();
+
+    // Stores a copy of the payload (an object; anything else counts as an
+    // empty one) with "eventType" set to the type, and wakes one receiver.
+    void post(const char* type, const Json::Value& payload);
+    // The timestamp of the last event; 0 before the first.
+    uint32_t currentTimestamp();
+    // Makes result an array of the events with a timestamp of at least
+    // minTimestamp, oldest first; true when there is any.
+    bool collect(uint32_t minTimestamp, Json::Value& result);
+    // Collects; when nothing matched, waits once for a post (at most the
+    // time-out, capped at maxReceiveTimeoutMs) and collects again.
+    bool receive(uint32_t minTimestamp, uint32_t timeoutMs, Json::Value& result);
+
+private:
+    struct Entry {
+        uint32_t timestamp;
+        Json::Value payload;
+    };
+
+    std::deque<Entry> m_Entries;
+    uint32_t m_Counter = 0;
+    platform::Handle m_Signal;
+    navcore::CMutex m_Lock;
+};
+
+// Posts "CustomButtonPressedEvent" {"buttonId": id}; nothing for an empty id.
+// The map screen's custom-button bar calls it when a button is pressed.
+void post_custom_button_pressed(const char* buttonId);
+
+}  // namespace zozodi

@@ -1,0 +1,375 @@
+#include "zozodi/api/CHttpApiRequestHandlerProc.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+
+#include <json/reader.h>
+#include <json/writer.h>
+
+#include "platform/log.h"
+#include "zozodi/api/CApiDispatcher.h"
+#include "zozodi/api/CHttpApiSocketHelper.h"
+#include "zozodi/api/UrlDecode.h"
+#include "zozodi/base/CrashReport.h"
+
+namespace zozodi {
+namespace {
+
+constexpr size_t receiveBufferBytes = 4096;
+// Request text enters logs and error messages only this far.
+constexpr size_t maxEchoedBytes = 1024;
+constexpr size_t maxLoggedBytes = 256;
+
+int bounded(std::string_view text, size_t limit) {
+    return static_cast<int>(std::min(text.size(), limit));
+}
+
+// Cuts a path at every "/"; a leading "/" gives an empty first segment.
+std::vector<std::string_view> splitSegments(std::string_view path) {
+    std::vector<std::string_view> segments;
+    size_t start = 0;
+    for (;;) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string_view::npos) {
+            segments.push_back(path.substr(start));
+            return segments;
+        }
+        segments.push_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+}
+
+std::string_view segmentAt(const std::vector<std::string_view>& segments, size_t index) {
+    return index < segments.size() ? segments[index] : std::string_view();
+}
+
+bool parseJson(std::string_view text, Json::Value& value) {
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    try {
+        return reader->parse(text.data(), text.data() + text.size(), &value, &errors);
+    } catch (const std::exception&) {
+        // Nesting beyond the reader's stack limit.
+        return false;
+    }
+}
+
+std::string writeCompact(const Json::Value& value) {
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    return Json::writeString(builder, value);
+}
+
+void logSocketError(const char* step) {
+    int error = errno;
+    platform::log_printf("CHttpApiRequestHandlerProc: error at %s: %s (%d)", step,
+                         std::strerror(error), error);
+}
+
+}  // namespace
+
+const std::string_view CHttpApiRequestHandlerProc::accessPolicy =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?><access-policy>  <cross-domain-access>    "
+    "<policy>      <allow-from>        <domain uri=\"*\"/>      </allow-from>      "
+    "<grant-to>        <resource path=\"/api\" include-subpaths=\"true\"/>      "
+    "</grant-to>    </policy>  </cross-domain-access></access-policy>";
+
+std::atomic<int32_t>& http_api_requests_in_flight() {
+    static std::atomic<int32_t> count{0};
+    return count;
+}
+
+CHttpApiRequestHandlerProc::CHttpApiRequestHandlerProc(int socket, const HttpApiLimits& limits,
+                                                       CApiDispatcher* dispatcher)
+    : m_Socket(socket),
+      m_Limits(limits),
+      m_Dispatcher(dispatcher ? dispatcher : &CApiDispatcher::instance()) {
+    http_parser_settings_init(&m_Settings);
+    m_Settings.on_message_begin = &onMessageBegin;
+    m_Settings.on_url = &onUrl;
+    m_Settings.on_headers_complete = &onHeadersComplete;
+    m_Settings.on_body = &onBody;
+    m_Settings.on_message_complete = &onMessageComplete;
+    http_parser_init(&m_Parser, HTTP_REQUEST);
+    m_Parser.data = this;
+    // A header cap of 0 would never let the parser see a byte.
+    m_Limits.maxHeaderBytes = std::max<size_t>(m_Limits.maxHeaderBytes, 1);
+}
+
+CHttpApiRequestHandlerProc::~CHttpApiRequestHandlerProc() {
+    closeSocket();
+    platform::log_printf("~CHttpApiRequestHandlerProc()");
+}
+
+void CHttpApiRequestHandlerProc::closeSocket() {
+    if (m_Socket >= 0) {
+        ::close(m_Socket);
+        m_Socket = -1;
+    }
+}
+
+int CHttpApiRequestHandlerProc::run() {
+    char buffer[receiveBufferBytes];
+    while (m_Reading) {
+        ssize_t received = ::recv(m_Socket, buffer, sizeof buffer, 0);
+        if (received < 0) {
+            if (errno == EINTR) continue;
+            logSocketError("recv");
+            break;
+        }
+        if (received == 0) break;
+        if (!feed(buffer, static_cast<size_t>(received))) break;
+    }
+    if (!m_Reading) platform::log_printf("CHttpApiRequestHandlerProc::run(): closing connection");
+    closeSocket();
+    http_api_requests_in_flight().fetch_sub(1);
+    platform::log_printf("CHttpApiRequestHandlerProc::run(): done");
+    return 0;
+}
+
+bool CHttpApiRequestHandlerProc::feed(const char* data, size_t length) {
+    size_t offset = 0;
+    while (offset < length) {
+        size_t piece = length - offset;
+        // Until the header ends, the parser sees no more than the cap allows,
+        // so that the cap is exact whatever the reads deliver.
+        if (!m_HeadersComplete) piece = std::min(piece, m_Limits.maxHeaderBytes - m_HeaderBytes);
+        size_t used = http_parser_execute(&m_Parser, &m_Settings, data + offset, piece);
+        if (!m_HeadersComplete) m_HeaderBytes += used;
+        if (m_TooLarge) {
+            sendError(400, "Bad Request", "invalidRequest", "request too large");
+            return false;
+        }
+        // The request was answered; whatever follows it is not served.
+        if (!m_Reading) return false;
+        if (HTTP_PARSER_ERRNO(&m_Parser) != HPE_OK || used < piece) {
+            std::string_view received(data, length);
+            platform::log_printf(
+                "RequestHandlerProc::run(): parse error at offset %d in message %.*s",
+                static_cast<int>(offset + used), bounded(received, maxLoggedBytes), data);
+            return false;
+        }
+        offset += used;
+        if (!m_HeadersComplete && m_HeaderBytes >= m_Limits.maxHeaderBytes) {
+            sendError(400, "Bad Request", "invalidRequest", "request too large");
+            return false;
+        }
+    }
+    return true;
+}
+
+int CHttpApiRequestHandlerProc::onMessageBegin(http_parser* parser) {
+    auto* self = static_cast<CHttpApiRequestHandlerProc*>(parser->data);
+    self->m_Url.clear();
+    self->m_Body.clear();
+    self->m_BodyBytes = 0;
+    return 0;
+}
+
+int CHttpApiRequestHandlerProc::onUrl(http_parser* parser, const char* at, size_t length) {
+    auto* self = static_cast<CHttpApiRequestHandlerProc*>(parser->data);
+    self->m_Url.append(at, length);
+    return 0;
+}
+
+int CHttpApiRequestHandlerProc::onHeadersComplete(http_parser* parser) {
+    auto* self = static_cast<CHttpApiRequestHandlerProc*>(parser->data);
+    self->m_HeadersComplete = true;
+    // A declared length beyond the cap is refused before its body is read.
+    if (parser->content_length != ULLONG_MAX &&
+        parser->content_length > self->m_Limits.maxBodyBytes) {
+        self->m_TooLarge = true;
+        http_parser_pause(parser, 1);
+    }
+    return 0;
+}
+
+int CHttpApiRequestHandlerProc::onBody(http_parser* parser, const char* at, size_t length) {
+    auto* self = static_cast<CHttpApiRequestHandlerProc*>(parser->data);
+    self->m_BodyBytes += length;
+    if (self->m_BodyBytes > self->m_Limits.maxBodyBytes) {
+        self->m_TooLarge = true;
+        return 1;
+    }
+    // The body is text: a zero byte ends what this piece adds.
+    self->m_Body.append(at, strnlen(at, length));
+    return 0;
+}
+
+int CHttpApiRequestHandlerProc::onMessageComplete(http_parser* parser) {
+    auto* self = static_cast<CHttpApiRequestHandlerProc*>(parser->data);
+    std::string_view url(self->m_Url);
+    std::string_view path;
+    std::string_view query;
+    http_parser_url parts;
+    http_parser_url_init(&parts);
+    if (http_parser_parse_url(url.data(), url.size(), 0, &parts) == 0) {
+        if (parts.field_set & (1 << UF_PATH))
+            path = url.substr(parts.field_data[UF_PATH].off, parts.field_data[UF_PATH].len);
+        if (parts.field_set & (1 << UF_QUERY))
+            query = url.substr(parts.field_data[UF_QUERY].off, parts.field_data[UF_QUERY].len);
+    }
+    self->handleRequest(parser->method, path, query, self->m_Body);
+    self->m_Reading = false;
+    // One request per connection: stop before a pipelined second one.
+    http_parser_pause(parser, 1);
+    return 0;
+}
+
+bool CHttpApiRequestHandlerProc::handleRequest(int method, std::string_view rawPath,
+                                               std::string_view rawQuery,
+                                               std::string_view body) {
+    std::string path = urlDecode(rawPath);
+    std::string query = urlDecode(rawQuery);
+    if (path == "/clientaccesspolicy.xml") {
+        return sendResponseRaw(200, "OK", "application/xml", "", accessPolicy.data(),
+                               accessPolicy.size());
+    }
+    std::vector<std::string_view> segments = splitSegments(path);
+    if (segmentAt(segments, 2) != "json") {
+        return sendError(404, "Not Found", "invalidPath", "Invalid path (%.*s)",
+                         bounded(path, maxEchoedBytes), path.c_str());
+    }
+    std::string_view text;
+    if (method == HTTP_GET) {
+        text = query;
+    } else if (method == HTTP_POST) {
+        text = body;
+    } else {
+        return sendError(400, "Bad Request", "invalidHttpMethod", "Invalid HTTP method: %s",
+                         http_method_str(static_cast<http_method>(method)));
+    }
+
+    Json::Value args;
+    std::string name(segmentAt(segments, 3));
+    if (segments.size() > 5 && !segments[5].empty()) {
+        args = Json::Value(Json::arrayValue);
+        for (size_t i = 5; i < segments.size(); ++i) args.append(std::string(segments[i]));
+    } else if (!text.empty()) {
+        Json::Value parsed;
+        if (!parseJson(text, parsed)) {
+            return sendError(400, "Bad Request", "invalidJson", "Invalid JSON data: %.*s",
+                             bounded(text, maxEchoedBytes), text.data());
+        }
+        if (name.empty()) {
+            if (!parsed.isObject() || !parsed.isMember("method") || !parsed["method"].isString())
+                return sendError(400, "Bad Request", "methodNotFound", "No method specified");
+            name = parsed["method"].asString();
+            args = parsed.get("arguments", Json::Value());
+        } else {
+            args = std::move(parsed);
+        }
+    }
+    if (name.empty()) return sendError(400, "Bad Request", "methodNotFound", "No method specified");
+    if (!args.isObject() && !args.isArray() && !args.isNull()) {
+        return sendError(400, "Bad Request", "invalidArguments",
+                         "Arguments should be passed as an JSON object");
+    }
+
+    Json::Value result;
+    CString contentType("application/json");
+    CString extraHeaders;
+    std::vector<uint8_t> bytes;
+    if (!callMethodHandler1(CString::fromBytes(name), args, result, contentType, extraHeaders,
+                            bytes)) {
+        return sendResponse(500, "Internal Server Error", result, bytes, false);
+    }
+    if (contentType == "application/json") return sendResponse(200, "OK", result, bytes, true);
+    return sendResponseRaw(200, "OK", contentType.c_str(), extraHeaders.c_str(), bytes.data(),
+                           bytes.size());
+}
+
+bool CHttpApiRequestHandlerProc::callMethodHandler1(const CString& name, const Json::Value& args,
+                                                    Json::Value& result, CString& contentType,
+                                                    CString& extraHeaders,
+                                                    std::vector<uint8_t>& body) {
+    try {
+        return m_Dispatcher->callHttp(name, args, result, contentType, extraHeaders, body);
+    } catch (const std::exception& e) {
+        result = Json::Value();
+        result["code"] = "internalError";
+        result["message"] = std::string("C++ exception: ") + e.what();
+    } catch (...) {
+        report_error(CString().format("remote-control command %s: exception of unknown type",
+                                      name.c_str()),
+                     true);
+        result = Json::Value();
+        result["code"] = "internalError";
+        result["message"] = "Unspecified Win32 exception";
+    }
+    return false;
+}
+
+bool CHttpApiRequestHandlerProc::sendResponse(int code, const char* reason,
+                                              const Json::Value& value,
+                                              const std::vector<uint8_t>& trailing, bool success) {
+    Json::Value envelope(Json::objectValue);
+    envelope["status"] = success ? "success" : "fail";
+    envelope[success ? "result" : "error"] = value;
+    std::string text = writeCompact(envelope);
+    text += '\n';
+    text += "\r\n\r\n";
+    size_t length = text.size() + (trailing.empty() ? 0 : 1 + trailing.size());
+    char header[256];
+    int headerLength = std::snprintf(header, sizeof header,
+                                     "HTTP/1.1 %d %s\r\nConnection: close\r\n"
+                                     "Content-Type: application/json;charset=UTF-8\r\n"
+                                     "Content-Length: %zu\r\n\r\n",
+                                     code, reason, length);
+    static const char zero = 0;
+    bool sent = CHttpApiSocketHelper::sendBinary(m_Socket, header, static_cast<size_t>(headerLength)) &&
+                CHttpApiSocketHelper::sendBinary(m_Socket, text.data(), text.size()) &&
+                (trailing.empty() ||
+                 (CHttpApiSocketHelper::sendBinary(m_Socket, &zero, 1) &&
+                  CHttpApiSocketHelper::sendBinary(m_Socket, trailing.data(), trailing.size())));
+    if (!sent) logSocketError("send");
+    return sent;
+}
+
+bool CHttpApiRequestHandlerProc::sendResponseRaw(int code, const char* reason,
+                                                 const char* contentType,
+                                                 const char* extraHeaders, const void* body,
+                                                 size_t length) {
+    std::string header = CString()
+                             .format("HTTP/1.1 %d %s\r\nConnection: close\r\nContent-Type: %s\r\n"
+                                     "Content-Length: %zu\r\n%s\r\n",
+                                     code, reason, contentType, length, extraHeaders)
+                             .str();
+    bool sent = CHttpApiSocketHelper::sendBinary(m_Socket, header.data(), header.size()) &&
+                CHttpApiSocketHelper::sendBinary(m_Socket, body, length);
+    if (!sent) {
+        logSocketError("send");
+        return false;
+    }
+    platform::log_printf("CHttpApiRequestHandlerProc::sendResponseRaw(): done");
+    return true;
+}
+
+bool CHttpApiRequestHandlerProc::sendError(int code, const char* reason, const char* errorCode,
+                                           const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string message(static_cast<size_t>(std::max(length, 0)), '\0');
+    std::vsnprintf(message.data(), message.size() + 1, format, args);
+    va_end(args);
+    Json::Value error(Json::objectValue);
+    error["code"] = errorCode;
+    error["message"] = message;
+    return sendResponse(code, reason, error, {}, false);
+}
+
+}  // namespace zozodi

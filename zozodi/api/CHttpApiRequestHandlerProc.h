@@ -1,0 +1,100 @@
+#pragma once
+// CHttpApiRequestHandlerProc: serves one accepted remote-control connection:
+// reads one HTTP/1.x request, finds the command and its JSON arguments in
+// it, runs the command through the dispatcher, writes one response and
+// closes the connection ("Connection: close"; bytes after the request are
+// not served).
+//
+// Paths: /<any>/json[/<command>[/<unused>[/<arg>...]]]. The JSON text is the
+// decoded query of a GET or the body of a POST: the arguments themselves
+// when the path names the command, else {"method", "arguments"}. The fixed
+// path "/clientaccesspolicy.xml" answers the access-policy document.
+//
+// Replies are {"status": "success", "result": ...} or {"status": "fail",
+// "error": {"code", "message"}}, then "\r\n\r\n", then (when a command left
+// bytes) a zero byte and those bytes.
+#include <http_parser.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <json/value.h>
+
+#include "zozodi/base/CRunnable.h"
+#include "zozodi/base/CString.h"
+
+namespace zozodi {
+
+class CApiDispatcher;
+
+// Size caps of one request; beyond them the reply is 400 "invalidRequest"
+// "request too large" and the connection closes.
+struct HttpApiLimits {
+    static constexpr size_t defaultMaxHeaderBytes = 8 * 1024;
+    static constexpr size_t defaultMaxBodyBytes = 1024 * 1024;
+
+    // The request line and the header fields, with their line ends.
+    size_t maxHeaderBytes = defaultMaxHeaderBytes;
+    size_t maxBodyBytes = defaultMaxBodyBytes;
+};
+
+// Connections accepted and not yet closed by their handler.
+std::atomic<int32_t>& http_api_requests_in_flight();
+
+class CHttpApiRequestHandlerProc : public CRunnable {
+public:
+    // The access-policy document served for "/clientaccesspolicy.xml".
+    static const std::string_view accessPolicy;
+
+    // Takes over the socket. Without a dispatcher the process's one is used.
+    explicit CHttpApiRequestHandlerProc(int socket, const HttpApiLimits& limits = {},
+                                        CApiDispatcher* dispatcher = nullptr);
+    ~CHttpApiRequestHandlerProc() override;
+
+    // Serves the connection, closes the socket and leaves the in-flight
+    // count; always 0.
+    int run() override;
+
+    // Answers one parsed request; the outcome of the last send, false after a
+    // request error.
+    bool handleRequest(int method, std::string_view path, std::string_view query,
+                       std::string_view body);
+    bool callMethodHandler1(const CString& name, const Json::Value& args, Json::Value& result,
+                            CString& contentType, CString& extraHeaders,
+                            std::vector<uint8_t>& body);
+    bool sendResponse(int code, const char* reason, const Json::Value& value,
+                      const std::vector<uint8_t>& trailing, bool success);
+    bool sendResponseRaw(int code, const char* reason, const char* contentType,
+                         const char* extraHeaders, const void* body, size_t length);
+    bool sendError(int code, const char* reason, const char* errorCode, const char* format, ...)
+        __attribute__((format(printf, 5, 6)));
+
+private:
+    static int onMessageBegin(http_parser* parser);
+    static int onUrl(http_parser* parser, const char* at, size_t length);
+    static int onHeadersComplete(http_parser* parser);
+    static int onBody(http_parser* parser, const char* at, size_t length);
+    static int onMessageComplete(http_parser* parser);
+
+    // Feeds received bytes to the parser; false when the connection is done.
+    bool feed(const char* data, size_t length);
+    void closeSocket();
+
+    http_parser_settings m_Settings{};
+    http_parser m_Parser{};
+    int m_Socket;
+    HttpApiLimits m_Limits;
+    CApiDispatcher* m_Dispatcher;
+    std::string m_Url;
+    std::string m_Body;
+    size_t m_HeaderBytes = 0;
+    size_t m_BodyBytes = 0;
+    bool m_HeadersComplete = false;
+    bool m_TooLarge = false;
+    bool m_Reading = true;
+};
+
+}  // namespace zozodi

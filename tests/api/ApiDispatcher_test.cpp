@@ -110,3 +110,17 @@ TEST(ApiDispatcherTest, BaseEntriesFailOrForward) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ApiDispatcherTest, ProcessDispatcherKnowsTheEventCommands) {
+    Json::Value result;
+    ASSERT_TRUE(CApiDispatcher::instance().call("zozodi.api.events.currentTimestamp",
+                                                Json::Value(), result));
+    EXPECT_TRUE(result.isUInt());
+    Json::Value none;
+    EXPECT_FALSE(CApiDispatcher::instance().call("zozodi.api.events", Json::Value(), none));
+    EXPECT_EQ(none, notFound);
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "zozodi/api/CApiDispatcher.h"
 
+#include "zozodi/api/CEventsCommands.h"
+
 namespace zozodi {
 
 CApiDispatcher::CApiDispatcher() : CApiDispatcher(&CApiDispatcher::createRegisteredCommand) {}
@@ -12,6 +14,10 @@ CApiDispatcher& CApiDispatcher::instance() {
 }
 
 CRefPtr<CApiCommand> CApiDispatcher::createRegisteredCommand(const CString& name) {
+    // The commands this library defines, by their exact names; nothing else
+    // the process holds can be reached from a request.
+    if (name == "zozodi.api.events.currentTimestamp") return new CEventsCurrentTimestampCommand;
+    if (name == "zozodi.api.events.receive") return new CEventsReceiveCommand;
     return {};
 }
 

@@ -38,7 +38,7 @@ public:
     bool callHttp(const CString& name, const Json::Value& args, Json::Value& result,
                   CString& contentType, CString& extraHeaders, std::vector<uint8_t>& body);
 
-    // Creates the command registered under a name, if it is one.
+    // Creates the command known under a name, if it is one.
     static CRefPtr<CApiCommand> createRegisteredCommand(const CString& name);
 
 private:

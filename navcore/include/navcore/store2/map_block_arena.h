@@ -1,0 +1,127 @@
+#pragma once
+// Memory of decoded map blocks. A decoded block's many small records live
+// exactly as long as the block, so they are carved out of large reserved
+// stretches of address space (arenas) by a bump pointer, one memory region
+// per block, and given back to the system page by page when the block dies.
+// Every committed page is counted by the cache manager.
+//
+// A region takes an arena from the pool (owned by the map block cache) and
+// holds it locked while its block is being decoded; each region's spans
+// start on a page boundary, so no page is shared by two regions and freeing
+// a region decommits whole pages.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <vector>
+
+#include "navcore/mutex.h"
+#include "navcore/shared_ptr.h"
+
+namespace navcore {
+
+class Map_block_arena {
+public:
+    static constexpr size_t min_reservation = 16u << 20;
+
+    Map_block_arena();
+    ~Map_block_arena();
+    Map_block_arena(const Map_block_arena&) = delete;
+    Map_block_arena& operator=(const Map_block_arena&) = delete;
+
+    // Reserves max(n rounded to pages, 16 MiB) of address space; throws
+    // std::bad_alloc when the system refuses.
+    void create(size_t n);
+    // Bump allocation, committing pages as the pointer advances. The caller
+    // holds the arena's lock.
+    uintptr_t allocate(size_t n, size_t alignment);
+    // Gives back the pages of a dead region's span.
+    void decommit_range(uintptr_t start, uintptr_t end);
+    // Releases the address space once every page has been committed at some
+    // time and none is committed now: the arena is used up.
+    void decommit();
+
+    bool try_lock() { return lock_.try_lock(); }
+    void unlock() { lock_.unlock(); }
+
+    uintptr_t reserved_start() const { return reserved_start_; }
+    uintptr_t reserved_finish() const { return reserved_finish_; }
+    uintptr_t allocated_finish() const { return allocated_finish_; }
+    uintptr_t committed_finish() const { return committed_finish_; }
+    size_t page_size() const { return page_size_; }
+    size_t wasted() const { return wasted_; }
+    int committed_pages() const { return committed_pages_.load(); }
+    int users() const { return users_.load(); }
+
+    // Moves the bump pointer to the next page boundary, counting the gap as
+    // waste: a new region starts there.
+    uintptr_t start_region();
+    void add_user() { ++users_; }
+    void remove_user() { --users_; }
+
+private:
+    void commit(uintptr_t page);
+    void destroy();
+
+    uintptr_t reserved_start_ = 0;
+    uintptr_t reserved_finish_ = 0;
+    uintptr_t allocated_finish_ = 0;
+    uintptr_t committed_finish_ = 0;
+    size_t page_size_;
+    size_t wasted_ = 0;
+    double commit_ms_ = 0;
+    std::atomic<int> committed_pages_{0};
+    std::atomic<int> users_{0};
+    CMutex lock_;
+};
+
+// The arenas of the map block cache: appended to, never shortened.
+class Map_block_arena_pool {
+public:
+    Map_block_arena_pool() = default;
+    Map_block_arena_pool(const Map_block_arena_pool&) = delete;
+    Map_block_arena_pool& operator=(const Map_block_arena_pool&) = delete;
+
+    // An arena with room for n bytes from its next page boundary, locked
+    // for the caller; a new one when none has room. Takes the pool's mutex.
+    Shared_ptr<Map_block_arena> new_region(size_t n);
+    // Under the pool's mutex: lets a used-up arena go, then unlocks it.
+    void give_back(const Shared_ptr<Map_block_arena>& arena);
+
+    CMutex& mutex() { return mutex_; }
+    std::vector<Shared_ptr<Map_block_arena>> arenas();
+
+private:
+    CMutex mutex_;
+    std::list<Shared_ptr<Map_block_arena>> arenas_;
+};
+
+// The memory of one decoded block.
+class Map_block_memory_region {
+public:
+    explicit Map_block_memory_region(Map_block_arena_pool& pool) : pool_(pool) {}
+    ~Map_block_memory_region();
+    Map_block_memory_region(const Map_block_memory_region&) = delete;
+    Map_block_memory_region& operator=(const Map_block_memory_region&) = delete;
+
+    // `value` and `type_name` only go to the log.
+    void* allocate(size_t n, size_t alignment, int value, const char* type_name);
+    // Decoding is done: the arena goes back to the pool for the next region.
+    void release_arena();
+    // Bytes of its spans.
+    size_t size() const;
+    size_t span_count() const { return spans_.size(); }
+
+private:
+    struct Span {
+        uintptr_t start;
+        uintptr_t end;
+        Shared_ptr<Map_block_arena> arena;
+    };
+
+    Map_block_arena_pool& pool_;
+    Shared_ptr<Map_block_arena> current_;
+    std::list<Span> spans_;
+};
+
+}  // namespace navcore

@@ -169,16 +169,20 @@ Encoded_record encode_record(const Prepared_path& path, const Block_spec& block,
     Packed_writer head;
     head.put_varint(spec.kind | (long_count ? 7 : entry_count) << 2 | uint32_t(spec.parts.size() - 1) << 5);
     if (long_count) {
-        Packed_writer count;
-        count.put_varint(entry_count);
-        Bytes c = count.bytes();
+        uint32_t v = entry_count;
+        for (; v >= 0x80; v >>= 7) {
+            uint8_t b = uint8_t(v | 0x80);
+            head.put_bytes(&b, 1);
+        }
+        uint8_t last = uint8_t(v);
         if (pad && entry_count >= 7) {
             // The same number in one more byte: readers take varints of any
             // length up to ten bytes.
-            c.back() |= 0x80;
-            c.push_back(0);
+            last |= 0x80;
+            head.put_bytes(&last, 1);
+            last = 0;
         }
-        head.put_bytes(c.data(), c.size());
+        head.put_bytes(&last, 1);
     }
     head.put_u24(path.q);
     uint32_t body_base = base + uint32_t(head.size()) + 2;

@@ -87,6 +87,9 @@ bool Path_record_reader::read_record(Path_record_consumer& consumer, uint32_t la
 
     for (uint32_t i = 0; i < header.entry_count; ++i) {
         Path_entry_ref ref{make_record_obj_id(o_path_entry, page, offset, i)};
+        if (!reader_.ensure_data()) return false;
+        ref.page = source_.current_page_id();
+        ref.offset = source_.chunk_area_offset() + (reader_.absolute_offset() - source_.chunk_offset());
         if (!read_entry(reader_, *c, ref, true)) return false;
     }
     if (!read_parts(*c, page, offset, header.part_count, record_end)) return false;
@@ -105,7 +108,7 @@ bool Path_record_reader::read_entry(Packed_reader& reader, Path_record_consumer&
         if (!references_allowed || at >= source_.current_area_size()) return false;
         Packed_reader shared(source_.current_area() + at, source_.current_area_size() - at,
                              source_.current_page_id());
-        return read_entry(shared, consumer, {ref.id, true, at}, false);
+        return read_entry(shared, consumer, {ref.id, true, source_.current_page_id(), at}, false);
     }
     uint32_t kind = e >> 1 & 7;
     if (kind == 7 && !reader.read_varint(kind)) return false;

@@ -61,12 +61,15 @@ struct Path_record_header {
     uint32_t entries_to_reserve = 0;
 };
 
-// Which entry of the record; a shared entry also gives the paths-area
-// offset of the entry it was read from.
+// Which entry of the record, and where the attribute entry lies: its page
+// and paths-area offset (for a shared entry, the entry referred to; for an
+// entry that starts on a page and goes on in the next, offset is not
+// meaningful and `page` is 0).
 struct Path_entry_ref {
     obj_id id = invalid_obj_id;
     bool shared = false;
-    uint32_t shared_offset = 0;
+    Page_id page = invalid_page_id;
+    uint32_t offset = 0;
 };
 
 struct Path_name_entry {

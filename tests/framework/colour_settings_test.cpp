@@ -169,3 +169,33 @@ TEST_F(SettingsTest, MainSettingsDefaultsTableAndListeners) {
 
 }  // namespace
 }  // namespace settingstest
+
+#include "zozodi/framework/Theme.h"
+
+namespace settingstest {
+namespace {
+
+TEST(ThemeAccessors, FollowTheBrightnessAtOnceExceptRouteColours) {
+    // The program's own scheme list, without a settings database.
+    expectColor(theme_text_color(false), {0, 0, 0, 1});
+    expectColor(theme_fill_color(true), {1, 1, 1, 1});
+    EXPECT_FLOAT_EQ(theme_line_width(true), 0.5f);
+    EXPECT_FLOAT_EQ(theme_line_width(false), 0.15f);
+    ColorF route = theme_route_body_color();
+
+    theme_set_brightness(50);
+    expectColor(theme_text_color(false), {0, 0, 0, 1 - 100.0f / 255});
+    ColorF out;
+    adjust_color_brightness(out, {0, 0, 0, 1});
+    expectColor(out, {0, 0, 0, 1});
+    adjust_color_brightness(out, {1, 1, 1, 1});
+    const float darker = 1 - 100.0f / 255;
+    expectColor(out, {darker, darker, darker, 1});
+    expectColor(theme_route_body_color(), route);
+
+    theme_set_brightness(150);
+    expectColor(theme_text_color(false), {0, 0, 0, 1});
+}
+
+}  // namespace
+}  // namespace settingstest

@@ -1,0 +1,43 @@
+#include "zozodi/framework/CTitlePath.h"
+
+#include "zozodi/framework/CStrResMgr.h"
+
+namespace zozodi {
+namespace {
+
+constexpr const char* kSeparator = " / ";
+
+CTitlePath& shared() {
+    static CTitlePath path;
+    return path;
+}
+
+}  // namespace
+
+void CTitlePath::push(const CString& title) {
+    m_Titles.push_back(title);
+    m_Caption.clear();
+}
+
+void CTitlePath::pop() {
+    if (!m_Titles.empty()) m_Titles.pop_back();
+    m_Caption.clear();
+}
+
+CString CTitlePath::getCaption() {
+    if (!m_Caption.empty()) return m_Caption;
+    for (size_t i = 0; i < m_Titles.size(); ++i) {
+        TextId handle;
+        make_text_id(handle, m_Titles[i].c_str(), 0);
+        if (i > 0) m_Caption += kSeparator;
+        m_Caption += text_id_string(handle);
+        release_text_id(handle);
+    }
+    return m_Caption;
+}
+
+void push_screen_title(const CString& title) { shared().push(title); }
+void pop_screen_title() { shared().pop(); }
+CString screen_caption() { return shared().getCaption(); }
+
+}  // namespace zozodi

@@ -1,0 +1,30 @@
+#pragma once
+// A stack of screen titles (text ids or plain texts) that the caption bar
+// shows joined with " / ", in the language current when it was last pushed
+// or popped.
+#include <vector>
+
+#include "zozodi/base/CString.h"
+
+namespace zozodi {
+
+class CTitlePath {
+public:
+    virtual ~CTitlePath() = default;
+
+    void push(const CString& title);
+    // Nothing on an empty path.
+    void pop();
+    CString getCaption();
+
+private:
+    std::vector<CString> m_Titles;
+    CString m_Caption;  // built lazily; empty while not built
+};
+
+// The shared caption path, created on first use.
+void push_screen_title(const CString& title);
+void pop_screen_title();
+CString screen_caption();
+
+}  // namespace zozodi

@@ -1,0 +1,27 @@
+#pragma once
+// The colours and line widths drawers take from the active colour scheme,
+// already adjusted by the user's brightness. Drawers never use colour
+// literals: a scheme change or a brightness change reaches every screen at
+// its next drawing.
+#include <cstdint>
+
+#include "zozodi/framework/BrightnessRule.h"
+
+namespace zozodi {
+
+ColorF theme_text_color(bool selected);
+ColorF theme_frame_color(bool selected);
+ColorF theme_fill_color(bool selected);
+// The thick width when `thick`, else the thin one.
+float theme_line_width(bool thick);
+ColorF theme_haze_color();
+// Route colours are drawn as stored, whatever the brightness.
+ColorF theme_route_body_color();
+ColorF theme_route_frame_color();
+ColorF theme_passed_route_body_color();
+ColorF theme_passed_route_frame_color();
+// The active scheme's brightness rule without alpha adjustment.
+void adjust_color_brightness(ColorF& out, const ColorF& color);
+void theme_set_brightness(uint8_t brightness);
+
+}  // namespace zozodi

@@ -292,3 +292,23 @@ TEST(ProjectLanguageFiles, ParseAndKnowTheSameTextIds) {
 }
 
 }  // namespace
+
+namespace {
+
+// The databases the build makes from the language files serve the same texts.
+TEST_F(StringResources, BuiltStrresDatabasesServeTheProjectTexts) {
+    const std::filesystem::path built = std::filesystem::path(NAV_BINARY_DIR) / "apps";
+    for (const char* file : {"strres.db", "rusres.db", "engres.db"})
+        std::filesystem::copy_file(built / file, tmp.path() / file);
+    CStrResMgr mgr;
+    mgr.init("strres.db");
+    ASSERT_TRUE(mgr.databaseMode());
+    ASSERT_EQ(mgr.count(), 2);
+    EXPECT_EQ(mgr.localeId(0), "ru_RU");
+    EXPECT_EQ(mgr.languageName(1), "English");
+    EXPECT_EQ(text(mgr, "T_ID_SETTINGS"), "Настройки");
+    mgr.setLanguage(1);
+    EXPECT_EQ(text(mgr, "T_ID_SETTINGS"), "Settings");
+}
+
+}  // namespace

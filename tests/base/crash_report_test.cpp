@@ -152,11 +152,16 @@ TEST_F(CrashReportTest, GuardedThreadBodies) {
     });
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 255);
+    // Reports of one minute share a file; a run that crosses a minute boundary
+    // splits them over two, so look through every file.
     auto logs = crash_logs(tmp.path() / "debug");
-    ASSERT_EQ(logs.size(), 1u);
-    EXPECT_NE(logs[0].find("Map database maps\\town.ndb is corrupt (bad CRC); please re-download from "),
+    ASSERT_GE(logs.size(), 1u);
+    ASSERT_LE(logs.size(), 2u);
+    std::string all;
+    for (const auto& log : logs) all += log;
+    EXPECT_NE(all.find("Map database maps\\town.ndb is corrupt (bad CRC); please re-download from "),
               std::string::npos)
-        << logs[0];
+        << all;
 }
 
 TEST(NSAssertion, TextWithAndWithoutExtra) {

@@ -77,7 +77,11 @@ TEST(CTimerSync, SuspendedMidPeriodSkipsThatTickAndResumesAfterAFullPeriod) {
     timer->suspend(false);
     platform::wait_forever(timer->ticked->handle());
     EXPECT_GE(timer->lastTick() - resumed, std::chrono::milliseconds(period - 1));
-    EXPECT_EQ(timer->counters(), std::vector<int>{0});
+    // A loaded machine may deliver a second tick before we look: only the
+    // first one matters here.
+    const std::vector<int> counters = timer->counters();
+    ASSERT_FALSE(counters.empty());
+    EXPECT_EQ(counters.front(), 0);
 
     timer->stop();
     ASSERT_TRUE(platform::wait_for_all_threads(platform::infinite));

@@ -10,8 +10,9 @@
 // the errno of the failing call explicitly; every other exception carries 0,
 // so a stale errno left by some earlier call never shows up in a message.
 #include <exception>
-#include <string>
 #include <string_view>
+
+#include "navcore/engine_string.h"
 
 namespace navcore {
 
@@ -27,11 +28,11 @@ public:
     // "-error" unless the name already ends in it: "E_assertion_failed" ->
     // "assertion-failed-error", "E_store_db_error" -> "store-db-error",
     // "Failure" -> "Failure-error".
-    static std::string kind_tag(std::string_view type_name);
+    static String kind_tag(std::string_view type_name);
 
 private:
     int code_;
-    std::string text_;
+    String text_;
 };
 
 #define NAVCORE_DECLARE_ERROR(Name)                                              \
@@ -66,12 +67,12 @@ public:
     E_store_db_error(std::string_view message, std::string_view db_path, std::string_view reason);
     ~E_store_db_error() override;
 
-    const std::string& db_path() const noexcept { return db_path_; }
-    const std::string& reason() const noexcept { return reason_; }
+    const String& db_path() const noexcept { return db_path_; }
+    const String& reason() const noexcept { return reason_; }
 
 private:
-    std::string db_path_;
-    std::string reason_;
+    String db_path_;
+    String reason_;
 };
 
 }  // namespace navcore

@@ -19,9 +19,9 @@ std::string system_error_text(int code) {
 
 }  // namespace
 
-std::string E_base_mixin::kind_tag(std::string_view type_name) {
+String E_base_mixin::kind_tag(std::string_view type_name) {
     if (type_name.starts_with("E_")) type_name.remove_prefix(2);
-    std::string tag(type_name);
+    String tag(type_name);
     for (char& c : tag)
         if (c == '_') c = '-';
     if (!tag.ends_with("-error")) tag += "-error";
@@ -30,7 +30,7 @@ std::string E_base_mixin::kind_tag(std::string_view type_name) {
 
 E_base_mixin::E_base_mixin(std::string_view type_name, std::string_view message, int code) : code_(code) {
     std::string system_text = code != 0 ? system_error_text(code) : std::string();
-    std::string tag = kind_tag(type_name);
+    String tag = kind_tag(type_name);
     char number[16];
     snprintf(number, sizeof number, "%d", code);
     text_.reserve(tag.size() + message.size() + system_text.size() + 24);

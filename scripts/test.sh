@@ -6,6 +6,7 @@
 #   scripts/test.sh            everything
 #   TSAN=1 scripts/test.sh     the suite under ThreadSanitizer instead (build/tsan)
 #   FUZZ_SECONDS=600 scripts/test.sh   longer fuzz runs (0 skips them)
+#   PLAIN=1 scripts/test.sh    also the suite as the program is built (build/plain)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -28,5 +29,16 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DNAV_SANITIZE=address,undefined -DNAV_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" -j "$jobs" --output-on-failure
+
+# PLAIN=1: once more as the program runs, without sanitizers and with the
+# engine heap (and its pool, which sanitizer builds bypass) as the global
+# operator new. Run it after changing the heap or anything that allocates
+# in unusual ways.
+if [ "${PLAIN:-0}" = 1 ]; then
+  plain="$root/build/plain"
+  cmake -S "$root" -B "$plain" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNAV_ENGINE_HEAP_OPERATOR_NEW=ON >/dev/null
+  cmake --build "$plain" -j "$jobs"
+  ctest --test-dir "$plain" -j "$jobs" --output-on-failure
+fi
 
 "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-10}"

@@ -2,8 +2,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "navcore/navcore_init.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "zozodi/framework/DeveloperProps.h"
 #include "zozodi/base/CrashReport.h"
 #include "zozodi/device/CPowerManager.h"
 #include "zozodi/device/SdlFatalMessageBox.h"
@@ -23,6 +25,11 @@ int main(int argc, char** argv) {
     zozodi::install_crash_handlers();
     zozodi::restore_power_defaults_on_fatal();
     zozodi::install_sdl_fatal_message_box();
+    // The developer options come first: they decide what the log shows.
+    zozodi::readDeveloperProps("developer.props");
+    const zozodi::DeveloperOptions& developer = zozodi::developerOptions();
+    zozodi::applyDeveloperLogOptions(developer);
+    navcore::navcore_init({developer.m_bGuidanceDebugMode, developer.m_bMapRenderStats});
     platform::log_printf("zozodi: starting (%d arguments)", argc - 1);
     std::printf("zozodi: the navigator is not yet able to show a map; see README.md\n");
     return 0;

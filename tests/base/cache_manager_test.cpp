@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "navcore/cache_manager.h"
@@ -82,6 +84,74 @@ TEST(CacheManager, CountsAndBudget) {
     EXPECT_EQ(deaths, std::vector<int>{1});
     m.remove_allocated(4 << 20);
     m.set_limit(Cache_manager::default_limit);
+}
+
+TEST(CacheManager, ShrinkCases) {
+    Cache_manager& m = Cache_manager::instance();
+    m.shrink_caches(UINT32_MAX, true);
+    std::vector<int> deaths;
+
+    // Nothing cached: the caches are still asked, for at least 512 KiB.
+    {
+        Shrink_counter cache;
+        EXPECT_FALSE(m.shrink_caches(1000, true));
+        EXPECT_EQ(cache.calls, 1);
+    }
+
+    // Of three queued 300 KiB buffers nobody holds, the two queued longest
+    // ago go.
+    for (int i = 0; i < 3; ++i) m.enqueue_buffer(Shared_ptr<Managed_buffer>(new Counted_buffer(300 << 10, &deaths, i)));
+    EXPECT_TRUE(m.shrink_caches(100 << 10, true));
+    EXPECT_EQ(deaths, (std::vector<int>{0, 1}));
+    EXPECT_EQ(m.queued_buffers(), 1u);
+
+    // Unforced, 1 MiB cached is under the floor: nothing happens.
+    m.add_allocated(1 << 20);
+    EXPECT_FALSE(m.shrink_caches(100 << 10, false));
+    EXPECT_EQ(m.queued_buffers(), 1u);
+    m.remove_allocated(1 << 20);
+
+    // While another thread shrinks (and holds the mutex), a shrink gives up
+    // at once without asking anyone.
+    struct Blocking_cache : navcore::Managed_cache {
+        std::atomic<bool> entered{false}, release{false};
+        std::atomic<int> calls{0};
+        std::string name() const override { return "blocking"; }
+        size_t shrink(size_t) override {
+            ++calls;
+            entered = true;
+            while (!release) std::this_thread::yield();
+            return 0;
+        }
+    } blocking;
+    std::thread other([&] { m.shrink_caches(1, true); });
+    while (!blocking.entered) std::this_thread::yield();
+    EXPECT_FALSE(m.shrink_caches(100 << 10, true));
+    EXPECT_TRUE(m.shrink_caches(0, true));  // nothing asked, nothing wanted
+    EXPECT_EQ(blocking.calls.load(), 1);
+    blocking.release = true;
+    other.join();
+}
+
+TEST(CacheManager, CountersJoinTheTotal) {
+    Cache_manager& m = Cache_manager::instance();
+    m.shrink_caches(UINT32_MAX, true);
+    size_t first = m.new_counter();
+    EXPECT_EQ(m.new_counter(), first + 1);
+
+    std::vector<int> deaths;
+    m.enqueue_buffer(Shared_ptr<Managed_buffer>(new Counted_buffer(1 << 20, &deaths, 7)));
+    m.add_allocated(2 << 20);  // over the floor, under the limit
+    EXPECT_TRUE(deaths.empty());
+    m.set_limit(4 << 20);
+    m.set_counter(first, 3 << 20);  // 5 MiB in all: one over the limit
+    EXPECT_EQ(deaths, std::vector<int>{7});
+    m.clear_counter(first);
+    m.remove_allocated(2 << 20);
+    m.set_limit(Cache_manager::default_limit);
+
+    while (m.counters_used() < Cache_manager::max_counters) m.new_counter();
+    EXPECT_THROW(m.new_counter(), navcore::E_assertion_failed);
 }
 
 }  // namespace

@@ -55,9 +55,11 @@ public:
     static constexpr uint64_t default_limit = 0x10000000;  // 256 MiB; 0 = unlimited
     static constexpr uint64_t low_mark = 0x100000;         // below this an unforced shrink stops
     static constexpr uint64_t min_shrink = 0x80000;
+    static constexpr size_t max_counters = 64;
 
     // Made on first use and never destroyed: buffers may still be released
-    // while static objects are torn down at exit.
+    // while static objects are torn down at exit. The first use also starts
+    // the memory watcher, which is stopped and joined at exit.
     static Cache_manager& instance();
 
     void add_allocated(uint64_t bytes);
@@ -65,9 +67,18 @@ public:
     void remove_allocated(uint64_t bytes);
     uint64_t currently_allocated() const { return currently_allocated_.load(std::memory_order_acquire); }
 
+    // Bytes reported by caches that keep their own total (the renderer's):
+    // a counter each, at most max_counters in all.
+    size_t new_counter();
+    size_t counters_used() const { return counters_used_.load(std::memory_order_acquire); }
+    void set_counter(size_t index, uint64_t bytes);
+    void clear_counter(size_t index) { set_counter(index, 0); }
+
     // Fixed limit and the budget from the memory watcher; 0 means none.
     void set_limit(uint64_t bytes);
     void set_budget(uint64_t bytes);
+    uint64_t limit() const { return limit_.load(std::memory_order_acquire); }
+    uint64_t budget() const { return budget_.load(std::memory_order_acquire); }
 
     // Takes over the reference; the buffer must not be queued already.
     void enqueue_buffer(Shared_ptr<Managed_buffer> buffer);
@@ -96,6 +107,12 @@ private:
     Buffer_queue_node* front_ = nullptr;
     Buffer_queue_node* back_ = nullptr;
     size_t queued_ = 0;
+    std::atomic<uint64_t> counters_[max_counters] = {};
+    std::atomic<size_t> counters_used_{0};
 };
+
+// Moves the device's division between storage and program memory towards
+// programs. Linux has no such division: nothing to do.
+inline void check_platform_memory_settings(bool force) {}
 
 }  // namespace navcore

@@ -1,6 +1,8 @@
 #include "navcore/cache_manager.h"
 
+#include "navcore/memory_usage_watcher.h"
 #include "platform/log.h"
+#include "platform/system_info.h"
 
 namespace navcore {
 
@@ -12,8 +14,22 @@ struct Buffer_queue_node {
 
 Cache_manager::Cache_manager() = default;
 
+namespace {
+
+// Stops the watcher at exit, before the statics it reads (the engine
+// environment) are destroyed: they were made before it.
+struct Process_watcher {
+    Memory_usage_watcher watcher;
+    explicit Process_watcher(Cache_manager& manager) : watcher(manager, &platform::available_physical_memory) {
+        watcher.start();
+    }
+};
+
+}  // namespace
+
 Cache_manager& Cache_manager::instance() {
     static Cache_manager* manager = new Cache_manager;
+    static Process_watcher watcher(*manager);
     return *manager;
 }
 
@@ -43,6 +59,20 @@ void Cache_manager::remove_allocated(uint64_t bytes) {
     } while (!currently_allocated_.compare_exchange_weak(current, current - bytes, std::memory_order_acq_rel));
 }
 
+size_t Cache_manager::new_counter() {
+    Unique_lock lock(mutex_);
+    size_t index = counters_used_.load(std::memory_order_acquire);
+    NAVCORE_ASSERT(index < max_counters);
+    counters_used_.store(index + 1, std::memory_order_release);
+    return index;
+}
+
+void Cache_manager::set_counter(size_t index, uint64_t bytes) {
+    NAVCORE_ASSERT(index < counters_used());
+    counters_[index].store(bytes, std::memory_order_release);
+    check_budget();
+}
+
 void Cache_manager::set_limit(uint64_t bytes) {
     limit_.store(bytes, std::memory_order_release);
     check_budget();
@@ -55,10 +85,11 @@ void Cache_manager::set_budget(uint64_t bytes) {
 
 void Cache_manager::check_budget() {
     uint64_t total = currently_allocated();
+    for (size_t i = 0, n = counters_used(); i < n; ++i) total += counters_[i].load(std::memory_order_acquire);
     uint64_t limit = limit_.load(std::memory_order_acquire), budget = budget_.load(std::memory_order_acquire);
     uint64_t effective = limit == 0 ? budget : (budget == 0 ? limit : std::min(limit, budget));
     if (effective == 0) return;  // unlimited
-    if (total > low_mark + min_shrink && effective < total) shrink_caches(total - effective, false);
+    if (currently_allocated() > low_mark + min_shrink && effective < total) shrink_caches(total - effective, false);
 }
 
 void Cache_manager::enqueue_buffer(Shared_ptr<Managed_buffer> buffer) {

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <tuple>
+
+#include "platform/log.h"
+#include "platform/paths.h"
+#include "support/temp_dir.h"
+#include "zozodi/framework/DeveloperProps.h"
+
+namespace {
+
+using zozodi::DeveloperOptions;
+using zozodi::parseDeveloperProps;
+
+auto fields(const DeveloperOptions& o) {
+    return std::tie(o.m_bGuidanceDebugMode, o.m_bMapRenderStats, o.m_bNmeaLogging, o.m_bGpxLogging, o.m_bLogging,
+                    o.m_bSystemLog, o.m_bDebuggerLog, o.m_bFileLog, o.m_bConsoleLog, o.m_bLogMemoryStats,
+                    o.m_nLogFlushPeriod, o.m_nLogMemoryStatsUpdatePeriod);
+}
+
+TEST(DeveloperProps, FilesAndSwitches) {
+    // Each case: the file's text, whether it is accepted, and the switches
+    // expected afterwards (starting from the defaults).
+    struct Case {
+        const char* name;
+        std::string text;
+        bool accepted;
+        void (*expect)(DeveloperOptions&);
+    } cases[] = {
+        {"one switch", R"({"Usage": "Developer props", "Enable NMEA logging": true})", true,
+         [](DeveloperOptions& o) { o.m_bNmeaLogging = true; }},
+        {"usage compared exactly", R"({"Usage": "developer props", "Enable NMEA logging": true})", false, nullptr},
+        {"no usage", R"({"Enable NMEA logging": true})", false, nullptr},
+        {"usage not a string", R"({"Usage": 1, "Enable NMEA logging": true})", false, nullptr},
+        {"not an object", R"(["Developer props"])", false, nullptr},
+        {"not JSON", "Usage = Developer props", false, nullptr},
+        {"empty", "", false, nullptr},
+        {"number for a boolean, boolean for a number",
+         R"({"Usage": "Developer props", "Enable logging": 1, "Log flush period": true, "Enable GPX logging": true})",
+         true,
+         [](DeveloperOptions& o) {
+             o.m_nLogFlushPeriod = 1;
+             o.m_bGpxLogging = true;
+         }},
+        {"wrong types skipped, others taken",
+         R"({"Usage": "Developer props", "Enable file log": "no", "Log flush period": 2.5,
+             "Log memory stats update period": "10", "Enable console log": false, "Unknown key": [1, 2]})",
+         true, [](DeveloperOptions& o) { o.m_bConsoleLog = false; }},
+        {"integers keep their low 32 bits",
+         R"({"Usage": "Developer props", "Log flush period": 4294967297, "Log memory stats update period": -20})",
+         true,
+         [](DeveloperOptions& o) {
+             o.m_nLogFlushPeriod = 1;
+             o.m_nLogMemoryStatsUpdatePeriod = -20;
+         }},
+        {"byte-order mark and comments",
+         "\xEF\xBB\xBF// developer device\n{\n  \"Usage\": \"Developer props\", /* on */ \"Enable logging\": true,\n"
+         "  \"Enable guidance debug mode\": true, \"Display map render stats\": true\n}\n",
+         true,
+         [](DeveloperOptions& o) {
+             o.m_bLogging = true;
+             o.m_bGuidanceDebugMode = true;
+             o.m_bMapRenderStats = true;
+         }},
+        {"text ends at a zero byte", std::string(R"({"Usage": "Developer props"})") + '\0' + "garbage", true,
+         [](DeveloperOptions&) {}},
+    };
+    for (const Case& c : cases) {
+        DeveloperOptions got, want;
+        EXPECT_EQ(parseDeveloperProps(c.text, got), c.accepted) << c.name;
+        if (c.expect) c.expect(want);
+        EXPECT_TRUE(fields(got) == fields(want)) << c.name;
+    }
+}
+
+TEST(DeveloperProps, ReadFromTheProgramFolderAndDriveTheLog) {
+    navtest::TempDir dir;
+    platform::set_app_directory(dir.str());
+    EXPECT_FALSE(zozodi::readDeveloperProps("developer.props"));
+    EXPECT_TRUE(zozodi::developerOptions().m_bFileLog);
+
+    dir.write("developer.props", "\xEF\xBB\xBF{\"Usage\": \"Developer props\", \"Enable logging\": true,"
+                                 " \"Enable console log\": false, \"Log flush period\": 100}");
+    ASSERT_TRUE(zozodi::readDeveloperProps("developer.props"));
+    const DeveloperOptions& options = zozodi::developerOptions();
+    EXPECT_TRUE(options.m_bLogging);
+    EXPECT_FALSE(options.m_bConsoleLog);
+
+    // A rejected file later changes nothing.
+    dir.write("other.props", R"({"Usage": "Developer props!", "Enable logging": false})");
+    EXPECT_FALSE(zozodi::readDeveloperProps("other.props"));
+    EXPECT_TRUE(options.m_bLogging);
+
+    platform::Log_options before = platform::log_options();
+    zozodi::applyDeveloperLogOptions(options);
+    platform::log_printf("DeveloperProps test line");
+    platform::flush_log();
+    platform::Log_options now = platform::log_options();
+    platform::configure_log(before);
+    EXPECT_TRUE(now.enabled);
+    EXPECT_FALSE(now.console);
+    EXPECT_EQ(now.flush_period_ms, 100u);
+    EXPECT_EQ(now.file_path, (dir.path() / zozodi::developer_log_file).string());
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / zozodi::developer_log_file));
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+#include "zozodi/framework/DeveloperProps.h"
+
+#include <json/json.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/log.h"
+#include "zozodi/base/CFileWinCE.h"
+#include "zozodi/base/FileSystem.h"
+
+namespace zozodi {
+namespace {
+
+DeveloperOptions& switches() {
+    static DeveloperOptions options;
+    return options;
+}
+
+void takeBool(const Json::Value& root, const char* key, bool& into) {
+    const Json::Value& v = root[key];
+    if (v.isBool()) into = v.asBool();
+}
+
+// An integer, unsigned or boolean value; a wide one keeps its low 32 bits.
+void takeInt(const Json::Value& root, const char* key, int32_t& into) {
+    const Json::Value& v = root[key];
+    if (v.isBool()) {
+        into = v.asBool() ? 1 : 0;
+    } else if (v.type() == Json::intValue) {
+        into = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v.asInt64())));
+    } else if (v.type() == Json::uintValue) {
+        into = static_cast<int32_t>(static_cast<uint32_t>(v.asUInt64()));
+    }
+}
+
+}  // namespace
+
+const DeveloperOptions& developerOptions() { return switches(); }
+
+bool parseDeveloperProps(std::string_view bytes, DeveloperOptions& options) {
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    // The text ends at the first zero byte, as it did in the zero-filled
+    // read buffer.
+    if (size_t nul = bytes.find('\0'); nul != std::string_view::npos) bytes = bytes.substr(0, nul);
+
+    Json::CharReaderBuilder builder;
+    builder["allowComments"] = true;
+    builder["collectComments"] = false;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value root;
+    std::string errors;
+    if (!reader->parse(bytes.data(), bytes.data() + bytes.size(), &root, &errors)) return false;
+    if (!root.isObject()) return false;
+    const Json::Value& usage = root["Usage"];
+    if (!usage.isString() || usage.asString() != "Developer props") return false;
+
+    takeBool(root, "Enable guidance debug mode", options.m_bGuidanceDebugMode);
+    takeBool(root, "Display map render stats", options.m_bMapRenderStats);
+    takeBool(root, "Enable NMEA logging", options.m_bNmeaLogging);
+    takeBool(root, "Enable GPX logging", options.m_bGpxLogging);
+    takeBool(root, "Enable logging", options.m_bLogging);
+    takeBool(root, "Enable file log", options.m_bFileLog);
+    takeBool(root, "Enable system log", options.m_bSystemLog);
+    takeBool(root, "Enable debugger log", options.m_bDebuggerLog);
+    takeBool(root, "Enable console log", options.m_bConsoleLog);
+    takeBool(root, "Enable log memory stats", options.m_bLogMemoryStats);
+    takeInt(root, "Log flush period", options.m_nLogFlushPeriod);
+    takeInt(root, "Log memory stats update period", options.m_nLogMemoryStatsUpdatePeriod);
+    return true;
+}
+
+bool readDeveloperProps(const char* name) {
+    CPath path = getAppDirectory();
+    path.append(CString(name));
+    std::unique_ptr<CFileWinCE> file = CFileWinCE::create(path, file_read);
+    if (!file || !file->isOpen()) return false;
+    int64_t size = file->size();
+    if (size < 0 || size > (64 << 20)) return false;
+    std::vector<char> bytes(static_cast<size_t>(size));
+    if (size > 0 && file->read(bytes.data(), bytes.size()) != size) return false;
+    file->close();
+
+    // All or nothing: a rejected file leaves every switch as it was.
+    DeveloperOptions options = switches();
+    if (!parseDeveloperProps(std::string_view(bytes.data(), bytes.size()), options)) return false;
+    switches() = options;
+    return true;
+}
+
+void applyDeveloperLogOptions(const DeveloperOptions& options) {
+    platform::Log_options log;
+    log.enabled = options.m_bLogging;
+    log.console = options.m_bConsoleLog;
+    if (options.m_bFileLog) {
+        CPath file = getAppDirectory();
+        file.append(CString(developer_log_file));
+        log.file_path = native_path(file);
+    }
+    log.flush_period_ms = options.m_nLogFlushPeriod > 0 ? static_cast<unsigned>(options.m_nLogFlushPeriod) : 0;
+    platform::configure_log(log);
+}
+
+}  // namespace zozodi

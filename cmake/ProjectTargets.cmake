@@ -40,3 +40,31 @@ function(nav_make_all_target)
     target_link_libraries(nav_all INTERFACE ${libs})
   endif()
 endfunction()
+
+# Links static libraries whole into an executable. Registered classes of the
+# application side register themselves from static objects in files that
+# nothing else references; a plain static link drops such files, and their
+# registrations with them, without a word.
+function(nav_link_whole target)
+  set(archives "")
+  foreach(lib IN LISTS ARGN)
+    get_target_property(type ${lib} TYPE)
+    if(type STREQUAL "STATIC_LIBRARY")
+      string(APPEND archives " $<TARGET_FILE:${lib}>")
+    endif()
+  endforeach()
+  if(archives)
+    # One SHELL: group per call: CMake would merge repeated --whole-archive
+    # flags of separate calls and leave later archives outside the bracket.
+    target_link_options(${target} PRIVATE "SHELL:-Wl,--whole-archive${archives} -Wl,--no-whole-archive")
+    target_link_libraries(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
+
+# Every library of the application side, whole: how the program and the
+# tests link, so that every registered class is in the registry.
+function(nav_link_application_whole target)
+  get_property(libs GLOBAL PROPERTY NAV_ALL_LIBS)
+  list(FILTER libs INCLUDE REGEX "^zozodi_")
+  nav_link_whole(${target} ${libs})
+endfunction()

@@ -5,6 +5,7 @@
 #include "navcore/navcore_init.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/thread.h"
 #include "zozodi/framework/DeveloperProps.h"
 #include "zozodi/base/CrashReport.h"
 #include "zozodi/device/CPowerManager.h"
@@ -32,5 +33,9 @@ int main(int argc, char** argv) {
     navcore::navcore_init({developer.m_bGuidanceDebugMode, developer.m_bMapRenderStats});
     platform::log_printf("zozodi: starting (%d arguments)", argc - 1);
     std::printf("zozodi: the navigator is not yet able to show a map; see README.md\n");
+    // Threads the program started and did not end itself (self-deleting
+    // workers) finish before static objects go.
+    if (!platform::wait_for_all_threads(5000))
+        platform::log_printf("zozodi: %d threads still running at exit", platform::running_thread_count());
     return 0;
 }

@@ -1,0 +1,31 @@
+# Ogg Vorbis prompts of the audio tests, encoded from generated tones with
+# oggenc into the build tree. (The tests decode with Tremor, which exports the
+# same symbols as libvorbis: the encoder stays a separate program.)
+find_program(NAV_OGGENC oggenc REQUIRED)
+add_executable(device_tone_wav ${CMAKE_CURRENT_LIST_DIR}/tools/tone_wav.cpp)
+nav_executable_settings(device_tone_wav)
+
+set(_prompt_dir ${CMAKE_CURRENT_BINARY_DIR}/device_prompts)
+set(_prompts "")
+# name channels rate milliseconds frequency
+foreach(_spec
+    "tone_a 1 22050 300 440"
+    "tone_b 1 22050 400 660"
+    "tone_c 1 22050 500 880"
+    "1sec 1 22050 1000 0"
+    "stereo 2 44100 300 550"
+    "long 1 22050 12000 330")
+  separate_arguments(_args UNIX_COMMAND "${_spec}")
+  list(POP_FRONT _args _name)
+  add_custom_command(
+    OUTPUT ${_prompt_dir}/${_name}.ogg
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_prompt_dir}
+    COMMAND device_tone_wav ${_prompt_dir}/${_name}.wav ${_args}
+    COMMAND ${NAV_OGGENC} -Q -o ${_prompt_dir}/${_name}.ogg ${_prompt_dir}/${_name}.wav
+    DEPENDS device_tone_wav
+    VERBATIM)
+  list(APPEND _prompts ${_prompt_dir}/${_name}.ogg)
+endforeach()
+add_custom_target(device_prompts DEPENDS ${_prompts})
+add_dependencies(${NAV_TEST_TARGET} device_prompts)
+target_compile_definitions(${NAV_TEST_TARGET} PRIVATE NAV_DEVICE_PROMPTS="${_prompt_dir}")

@@ -176,3 +176,31 @@ TEST(WaveOut, VolumeWordScalesEachChannel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WaveOut, SdlBackendPlaysThroughSdlsSilentDriver) {
+    // SDL's "dummy" driver consumes samples at the real rate without a sound
+    // card; a quarter of a second per block keeps the wait short.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    platform::Wave_backend_config sdl;
+    sdl.kind = platform::Wave_backend::sdl;
+    BackendScope scope(sdl);
+    DoneLog done;
+    auto out = platform::wave_out_open(mono8k(), &DoneLog::callback, &done);
+    ASSERT_TRUE(out) << "SDL audio with the dummy driver";
+    std::vector<int16_t> samples(2000, 100);
+    platform::Wave_header headers[3];
+    for (int i = 0; i < 3; ++i) {
+        headers[i].data = reinterpret_cast<const uint8_t*>(samples.data());
+        headers[i].length = 4000;
+        headers[i].user = static_cast<uintptr_t>(i + 1);
+        out->prepare(headers[i]);
+        out->write(headers[i]);
+    }
+    ASSERT_TRUE(done.waitFor(1));
+    out->reset();
+    EXPECT_EQ(done.get(), (std::vector<uintptr_t>{1, 2, 3})) << "in order, and the rest by the reset";
+}
+
+}  // namespace

@@ -214,6 +214,45 @@ TEST_F(HttpApiRequestHandlerTest, EventCommandsOverHttp) {
         << negative;
 }
 
+TEST_F(HttpApiRequestHandlerTest, AdmitsOnlyKnownHostsAndTheToken) {
+    const std::string forbidden =
+        jsonReply(403, "Forbidden", error("forbidden", "host not allowed"));
+    const std::string unauthorized =
+        jsonReply(401, "Unauthorized", error("unauthorized", "missing or wrong token"));
+    const std::string served = jsonReply(200, "OK", success("null"));
+    auto request = [](const std::string& headers) {
+        return "GET /api/json/zozodi.api.test.echo HTTP/1.1\r\n" + headers + "\r\n";
+    };
+    HttpApiLimits named;
+    named.configuredHost = "nav.example";
+    HttpApiLimits guarded;
+    guarded.token = "s3cret";
+    const struct {
+        const char* name;
+        std::string request;
+        HttpApiLimits limits;
+        std::string reply;
+    } cases[] = {
+        {"no Host header", request(""), {}, served},
+        {"localhost with port", request("Host: LocalHost:5588\r\n"), {}, served},
+        {"IPv4 literal", request("Host: 192.168.1.4:80\r\n"), {}, served},
+        {"IPv6 literal", request("Host: [::1]:5588\r\n"), {}, served},
+        {"configured name", request("Host: NAV.example\r\n"), named, served},
+        {"another name", request("Host: evil.example\r\n"), named, forbidden},
+        {"a name without configuration", request("Host: nav.example\r\n"), {}, forbidden},
+        {"two Host fields", request("Host: localhost\r\nHost: evil.example\r\n"), {}, forbidden},
+        {"policy needs the host too", "GET /clientaccesspolicy.xml HTTP/1.1\r\nHost: evil\r\n\r\n", {}, forbidden},
+        {"right token", request("Authorization: Bearer s3cret\r\n"), guarded, served},
+        {"scheme in other case", request("authorization: bearer s3cret\r\n"), guarded, served},
+        {"missing token", request(""), guarded, unauthorized},
+        {"wrong token", request("Authorization: Bearer s3cres\r\n"), guarded, unauthorized},
+        {"token prefix", request("Authorization: Bearer s3c\r\n"), guarded, unauthorized},
+        {"token with more", request("Authorization: Bearer s3crets\r\n"), guarded, unauthorized},
+        {"other scheme", request("Authorization: Basic s3cret\r\n"), guarded, unauthorized},
+    };
+    for (const auto& c : cases) EXPECT_EQ(serve(c.request, c.limits), c.reply) << c.name;
+}
+
 TEST(UrlDecodeTest, DecodesEscapesAndRefusesMalformedOnes) {
     const struct {
         const char* in;

@@ -1,5 +1,7 @@
 #include "zozodi/api/CHttpApiRequestHandlerProc.h"
 
+#include <arpa/inet.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -70,6 +72,34 @@ std::string writeCompact(const Json::Value& value) {
     return Json::writeString(builder, value);
 }
 
+// Whether a Host header value names an acceptable host.
+bool hostAllowed(std::string_view value, const std::string& configured) {
+    std::string host(value);
+    if (!host.empty() && host.front() == '[') {
+        size_t close = host.find(']');
+        if (close == std::string::npos) return false;
+        host = host.substr(1, close - 1);
+        in6_addr v6;
+        return inet_pton(AF_INET6, host.c_str(), &v6) == 1;
+    }
+    size_t colon = host.find(':');
+    if (colon != std::string::npos) host.resize(colon);
+    if (host.empty()) return false;
+    in_addr v4;
+    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return true;
+    if (strcasecmp(host.c_str(), "localhost") == 0) return true;
+    return !configured.empty() && strcasecmp(host.c_str(), configured.c_str()) == 0;
+}
+
+// Compares without an early exit, so that the time taken does not tell how
+// much of a guessed token was right.
+bool sameSecret(std::string_view given, std::string_view expected) {
+    unsigned char difference = given.size() == expected.size() ? 0 : 1;
+    for (size_t i = 0; i < given.size(); ++i)
+        difference |= static_cast<unsigned char>(given[i] ^ expected[i % std::max<size_t>(expected.size(), 1)]);
+    return difference == 0 && !expected.empty();
+}
+
 void logSocketError(const char* step) {
     int error = errno;
     platform::log_printf("CHttpApiRequestHandlerProc: error at %s: %s (%d)", step,
@@ -97,6 +127,8 @@ CHttpApiRequestHandlerProc::CHttpApiRequestHandlerProc(int socket, const HttpApi
     http_parser_settings_init(&m_Settings);
     m_Settings.on_message_begin = &onMessageBegin;
     m_Settings.on_url = &onUrl;
+    m_Settings.on_header_field = &onHeaderField;
+    m_Settings.on_header_value = &onHeaderValue;
     m_Settings.on_headers_complete = &onHeadersComplete;
     m_Settings.on_body = &onBody;
     m_Settings.on_message_complete = &onMessageComplete;
@@ -113,6 +145,13 @@ CHttpApiRequestHandlerProc::~CHttpApiRequestHandlerProc() {
 
 void CHttpApiRequestHandlerProc::closeSocket() {
     if (m_Socket >= 0) {
+        // Unread request bytes would make the close reset the connection and
+        // could cost the client the answer already sent: end the sending
+        // side first and drop what has arrived.
+        ::shutdown(m_Socket, SHUT_WR);
+        char sink[4096];
+        for (int i = 0; i < 16 && ::recv(m_Socket, sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {
+        }
         ::close(m_Socket);
         m_Socket = -1;
     }
@@ -182,6 +221,37 @@ int CHttpApiRequestHandlerProc::onUrl(http_parser* parser, const char* at, size_
     return 0;
 }
 
+int CHttpApiRequestHandlerProc::onHeaderField(http_parser* parser, const char* at,
+                                              size_t length) {
+    auto* self = static_cast<CHttpApiRequestHandlerProc*>(parser->data);
+    if (!self->m_InFieldName) self->m_FieldName.clear();
+    self->m_InFieldName = true;
+    self->m_FieldName.append(at, length);
+    return 0;
+}
+
+int CHttpApiRequestHandlerProc::onHeaderValue(http_parser* parser, const char* at,
+                                              size_t length) {
+    auto* self = static_cast<CHttpApiRequestHandlerProc*>(parser->data);
+    if (self->m_InFieldName) {
+        self->m_InFieldName = false;
+        const char* name = self->m_FieldName.c_str();
+        self->m_Field = strcasecmp(name, "Host") == 0            ? Field::host
+                        : strcasecmp(name, "Authorization") == 0 ? Field::authorization
+                                                                 : Field::other;
+        // A repeated field is refused as a whole: its values are joined.
+        if (self->m_Field == Field::host) {
+            if (self->m_HasHost) self->m_Host += ',';
+            self->m_HasHost = true;
+        } else if (self->m_Field == Field::authorization && !self->m_Authorization.empty()) {
+            self->m_Authorization += ',';
+        }
+    }
+    if (self->m_Field == Field::host) self->m_Host.append(at, length);
+    if (self->m_Field == Field::authorization) self->m_Authorization.append(at, length);
+    return 0;
+}
+
 int CHttpApiRequestHandlerProc::onHeadersComplete(http_parser* parser) {
     auto* self = static_cast<CHttpApiRequestHandlerProc*>(parser->data);
     self->m_HeadersComplete = true;
@@ -219,11 +289,29 @@ int CHttpApiRequestHandlerProc::onMessageComplete(http_parser* parser) {
         if (parts.field_set & (1 << UF_QUERY))
             query = url.substr(parts.field_data[UF_QUERY].off, parts.field_data[UF_QUERY].len);
     }
-    self->handleRequest(parser->method, path, query, self->m_Body);
+    if (self->admit()) self->handleRequest(parser->method, path, query, self->m_Body);
     self->m_Reading = false;
     // One request per connection: stop before a pipelined second one.
     http_parser_pause(parser, 1);
     return 0;
+}
+
+bool CHttpApiRequestHandlerProc::admit() {
+    if (m_HasHost && !hostAllowed(m_Host, m_Limits.configuredHost)) {
+        sendError(403, "Forbidden", "forbidden", "host not allowed");
+        return false;
+    }
+    if (!m_Limits.token.empty()) {
+        constexpr std::string_view scheme = "Bearer ";
+        std::string_view given(m_Authorization);
+        bool bearer = given.size() > scheme.size() &&
+                      strncasecmp(given.data(), scheme.data(), scheme.size()) == 0;
+        if (!bearer || !sameSecret(given.substr(scheme.size()), m_Limits.token)) {
+            sendError(401, "Unauthorized", "unauthorized", "missing or wrong token");
+            return false;
+        }
+    }
+    return true;
 }
 
 bool CHttpApiRequestHandlerProc::handleRequest(int method, std::string_view rawPath,

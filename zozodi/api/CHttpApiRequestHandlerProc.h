@@ -39,6 +39,13 @@ struct HttpApiLimits {
     // The request line and the header fields, with their line ends.
     size_t maxHeaderBytes = defaultMaxHeaderBytes;
     size_t maxBodyBytes = defaultMaxBodyBytes;
+
+    // The host the server was configured with. A request's Host header, when
+    // there is one, must name it, a literal IP address or "localhost", so
+    // that a web page cannot reach the server through a name of its own.
+    std::string configuredHost;
+    // When not empty, every request must carry "Authorization: Bearer <token>".
+    std::string token;
 };
 
 // Connections accepted and not yet closed by their handler.
@@ -75,6 +82,8 @@ public:
 private:
     static int onMessageBegin(http_parser* parser);
     static int onUrl(http_parser* parser, const char* at, size_t length);
+    static int onHeaderField(http_parser* parser, const char* at, size_t length);
+    static int onHeaderValue(http_parser* parser, const char* at, size_t length);
     static int onHeadersComplete(http_parser* parser);
     static int onBody(http_parser* parser, const char* at, size_t length);
     static int onMessageComplete(http_parser* parser);
@@ -82,6 +91,8 @@ private:
     // Feeds received bytes to the parser; false when the connection is done.
     bool feed(const char* data, size_t length);
     void closeSocket();
+    // Sends the refusal and returns false when the request may not be served.
+    bool admit();
 
     http_parser_settings m_Settings{};
     http_parser m_Parser{};
@@ -90,6 +101,14 @@ private:
     CApiDispatcher* m_Dispatcher;
     std::string m_Url;
     std::string m_Body;
+    // Only the header fields the access checks read are kept.
+    enum class Field { other, host, authorization };
+    Field m_Field = Field::other;
+    bool m_InFieldName = false;
+    std::string m_FieldName;
+    std::string m_Host;
+    std::string m_Authorization;
+    bool m_HasHost = false;
     size_t m_HeaderBytes = 0;
     size_t m_BodyBytes = 0;
     bool m_HeadersComplete = false;

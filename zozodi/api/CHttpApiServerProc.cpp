@@ -1,0 +1,175 @@
+#include "zozodi/api/CHttpApiServerProc.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/event.h"
+#include "platform/log.h"
+#include "platform/wait.h"
+#include "zozodi/api/CApiEventQueue.h"
+#include "zozodi/base/CThread.h"
+#include "zozodi/base/CThreadPool.h"
+
+namespace zozodi {
+namespace {
+
+constexpr int listenBacklog = 10;
+constexpr uint32_t fullSlotsPollMs = 25;
+
+void report(const char* step, int code, const char* text) {
+    if (text && *text)
+        platform::log_printf("CHttpApiServerProc: error at %s: %s (%d)", step, text, code);
+    else
+        platform::log_printf("CHttpApiServerProc: error at %s: %d", step, code);
+}
+
+void reportErrno(const char* step) {
+    int code = errno;
+    report(step, code, std::strerror(code));
+}
+
+}  // namespace
+
+std::atomic<int32_t>& CHttpApiServerProc::requestsAccepted() {
+    static std::atomic<int32_t> count{0};
+    return count;
+}
+
+CRefPtr<CHttpApiServerProc> CHttpApiServerProc::start(const Json::Value& config) {
+    if (!config.isObject() || !config.isMember("server") || !config["server"].isString()) return {};
+    CApiEventQueue::instance();
+    std::string value = config["server"].asString();
+    size_t colon = value.find(':');
+    CString host = CString::fromBytes(value.substr(0, colon));
+    CString port = colon == std::string::npos ? CString() : CString::fromBytes(value.substr(colon + 1));
+    HttpApiLimits limits;
+    limits.configuredHost = host.str();
+    const Json::Value& maxBody = config["server max body"];
+    if (maxBody.isIntegral() && maxBody.asLargestInt() > 0)
+        limits.maxBodyBytes = static_cast<size_t>(maxBody.asLargestUInt());
+    const Json::Value& token = config["server token"];
+    if (token.isString()) limits.token = token.asString();
+    CRefPtr<CHttpApiServerProc> server(new CHttpApiServerProc(host, port, limits));
+    if (!CThread::create(server.get(), "HttpApiServer", true, 1, 0)) return {};
+    return server;
+}
+
+CHttpApiServerProc::CHttpApiServerProc(const CString& host, const CString& port,
+                                       const HttpApiLimits& limits)
+    : m_Host(host), m_Port(port), m_Limits(limits), m_Stop(platform::event_create(false, false)) {}
+
+CHttpApiServerProc::~CHttpApiServerProc() {
+    closeListener();
+    platform::close_handle(m_Stop);
+}
+
+void CHttpApiServerProc::requestStop() {
+    m_Stopping = true;
+    platform::event_set(m_Stop);
+    int fd = m_Listen.load();
+    // Wakes the accept; the server thread closes the socket itself.
+    if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+}
+
+int CHttpApiServerProc::run() {
+    for (;;) {
+        step();
+        if (m_Stopping || platform::wait_for(m_Stop, retryWaitMs)) return 0;
+    }
+}
+
+bool CHttpApiServerProc::setUpListener() {
+    addrinfo hints{};
+    hints.ai_flags = AI_PASSIVE;
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    const char* node = m_Host.empty() ? defaultHost : m_Host.c_str();
+    const char* service = m_Port.empty() ? defaultPort : m_Port.c_str();
+    addrinfo* list = nullptr;
+    int rc = ::getaddrinfo(node, service, &hints, &list);
+    if (rc != 0) {
+        report("getaddrinfo", rc, gai_strerror(rc));
+        return false;
+    }
+    for (addrinfo* a = list; a; a = a->ai_next) {
+        int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) {
+            reportErrno("server: socket");
+            continue;
+        }
+        int on = 1;
+        if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
+            reportErrno("setsockopt");
+            ::close(fd);
+            continue;
+        }
+        if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0) {
+            reportErrno("server: bind");
+            ::close(fd);
+            continue;
+        }
+        ::freeaddrinfo(list);
+        m_Listen = fd;
+        if (::listen(fd, listenBacklog) != 0) {
+            reportErrno("listen");
+            return false;
+        }
+        sockaddr_storage bound{};
+        socklen_t length = sizeof bound;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) == 0) {
+            m_BoundPort = ntohs(bound.ss_family == AF_INET6
+                                    ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                    : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+        }
+        return true;
+    }
+    ::freeaddrinfo(list);
+    return false;
+}
+
+void CHttpApiServerProc::closeListener() {
+    int fd = m_Listen.exchange(-1);
+    if (fd >= 0) ::close(fd);
+    m_BoundPort = 0;
+}
+
+bool CHttpApiServerProc::step() {
+    if (!m_Stopping && setUpListener()) {
+        std::atomic<int32_t>& inFlight = http_api_requests_in_flight();
+        while (!m_Stopping) {
+            sockaddr_storage peer{};
+            socklen_t length = sizeof peer;
+            int client = ::accept4(m_Listen.load(), reinterpret_cast<sockaddr*>(&peer), &length,
+                                   SOCK_CLOEXEC);
+            if (client < 0) {
+                if (errno == EINTR || errno == ECONNABORTED) continue;
+                if (!m_Stopping) reportErrno("accept");
+                break;
+            }
+            timeval idle{static_cast<time_t>(idleTimeoutMs / 1000), 0};
+            ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &idle, sizeof idle);
+            inFlight.fetch_add(1);
+            requestsAccepted().fetch_add(1);
+            CRefPtr<CHttpApiRequestHandlerProc> handler(
+                new CHttpApiRequestHandlerProc(client, m_Limits));
+            // A worker that cannot start frees its slot: the handler's run
+            // never comes to close the socket and leave the count.
+            if (!CThreadPool::startWorker(handler.get(), 1)) {
+                handler.reset();
+                inFlight.fetch_sub(1);
+            }
+            while (!m_Stopping && inFlight.load() >= inFlightLimit)
+                platform::sleep_ms(fullSlotsPollMs);
+        }
+    }
+    closeListener();
+    return true;
+}
+
+}  // namespace zozodi

@@ -6,15 +6,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 #include "zozodi/api/CApiDispatcher.h"
-#include "zozodi/api/CEventsCommands.h"
 #include "zozodi/api/CHttpApiRequestHandlerProc.h"
 
 namespace {
 
 class EchoCommand : public zozodi::CApiCommand {
+    ZOZODI_CLASS(EchoCommand)
 public:
     bool execute(const Json::Value& args, Json::Value& result) override {
         result = args;
@@ -23,11 +24,13 @@ public:
 };
 
 class ThrowCommand : public zozodi::CApiCommand {
+    ZOZODI_CLASS(ThrowCommand)
 public:
     bool execute(const Json::Value&, Json::Value&) override { throw std::runtime_error("fuzz"); }
 };
 
 class BytesCommand : public zozodi::CApiCommand {
+    ZOZODI_CLASS(BytesCommand)
 public:
     bool executeHttp(const Json::Value& args, Json::Value& result, zozodi::CString& type,
                      zozodi::CString&, std::vector<uint8_t>& body) override {
@@ -38,16 +41,20 @@ public:
     }
 };
 
+ZOZODI_REGISTER_CLASS(EchoCommand, zozodi::CApiCommand, "zozodi.api.fuzz.e")
+ZOZODI_REGISTER_CLASS(ThrowCommand, zozodi::CApiCommand, "zozodi.api.fuzz.t")
+ZOZODI_REGISTER_CLASS(BytesCommand, zozodi::CApiCommand, "zozodi.api.fuzz.b")
+
+// Commands that answer at once and leave nothing queued behind them: no
+// waiting ones, none that posts to a main thread that does not run here.
+bool answersAtOnce(const zozodi::CString& name) {
+    return std::strncmp(name.c_str(), "zozodi.api.fuzz.", 16) == 0 ||
+           name == "zozodi.api.events.currentTimestamp" ||
+           name == "zozodi.api.app.getScreenDimensions";
+}
+
 zozodi::CApiDispatcher& dispatcher() {
-    static zozodi::CApiDispatcher instance([](const zozodi::CString& name)
-                                               -> zozodi::CRefPtr<zozodi::CApiCommand> {
-        if (name == "e") return new EchoCommand;
-        if (name == "t") return new ThrowCommand;
-        if (name == "b") return new BytesCommand;
-        if (name == "zozodi.api.events.currentTimestamp")
-            return new zozodi::CEventsCurrentTimestampCommand;
-        return {};
-    });
+    static zozodi::CApiDispatcher instance(&answersAtOnce);
     return instance;
 }
 

@@ -20,19 +20,9 @@ const Json::Value notFound = [] {
     return error;
 }();
 
-// Counts the objects the dispatcher asks for.
-struct CountingFactory {
-    std::atomic<int> created{0};
-    CRefPtr<CApiCommand> operator()(const CString& name) {
-        CRefPtr<CApiCommand> command = apitest::createTestCommand(name);
-        if (command) ++created;
-        return command;
-    }
-};
-
 TEST(ApiDispatcherTest, CreatesEachCommandOnceAndReusesIt) {
-    CountingFactory factory;
-    CApiDispatcher dispatcher([&](const CString& name) { return factory(name); });
+    CApiDispatcher dispatcher;
+    int before = apitest::EchoCommand::created;
     Json::Value args(Json::objectValue);
     args["x"] = 1;
     Json::Value result;
@@ -43,13 +33,14 @@ TEST(ApiDispatcherTest, CreatesEachCommandOnceAndReusesIt) {
         EXPECT_TRUE(dispatcher.call("zozodi.api.test.echo", args, r));
     });
     other.join();
-    EXPECT_EQ(factory.created, 1);
+    EXPECT_EQ(apitest::EchoCommand::created - before, 1);
 }
 
 TEST(ApiDispatcherTest, UnknownNamesAreMethodNotFoundAndNotCached) {
-    CountingFactory factory;
-    CApiDispatcher dispatcher([&](const CString& name) { return factory(name); });
-    for (const char* name : {"", "zozodi.api.abstract", "zozodi.api.test.ECHO", "zozodi.api.nothing"}) {
+    CApiDispatcher dispatcher;
+    int before = apitest::EchoCommand::created;
+    for (const char* name : {"", "zozodi.api.abstract", "zozodi.api.test.ECHO", "zozodi.api.nothing",
+                             "zozodi.api.", "zozodi.api.test.echo ", "zozodi.object"}) {
         Json::Value result;
         EXPECT_FALSE(dispatcher.call(name, Json::Value(), result)) << name;
         EXPECT_EQ(result, notFound) << name;
@@ -59,33 +50,51 @@ TEST(ApiDispatcherTest, UnknownNamesAreMethodNotFoundAndNotCached) {
         EXPECT_FALSE(dispatcher.callHttp(name, Json::Value(), httpResult, type, headers, body));
         EXPECT_EQ(httpResult, notFound) << name;
     }
-    EXPECT_EQ(factory.created, 0);
+    EXPECT_EQ(apitest::EchoCommand::created, before);
 }
 
-// Calls another command through the dispatcher while it runs.
-class NestingCommand : public CApiCommand {
-public:
-    explicit NestingCommand(CApiDispatcher& dispatcher) : m_Dispatcher(dispatcher) {}
-    bool execute(const Json::Value& args, Json::Value& result) override {
-        return m_Dispatcher.call("zozodi.api.test.echo", args, result);
+// The registry holds screens, events and drawers too: a name that finds a
+// class that is not a command, or a command class outside the command names,
+// is refused before anything is built.
+TEST(ApiDispatcherTest, RegisteredClassesThatAreNoCommandsAreNeverBuilt) {
+    ASSERT_NE(zozodi::findClass("zozodi.api.test.notACommand"), nullptr);
+    ASSERT_NE(zozodi::findClass("zozodi.test.outsideCommand"), nullptr);
+    CApiDispatcher dispatcher;
+    for (const char* name : {"zozodi.api.test.notACommand", "zozodi.test.outsideCommand"}) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            Json::Value result;
+            EXPECT_FALSE(dispatcher.call(name, Json::Value(), result)) << name;
+            EXPECT_EQ(result, notFound) << name;
+        }
     }
+    EXPECT_EQ(apitest::NotACommand::created, 0);
+    EXPECT_EQ(apitest::OutsideCommand::created, 0);
+    EXPECT_EQ(CApiDispatcher::findCommandClass("zozodi.api.test.notACommand"), nullptr);
+    EXPECT_EQ(CApiDispatcher::findCommandClass("zozodi.api.test.echo"),
+              zozodi::findClass("zozodi.api.test.echo"));
+}
 
-private:
-    CApiDispatcher& m_Dispatcher;
-};
+TEST(ApiDispatcherTest, FilterNarrowsTheCommandsServed) {
+    CApiDispatcher dispatcher([](const CString& name) { return name != "zozodi.api.test.echo"; });
+    Json::Value result;
+    EXPECT_FALSE(dispatcher.call("zozodi.api.test.echo", Json::Value(), result));
+    EXPECT_EQ(result, notFound);
+    Json::Value raw;
+    CString type("application/json"), headers;
+    std::vector<uint8_t> body;
+    EXPECT_TRUE(dispatcher.callHttp("zozodi.api.test.raw", Json::Value(), raw, type, headers, body));
+    EXPECT_EQ(type, "text/plain");
+}
 
 TEST(ApiDispatcherTest, CommandMayCallTheDispatcherWhileRunning) {
-    CApiDispatcher* self = nullptr;
-    CApiDispatcher dispatcher([&](const CString& name) -> CRefPtr<CApiCommand> {
-        if (name == "zozodi.api.test.nest") return new NestingCommand(*self);
-        return apitest::createTestCommand(name);
-    });
-    self = &dispatcher;
+    CApiDispatcher dispatcher;
+    apitest::NestingCommand::dispatcher = &dispatcher;
     Json::Value args(Json::arrayValue);
     args.append("a");
     Json::Value result;
     ASSERT_TRUE(dispatcher.call("zozodi.api.test.nest", args, result));
     EXPECT_EQ(result, args);
+    apitest::NestingCommand::dispatcher = nullptr;
 }
 
 TEST(ApiDispatcherTest, BaseEntriesFailOrForward) {
@@ -118,6 +127,14 @@ TEST(ApiDispatcherTest, ProcessDispatcherKnowsTheEventCommands) {
     ASSERT_TRUE(CApiDispatcher::instance().call("zozodi.api.events.currentTimestamp",
                                                 Json::Value(), result));
     EXPECT_TRUE(result.isUInt());
+    // Every event command is a registered command class.
+    for (const char* name : {"zozodi.api.events.currentTimestamp", "zozodi.api.events.receive"}) {
+        const zozodi::CClassInfo* record = CApiDispatcher::findCommandClass(name);
+        ASSERT_NE(record, nullptr) << name;
+        EXPECT_EQ(record->parent(), &CApiCommand::classInfo()) << name;
+    }
+    EXPECT_EQ(CApiCommand::classInfo().parent(), &zozodi::CObject::classInfo());
+    EXPECT_TRUE(CApiCommand::classInfo().isAbstract());
     Json::Value none;
     EXPECT_FALSE(CApiDispatcher::instance().call("zozodi.api.events", Json::Value(), none));
     EXPECT_EQ(none, notFound);

@@ -1,18 +1,21 @@
 #pragma once
-// Commands that exercise the dispatcher and the request handler.
-#include <map>
+// Commands that exercise the dispatcher and the request handler, registered
+// as "zozodi.api.test.*" (ApiTestCommands_test.cpp), and registered classes
+// that a request must never reach.
+#include <atomic>
 #include <stdexcept>
-#include <string>
 
 #include "zozodi/api/CApiCommand.h"
 #include "zozodi/api/CApiDispatcher.h"
-#include "zozodi/api/CEventsCommands.h"
 
 namespace apitest {
 
-// Answers its arguments.
+// Answers its arguments; counts its objects.
 class EchoCommand : public zozodi::CApiCommand {
+    ZOZODI_CLASS(EchoCommand)
 public:
+    static inline std::atomic<int> created{0};
+    EchoCommand() { ++created; }
     bool execute(const Json::Value& args, Json::Value& result) override {
         result = args;
         return true;
@@ -21,6 +24,7 @@ public:
 
 // Fails as a command refusing an argument does.
 class FailCommand : public zozodi::CApiCommand {
+    ZOZODI_CLASS(FailCommand)
 public:
     bool execute(const Json::Value&, Json::Value& result) override {
         setError(result, "invalidArguments", "<show> must be bool");
@@ -29,12 +33,14 @@ public:
 };
 
 class ThrowCommand : public zozodi::CApiCommand {
+    ZOZODI_CLASS(ThrowCommand)
 public:
     bool execute(const Json::Value&, Json::Value&) override { throw std::runtime_error("boom"); }
 };
 
 // A JSON answer with bytes behind it; "bytes" in the arguments says how many.
 class BytesCommand : public zozodi::CApiCommand {
+    ZOZODI_CLASS(BytesCommand)
 public:
     bool executeHttp(const Json::Value& args, Json::Value& result, zozodi::CString&,
                      zozodi::CString&, std::vector<uint8_t>& body) override {
@@ -47,6 +53,7 @@ public:
 
 // A raw answer of another media type.
 class RawCommand : public zozodi::CApiCommand {
+    ZOZODI_CLASS(RawCommand)
 public:
     bool executeHttp(const Json::Value&, Json::Value&, zozodi::CString& contentType,
                      zozodi::CString& extraHeaders, std::vector<uint8_t>& body) override {
@@ -57,18 +64,31 @@ public:
     }
 };
 
-// Builds the test commands (and the event commands) by name.
-inline zozodi::CRefPtr<zozodi::CApiCommand> createTestCommand(const zozodi::CString& name) {
-    std::string key = name.str();
-    if (key == "zozodi.api.test.echo") return new EchoCommand;
-    if (key == "zozodi.api.test.fail") return new FailCommand;
-    if (key == "zozodi.api.test.throw") return new ThrowCommand;
-    if (key == "zozodi.api.test.bytes") return new BytesCommand;
-    if (key == "zozodi.api.test.raw") return new RawCommand;
-    if (key == "zozodi.api.events.currentTimestamp")
-        return new zozodi::CEventsCurrentTimestampCommand;
-    if (key == "zozodi.api.events.receive") return new zozodi::CEventsReceiveCommand;
-    return {};
-}
+// Calls "zozodi.api.test.echo" through `dispatcher` while it runs.
+class NestingCommand : public zozodi::CApiCommand {
+    ZOZODI_CLASS(NestingCommand)
+public:
+    static inline zozodi::CApiDispatcher* dispatcher = nullptr;
+    bool execute(const Json::Value& args, Json::Value& result) override {
+        return dispatcher->call("zozodi.api.test.echo", args, result);
+    }
+};
+
+// A registered class under the command prefix that is no command.
+class NotACommand : public virtual zozodi::CObject {
+    ZOZODI_CLASS(NotACommand)
+public:
+    static inline std::atomic<int> created{0};
+    NotACommand() { ++created; }
+};
+
+// A command class registered outside the command prefix.
+class OutsideCommand : public zozodi::CApiCommand {
+    ZOZODI_CLASS(OutsideCommand)
+public:
+    static inline std::atomic<int> created{0};
+    OutsideCommand() { ++created; }
+    bool execute(const Json::Value&, Json::Value&) override { return true; }
+};
 
 }  // namespace apitest

@@ -44,7 +44,7 @@ protected:
     std::string serve(const std::string& request, const HttpApiLimits& limits = {}) {
         return apitest::serve(request, dispatcher, limits);
     }
-    zozodi::CApiDispatcher dispatcher{&apitest::createTestCommand};
+    zozodi::CApiDispatcher dispatcher;
 };
 
 struct ReplyCase {

@@ -2,6 +2,8 @@
 
 namespace zozodi {
 
+ZOZODI_REGISTER_ABSTRACT_CLASS(CApiCommand, CObject, "zozodi.api.abstract")
+
 bool CApiCommand::executeHttp(const Json::Value& args, Json::Value& result, CString&, CString&,
                               std::vector<uint8_t>&) {
     return execute(args, result);

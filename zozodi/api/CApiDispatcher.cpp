@@ -1,37 +1,44 @@
 #include "zozodi/api/CApiDispatcher.h"
 
-#include "zozodi/api/CEventsCommands.h"
+#include <cstring>
 
 namespace zozodi {
 
-CApiDispatcher::CApiDispatcher() : CApiDispatcher(&CApiDispatcher::createRegisteredCommand) {}
+CApiDispatcher::CApiDispatcher() = default;
 
-CApiDispatcher::CApiDispatcher(CommandFactory factory) : m_Factory(std::move(factory)) {}
+CApiDispatcher::CApiDispatcher(NameFilter filter) : m_Filter(std::move(filter)) {}
 
 CApiDispatcher& CApiDispatcher::instance() {
     static CApiDispatcher dispatcher;
     return dispatcher;
 }
 
-CRefPtr<CApiCommand> CApiDispatcher::createRegisteredCommand(const CString& name) {
-    // The commands this library defines, by their exact names; nothing else
-    // the process holds can be reached from a request.
-    if (name == "zozodi.api.events.currentTimestamp") return new CEventsCurrentTimestampCommand;
-    if (name == "zozodi.api.events.receive") return new CEventsReceiveCommand;
-    return {};
+const CClassInfo* CApiDispatcher::findCommandClass(const CString& name) {
+    if (std::strncmp(name.c_str(), CApiCommand::namePrefix, std::strlen(CApiCommand::namePrefix)) != 0)
+        return nullptr;
+    const CClassInfo* record = findClass(name.c_str());
+    if (!record || record->isAbstract() || !isDerivedFrom(record, &CApiCommand::classInfo()))
+        return nullptr;
+    return record;
 }
 
 CRefPtr<CApiCommand> CApiDispatcher::lookup(const CString& name, Json::Value& result) {
     navcore::Mutex_guard guard(m_Lock);
     auto it = m_Cache.find(name);
     if (it != m_Cache.end()) return it->second;
-    CRefPtr<CApiCommand> command = m_Factory ? m_Factory(name) : CRefPtr<CApiCommand>();
+    const CClassInfo* record = (!m_Filter || m_Filter(name)) ? findCommandClass(name) : nullptr;
+    CObject* object = record ? record->createInstance() : nullptr;
+    CApiCommand* command = queryAs<CApiCommand>(object);
     if (!command) {
+        // Only a factory that breaks its own record's promise gets here with
+        // an object.
+        destroyInstance(record, object);
         CApiCommand::setError(result, "methodNotFound", "No API method found");
         return {};
     }
-    m_Cache.emplace(name, command);
-    return command;
+    CRefPtr<CApiCommand> counted(command);
+    m_Cache.emplace(name, counted);
+    return counted;
 }
 
 bool CApiDispatcher::call(const CString& name, const Json::Value& args, Json::Value& result) {

@@ -1,9 +1,14 @@
 #pragma once
 // CApiDispatcher: turns a command name into the command object and calls it.
-// One object per name is created on the first call and kept for the run.
-// The lock covers only lookup, creation and insertion; commands run outside
-// it, so a command may call the dispatcher again, and one command object may
-// run on several threads at once.
+// One object per name is created on the first call, through the class
+// registry, and kept for the run. The lock covers only lookup, creation and
+// insertion; commands run outside it, so a command may call the dispatcher
+// again, and one command object may run on several threads at once.
+//
+// A name reaches a constructor only when it starts with "zozodi.api." and its
+// registered class is a concrete command class: the registry also holds
+// screens, events and drawers, which a remote client must not be able to
+// build. Everything else is "methodNotFound".
 #include <functional>
 #include <map>
 #include <vector>
@@ -19,13 +24,13 @@ namespace zozodi {
 
 class CApiDispatcher {
 public:
-    // Creates the command object for a name; null when the name names no
-    // command. It is called under the dispatcher's lock.
-    using CommandFactory = std::function<CRefPtr<CApiCommand>(const CString& name)>;
+    // Narrows the commands a dispatcher serves (a harness that must not
+    // block leaves out the waiting ones); called under the dispatcher's lock.
+    using NameFilter = std::function<bool(const CString& name)>;
 
-    // A dispatcher over the registered command classes.
+    // A dispatcher over every registered command class.
     CApiDispatcher();
-    explicit CApiDispatcher(CommandFactory factory);
+    explicit CApiDispatcher(NameFilter filter);
     CApiDispatcher(const CApiDispatcher&) = delete;
     CApiDispatcher& operator=(const CApiDispatcher&) = delete;
 
@@ -38,14 +43,15 @@ public:
     bool callHttp(const CString& name, const Json::Value& args, Json::Value& result,
                   CString& contentType, CString& extraHeaders, std::vector<uint8_t>& body);
 
-    // Creates the command known under a name, if it is one.
-    static CRefPtr<CApiCommand> createRegisteredCommand(const CString& name);
+    // The registered record of the command class named, or null when the
+    // name names no concrete command class. Nothing is constructed.
+    static const CClassInfo* findCommandClass(const CString& name);
 
 private:
     // The cached or new command; null (result holds the error) when none.
     CRefPtr<CApiCommand> lookup(const CString& name, Json::Value& result);
 
-    CommandFactory m_Factory;
+    NameFilter m_Filter;
     std::map<CString, CRefPtr<CApiCommand>> m_Cache;
     navcore::CMutex m_Lock;
 };

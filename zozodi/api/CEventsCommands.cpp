@@ -16,6 +16,9 @@ uint32_t numberArgument(const Json::Value& args, const char* key, uint32_t fallb
 
 }  // namespace
 
+ZOZODI_REGISTER_CLASS(CEventsCurrentTimestampCommand, CApiCommand, "zozodi.api.events.currentTimestamp")
+ZOZODI_REGISTER_CLASS(CEventsReceiveCommand, CApiCommand, "zozodi.api.events.receive")
+
 bool CEventsCurrentTimestampCommand::execute(const Json::Value&, Json::Value& result) {
     result = Json::UInt(CApiEventQueue::instance().currentTimestamp());
     return true;

@@ -272,7 +272,9 @@ private:
 }  // namespace
 
 void report_error(const CString& reason, bool silent) {
-    if (!setup().prepared.load()) prepare_folder();
+    // Outside a signal handler the folder can follow the program folder, which
+    // may have been set after the handlers went in.
+    prepare_folder();
     int64_t offset = platform::local_offset_seconds(platform::unix_time_ms() / 1000);
     Text name, device_path;
     write_entry(reason.c_str(), offset, name, device_path);

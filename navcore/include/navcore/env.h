@@ -12,8 +12,12 @@
 #include <cstdint>
 
 #include "navcore/engine_string.h"
+#include "navcore/shared_ptr.h"
 
 namespace navcore {
+
+class Global_dataset;
+class Store2_pager;
 
 // Dots per inch of the screen in both directions until the device says
 // otherwise.
@@ -24,6 +28,11 @@ int platform_kind_of(const String& platform_type);
 
 struct Env {
     Env();
+
+    // The map dataset and the pager of its databases; null until the engine
+    // host creates them. The dataset keeps its pager alive.
+    Shared_ptr<Global_dataset> dataset;
+    Shared_ptr<Store2_pager> pager;
 
     String platform_type;  // get_platform_type()
     String oem_info;       // get_oem_info()

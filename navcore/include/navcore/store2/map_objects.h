@@ -23,15 +23,6 @@
 
 namespace navcore {
 
-struct Obj_id_hash {
-    size_t operator()(obj_id id) const noexcept {
-        // Ids of one page differ in their low bits, ids of one offset on
-        // different pages in their high word: mix both.
-        uint64_t h = id * 0x9E3779B97F4A7C15ull;
-        return size_t(h ^ h >> 32);
-    }
-};
-
 // T has a static bool read(const Map_obj_context&, obj_id, T&) and a size
 // estimate for the log.
 template <class T>

@@ -13,6 +13,7 @@
 // made. Ids built from stored data go through make_record_obj_id instead,
 // which refuses what would have to be saturated: two records must never
 // share an id.
+#include <cstddef>
 #include <cstdint>
 
 #include "navcore/store2/page_id.h"
@@ -120,6 +121,15 @@ inline obj_id make_layer_obj_id(std::uint32_t layer_index, std::uint32_t high_wo
     std::uint32_t index = detail::obj_id_field("integral_id", layer_index, obj_id_layer_index_mask);
     return obj_id_from_words(std::uint32_t(o_layer) << 28 | (high_word & 0x0FF00000), index);
 }
+
+struct Obj_id_hash {
+    std::size_t operator()(obj_id id) const noexcept {
+        // Ids of one page differ in their low bits, ids of one offset on
+        // different pages in their high word: mix both.
+        std::uint64_t h = id * 0x9E3779B97F4A7C15ull;
+        return std::size_t(h ^ h >> 32);
+    }
+};
 
 // Where a page-form id's record lies: the pager's page id and the offset in
 // the data area of that page's chain.

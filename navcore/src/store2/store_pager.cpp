@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "navcore/assert.h"
+#include "navcore/store2/txn_log.h"
+#include "navcore/store2/utf8_file.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 
@@ -56,6 +58,12 @@ int64_t unbuffered_write(Engine_file* file, uint64_t offset, const void* buffer,
     if (file->seek(offset) != static_cast<int64_t>(offset)) throw E_fail("unbuffered_write() seek error");
     return file->write(buffer, count);
 }
+
+namespace {
+int64_t unbuffered_write(const std::unique_ptr<Engine_file>& file, uint64_t offset, const void* buffer, size_t count) {
+    return unbuffered_write(file.get(), offset, buffer, count);
+}
+}  // namespace
 
 Store2_pager::Store2_pager() : Store2_pager(Options{}) {}
 
@@ -471,15 +479,15 @@ Shared_ptr<Page_buffer> Store2_pager::new_buffer(Page_id page, const uint8_t* so
     return buffer;
 }
 
-void Store2_pager::write_page(Page_id page, uint8_t* data) {
-    uint32_t db = page_id_db_slot(page);
-    NAVCORE_ASSERT(valid_slot(db));
-    const Db_slot& s = *slots_[db];
-    Store2_page header(data);
-    uint32_t logical = std::min(header.logical_size(), s.header.page_size);
-    store_u32le(data, page_checksum(data, logical));
-    uint64_t offset = page_file_offset(s.header.header_size, s.header.page_size, page_id_page_index(page));
-    NAVCORE_ASSERT(s.header.page_size == unbuffered_write(s.file.get(), offset, data, s.header.page_size));
+void Store2_pager::write_page(Page_id page, uint8_t* buffer) {
+    NAVCORE_ASSERT(valid_slot(page_id_db_slot(page)));
+    const Db_slot& db = *slots_[page_id_db_slot(page)];
+    // A damaged size exponent must not take the checksum beyond the slot.
+    Store2_page header(buffer);
+    uint32_t logical = std::min(header.logical_size(), db.header.page_size);
+    store_u32le(buffer, page_checksum(buffer, logical));
+    uint64_t file_offset = page_file_offset(db.header.header_size, db.header.page_size, page_id_page_index(page));
+    NAVCORE_ASSERT(db.header.page_size == unbuffered_write(db.file, file_offset, buffer, db.header.page_size));
     page_state(page).dirty = false;
 }
 
@@ -488,18 +496,51 @@ void Store2_pager::rollback(Txn_id txn) {
         if (txn == invalid_txn_id) txn = current_txn();
         set_current_txn(invalid_txn_id);
         Unique_lock guard(pager_mutex_);
-        for (auto& [id, ps] : pages_) {
-            if (ps.owner != txn || !ps.dirty) continue;
-            NAVCORE_ASSERT(ps.shadow_buffer);
+        for (auto it = pages_.begin(); it != pages_.end(); ++it) {
+            if (it->second.owner != txn || !it->second.dirty) continue;
+            NAVCORE_ASSERT(it->second.shadow_buffer);
+            Page_state& ps = it->second;
             ps.buffer = ps.shadow_buffer;
             ps.weak_buffer = ps.shadow_buffer;
             ps.shadow_buffer.reset();
             ps.lock_state = 0;
             ps.dirty = false;
+            // Clean and unpinned now: its buffer belongs in the cache like
+            // any other released page.
+            if (ps.ref_count == 0) release_page(ps, false);
+        }
+        std::string log_path = txn_log_path(options_.txn_log_folder, txn);
+        bool verified = false;
+        if (std::FILE* log = fopen_utf8(log_path.c_str(), "rb")) {
+            std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(log, std::fclose);
+            verified = verify_txn_log_entry(log, verify_txn_log);
+        }
+        if (verified) {
+            if (std::FILE* log = fopen_utf8(log_path.c_str(), "rb")) {
+                std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(log, std::fclose);
+                verify_txn_log_entry(log, apply_txn_log);
+            }
         }
     } catch (const std::exception& e) {
         platform::log_printf("Store2_pager::rollback(%" PRId64 "): failed: %s", txn, e.what());
+    } catch (...) {
+        platform::log_printf("Store2_pager::rollback(%" PRId64 "): failed", txn);
     }
+}
+
+bool Store2_pager::verify_txn_log_entry(std::FILE* file, int op) {
+    NAVCORE_ASSERT(op == verify_txn_log || op == apply_txn_log);
+    Unique_lock guard(pager_mutex_);
+    return read_txn_log(file, [op](const Txn_log_entry& e) {
+        platform::log_printf(
+            "Store2_pager::verify_txn_log_entry(): txn %" PRId64 ", db_page_count %u, page_index %u, page_data_length %u",
+            e.txn, e.db_page_count, e.page_index, e.page_data_length);
+        if (op == apply_txn_log)
+            platform::log_printf(
+                "Store2_pager::apply_txn_log_entry(): txn %" PRId64
+                ", db_page_count %u, db_path %s, page_index %u, page_data_length %u",
+                e.txn, e.db_page_count, e.db_path.c_str(), e.page_index, e.page_data_length);
+    });
 }
 
 }  // namespace navcore

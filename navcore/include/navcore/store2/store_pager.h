@@ -9,6 +9,7 @@
 // Every operation takes pager_mutex_ (reentrant); metadata(),
 // qualify_page_id() and resolve_page_ref() read without it.
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <json/value.h>
 #include <memory>
@@ -65,11 +66,12 @@ public:
     static constexpr uint32_t default_parent_keyword_btree_root_page_index = 5;
     static constexpr uint32_t default_source_id_map_btree_root_page_index = 6;
 
-    // Seams for tests: where files come from, and how the page-lock wait
-    // sleeps.
+    // Seams for tests: where files come from, how the page-lock wait
+    // sleeps, and the folder (a device path) that holds transaction logs.
     struct Options {
         Engine_file_factory open_file = open_engine_file;
         std::function<void(unsigned ms)> sleep;
+        std::string txn_log_folder = ".";
     };
 
     Store2_pager();
@@ -113,9 +115,14 @@ public:
     // Waits 100 ms at a time; after 5,000 ms rolls the transaction back and
     // throws E_txn_aborted("timeout").
     void lock(Page_id page, bool write, Txn_id txn);
-    // Restores the pages the transaction changed and drops its locks; never
-    // throws.
+    // Restores the pages the transaction changed and drops its exclusive
+    // locks, then verifies and applies the transaction's log when there is
+    // one; never throws (failures are logged).
     void rollback(Txn_id txn);
+    // One pass (verify_txn_log or apply_txn_log) over an open log file.
+    // Entries are only reported: neither pass changes a page, the database
+    // or the log. True unless the file cannot be read at all.
+    bool verify_txn_log_entry(std::FILE* file, int op);
 
     uint32_t current_db();
     void set_current_db(uint32_t db);

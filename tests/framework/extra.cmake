@@ -21,3 +21,11 @@ add_test(NAME StaticRegistration.PlainStaticLinkLosesThem
   COMMAND registration_probe_plain absent zozodi.test.linkprobe)
 set_tests_properties(StaticRegistration.ProgramLinkKeepsUnreferencedClasses StaticRegistration.PlainStaticLinkLosesThem
   PROPERTIES LABELS framework)
+
+# Frame test fixtures, and the drawing helpers of the graphics tests with
+# this folder's own reference images.
+target_sources(${NAV_TEST_TARGET} PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/frame_fixtures.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/graphics/support/surface_image.cpp)
+target_compile_definitions(${NAV_TEST_TARGET} PRIVATE NAV_REFERENCE_FOLDER="framework")
+target_link_libraries(${NAV_TEST_TARGET} PRIVATE dep::png)

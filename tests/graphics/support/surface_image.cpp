@@ -5,6 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
+// The test folder whose drawings these are: each test program that uses the
+// helpers keeps its references under its own folder.
+#ifndef NAV_REFERENCE_FOLDER
+#define NAV_REFERENCE_FOLDER "graphics"
+#endif
+
 namespace graphtest {
 
 namespace fs = std::filesystem;
@@ -58,7 +64,7 @@ std::optional<RgbaImage> readPng(const fs::path& file) {
 }
 
 fs::path outputPath(const std::string& name) {
-    return fs::path(NAV_BINARY_DIR) / "tests" / "graphics" / "out" / (name + ".png");
+    return fs::path(NAV_BINARY_DIR) / "tests" / NAV_REFERENCE_FOLDER / "out" / (name + ".png");
 }
 
 size_t countDiffering(const RgbaImage& a, const RgbaImage& b, int tolerance) {
@@ -78,7 +84,7 @@ size_t countDiffering(const RgbaImage& a, const RgbaImage& b, int tolerance) {
                                             double maxDifferingFraction) {
     const fs::path out = outputPath(name);
     if (!writePng(out, image)) return ::testing::AssertionFailure() << "cannot write " << out;
-    const fs::path ref = fs::path(NAV_SOURCE_DIR) / "tests" / "graphics" / "reference" / (name + ".png");
+    const fs::path ref = fs::path(NAV_SOURCE_DIR) / "tests" / NAV_REFERENCE_FOLDER / "reference" / (name + ".png");
     if (const char* update = std::getenv("NAV_UPDATE_REFERENCE"); update && *update == '1') {
         if (!writePng(ref, image)) return ::testing::AssertionFailure() << "cannot write " << ref;
         return ::testing::AssertionSuccess() << "reference rewritten";

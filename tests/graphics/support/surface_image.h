@@ -3,8 +3,9 @@
 // that a reviewer can look at what a test drew, and compare it with a
 // reference image kept in the source tree.
 //
-// Images the tests draw go to <build>/tests/graphics/out/. References live
-// in tests/graphics/reference/; run the tests with NAV_UPDATE_REFERENCE=1 to
+// Images the tests draw go to <build>/tests/<folder>/out/. References live
+// in tests/<folder>/reference/ (<folder> is "graphics" unless the test
+// program defines NAV_REFERENCE_FOLDER); run the tests with NAV_UPDATE_REFERENCE=1 to
 // (re)write them from the current drawing, then look at them before
 // committing.
 #include <gtest/gtest.h>

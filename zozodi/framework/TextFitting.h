@@ -1,0 +1,22 @@
+#pragma once
+// Choosing a font size so that a text fits a width. Both routines select the
+// face "Tahoma" on the context; on success the context is left at the chosen
+// size, ready for showText, and `size` holds it.
+//
+// From `size` they step down by 0.1 mm until the text is narrower than
+// `maximum`; a text far too wide (over 1.4 times) first jumps close to the
+// fitting size. They answer the text's width at the last size tried; when
+// no size above `minimum` fits, `size` keeps its value.
+#include "zozodi/base/CString.h"
+#include "zozodi/graphics/CGraphContext.h"
+
+namespace zozodi {
+
+// Both answer 0 and touch nothing when `size` is not above `minimum`; a
+// jump only ever lowers the size. This one jumps only from above the
+// minimum and never below it (it lands just above it).
+float fit_font_size_to_width(CGraphContext& gc, const CString& text, float& size, float maximum, float minimum);
+// Jumps whatever the size; a jump never goes below 1.1 mm.
+float shrink_font_to_width(CGraphContext& gc, const CString& text, float& size, float maximum, float minimum);
+
+}  // namespace zozodi

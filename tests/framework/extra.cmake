@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/appshell.cmake)
+
 # Static registration survives linking: a program linked like the real one
 # (nav_link_application_whole) has the framework's classes that nothing
 # references, and a plain static link would lose them (the control case).

@@ -4,8 +4,16 @@
 
 #include "platform/event.h"
 #include "platform/wait.h"
+#include "zozodi/framework/AppEvents.h"
 
 namespace zozodi {
+
+namespace {
+// The application framework announces custom-button presses through this
+// queue; it cannot reach up to this layer itself.
+[[maybe_unused]] const bool s_customButtonPosterConnected =
+    (setCustomButtonPoster(&post_custom_button_pressed), true);
+}  // namespace
 
 CApiEventQueue::CApiEventQueue() : m_Signal(platform::event_create(false, false)) {}
 

@@ -1,0 +1,200 @@
+// The SDL2 window. SDL wants one thread for the display: the UI thread that
+// made the window and pumps it. Other threads only copy into the picture and
+// post; both push one wake-up event, and the UI thread then updates the
+// texture from the picture's dirty part and presents it.
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+
+#include "platform/log.h"
+#include "window_backends.h"
+
+namespace platform {
+
+namespace {
+
+int virtual_key(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+    if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+    if (key >= SDLK_F1 && key <= SDLK_F12) return vk_f1 + (key - SDLK_F1);
+    switch (key) {
+        case SDLK_BACKSPACE: return vk_back;
+        case SDLK_TAB: return vk_tab;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return vk_return;
+        case SDLK_ESCAPE: return vk_escape;
+        case SDLK_SPACE: return vk_space;
+        case SDLK_LEFT: return vk_left;
+        case SDLK_UP: return vk_up;
+        case SDLK_RIGHT: return vk_right;
+        case SDLK_DOWN: return vk_down;
+        default: return 0;
+    }
+}
+
+class Sdl_window : public Window {
+public:
+    Sdl_window(const Window_config& config, Window_procedure procedure) : Window(config, std::move(procedure)) {}
+
+    ~Sdl_window() override {
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    bool open(const Window_config& config) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            log_printf("create_window(): SDL video not available: %s", SDL_GetError());
+            return false;
+        }
+        video_ = true;
+        wake_event_ = SDL_RegisterEvents(1);
+        if (wake_event_ == Uint32(-1)) return false;
+        window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width(),
+                                   height(), SDL_WINDOW_SHOWN);
+        // The software renderer needs nothing of the display but a framebuffer,
+        // so the window works the same on a virtual X server.
+        if (window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (renderer_)
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width(), height());
+        if (!texture_) {
+            log_printf("create_window(): SDL cannot make the window: %s", SDL_GetError());
+            return false;
+        }
+        update_texture(0, 0, width(), height());
+        present();
+        return true;
+    }
+
+    Window_kind kind() const override { return Window_kind::sdl; }
+
+    void show(bool visible) override {
+        visible_ = visible;
+        if (visible) {
+            SDL_ShowWindow(window_);
+            SDL_RaiseWindow(window_);
+        } else {
+            SDL_HideWindow(window_);
+        }
+    }
+
+    bool pump(uint32_t wait_ms) override {
+        if (destroyed()) return false;
+        SDL_Event event;
+        int got;
+        if (wait_ms == 0 || has_posted())
+            got = SDL_PollEvent(&event);
+        else if (wait_ms == 0xFFFFFFFFu)
+            got = SDL_WaitEvent(&event);
+        else
+            got = SDL_WaitEventTimeout(&event, int(std::min<uint32_t>(wait_ms, 0x7FFFFFFF)));
+        while (got && !destroyed()) {
+            handle(event);
+            got = SDL_PollEvent(&event);
+        }
+        deliver_posted();
+        if (!destroyed()) show_changes();
+        return !destroyed();
+    }
+
+protected:
+    void wake() override {
+        if (wake_pending_.exchange(true)) return;
+        SDL_Event event{};
+        event.type = wake_event_;
+        if (SDL_PushEvent(&event) < 0) wake_pending_.store(false);
+    }
+
+    void surface_changed() override { wake(); }
+
+private:
+    void handle(const SDL_Event& event) {
+        switch (event.type) {
+            case SDL_QUIT:
+                deliver({wm_close, 0, 0});
+                break;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                    deliver({wm_close, 0, 0});
+                } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                    update_texture(0, 0, width(), height());
+                    present();
+                    deliver({wm_paint, 0, 0});
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                // Touch arrives here too: SDL turns the first finger into the mouse.
+                if (event.button.button == SDL_BUTTON_LEFT)
+                    deliver({event.type == SDL_MOUSEBUTTONDOWN ? wm_lbuttondown : wm_lbuttonup,
+                             event.type == SDL_MOUSEBUTTONDOWN ? 1u : 0u, clamped(event.button.x, event.button.y)});
+                break;
+            case SDL_MOUSEMOTION:
+                deliver({wm_mousemove, (event.motion.state & SDL_BUTTON_LMASK) ? 1u : 0u,
+                         clamped(event.motion.x, event.motion.y)});
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                if (int vk = virtual_key(event.key.keysym.sym))
+                    deliver({event.type == SDL_KEYDOWN ? wm_keydown : wm_keyup, uintptr_t(vk), 0});
+                break;
+            default:
+                if (event.type == wake_event_) wake_pending_.store(false);
+                break;
+        }
+    }
+
+    intptr_t clamped(int x, int y) const {
+        return pointer_lparam(std::clamp(x, 0, width() - 1), std::clamp(y, 0, height() - 1));
+    }
+
+    void show_changes() {
+        int x1, y1, x2, y2;
+        {
+            std::lock_guard<std::mutex> lock(picture_mutex());
+            if (!take_dirty(x1, y1, x2, y2)) return;
+        }
+        update_texture(x1, y1, x2, y2);
+        present();
+    }
+
+    void update_texture(int x1, int y1, int x2, int y2) {
+        std::lock_guard<std::mutex> lock(picture_mutex());
+        const SDL_Rect rect{x1, y1, x2 - x1, y2 - y1};
+        SDL_UpdateTexture(texture_, &rect, &picture()[size_t(y1) * width() + x1], width() * 2);
+    }
+
+    void present() {
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+    }
+
+    bool video_ = false;
+    Uint32 wake_event_ = 0;
+    std::atomic<bool> wake_pending_{false};
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Window> create_sdl_window(const Window_config& config, Window_procedure procedure) {
+    auto window = std::make_unique<Sdl_window>(config, std::move(procedure));
+    if (!window->open(config)) return nullptr;
+    return window;
+}
+
+bool display_available() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!(x11 && *x11) && !(wayland && *wayland)) return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return true;
+}
+
+}  // namespace platform

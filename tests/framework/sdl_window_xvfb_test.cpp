@@ -1,0 +1,123 @@
+// The SDL window on a virtual X server (registered in appshell.cmake to run
+// under xvfb-run): a known frame copied into the window must be what the X
+// server shows, read back with xwd. Skipped when run any other way.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/window.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+struct XwdImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> rgb;  // 0x00RRGGBB
+};
+
+uint32_t be32(const std::vector<uint8_t>& b, size_t at) {
+    return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+}
+
+// The X window dump format: a big-endian header of 25 words and the window
+// name, the colour table (12 bytes an entry), then the rows.
+std::optional<XwdImage> readXwd(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (b.size() < 100) return std::nullopt;
+    const uint32_t headerSize = be32(b, 0), width = be32(b, 16), height = be32(b, 20), byteOrder = be32(b, 28);
+    const uint32_t bpp = be32(b, 44), bytesPerLine = be32(b, 48);
+    const uint32_t redMask = be32(b, 56), greenMask = be32(b, 60), blueMask = be32(b, 64), colours = be32(b, 76);
+    if (bpp != 32 || redMask != 0xFF0000 || greenMask != 0xFF00 || blueMask != 0xFF) {
+        ADD_FAILURE() << "dump with " << bpp << " bits per pixel, masks " << std::hex << redMask << " " << greenMask
+                      << " " << blueMask;
+        return std::nullopt;
+    }
+    const size_t data = size_t(headerSize) + size_t(colours) * 12;
+    if (b.size() < data + size_t(bytesPerLine) * height) {
+        ADD_FAILURE() << "dump of " << b.size() << " bytes is short of " << width << "x" << height;
+        return std::nullopt;
+    }
+    XwdImage image{int(width), int(height), {}};
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint8_t* p = &b[data + y * bytesPerLine + x * 4];
+            const uint32_t v = byteOrder == 0 ? (p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24)
+                                              : (uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]);
+            image.rgb.push_back(v & 0xFFFFFF);
+        }
+    return image;
+}
+
+int channelDiff(uint32_t a, uint32_t b) {
+    int worst = 0;
+    for (int shift : {0, 8, 16}) worst = std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+    return worst;
+}
+
+TEST(SdlWindowUnderXvfb, ShowsTheSurface) {
+    if (!std::getenv("NAV_XVFB_TEST")) GTEST_SKIP() << "runs under xvfb-run only (ctest -R SdlWindow.UnderXvfb)";
+    ASSERT_TRUE(platform::display_available());
+
+    constexpr int w = 320, h = 240;
+    platform::Window_config config;
+    config.width = w;
+    config.height = h;
+    config.title = "navtest-window-" + std::to_string(getpid());
+    config.kind = platform::Window_kind::sdl;
+    auto window = platform::create_window(config, {});
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->kind(), platform::Window_kind::sdl);
+
+    // Quadrants in red, green, blue and white with a grey ramp along the top.
+    std::vector<uint16_t> surface(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint16_t p = y < h / 2 ? (x < w / 2 ? 0xF800 : 0x07E0) : (x < w / 2 ? 0x001F : 0xFFFF);
+            if (y < 8) p = uint16_t((x * 31 / w) << 11 | (x * 63 / w) << 5 | (x * 31 / w));
+            surface[size_t(y) * w + x] = p;
+        }
+    // Copied from another thread, as the main thread does.
+    std::thread painter([&] {
+        window->copy_from_surface(reinterpret_cast<const uint8_t*>(surface.data()), w * 2, 0, 0, w, h);
+    });
+    painter.join();
+
+    std::vector<uint32_t> expected;
+    window->read_pixels(expected);
+    navtest::TempDir tmp;
+    const std::string dump = (tmp.path() / "window.xwd").string();
+    const std::string command = std::string(std::getenv("NAV_XWD")) + " -silent -name '" + config.title + "' -out '" + dump + "'";
+    size_t differing = 0;
+    std::optional<XwdImage> shown;
+    // The X server shows the frame once the UI thread has pumped; poll briefly.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        window->pump(20);
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        shown = readXwd(dump);
+        ASSERT_TRUE(shown) << "not a 32-bit TrueColor dump";
+        ASSERT_EQ(shown->width, w);
+        ASSERT_EQ(shown->height, h);
+        differing = 0;
+        for (size_t i = 0; i < expected.size(); ++i)
+            if (channelDiff(shown->rgb[i], expected[i]) > 8) ++differing;
+        if (differing == 0) break;
+    }
+    EXPECT_EQ(differing, 0u);
+    // SDL widens 16-bit colours its own way; full red and white stay close to full.
+    EXPECT_LE(channelDiff(shown->rgb[size_t(h / 4) * w + w / 4], 0xFF0000u), 8);
+    EXPECT_LE(channelDiff(shown->rgb[size_t(3 * h / 4) * w + 3 * w / 4], 0xFFFFFFu), 8);
+}
+
+}  // namespace

@@ -17,15 +17,18 @@ CTitlePath& shared() {
 void CTitlePath::push(const CString& title) {
     m_Titles.push_back(title);
     m_Caption.clear();
+    m_Built = false;
 }
 
 void CTitlePath::pop() {
     if (!m_Titles.empty()) m_Titles.pop_back();
     m_Caption.clear();
+    m_Built = false;
 }
 
 CString CTitlePath::getCaption() {
-    if (!m_Caption.empty()) return m_Caption;
+    if (m_Built) return m_Caption;
+    m_Built = true;
     for (size_t i = 0; i < m_Titles.size(); ++i) {
         TextId handle;
         make_text_id(handle, m_Titles[i].c_str(), 0);
@@ -39,5 +42,6 @@ CString CTitlePath::getCaption() {
 void push_screen_title(const CString& title) { shared().push(title); }
 void pop_screen_title() { shared().pop(); }
 CString screen_caption() { return shared().getCaption(); }
+bool screen_caption_cached() { return shared().hasBuiltCaption(); }
 
 }  // namespace zozodi

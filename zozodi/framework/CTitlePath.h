@@ -16,15 +16,20 @@ public:
     // Nothing on an empty path.
     void pop();
     CString getCaption();
+    // False after a push or pop until the caption is built again.
+    bool hasBuiltCaption() const { return m_Built; }
 
 private:
     std::vector<CString> m_Titles;
-    CString m_Caption;  // built lazily; empty while not built
+    CString m_Caption;  // built lazily
+    bool m_Built = false;
 };
 
 // The shared caption path, created on first use.
 void push_screen_title(const CString& title);
 void pop_screen_title();
 CString screen_caption();
+// Whether the shared caption was built since its last push or pop.
+bool screen_caption_cached();
 
 }  // namespace zozodi

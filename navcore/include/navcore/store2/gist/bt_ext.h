@@ -63,8 +63,46 @@ public:
     std::uint32_t key_size(const std::uint8_t* key, std::uint32_t klen) const;
     // Whether a key of this length can be a key of this type.
     bool key_fits(std::uint32_t klen) const;
+    // Data values: 4-byte signed integers.
+    static int compare_data(const std::uint8_t* a, std::uint32_t alen, const std::uint8_t* b, std::uint32_t blen);
+
+    // Inserts in key and data order. update_key changes nothing and
+    // union_keys reports no change: a B-tree's separators stay valid.
+    // choose_entry: the binary search with the key and the data that
+    // follows it. split_node: by key bytes, half on each side; the right
+    // bound is its first key with its data, the left one the given bound or
+    // the smallest key and data. check_key: the child's key and data are
+    // not below the parent's.
+    Gist_rc insert_entry(std::uint8_t* page, const Gist_piece* key, int key_pieces, const Gist_piece* data,
+                         int data_pieces, std::uint32_t child_ref) const override;
+    Gist_rc remove_entries(std::uint8_t* page, const int* indexes, int count) const override;
+    Gist_rc update_key(std::uint8_t* page, int index, const std::uint8_t* key, std::uint32_t klen) const override;
+    Gist_rc choose_entry(const Gist_node& node, const std::uint8_t* key, std::uint32_t klen,
+                         int& index) const override;
+    Gist_rc split_node(const Gist_node& node, const Gist_entry* added, int added_count,
+                       const std::vector<std::uint8_t>* left_bound, Gist_split& split) const override;
+    Gist_rc union_keys(const Gist_node& node, const Gist_entry* added, int added_count,
+                       std::vector<std::uint8_t>& bound, bool& changed) const override;
+    bool check_key(const std::uint8_t* parent, std::uint32_t plen, const std::uint8_t* child, std::uint32_t clen,
+                   int level) const override;
 
 private:
+    // What orders an entry: its key, then its data (a leaf's record data,
+    // in an inner node the bytes after the separator inside the key).
+    struct Sort_value {
+        const std::uint8_t* key;
+        std::uint32_t klen;
+        const std::uint8_t* data;
+        std::uint32_t dlen;
+    };
+    Sort_value sort_value(bool leaf, const Gist_entry& e) const;
+    int compare(const Sort_value& a, const Sort_value& b, bool key_only) const;
+    // The first entry equal to `v`, else the last one below it, else -1;
+    // false when an entry cannot be read.
+    bool binary_search(const Gist_node& node, const Sort_value& v, bool key_only, int& result) const;
+    // The smallest key followed by the smallest data value.
+    std::vector<std::uint8_t> minimum_bound() const;
+
     Key_type type_;
 };
 

@@ -44,6 +44,14 @@ struct Gist_entry {
     std::uint32_t dlen;
 };
 
+// One piece of a key or data value being written into a node. Entries are
+// given as pieces so that a caller can put a key together from parts (a
+// separator and its data, say) without copying them first.
+struct Gist_piece {
+    const std::uint8_t* bytes = nullptr;
+    std::uint32_t size = 0;
+};
+
 // A view of a pinned node page and the reference it was fetched by.
 class Gist_node {
 public:

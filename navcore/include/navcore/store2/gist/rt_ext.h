@@ -56,10 +56,34 @@ public:
     Gist_rc search_node(const Gist_node& node, const Gist_query& query, int* indexes, int& count) const override;
     const Gist_cursor_kind& cursor_kind_for(const Gist_query& query) const override;
 
+    // Inserts after the last entry. update_key keeps the entry's data and
+    // takes the growth of its record from the free bytes. choose_entry: the
+    // entry whose rectangle grows least in area (the first of equals).
+    // split_node: the quadratic split; bounds are the groups' rectangles.
+    // union_keys: the bounding rectangle. check_key: the parent rectangle
+    // contains the child's key.
+    Gist_rc insert_entry(std::uint8_t* page, const Gist_piece* key, int key_pieces, const Gist_piece* data,
+                         int data_pieces, std::uint32_t child_ref) const override;
+    Gist_rc remove_entries(std::uint8_t* page, const int* indexes, int count) const override;
+    Gist_rc update_key(std::uint8_t* page, int index, const std::uint8_t* key, std::uint32_t klen) const override;
+    Gist_rc choose_entry(const Gist_node& node, const std::uint8_t* key, std::uint32_t klen,
+                         int& index) const override;
+    Gist_rc split_node(const Gist_node& node, const Gist_entry* added, int added_count,
+                       const std::vector<std::uint8_t>* left_bound, Gist_split& split) const override;
+    Gist_rc union_keys(const Gist_node& node, const Gist_entry* added, int added_count,
+                       std::vector<std::uint8_t>& bound, bool& changed) const override;
+    bool check_key(const std::uint8_t* parent, std::uint32_t plen, const std::uint8_t* child, std::uint32_t clen,
+                   int level) const override;
+
     bool consistent(bool leaf, const std::uint8_t* key, std::uint32_t klen, const Rt_query& query) const;
     bool point_leaves() const { return point_leaves_; }
 
 private:
+    // The node's keys and the added ones as rectangles (points of no
+    // extent); false when one is not a key of this tree's form.
+    bool node_rects(const Gist_node& node, const Gist_entry* added, int added_count,
+                    std::vector<std::vector<double>>& rects) const;
+
     bool point_leaves_;
 };
 

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 
+#include "mapbuild/complete_db.h"
 #include "mapbuild/db_image.h"
+#include "mapbuild/scene.h"
 #include "navcore/store2/db_format.h"
 #include "support/temp_dir.h"
 
@@ -15,8 +19,8 @@ struct Dump_run {
     std::string out;  // stdout and stderr
 };
 
-Dump_run run_dump(const std::string& file) {
-    std::string command = std::string(NDB_DUMP_PATH) + " '" + file + "' 2>&1";
+Dump_run run_dump(const std::string& file, const std::string& options = "") {
+    std::string command = std::string(NDB_DUMP_PATH) + " " + options + "'" + file + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     Dump_run r{-1, {}};
     char buffer[4096];
@@ -71,6 +75,23 @@ TEST(NdbDump, RefusesDamagedFiles) {
     Dump_run missing = run_dump((dir.path() / "missing.ndb").string());
     EXPECT_NE(missing.status, 0);
     EXPECT_TRUE(has(missing.out, "cannot open the file")) << missing.out;
+}
+
+TEST(NdbDump, ListsTheTablesOfAGeneratedMap) {
+    std::ifstream in(std::string(NAV_SOURCE_DIR) + "/tests/dataset/data/town.json");
+    std::stringstream scene;
+    scene << in.rdbuf();
+    navtest::TempDir dir;
+    std::string file = (dir.path() / "suburb.ndb").string();
+    mapbuild::build_database(mapbuild::read_scene(scene.str()).at(1)).image.write_file(file);
+    Dump_run r = run_dump(file, "--tables ");
+    EXPECT_EQ(r.status, 0) << r.out;
+    for (const char* line : {"languages: 2\n  0 en_US\n  1 RU_ru\n",
+                             "layers: 4\n  0 Building (type 1)\n  1 ROAD (type 2)\n  2 admin:city (type 1)\n",
+                             "name classes: 1\n  0 Street\n    en_US: \"\" \"\" \"Street\" \"St.\" \"\"\n",
+                             "tags: 2\n  0 City (flags 0x4)\n    en_US: \"city\"\n    RU_ru: \"город\"\n    layer admin:city\n"})
+        EXPECT_TRUE(has(r.out, line)) << line << "\n" << r.out;
+    EXPECT_NE(run_dump(file, "--tables --tables ").status, 0);
 }
 
 }  // namespace

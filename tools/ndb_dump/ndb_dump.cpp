@@ -1,6 +1,8 @@
 // ndb-dump FILE: prints a map database's header, page count, page tags and
-// metadata, reading it the way the engine does. A damaged file is reported
-// with the reason and a non-zero exit status.
+// metadata, reading it the way the engine does. ndb-dump --tables FILE
+// registers the database with a dataset and lists its languages, layers,
+// name classes and tags. A damaged file is reported with the reason and a
+// non-zero exit status.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -9,7 +11,9 @@
 
 #include "navcore/engine_file.h"
 #include "navcore/errors.h"
+#include "navcore/shared_ptr.h"
 #include "navcore/store2/db_format.h"
+#include "navcore/store2/global_dataset.h"
 #include "navcore/store2/store_pager.h"
 #include "platform/log.h"
 
@@ -20,15 +24,15 @@ const char* tag_name(uint32_t tag) {
     case navcore::Store2_page::tag_unchecked: return "unchecked";
     case navcore::Store2_page::tag_tree_node: return "tree node";
     case navcore::Store2_page::tag_map_block: return "map block";
-    case 4: return "hierarchy";
+    case navcore::Store2_page::tag_hierarchy: return "hierarchy";
     case navcore::Store2_page::tag_metadata: return "metadata";
-    case 6: return "packed metadata";
+    case navcore::Store2_page::tag_packed_metadata: return "packed metadata";
     default: return "unknown";
     }
 }
 
 int usage() {
-    fprintf(stderr, "usage: ndb-dump FILE\n");
+    fprintf(stderr, "usage: ndb-dump [--tables] FILE\n");
     return 2;
 }
 
@@ -50,25 +54,75 @@ bool print_header(const std::string& path) {
     return true;
 }
 
+// The database's own number of a dataset entry.
+uint32_t db_number(const navcore::Db_id_map& db_ids, uint32_t db) {
+    auto it = db_ids.find(db);
+    return it == db_ids.end() ? 0xFFFFFFFF : navcore::obj_integral_value(it->second);
+}
+
+std::string language_name(const navcore::Dataset_tables& t, navcore::obj_id language) {
+    const navcore::Language_record* record = t.languages.find(language);
+    return record ? record->name.c_str() : "(none)";
+}
+
+void print_tables(const navcore::Dataset_tables& t, uint32_t db) {
+    printf("languages: %zu\n", t.languages.size());
+    for (const auto& l : t.languages.records())
+        printf("  %u %s\n", db_number(l.db_ids, db), l.name.c_str());
+    printf("layers: %zu\n", t.layers.size());
+    for (const auto& l : t.layers.records())
+        printf("  %u %s (type %d)\n", db_number(l.db_ids, db), l.name.c_str(), l.type);
+    printf("name classes: %zu\n", t.nameclasses.size());
+    for (const auto& c : t.nameclasses.records()) {
+        printf("  %u %s\n", db_number(c.db_ids, db), c.name.c_str());
+        for (const auto& [language, words] : c.texts_by_language) {
+            printf("    %s:", language_name(t, language).c_str());
+            for (const auto& word : words) printf(" \"%s\"", word.c_str());
+            printf("\n");
+        }
+    }
+    printf("tags: %zu\n", t.tags.size());
+    for (const auto& tag : t.tags.records()) {
+        printf("  %u %s (flags 0x%x)\n", db_number(tag.db_ids, db), tag.name.c_str(), tag.flags);
+        for (const auto& [language, name] : tag.display_names)
+            printf("    %s: \"%s\"\n", language_name(t, language).c_str(), name.c_str());
+        for (const auto& text : tag.texts) printf("    text \"%s\"\n", text.c_str());
+        for (navcore::obj_id layer : tag.layers) {
+            const navcore::Layer_record* record = t.layers.find(layer);
+            printf("    layer %s\n", record ? record->name.c_str() : "(unknown)");
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 || argv[1][0] == '-') return usage();
+    bool tables = argc == 3 && std::string(argv[1]) == "--tables";
+    if (!tables && argc != 2) return usage();
+    const char* name = argv[argc - 1];
+    if (name[0] == '-') return usage();
     // The engine resolves relative paths against the program folder; a
     // command-line user means the current one.
     std::error_code ec;
-    std::string path = std::filesystem::absolute(argv[1], ec).string();
-    if (ec) path = argv[1];
+    std::string path = std::filesystem::absolute(name, ec).string();
+    if (ec) path = name;
     // The engine's own log lines would mix with the dump.
     platform::Log_options quiet;
     quiet.enabled = false;
     platform::configure_log(quiet);
 
     if (!print_header(path)) return 1;
-    navcore::Store2_pager pager;
+    navcore::Shared_ptr<navcore::Store2_pager> shared_pager(new navcore::Store2_pager);
+    navcore::Store2_pager& pager = *shared_pager;
     uint32_t db = 0;
     try {
         db = pager.open(path, false);
+        if (tables) {
+            navcore::Global_dataset dataset(shared_pager);
+            dataset.register_db(db);
+            print_tables(*dataset.tables(), db);
+            return 0;
+        }
     } catch (const std::exception& e) {
         fprintf(stderr, "ndb-dump: %s: damaged database: %s\n", path.c_str(), e.what());
         return 1;

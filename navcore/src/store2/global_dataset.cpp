@@ -7,6 +7,8 @@
 #include "navcore/assert.h"
 #include "navcore/env.h"
 #include "navcore/named_mutex.h"
+#include "navcore/store2/db_indexes.h"
+#include "navcore/store2/sp_index.h"
 #include "navcore/store2/store_pager.h"
 #include "navcore/text_match.h"
 #include "navcore/utf8.h"
@@ -26,7 +28,10 @@ bool admin_area_layer_p(std::string_view name) {
 }
 
 Global_dataset::Global_dataset(Shared_ptr<Store2_pager> pager)
-    : pager_(std::move(pager)), tables_(std::make_shared<const Dataset_tables>()) {
+    : pager_(std::move(pager)),
+      sp_index_(new Sp_index(this)),
+      tables_(std::make_shared<const Dataset_tables>()),
+      db_indexes_(std::make_shared<const Db_index_map>()) {
     NAVCORE_ASSERT(pager_.get() != nullptr);
 }
 
@@ -36,7 +41,7 @@ void Global_dataset::edit_tables(const std::function<void(Dataset_tables&)>& edi
     Unique_lock lock(navcore_global_mutexes().db_open_close);
     auto draft = std::make_shared<Dataset_tables>(*tables());
     edit(*draft);
-    tables_.store(std::move(draft), std::memory_order_release);
+    tables_.store(std::move(draft));
 }
 
 obj_id Global_dataset::find_id_by_name(std::string_view language) const {

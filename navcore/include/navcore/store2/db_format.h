@@ -76,7 +76,9 @@ public:
     static constexpr uint32_t tag_unchecked = 0;
     static constexpr uint32_t tag_tree_node = 2;
     static constexpr uint32_t tag_map_block = 3;
+    static constexpr uint32_t tag_hierarchy = 4;
     static constexpr uint32_t tag_metadata = 5;
+    static constexpr uint32_t tag_packed_metadata = 6;
     // Offsets of the kind-specific words.
     static constexpr uint32_t metadata_next_offset = 8;
     static constexpr uint32_t metadata_count_offset = 12;
@@ -105,6 +107,10 @@ uint32_t page_checksum(const uint8_t* page, uint32_t logical_size);
 
 // The size exponent e with 512 << e == page_size, or -1.
 int size_exponent_for(uint32_t page_size);
+
+// First page of the packed metadata chain (languages, layers, name classes
+// and tags of the database).
+constexpr uint32_t packed_metadata_page_index = 7;
 
 // In-file page reference: page index in bits 0-25, ext_db_index in 26-30.
 constexpr uint32_t default_ext_db_index = 1;

@@ -6,16 +6,17 @@
 //
 // The tables are published as immutable snapshots: registration copies the
 // current tables, changes the copy and publishes it, while readers on other
-// threads go on with the snapshot they took. Readers therefore need no lock,
-// and registration, which runs under "db_open_close" and takes
+// threads go on with the snapshot they took (snapshot.h: taking one copies
+// a pointer under a leaf guard). No lock is held while tables are read, so
+// registration, which runs under "db_open_close" and takes
 // "Sp_index::mutex", cannot deadlock with a query that holds
 // "Sp_index::mutex" and reads the tables.
 //
 // There is one dataset per engine; the engine host makes it and publishes
 // it in the engine environment (Env::dataset) together with its pager.
-#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string_view>
@@ -26,10 +27,13 @@
 #include "navcore/store2/dataset_tables.h"
 #include "navcore/store2/obj_id.h"
 #include "navcore/store2/obj_id_translator.h"
+#include "navcore/store2/snapshot.h"
 
 namespace navcore {
 
 class Store2_pager;
+class Db_indexes;
+class Sp_index;
 struct Map_name;
 struct Block_path_hier_link;
 
@@ -46,6 +50,8 @@ bool admin_area_layer_p(std::string_view name);
 // How names are composed: full or short status words, or the bare name.
 enum Name_type : int { name_full = 0, name_brief = 1, name_bare = 2 };
 
+using Db_index_map = std::map<uint32_t, Shared_ptr<Db_indexes>>;
+
 class Global_dataset final : public Obj_id_translator {
 public:
     explicit Global_dataset(Shared_ptr<Store2_pager> pager);
@@ -54,10 +60,27 @@ public:
     Global_dataset& operator=(const Global_dataset&) = delete;
 
     Store2_pager& pager() const { return *pager_; }
+    // The context of spatial queries; hold its mutex for a whole query.
+    Sp_index& sp_index() const { return *sp_index_; }
+
+    // Registers a database the pager has just opened: opens its search
+    // trees, reads its packed metadata into the tables (entries read before
+    // the data ends stay), rebuilds the tag keyword index and marks the
+    // spatial context stale. Returns the slot. Pager errors propagate and
+    // leave the tables as they were.
+    uint32_t register_db(uint32_t db_slot);
+    // Before the pager closes a database: drops the database's search-tree
+    // record (and its pinned page) and marks the spatial context stale.
+    // The tables keep what the database brought.
+    uint32_t unregister_db(uint32_t db_slot);
+
+    // The database's search trees, opened on the first request (0: the
+    // calling thread's current database). Safe from any thread.
+    Shared_ptr<Db_indexes> db_indexes(uint32_t db_slot);
 
     // The tables as of the last change. The snapshot never changes; keep it
     // for a run of lookups that must agree with each other.
-    std::shared_ptr<const Dataset_tables> tables() const { return tables_.load(std::memory_order_acquire); }
+    std::shared_ptr<const Dataset_tables> tables() const { return tables_.load(); }
 
     // Changes the tables: `edit` gets a copy of the current tables, which
     // is published when it returns (nothing is published when it throws).
@@ -114,8 +137,15 @@ public:
     void update_hier_tag_keyword_index();
 
 private:
+    void read_packed_metadata(Dataset_tables& tables, uint32_t db_slot);
+    void reset_sp_index();
+
     Shared_ptr<Store2_pager> pager_;
-    std::atomic<std::shared_ptr<const Dataset_tables>> tables_;
+    Shared_ptr<Sp_index> sp_index_;
+    Snapshot<Dataset_tables> tables_;
+    // Replaced as a whole when a database's record is added, like the
+    // tables, so that queries read it without a lock.
+    Snapshot<Db_index_map> db_indexes_;
 };
 
 // Name formatting over one snapshot (what Global_dataset::format_name does

@@ -1,0 +1,54 @@
+#include "navcore/store2/map_host.h"
+
+#include "navcore/env.h"
+#include "navcore/named_mutex.h"
+#include "navcore/store2/global_dataset.h"
+#include "navcore/store2/store_pager.h"
+#include "platform/log.h"
+
+namespace navcore {
+namespace {
+
+Global_dataset& installed() {
+    Shared_ptr<Global_dataset> dataset = install_map_dataset();
+    return *dataset;  // the environment keeps it for the run
+}
+
+}  // namespace
+
+Shared_ptr<Global_dataset> install_map_dataset() {
+    if (Shared_ptr<Global_dataset> dataset = Env_ref::get().dataset) return dataset;
+    Env_write_lock lock;
+    Env& env = lock.env();
+    // Another thread may have installed them while this one waited.
+    if (!env.dataset) {
+        if (!env.pager) env.pager = Shared_ptr<Store2_pager>(new Store2_pager);
+        env.dataset = Shared_ptr<Global_dataset>(new Global_dataset(env.pager));
+    }
+    return env.dataset;
+}
+
+uint32_t open_map_database(const std::string& path) {
+    Global_dataset& dataset = installed();
+    Store2_pager& pager = dataset.pager();
+    Unique_lock lock(navcore_global_mutexes().db_open_close);
+    if (pager.is_file_opened(path)) return pager.find_db(path);
+    uint32_t slot = pager.open(path, false);
+    try {
+        dataset.register_db(slot);
+    } catch (...) {
+        platform::log_printf("open_map_database(%s): registration failed", path.c_str());
+        pager.close(slot);
+        throw;
+    }
+    return slot;
+}
+
+void close_map_database(uint32_t db_slot) {
+    Global_dataset& dataset = installed();
+    Unique_lock lock(navcore_global_mutexes().db_open_close);
+    dataset.unregister_db(db_slot);
+    dataset.pager().close(db_slot);
+}
+
+}  // namespace navcore

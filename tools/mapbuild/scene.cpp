@@ -1,0 +1,244 @@
+#include "mapbuild/scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <json/reader.h>
+#include <json/value.h>
+#include <json/writer.h>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include "navcore/geo_math.h"
+
+namespace mapbuild {
+namespace {
+
+[[noreturn]] void refuse(const std::string& what) { throw std::invalid_argument("scene: " + what); }
+
+Json::Value parse(const std::string& text) {
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value root;
+    std::string errors;
+    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) refuse(errors);
+    if (!root.isObject()) refuse("not an object");
+    return root;
+}
+
+struct Frame {
+    Map_point origin;
+    double units_per_metre = 1;
+
+    explicit Frame(const Json::Value& scene) {
+        const Json::Value& o = scene["origin"];
+        if (!o.isArray() || o.size() != 2 || !o[0].isNumeric() || !o[1].isNumeric()) refuse("origin [lon, lat]");
+        double lon = o[0].asDouble() * M_PI / 180, lat = o[1].asDouble() * M_PI / 180;
+        auto p = navcore::geo_to_map_point_checked(lon, lat);
+        if (!p) refuse("origin out of range");
+        origin = *p;
+        units_per_metre = 1.0 / navcore::map_point_distance(origin.x, origin.y, origin.x + 1, origin.y);
+    }
+    Map_point at(double east, double north) const {
+        double x = origin.x + east * units_per_metre, y = origin.y + north * units_per_metre;
+        if (!(std::fabs(x) < 2e9 && std::fabs(y) < 2e9)) refuse("position out of range");
+        return {int32_t(std::lround(x)), int32_t(std::lround(y))};
+    }
+    Map_point at(const Json::Value& pair) const {
+        if (!pair.isArray() || pair.size() != 2 || !pair[0].isNumeric() || !pair[1].isNumeric())
+            refuse("position [east, north]");
+        return at(pair[0].asDouble(), pair[1].asDouble());
+    }
+};
+
+// Names to the database's numbers, in the order the scene lists them.
+struct Numbers {
+    std::map<std::string, uint32_t> by_name;
+    uint32_t of(const std::string& name, const char* what) const {
+        auto it = by_name.find(name);
+        if (it == by_name.end()) refuse(std::string("unknown ") + what + " " + name);
+        return it->second;
+    }
+    uint32_t add(const std::string& name) {
+        uint32_t n = uint32_t(by_name.size());
+        if (!by_name.emplace(name, n).second) refuse("twice: " + name);
+        return n;
+    }
+};
+
+struct Feature {
+    uint32_t layer = 0;
+    Path_spec path;
+    Map_rect box = Map_rect::empty_box();
+};
+
+class Database_reader {
+public:
+    Database_reader(const Json::Value& db, const Frame& frame) : db_(db), frame_(frame) {}
+
+    Database_spec read() {
+        Database_spec spec;
+        Json::Value meta(Json::objectValue);
+        meta["props"]["map-id"] = db_.get("map-id", "town").asString();
+        Json::StreamWriterBuilder w;
+        w["indentation"] = "";
+        spec.metadata_json = Json::writeString(w, meta);
+        read_vocabulary(spec.vocabulary);
+        for (const Json::Value& f : db_["features"]) features_.push_back(feature(f));
+        if (db_.isMember("grid")) grid(db_["grid"]);
+        lay_out_blocks(spec.content);
+        return spec;
+    }
+
+private:
+    void read_vocabulary(Vocabulary& v) {
+        for (const Json::Value& l : db_["languages"]) {
+            std::string name = l.asString();
+            v.languages.push_back({languages_.add(name), name});
+        }
+        for (const Json::Value& l : db_["layers"]) {
+            std::string name = l["name"].asString();
+            v.layers.push_back({layers_.add(name), l.get("type", 1).asUInt(), name});
+        }
+        for (const Json::Value& c : db_["name-classes"]) {
+            Vocabulary::Nameclass nc{classes_.add(c["name"].asString()), c["name"].asString(), {}};
+            for (const std::string& lang : c["texts"].getMemberNames()) {
+                Vocabulary::Text_set set{languages_.of(lang, "language"), {}};
+                const Json::Value& texts = c["texts"][lang];
+                for (Json::ArrayIndex i = 0; i < 5 && i < texts.size(); ++i) set.texts[i] = texts[i].asString();
+                nc.texts.push_back(set);
+            }
+            v.nameclasses.push_back(nc);
+        }
+        for (const Json::Value& t : db_["tags"]) {
+            Vocabulary::Tag tag{tags_.add(t["name"].asString()), t.get("flags", 0).asUInt(), t["name"].asString(),
+                                {}, {}, {}};
+            for (const std::string& lang : t["display"].getMemberNames())
+                tag.display_names.push_back({languages_.of(lang, "language"), t["display"][lang].asString()});
+            for (const Json::Value& text : t["texts"]) tag.texts.push_back(text.asString());
+            for (const Json::Value& layer : t["layers"]) tag.layers.push_back(layers_.of(layer.asString(), "layer"));
+            v.tags.push_back(tag);
+        }
+    }
+
+    std::vector<Name_spec> names(const Json::Value& f) const {
+        std::vector<Name_spec> out;
+        uint32_t name_class = f.isMember("name-class") ? classes_.of(f["name-class"].asString(), "name class")
+                                                       : no_number;
+        // The languages in the database's order: the first given is the
+        // main name, the others its alternatives.
+        std::vector<std::pair<uint32_t, std::string>> given;
+        for (const std::string& lang : f["names"].getMemberNames())
+            given.emplace_back(languages_.of(lang, "language"), f["names"][lang].asString());
+        std::sort(given.begin(), given.end());
+        for (const auto& [language, text] : given)
+            out.push_back({out.empty() ? 0u : 1u, 0, language, name_class, text});
+        return out;
+    }
+
+    Feature feature(const Json::Value& f) {
+        Feature out;
+        out.layer = layers_.of(f["layer"].asString(), "layer");
+        Path_spec& p = out.path;
+        Part_spec part;
+        if (f.isMember("point")) {
+            p.kind = 3;
+            part.points.push_back(frame_.at(f["point"]));
+        } else {
+            const bool area = f.isMember("area");
+            const Json::Value& points = area ? f["area"] : f["line"];
+            if (!points.isArray() || points.size() < 2) refuse("a line or area needs points");
+            part.kind = area ? 3 : 0;
+            for (const Json::Value& pt : points) part.points.push_back(frame_.at(pt));
+        }
+        for (const Map_point& pt : part.points) out.box.widen(pt.x, pt.y);
+        p.parts.push_back(std::move(part));
+        for (Name_spec& n : names(f)) p.entries.push_back(std::move(n));
+        if (f.isMember("tags")) {
+            Hier_link_entry link;
+            for (const Json::Value& t : f["tags"]) link.tags.push_back(tags_.of(t.asString(), "tag"));
+            p.entries.push_back(link);
+        }
+        return out;
+    }
+
+    // Streets on a jittered square grid, numbered names in every language.
+    void grid(const Json::Value& g) {
+        layers_.of(g["layer"].asString(), "layer");
+        int streets = g.get("streets", 10).asInt();
+        double spacing = g.get("spacing", 100).asDouble();
+        double x0 = g["at"].isArray() ? g["at"][0].asDouble() : 0, y0 = g["at"].isArray() ? g["at"][1].asDouble() : 0;
+        if (streets < 1 || streets > 2000 || !(spacing > 0)) refuse("grid");
+        std::mt19937 rng(g.get("seed", 1).asUInt());
+        auto jitter = [&] { return double(rng() % 21) - 10.0; };  // metres
+        Json::Value named_class = g.get("name-class", Json::Value());
+        for (int axis = 0; axis < 2; ++axis)
+            for (int i = 0; i < streets; ++i) {
+                Json::Value f(Json::objectValue);
+                f["layer"] = g["layer"];
+                Json::Value line(Json::arrayValue);
+                for (int k = 0; k < streets; ++k) {
+                    double along = spacing * k, across = spacing * i + jitter();
+                    Json::Value pt(Json::arrayValue);
+                    pt.append(x0 + (axis == 0 ? along : across));
+                    pt.append(y0 + (axis == 0 ? across : along));
+                    line.append(pt);
+                }
+                f["line"] = line;
+                for (const auto& [lang, number] : languages_.by_name)
+                    f["names"][lang] = (axis == 0 ? "Row " : "Column ") + std::to_string(i + 1);
+                if (!named_class.isNull()) f["name-class"] = named_class;
+                features_.push_back(feature(f));
+            }
+    }
+
+    // One block per square of the block size, holding the features whose
+    // first point lies in it; the block's rectangle is the box of its
+    // features.
+    void lay_out_blocks(Map_content& content) {
+        double size = db_.get("block-size", 500).asDouble() * frame_.units_per_metre;
+        if (!(size >= 1)) refuse("block-size");
+        std::map<std::pair<int64_t, int64_t>, std::map<uint32_t, std::vector<const Feature*>>> squares;
+        for (const Feature& f : features_) {
+            const Map_point& p = f.path.parts[0].points[0];
+            squares[{int64_t(std::floor(p.x / size)), int64_t(std::floor(p.y / size))}][f.layer].push_back(&f);
+        }
+        for (auto& [square, layers] : squares) {
+            Block_spec block;
+            Map_rect rect = Map_rect::empty_box();
+            for (auto& [layer, features] : layers) {
+                Layer_list_spec list{layer, {}};
+                for (const Feature* f : features) {
+                    rect.widen(f->box);
+                    list.paths.push_back(f->path);
+                }
+                block.lists.push_back(std::move(list));
+            }
+            block.rect = rect;
+            content.blocks.push_back(std::move(block));
+        }
+    }
+
+    const Json::Value& db_;
+    const Frame& frame_;
+    Numbers languages_, layers_, classes_, tags_;
+    std::vector<Feature> features_;
+};
+
+}  // namespace
+
+std::vector<Database_spec> read_scene(const std::string& json_text) {
+    Json::Value scene = parse(json_text);
+    Frame frame(scene);
+    std::vector<Database_spec> out;
+    for (const Json::Value& db : scene["databases"]) out.push_back(Database_reader(db, frame).read());
+    if (out.empty()) refuse("no databases");
+    return out;
+}
+
+double scene_units_per_metre(const std::string& json_text) { return Frame(parse(json_text)).units_per_metre; }
+
+}  // namespace mapbuild

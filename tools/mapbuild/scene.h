@@ -1,0 +1,37 @@
+#pragma once
+// Scenes: a small town described in JSON and turned into map databases.
+// Positions are metres east and north of the scene's origin; names are
+// given per language; a seeded grid adds filler streets for dense maps.
+//
+// {
+//   "origin": [lon, lat],                  degrees
+//   "databases": [{
+//     "map-id": "town",
+//     "block-size": 500,                     metres; one block per square
+//     "languages": ["ru_RU", "en_US"],       numbered in this order
+//     "layers": [{"name": "road", "type": 2}, ...],
+//     "name-classes": [{"name": "street", "texts": {"ru_RU": [5 texts]}}],
+//     "tags": [{"name": "city", "flags": 1, "display": {"ru_RU": "..."},
+//               "texts": ["..."], "layers": ["admin:city"]}],
+//     "features": [{"layer": "road", "line" | "area" | "point": ...,
+//                   "names": {"ru_RU": "..."}, "name-class": "street",
+//                   "tags": ["city"]}],
+//     "grid": {"layer": "road", "streets": 20, "spacing": 100, "seed": 7,
+//              "name-class": "street", "at": [x, y]}
+//   }]
+// }
+// Content the format cannot hold, or an unknown layer, language, class or
+// tag, is refused with std::invalid_argument.
+#include <string>
+#include <vector>
+
+#include "mapbuild/complete_db.h"
+
+namespace mapbuild {
+
+std::vector<Database_spec> read_scene(const std::string& json_text);
+
+// Map units per metre at the scene's origin (both axes, Mercator).
+double scene_units_per_metre(const std::string& json_text);
+
+}  // namespace mapbuild

@@ -184,9 +184,14 @@ std::unique_ptr<Window> create_window(const Window_config& config, Window_proced
         log_printf("create_window(%d, %d): no window of that size", config.width, config.height);
         return nullptr;
     }
-    Window_kind kind = config.kind;
-    if (kind == Window_kind::automatic) kind = display_available() ? Window_kind::sdl : Window_kind::headless;
-    if (kind == Window_kind::sdl) return create_sdl_window(config, std::move(procedure));
+    if (config.kind == Window_kind::headless) return create_headless_window(config, std::move(procedure));
+    if (config.kind == Window_kind::sdl) return create_sdl_window(config, std::move(procedure));
+    // Automatic: a display that SDL cannot use after all leaves the program
+    // headless rather than without a window.
+    if (display_available()) {
+        if (std::unique_ptr<Window> window = create_sdl_window(config, procedure)) return window;
+        log_printf("create_window(): no SDL window, going on headless");
+    }
     return create_headless_window(config, std::move(procedure));
 }
 

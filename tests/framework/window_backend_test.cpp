@@ -3,6 +3,8 @@
 #include <png.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -112,6 +114,22 @@ TEST(HeadlessWindow, DumpsThePictureAsPng) {
     EXPECT_EQ(rgb[1], 255);
     EXPECT_EQ(rgb[2], 0);
     EXPECT_FALSE(window->dump_png((tmp.path() / "no such folder" / "x.png").string()));
+}
+
+TEST(HeadlessWindow, IsWhatAutomaticGivesWithoutADisplay) {
+    const char* saved = std::getenv("DISPLAY");
+    const std::string display = saved ? saved : "";
+    unsetenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const std::string waylandDisplay = wayland ? wayland : "";
+    unsetenv("WAYLAND_DISPLAY");
+    EXPECT_FALSE(platform::display_available());
+    platform::Window_config config;  // automatic
+    auto window = platform::create_window(config, {});
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->kind(), platform::Window_kind::headless);
+    if (saved) setenv("DISPLAY", display.c_str(), 1);
+    if (wayland) setenv("WAYLAND_DISPLAY", waylandDisplay.c_str(), 1);
 }
 
 TEST(HeadlessWindow, RefusesSizesNoScreenHas) {

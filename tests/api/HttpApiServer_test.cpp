@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/thread.h"
 #include "platform/wait.h"
 #include "zozodi/api/CHttpApiServerProc.h"
 #include "zozodi/base/CThread.h"
@@ -63,8 +64,8 @@ const std::string timestampRequest =
 
 // A server on the loopback address and the given port, on its own thread.
 struct RunningServer {
-    explicit RunningServer(const char* port)
-        : server(new CHttpApiServerProc("127.0.0.1", port)),
+    explicit RunningServer(const char* port, const zozodi::HttpApiLimits& limits = {})
+        : server(new CHttpApiServerProc("127.0.0.1", port, limits)),
           thread(zozodi::CThread::create(server.get(), "HttpApiServer", false, 0, 0)) {}
     ~RunningServer() { zozodi::CThread::Destroy(thread, true, 5000); }
     CRefPtr<CHttpApiServerProc> server;
@@ -72,11 +73,137 @@ struct RunningServer {
 };
 
 TEST(HttpApiServerTest, StartsOnlyForAServerString) {
+    const int threads = platform::running_thread_count();
     Json::Value config(Json::objectValue);
     EXPECT_FALSE(CHttpApiServerProc::start(config));
     config["server"] = 5588;
     EXPECT_FALSE(CHttpApiServerProc::start(config));
+    config["server"] = Json::Value(Json::objectValue);
+    EXPECT_FALSE(CHttpApiServerProc::start(config));
     EXPECT_FALSE(CHttpApiServerProc::start(Json::Value("127.0.0.1")));
+    EXPECT_EQ(platform::running_thread_count(), threads);
+}
+
+// Stops a server that start() made and waits for its thread to go.
+void stopStarted(const CRefPtr<CHttpApiServerProc>& server, int threadsBefore) {
+    server->requestStop();
+    EXPECT_TRUE(eventually([&] { return platform::running_thread_count() == threadsBefore; }));
+}
+
+TEST(HttpApiServerTest, StartSplitsHostAndPortAndAppliesTheAccessSettings) {
+    const struct {
+        const char* value;
+        const char* host;
+        const char* port;
+    } splits[] = {{"127.0.0.1:0", "127.0.0.1", "0"}, {":0", "", "0"}};
+    for (const auto& split : splits) {
+        const int threads = platform::running_thread_count();
+        Json::Value config(Json::objectValue);
+        config["server"] = split.value;
+        config["server token"] = "s3cret";
+        config["server max body"] = 16;
+        CRefPtr<CHttpApiServerProc> server = CHttpApiServerProc::start(config);
+        ASSERT_TRUE(server) << split.value;
+        EXPECT_EQ(server->host(), split.host);
+        EXPECT_EQ(server->port(), split.port);
+        ASSERT_TRUE(eventually([&] { return server->boundPort() != 0; })) << split.value;
+        // An empty host is the loopback address.
+        auto ask = [&](const std::string& request) {
+            int fd = connectTo(server->boundPort());
+            send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+            std::string reply = readReply(fd, 5000);
+            close(fd);
+            return reply.substr(0, reply.find("\r\n"));
+        };
+        const std::string body = "{\"method\":\"zozodi.api.events.currentTimestamp\"}";
+        EXPECT_EQ(ask("GET /api/json/zozodi.api.events.currentTimestamp HTTP/1.1\r\nAuthorization: Bearer s3cret\r\n\r\n"),
+                  "HTTP/1.1 200 OK");
+        EXPECT_EQ(ask("GET /api/json/zozodi.api.events.currentTimestamp HTTP/1.1\r\n\r\n"), "HTTP/1.1 401 Unauthorized");
+        EXPECT_EQ(ask("POST /api/json HTTP/1.1\r\nAuthorization: Bearer s3cret\r\nContent-Length: " +
+                      std::to_string(body.size()) + "\r\n\r\n" + body),
+                  "HTTP/1.1 400 Bad Request");
+        stopStarted(server, threads);
+    }
+}
+
+// The refusals of the access checks, as a client of the real server sees them.
+TEST(HttpApiServerTest, RefusesOversizedRequestsWrongHostsAndMissingTokens) {
+    zozodi::HttpApiLimits limits;
+    limits.configuredHost = "nav.example";
+    limits.token = "s3cret";
+    RunningServer running("0", limits);
+    ASSERT_TRUE(eventually([&] { return running.server->boundPort() != 0; }));
+    const std::string port = std::to_string(running.server->boundPort());
+    const std::string call = "GET /api/json/zozodi.api.events.currentTimestamp HTTP/1.1\r\n";
+    const std::string token = "Authorization: Bearer s3cret\r\n";
+    const std::string bigBody(zozodi::HttpApiLimits::defaultMaxBodyBytes + 1, ' ');
+    const struct {
+        const char* name;
+        std::string request;
+        const char* status;
+        const char* error;
+    } cases[] = {
+        {"served", call + "Host: nav.example:" + port + "\r\n" + token + "\r\n", "200 OK", nullptr},
+        {"loopback literal", call + "Host: 127.0.0.1:" + port + "\r\n" + token + "\r\n", "200 OK", nullptr},
+        {"wrong host", call + "Host: evil.example:" + port + "\r\n" + token + "\r\n", "403 Forbidden",
+         "{\"code\":\"forbidden\",\"message\":\"host not allowed\"}"},
+        {"missing token", call + "Host: localhost\r\n\r\n", "401 Unauthorized",
+         "{\"code\":\"unauthorized\",\"message\":\"missing or wrong token\"}"},
+        {"wrong token", call + "Authorization: Bearer guess\r\n\r\n", "401 Unauthorized",
+         "{\"code\":\"unauthorized\",\"message\":\"missing or wrong token\"}"},
+        {"header too large", call + "X-Pad: " + std::string(9000, 'p') + "\r\n" + token + "\r\n", "400 Bad Request",
+         "{\"code\":\"invalidRequest\",\"message\":\"request too large\"}"},
+        {"body too large", "POST /api/json HTTP/1.1\r\n" + token + "Content-Length: " + std::to_string(bigBody.size()) +
+                               "\r\n\r\n" + bigBody,
+         "400 Bad Request", "{\"code\":\"invalidRequest\",\"message\":\"request too large\"}"},
+    };
+    for (const auto& c : cases) {
+        int fd = connectTo(running.server->boundPort());
+        ASSERT_GE(fd, 0);
+        send(fd, c.request.data(), c.request.size(), MSG_NOSIGNAL);
+        std::string reply = readReply(fd, 5000);
+        close(fd);
+        EXPECT_EQ(reply.rfind(std::string("HTTP/1.1 ") + c.status + "\r\n", 0), 0u) << c.name << ": " << reply;
+        if (c.error) {
+            EXPECT_NE(reply.find(std::string("\"error\":") + c.error), std::string::npos) << c.name << ": " << reply;
+        }
+    }
+}
+
+// Clients that send nothing, or trickle a request too slowly, lose their
+// slot without an answer.
+TEST(HttpApiServerTest, DropsIdleAndSlowClients) {
+    zozodi::HttpApiLimits limits;
+    limits.idleTimeoutMs = 150;
+    limits.requestTimeoutMs = 600;
+    RunningServer running("0", limits);
+    ASSERT_TRUE(eventually([&] { return running.server->boundPort() != 0; }));
+    auto& inFlight = zozodi::http_api_requests_in_flight();
+    const int32_t base = inFlight.load();
+
+    int idle = connectTo(running.server->boundPort());
+    ASSERT_TRUE(eventually([&] { return inFlight.load() == base + 1; }));
+    const int64_t connected = platform::tick_count_ms();
+    EXPECT_EQ(readReply(idle, 5000), "");  // ends when the server closes, well before 5 s
+    EXPECT_GE(platform::tick_count_ms() - connected, 100);
+    EXPECT_TRUE(eventually([&] { return inFlight.load() == base; }));
+    close(idle);
+
+    // Never idle for long, but the whole request takes too long.
+    int slow = connectTo(running.server->boundPort());
+    const std::string request = "GET /api/json/zozodi.api.events.currentTimestamp HTTP/1.1\r\nX-Slow: ";
+    const int64_t started = platform::tick_count_ms();
+    bool dropped = false;
+    for (size_t i = 0; !dropped && platform::tick_count_ms() - started < 5000; ++i) {
+        if (send(slow, &request[i % request.size()], 1, MSG_NOSIGNAL) < 0) dropped = true;
+        char byte;
+        if (recv(slow, &byte, 1, MSG_DONTWAIT) == 0) dropped = true;
+        platform::sleep_ms(50);
+    }
+    EXPECT_TRUE(dropped);
+    EXPECT_GE(platform::tick_count_ms() - started, 550);
+    close(slow);
+    EXPECT_TRUE(eventually([&] { return inFlight.load() == base; }));
 }
 
 TEST(HttpApiServerTest, ServesOnAnEphemeralPort) {

@@ -1,8 +1,10 @@
 #include "zozodi/api/CHttpApiRequestHandlerProc.h"
 
 #include <arpa/inet.h>
+#include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include "platform/clock.h"
 #include "platform/log.h"
 #include "zozodi/api/CApiDispatcher.h"
 #include "zozodi/api/CHttpApiSocketHelper.h"
@@ -159,7 +162,27 @@ void CHttpApiRequestHandlerProc::closeSocket() {
 
 int CHttpApiRequestHandlerProc::run() {
     char buffer[receiveBufferBytes];
+    const int64_t deadline = platform::tick_count_ms() + m_Limits.requestTimeoutMs;
+    // A client that stops reading its answer is dropped the same way.
+    timeval sendLimit{static_cast<time_t>(m_Limits.idleTimeoutMs / 1000),
+                      static_cast<suseconds_t>(m_Limits.idleTimeoutMs % 1000) * 1000};
+    ::setsockopt(m_Socket, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
     while (m_Reading) {
+        const int64_t left = deadline - platform::tick_count_ms();
+        const int64_t wait = std::min<int64_t>(left, m_Limits.idleTimeoutMs);
+        pollfd ready{m_Socket, POLLIN, 0};
+        int polled = wait > 0 ? ::poll(&ready, 1, static_cast<int>(wait)) : 0;
+        if (polled < 0) {
+            if (errno == EINTR) continue;
+            logSocketError("poll");
+            break;
+        }
+        if (polled == 0) {
+            platform::log_printf("CHttpApiRequestHandlerProc::run(): %s, dropping the connection",
+                                 left <= m_Limits.idleTimeoutMs ? "request not complete in time"
+                                                                : "client idle");
+            break;
+        }
         ssize_t received = ::recv(m_Socket, buffer, sizeof buffer, 0);
         if (received < 0) {
             if (errno == EINTR) continue;

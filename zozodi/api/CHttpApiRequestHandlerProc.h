@@ -46,6 +46,12 @@ struct HttpApiLimits {
     std::string configuredHost;
     // When not empty, every request must carry "Authorization: Bearer <token>".
     std::string token;
+
+    // A client that sends nothing for idleTimeoutMs, or has not sent its
+    // whole request requestTimeoutMs after connecting, is dropped without an
+    // answer: slow clients must not hold one of the few request slots.
+    uint32_t idleTimeoutMs = 10000;
+    uint32_t requestTimeoutMs = 30000;
 };
 
 // Connections accepted and not yet closed by their handler.

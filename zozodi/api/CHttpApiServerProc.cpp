@@ -3,7 +3,6 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -152,8 +151,6 @@ bool CHttpApiServerProc::step() {
                 if (!m_Stopping) reportErrno("accept");
                 break;
             }
-            timeval idle{static_cast<time_t>(idleTimeoutMs / 1000), 0};
-            ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &idle, sizeof idle);
             inFlight.fetch_add(1);
             requestsAccepted().fetch_add(1);
             CRefPtr<CHttpApiRequestHandlerProc> handler(

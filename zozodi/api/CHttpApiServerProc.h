@@ -26,8 +26,6 @@ public:
     static constexpr const char* defaultHost = "127.0.0.1";
     static constexpr uint32_t retryWaitMs = 1000;
     static constexpr int32_t inFlightLimit = 8;
-    // A connection that sends nothing for this long is dropped.
-    static constexpr uint32_t idleTimeoutMs = 10000;
 
     // Starts the server thread when the configuration has a "server" string;
     // an empty reference otherwise. "server token" (string) asks every

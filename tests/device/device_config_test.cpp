@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <json/reader.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/paths.h"
+#include "support/temp_dir.h"
+#include "zozodi/base/NSAssertion.h"
+#include "zozodi/device/CDeviceConfig.h"
+
+using zozodi::CDeviceConfig;
+
+namespace {
+
+Json::Value parse(const std::string& text) {
+    Json::Value value;
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &value, &errors)) << text;
+    return value;
+}
+
+zozodi::CPath deviceFolder(const navtest::TempDir& dir) {
+    return zozodi::CPath(platform::to_device_path(dir.str()).c_str());
+}
+
+TEST(DeviceConfigTest, MergesObjectsMemberByMemberAndReplacesEverythingElse) {
+    const struct {
+        const char* target;
+        const char* incoming;
+        const char* merged;
+    } cases[] = {
+        {R"({"A":{"x":1,"y":2}})", R"({"A":{"y":3}})", R"({"A":{"x":1,"y":3}})"},
+        {R"({"A":{"x":1,"y":2}})", R"({"A":[1]})", R"({"A":[1]})"},
+        {R"({"A":{"x":1,"y":2}})", R"({"A":null})", R"({"A":{"x":1,"y":2}})"},
+        {R"({"A":[1,2]})", R"({"A":{"k":true}})", R"({"A":{"k":true}})"},
+        {R"({"server":"127.0.0.1"})", R"({"server":":8080","B":"b"})", R"({"server":":8080","B":"b"})"},
+        {"null", R"({"A":{"B":{"C":1}}})", R"({"A":{"B":{"C":1}}})"},
+    };
+    for (const auto& c : cases) {
+        Json::Value target = parse(c.target);
+        CDeviceConfig::merge(target, parse(c.incoming));
+        EXPECT_EQ(target, parse(c.merged)) << c.target << " + " << c.incoming;
+    }
+}
+
+TEST(DeviceConfigTest, ReadsTheDeviceFileAndTheCommandLine) {
+    navtest::TempDir dir;
+    dir.write("readme.txt", "{}");
+    dir.write("Unit.DEVICE", "\xEF\xBB\xBF// the test unit\n{\"server\": \"127.0.0.1\", \"Audio\": {\"PostMsg\": 1}}");
+    CDeviceConfig config;
+    EXPECT_EQ(&CDeviceConfig::getInstance(), &config);
+    config.init(deviceFolder(dir), R"({"server": ":0", "Audio": {"Extra": true}})");
+    EXPECT_EQ(config.deviceData(), parse(R"({"server":":0","Audio":{"PostMsg":1,"Extra":true}})"));
+
+    // Text that is not a JSON object leaves the device file's data.
+    for (const char* commandLine : {"--server 1", "42", "[1]", ""}) {
+        config.init(deviceFolder(dir), commandLine);
+        EXPECT_EQ(config.deviceData(), parse(R"({"server":"127.0.0.1","Audio":{"PostMsg":1}})")) << commandLine;
+    }
+}
+
+TEST(DeviceConfigTest, MissingEmptyOrDamagedDeviceFiles) {
+    navtest::TempDir none;
+    navtest::TempDir empty;
+    empty.write("a.device", "");
+    navtest::TempDir damaged;
+    damaged.write("a.device", "{\"server\": ");
+    for (const navtest::TempDir* dir : {&none, &empty, &damaged}) {
+        CDeviceConfig config;
+        config.init(deviceFolder(*dir), R"({"server":"localhost:1"})");
+        EXPECT_EQ(config.deviceData(), parse(R"({"server":"localhost:1"})")) << dir->str();
+    }
+}
+
+TEST(DeviceConfigTest, NoInstanceIsAnAssertionFailure) {
+    { CDeviceConfig passing; }
+    EXPECT_THROW(CDeviceConfig::getInstance(), zozodi::NSAssertionFailedException);
+}
+
+}  // namespace

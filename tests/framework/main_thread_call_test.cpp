@@ -11,6 +11,7 @@
 #include "zozodi/base/CThread.h"
 #include "zozodi/base/CWinHandle.h"
 #include "zozodi/framework/CEventQueue.h"
+#include "zozodi/framework/CMainThreadProc.h"
 #include "zozodi/framework/MainThreadCall.h"
 
 using zozodi::MainThreadCallResult;
@@ -63,6 +64,18 @@ TEST(MainThreadCallTest, WorkNotTakenUpInTimeNeverRuns) {
     platform::event_set(busy->release->handle());
     zozodi::CThread::Destroy(thread, false, 5000);
     EXPECT_FALSE(ran);
+    EXPECT_FALSE(zozodi::main_thread_running());
+}
+
+// The application's main thread takes the work up between its passes.
+TEST(MainThreadCallTest, TheApplicationMainThreadTakesTheWorkUp) {
+    zozodi::CRefPtr<zozodi::CMainThreadProc> proc(new zozodi::CMainThreadProc);
+    zozodi::CThread* thread = zozodi::CThread::create(proc.get(), "MainThread", false, 0, 0);
+    for (int i = 0; i < 5000 && !zozodi::main_thread_running(); ++i) platform::sleep_ms(1);
+    std::string ranOn;
+    EXPECT_EQ(run_on_main_thread([&] { ranOn = currentThreadName(); }, 5000), MainThreadCallResult::done);
+    EXPECT_EQ(ranOn, "MainThread");
+    zozodi::CThread::Destroy(thread, true, 5000);
     EXPECT_FALSE(zozodi::main_thread_running());
 }
 

@@ -8,6 +8,7 @@
 #include "platform/window.h"
 #include "zozodi/framework/CBaseApp.h"
 #include "zozodi/framework/CInputEvents.h"
+#include "zozodi/framework/MainThreadCall.h"
 
 namespace zozodi {
 
@@ -36,6 +37,10 @@ void CMainThreadProc::setGraphContext(const CRefPtr<CGraphContext_WinCE_GDI_AGG_
 }
 
 int CMainThreadProc::run() {
+    // The thread that dispatches mainEQ takes up the work other threads hand
+    // to the main thread (remote-control commands that touch screens).
+    const bool dispatchesMain = &m_Queue == &mainEQ();
+    if (dispatchesMain) attach_main_thread();
     while (!m_Stop.load()) {
         runPass();
         if (m_Stop.load()) break;
@@ -44,6 +49,7 @@ int CMainThreadProc::run() {
         else
             platform::wait_for(m_Wake->handle(), passWaitMs);
     }
+    if (dispatchesMain) detach_main_thread();
     return 0;
 }
 

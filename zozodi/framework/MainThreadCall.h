@@ -34,7 +34,8 @@ void detach_main_thread();
 
 // The least main loop: attaches, sets the application's started signal,
 // dispatches the main queue every pollMs until `quit` is set, detaches. The
-// program runs it until the application's own main loop takes its place.
+// program runs it until it starts the application's main thread
+// (CMainThreadProc, which attaches itself).
 void run_main_event_loop(const std::atomic<bool>& quit, uint32_t pollMs);
 
 }  // namespace zozodi

@@ -151,7 +151,7 @@ private:
             const bool area = f.isMember("area");
             const Json::Value& points = area ? f["area"] : f["line"];
             if (!points.isArray() || points.size() < 2) refuse("a line or area needs points");
-            part.kind = area ? 3 : 0;
+            part.kind = area ? 3 : 2;  // an outer ring, or an open line
             for (const Json::Value& pt : points) part.points.push_back(frame_.at(pt));
         }
         for (const Map_point& pt : part.points) out.box.widen(pt.x, pt.y);

@@ -8,6 +8,7 @@
 #include "navcore/env.h"
 #include "navcore/named_mutex.h"
 #include "navcore/store2/db_indexes.h"
+#include "navcore/store2/map_objects.h"
 #include "navcore/store2/sp_index.h"
 #include "navcore/store2/store_pager.h"
 #include "navcore/text_match.h"
@@ -33,6 +34,7 @@ Global_dataset::Global_dataset(Shared_ptr<Store2_pager> pager)
       tables_(std::make_shared<const Dataset_tables>()),
       db_indexes_(std::make_shared<const Db_index_map>()) {
     NAVCORE_ASSERT(pager_.get() != nullptr);
+    objects_ = std::make_unique<Map_objects>(*pager_, *this);
 }
 
 Global_dataset::~Global_dataset() = default;

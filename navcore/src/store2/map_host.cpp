@@ -1,5 +1,7 @@
 #include "navcore/store2/map_host.h"
 
+#include <atomic>
+
 #include "navcore/env.h"
 #include "navcore/named_mutex.h"
 #include "navcore/store2/global_dataset.h"
@@ -8,6 +10,9 @@
 
 namespace navcore {
 namespace {
+
+// Both coordinates in one word, so that readers never see half a move.
+std::atomic<uint64_t> current_position{0};
 
 Global_dataset& installed() {
     Shared_ptr<Global_dataset> dataset = install_map_dataset();
@@ -49,6 +54,15 @@ void close_map_database(uint32_t db_slot) {
     Unique_lock lock(navcore_global_mutexes().db_open_close);
     dataset.unregister_db(db_slot);
     dataset.pager().close(db_slot);
+}
+
+Map_point current_map_position() {
+    uint64_t word = current_position.load(std::memory_order_acquire);
+    return {int32_t(uint32_t(word >> 32)), int32_t(uint32_t(word))};
+}
+
+void set_current_map_position(Map_point position) {
+    current_position.store(uint64_t(uint32_t(position.x)) << 32 | uint32_t(position.y), std::memory_order_release);
 }
 
 }  // namespace navcore

@@ -34,6 +34,7 @@ namespace navcore {
 class Store2_pager;
 class Db_indexes;
 class Sp_index;
+class Map_objects;
 struct Map_name;
 struct Block_path_hier_link;
 
@@ -62,6 +63,9 @@ public:
     Store2_pager& pager() const { return *pager_; }
     // The context of spatial queries; hold its mutex for a whole query.
     Sp_index& sp_index() const { return *sp_index_; }
+    // The engine's shared path and hierarchy-object caches, reading with
+    // this dataset's id translation.
+    Map_objects& objects() const { return *objects_; }
 
     // Registers a database the pager has just opened: opens its search
     // trees, reads its packed metadata into the tables (entries read before
@@ -146,6 +150,7 @@ private:
     // Replaced as a whole when a database's record is added, like the
     // tables, so that queries read it without a lock.
     Snapshot<Db_index_map> db_indexes_;
+    std::unique_ptr<Map_objects> objects_;
 };
 
 // Name formatting over one snapshot (what Global_dataset::format_name does

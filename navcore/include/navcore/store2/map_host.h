@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "navcore/geo_math.h"
 #include "navcore/shared_ptr.h"
 
 namespace navcore {
@@ -22,5 +23,10 @@ uint32_t open_map_database(const std::string& path);
 
 // Unregisters the database, then closes it.
 void close_map_database(uint32_t db_slot);
+
+// The host's current map-matched position in map units; (0, 0) before the
+// first position. Safe from any thread.
+Map_point current_map_position();
+void set_current_map_position(Map_point position);
 
 }  // namespace navcore

@@ -99,6 +99,18 @@ struct Map_path {
     // For the cache's log line: 216 bytes, per part its points and 20, 4 per
     // name.
     size_t size_estimate() const;
+
+    // Geometry tests (path_geometry.cpp).
+    // The squared distance in map units from `p` to the nearest point of the
+    // path, that point into `nearest` when given; the first candidate in
+    // part and point order wins a tie. Fails "nearest_point_dist2 !=
+    // std::numeric_limits<Uint64>::max()" for a path without a point in a
+    // part of kind 0 to 3.
+    uint64_t nearest_point(Map_point p, Map_point* nearest = nullptr) const;
+    // Whether the area holds the point: some outer ring holds it and an
+    // even number of inner rings do. An inconsistent count (two outer rings,
+    // or an inner ring without an outer one) is logged, not refused.
+    bool encloses(Map_point p) const;
 };
 
 }  // namespace navcore

@@ -23,13 +23,22 @@ function(nav_library name)
   set_property(GLOBAL APPEND PROPERTY NAV_ALL_LIBS ${name})
 endfunction()
 
+# The OpenStreetMap extracts beside the checkout (a worktree sits one level
+# deeper than the main checkout).
+if(NOT NAV_OSM_DIR)
+  set(NAV_OSM_DIR "${PROJECT_SOURCE_DIR}/../shared/data/osm")
+  if(NOT EXISTS "${NAV_OSM_DIR}" AND EXISTS "${PROJECT_SOURCE_DIR}/../../shared/data/osm")
+    set(NAV_OSM_DIR "${PROJECT_SOURCE_DIR}/../../shared/data/osm")
+  endif()
+endif()
+
 # Common settings for executables (apps, tools, tests, benchmarks).
 function(nav_executable_settings name)
   target_compile_options(${name} PRIVATE ${NAV_WARNINGS})
   target_compile_definitions(${name} PRIVATE
     NAV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     NAV_BINARY_DIR="${PROJECT_BINARY_DIR}"
-    NAV_OSM_DIR="${PROJECT_SOURCE_DIR}/../shared/data/osm")
+    NAV_OSM_DIR="${NAV_OSM_DIR}")
 endfunction()
 
 # Interface target linking every project library, for tests and benchmarks.

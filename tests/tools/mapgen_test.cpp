@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "mapbuild/osm_reader.h"
+#include "mapbuild/plane_geometry.h"
+#include "mapbuild/town_plan.h"
+#include "support/temp_dir.h"
+#include "tools/map_fixture.h"
+
+namespace {
+
+const std::string osm_file = std::string(NAV_OSM_DIR) + "/liechtenstein-2013-08-03.osm.pbf";
+
+struct Command_run {
+    int status;
+    std::string out;  // stdout and stderr
+};
+
+Command_run run_command(const std::string& command) {
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    Command_run r{-1, {}};
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
+    int status = pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string shell_quoted(const std::string& s) { return "'" + s + "'"; }
+
+#define SKIP_WITHOUT_OSM()                                                                                     \
+    if (!std::filesystem::exists(osm_file))                                                                    \
+    GTEST_SKIP() << "OpenStreetMap extract " << osm_file << " is absent (it comes from ../shared/data/osm)"
+
+// The Liechtenstein map, built once for the suite.
+class Liechtenstein : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!std::filesystem::exists(osm_file)) return;
+        extract_ = new mapbuild::Osm_extract(mapbuild::read_osm_file(osm_file));
+        map_ = new navtest::Mapped_map(*extract_);
+    }
+    static void TearDownTestSuite() {
+        delete map_;
+        delete extract_;
+        map_ = nullptr;
+        extract_ = nullptr;
+    }
+    static mapbuild::Osm_extract* extract_;
+    static navtest::Mapped_map* map_;
+};
+mapbuild::Osm_extract* Liechtenstein::extract_ = nullptr;
+navtest::Mapped_map* Liechtenstein::map_ = nullptr;
+
+TEST_F(Liechtenstein, VaduzIsATownInItsRegionAndCountry) {
+    SKIP_WITHOUT_OSM();
+    navtest::Mapped_map& m = *map_;
+    int vaduz = m.find("Vaduz");
+    ASSERT_GE(vaduz, 0);
+    EXPECT_EQ(m.layer_of(m.hier(size_t(vaduz)).paths.at(0)), "admin:town");
+    EXPECT_EQ(m.chain(m.hier_id(size_t(vaduz))),
+              (std::vector<std::string>{"Vaduz", "Wahlkreis Oberland", "Liechtenstein"}));
+    // Boundaries of the neighbours reach beyond the extract.
+    EXPECT_GT(m.summary.skipped_relations, 0u);
+    EXPECT_GT(m.summary.addresses_attached, 100u);
+}
+
+// Addresses of the data, on nodes and on buildings, are house numbers of a
+// street of their name, at their position.
+TEST_F(Liechtenstein, AddressesAreItemsAtTheirPositions) {
+    SKIP_WITHOUT_OSM();
+    navtest::Mapped_map& m = *map_;
+    struct Expected {
+        std::string street, number;
+        navcore::Map_point at;
+        bool building;
+    };
+    // Addresses whose street is a road of the data.
+    std::set<std::string> roads;
+    for (const auto& r : extract_->roads) roads.insert(r.names.name);
+    roads.erase("");
+    std::vector<Expected> expected;
+    for (size_t i = 0; i < extract_->address_points.size() && expected.size() < 8; i += 3) {
+        const auto& a = extract_->address_points[i];
+        if (roads.count(a.address.street)) expected.push_back({a.address.street, a.address.housenumber, a.at, false});
+    }
+    for (size_t i = 0, taken = 0; i < extract_->buildings.size() && taken < 8; ++i) {
+        const auto& b = extract_->buildings[i];
+        if (!roads.count(b.address.street) || b.address.housenumber.empty()) continue;
+        navcore::Map_rect box = mapbuild::box_of(b.ring);
+        expected.push_back({b.address.street, b.address.housenumber,
+                            {int32_t((int64_t(box.min_x) + box.max_x) / 2), int32_t((int64_t(box.min_y) + box.max_y) / 2)},
+                            true});
+        ++taken;
+    }
+    ASSERT_GE(expected.size(), 12u);
+    size_t found = 0;
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.street + " " + e.number);
+        double best = 1e9;
+        for (size_t i = 0; i < m.hier_count(); ++i) {
+            const navcore::Map_hier_obj& o = m.hier(i);
+            if (o.names.empty() || e.street != o.names[0].text.c_str()) continue;
+            for (const navcore::Map_hier_obj_item& item : o.items) {
+                if (e.number != item.name.c_str()) continue;
+                navcore::Map_rect box = item.bbox(m.objects);
+                best = std::min(best, navcore::map_point_distance(int32_t((int64_t(box.min_x) + box.max_x) / 2),
+                                                                  int32_t((int64_t(box.min_y) + box.max_y) / 2),
+                                                                  e.at.x, e.at.y));
+            }
+        }
+        if (best <= 30) ++found;
+        else ADD_FAILURE() << e.street << " " << e.number << (e.building ? " building" : " node") << " best " << best;
+    }
+    EXPECT_EQ(found, expected.size());
+}
+
+TEST_F(Liechtenstein, MapgenBuildsAMapThatNdbCheckPasses) {
+    SKIP_WITHOUT_OSM();
+    navtest::TempDir dir;
+    std::string out = (dir.path() / "maps" / "li.ndb").string();
+    Command_run built = run_command(std::string(MAPGEN_PATH) + " " + shell_quoted(osm_file) + " " + shell_quoted(out));
+    ASSERT_EQ(built.status, 0) << built.out;
+    for (const char* line : {"admin:country", "admin:town", "struct:house", "struct:address point",
+                             "addresses: ", "skipped relations: ", "pages: ", "file size: ", "time: "})
+        EXPECT_TRUE(has(built.out, line)) << line << "\n" << built.out;
+    EXPECT_FALSE(std::filesystem::exists(out + ".partial"));
+    Command_run check = run_command(std::string(NDB_CHECK_PATH) + " " + shell_quoted(out));
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_TRUE(has(check.out, "ndb-check: no errors")) << check.out;
+    EXPECT_TRUE(has(check.out, "OpenStreetMap contributors")) << check.out;
+}
+
+TEST(Mapgen, RefusesBadInputWithoutLeavingAMap) {
+    navtest::TempDir dir;
+    std::string out = (dir.path() / "bad.ndb").string();
+    struct Case {
+        const char* name;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {"broken.osm.pbf", "not a pbf file at all"},
+        {"broken.osm", "<osm><node id='1' lat='x'"},
+        {"broken.json", "{\"town\": {\"origin\": [1]}}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string in = dir.write(c.name, c.bytes).string();
+        Command_run r = run_command(std::string(MAPGEN_PATH) + " " + shell_quoted(in) + " " + shell_quoted(out));
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_TRUE(has(r.out, "mapgen: ")) << r.out;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+    EXPECT_EQ(run_command(std::string(MAPGEN_PATH) + " only-one-argument").status, 2);
+    Command_run missing = run_command(std::string(NDB_CHECK_PATH) + " " + shell_quoted(out));
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(has(missing.out, "ERROR: open")) << missing.out;
+}
+
+// The demo town is built with the program; it has the hierarchy and the
+// addresses of a real map.
+TEST(Demo_town, BuiltWithTheProgramAndChecked) {
+    std::string map = std::string(NAV_BINARY_DIR) + "/maps/demo-town.ndb";
+    ASSERT_TRUE(std::filesystem::exists(map)) << map;
+    Command_run check = run_command(std::string(NDB_CHECK_PATH) + " " + shell_quoted(map));
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_TRUE(has(check.out, "ndb-check: no errors")) << check.out;
+
+    std::ifstream in(std::string(NAV_SOURCE_DIR) + "/resources/maps/demo-town.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    navtest::Mapped_map m(mapbuild::read_town_plan(text.str()));
+    EXPECT_GE(m.summary.streets, 300u);
+    EXPECT_EQ(m.summary.addresses_not_attached, 0u);
+    EXPECT_EQ(m.summary.paths_per_layer["admin:district"], 2u);
+    EXPECT_EQ(m.summary.paths_per_layer["water:river"], 1u);
+    EXPECT_GE(m.summary.paths_per_layer["landuse:park"], 2u);
+    EXPECT_GE(m.summary.paths_per_layer["poi:amenity"], 5u);
+    int street = m.find("улица Берёзовая");
+    ASSERT_GE(street, 0);
+    EXPECT_EQ(m.chain(m.hier_id(size_t(street))),
+              (std::vector<std::string>{"улица Берёзовая", "Заречье", "Озёрный край", "Демония"}));
+    EXPECT_GE(m.hier(size_t(street)).items.size(), 10u);
+    EXPECT_EQ(m.chain(m.hier_id(size_t(m.find("Северный район")))),
+              (std::vector<std::string>{"Северный район", "Заречье", "Озёрный край", "Демония"}));
+}
+
+}  // namespace

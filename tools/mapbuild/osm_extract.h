@@ -1,0 +1,86 @@
+#pragma once
+// What the map builder takes from OpenStreetMap data (or from a town plan,
+// which describes the same things): administrative areas, places, roads,
+// buildings, address points and a few landscape features, with positions
+// already in map units. osm_mapping.h turns an extract into a database.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "navcore/store2/map_rect.h"
+
+namespace mapbuild {
+
+using Ring = std::vector<navcore::Map_point>;
+
+struct Osm_names {
+    std::string name;                          // the `name` tag
+    std::map<std::string, std::string> local;  // `name:xx` by xx
+};
+
+struct Osm_address {
+    std::string street;       // addr:street
+    std::string housenumber;  // addr:housenumber
+    bool empty() const { return housenumber.empty(); }
+};
+
+// A boundary relation assembled into rings.
+struct Osm_boundary {
+    int64_t id = 0;
+    int admin_level = 0;
+    Osm_names names;
+    std::vector<Ring> outers;
+    std::vector<Ring> inners;
+    std::vector<int64_t> centre_nodes;  // admin_centre and label members
+};
+
+struct Osm_place {
+    int64_t node_id = 0;
+    std::string place;  // city, town, village, hamlet, ...
+    bool capital = false;
+    uint64_t population = 0;
+    Osm_names names;
+    navcore::Map_point at;
+};
+
+struct Osm_road {
+    std::string highway;
+    Osm_names names;
+    std::vector<navcore::Map_point> points;
+};
+
+struct Osm_building {
+    std::string building;  // the building tag's value
+    Osm_names names;
+    Osm_address address;
+    Ring ring;
+};
+
+struct Osm_address_point {
+    Osm_names names;
+    Osm_address address;
+    navcore::Map_point at;
+};
+
+// Rivers, parks and points of interest: drawn, not part of the hierarchy.
+struct Osm_feature {
+    std::string layer;
+    enum Kind { line, area, point } kind = line;
+    Osm_names names;
+    std::vector<navcore::Map_point> points;
+};
+
+struct Osm_extract {
+    std::vector<Osm_boundary> boundaries;
+    std::vector<Osm_place> places;
+    std::vector<Osm_road> roads;
+    std::vector<Osm_building> buildings;
+    std::vector<Osm_address_point> address_points;
+    std::vector<Osm_feature> features;
+    // Administrative boundary relations that gave no area: members outside
+    // the extract, or rings that do not close.
+    uint32_t skipped_relations = 0;
+};
+
+}  // namespace mapbuild

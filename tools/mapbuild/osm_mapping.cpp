@@ -1,0 +1,535 @@
+#include "mapbuild/osm_mapping.h"
+
+#include <algorithm>
+#include <cmath>
+#include <json/value.h>
+#include <json/writer.h>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "mapbuild/plane_geometry.h"
+#include "navcore/geo_math.h"
+
+namespace mapbuild {
+namespace {
+
+using navcore::Map_point;
+
+// Layers in the order of their numbers in the database.
+const char* const admin_layers[] = {"admin:country",   "admin:region", "admin:capital", "admin:city major",
+                                    "admin:city minor", "admin:town",   "admin:village", "admin:hamlet",
+                                    "admin:district"};
+const char* const struct_layers[] = {"struct:house", "struct:building", "struct:building industrial",
+                                     "struct:address point"};
+const char* const feature_layers[] = {"water:river", "landuse:park", "poi:amenity"};
+
+// Road classes: the layers the router weighs, by highway value.
+const std::pair<const char*, const char*> road_classes[] = {
+    {"motorway", "road freeway"},
+    {"motorway_link", "road slip"},
+    {"trunk", "road major"},
+    {"trunk_link", "road slip"},
+    {"primary", "road major other"},
+    {"primary_link", "road slip"},
+    {"secondary", "road local connecting"},
+    {"secondary_link", "road slip"},
+    {"tertiary", "road local HI"},
+    {"tertiary_link", "road slip"},
+    {"unclassified", "road local MI"},
+    {"road", "road local MI"},
+    {"residential", "road local LI"},
+    {"living_street", "road local LI"},
+    {"service", "road service & parking"},
+    {"pedestrian", "road pedestrian zone"},
+    {"track", "road country"},
+    {"footway", "road walkway"},
+    {"steps", "road walkway"},
+    {"cycleway", "road trail"},
+    {"path", "road trail"},
+    {"bridleway", "road trail"},
+};
+
+// Status words: a separate first or last word of a street name that says
+// what kind of street it is, with the texts a name class shows around the
+// name (before full and short, after full and short).
+struct Status_word {
+    const char* name;
+    std::vector<std::string> words;  // as they are written in names
+    const char* full;
+    const char* brief;
+};
+const std::vector<Status_word>& status_words() {
+    static const std::vector<Status_word> words = {
+        {"street", {"улица", "Улица", "ул.", "ул"}, "улица", "ул."},
+        {"lane", {"переулок", "Переулок", "пер.", "пер"}, "переулок", "пер."},
+        {"avenue", {"проспект", "Проспект", "пр-т", "просп."}, "проспект", "пр-т"},
+        {"square", {"площадь", "Площадь", "пл."}, "площадь", "пл."},
+        {"boulevard", {"бульвар", "Бульвар", "б-р"}, "бульвар", "б-р"},
+        {"highway", {"шоссе", "Шоссе", "ш."}, "шоссе", "ш."},
+        {"embankment", {"набережная", "Набережная", "наб."}, "набережная", "наб."},
+        {"passage", {"проезд", "Проезд", "пр-д"}, "проезд", "пр-д"},
+        {"dead end", {"тупик", "Тупик", "туп."}, "тупик", "туп."},
+        {"alley", {"аллея", "Аллея"}, "аллея", "ал."},
+    };
+    return words;
+}
+
+// Settlement ranks for choosing the place of an area.
+int place_rank(const std::string& place) {
+    if (place == "city") return 4;
+    if (place == "town") return 3;
+    if (place == "village") return 2;
+    if (place == "hamlet") return 1;
+    return 0;
+}
+
+const char* settlement_layer(const Osm_place* place) {
+    if (!place) return "admin:town";
+    if (place->place == "city") {
+        if (place->capital) return "admin:capital";
+        return place->population >= 1000000 ? "admin:city major" : "admin:city minor";
+    }
+    if (place->place == "village") return "admin:village";
+    if (place->place == "hamlet") return "admin:hamlet";
+    return "admin:town";
+}
+
+struct Admin {
+    int rank = 0;  // 2 country, 3-7 region, 8 settlement, 9-10 district
+    std::string layer;
+    Osm_names names;
+    Area_shape shape;
+    bool is_area = true;
+    Map_point at;  // reference point: inside the area
+    int parent = -1;
+    int feature = -1;
+};
+
+struct Feature {
+    uint32_t layer = 0;
+    Path_spec path;
+    Map_rect box = Map_rect::empty_box();
+};
+
+class Mapper {
+public:
+    Mapper(const Osm_extract& extract, const Mapping_options& options, Map_summary& summary)
+        : x_(extract), options_(options), summary_(summary) {}
+
+    Database_spec run() {
+        Database_spec spec;
+        vocabulary(spec.vocabulary);
+        spec.metadata_json = metadata();
+        admins();
+        streets();
+        buildings_and_addresses();
+        landscape();
+        lay_out(spec.content);
+        summary_.skipped_relations = x_.skipped_relations;
+        return spec;
+    }
+
+private:
+    // Vocabulary.
+    void vocabulary(Vocabulary& v) {
+        v.with_languages = !options_.languages.empty();
+        for (const std::string& l : options_.languages) {
+            uint32_t index = uint32_t(v.languages.size());
+            v.languages.push_back({index, l});
+            if (l == "ru_RU") russian_ = index;
+        }
+        auto add_layer = [&](const std::string& name, uint32_t type) {
+            if (layer_numbers_.count(name)) return;
+            uint32_t index = uint32_t(v.layers.size());
+            layer_numbers_[name] = index;
+            v.layers.push_back({index, type, name});
+        };
+        for (const char* l : admin_layers) add_layer(l, 1);
+        for (const char* l : struct_layers) add_layer(l, 1);
+        for (const auto& [highway, layer] : road_classes) add_layer(layer, 2);
+        for (const char* l : feature_layers) add_layer(l, 1);
+        for (const Status_word& w : status_words()) {
+            Vocabulary::Nameclass nc{uint32_t(v.nameclasses.size()), w.name, {}};
+            if (russian_ != no_number) nc.texts.push_back({russian_, {w.full, w.brief, "", "", ""}});
+            v.nameclasses.push_back(nc);
+        }
+    }
+
+    std::string metadata() const {
+        Json::Value meta(Json::objectValue);
+        meta["props"]["map-id"] = options_.map_id;
+        if (!options_.attribution.empty()) meta["copyright"] = options_.attribution;
+        Json::StreamWriterBuilder w;
+        w["indentation"] = "";
+        return Json::writeString(w, meta);
+    }
+
+    uint32_t layer(const std::string& name) const { return layer_numbers_.at(name); }
+
+    // Names: `name` in the default language, then `name:xx` for the
+    // languages asked for.
+    std::vector<Name_spec> names(const Osm_names& n, bool with_class) {
+        std::vector<Name_spec> out;
+        auto add = [&](uint32_t language, const std::string& text) {
+            if (text.empty()) return;
+            Name_spec s{out.empty() ? 0u : 1u, 0, language, no_number, text};
+            if (with_class) classify(s);
+            out.push_back(std::move(s));
+        };
+        add(no_number, n.name);
+        for (size_t i = 0; i < options_.languages.size(); ++i) {
+            const std::string& locale = options_.languages[i];
+            auto it = n.local.find(locale.substr(0, locale.find('_')));
+            if (it != n.local.end()) add(uint32_t(i), it->second);
+        }
+        summary_.names += uint32_t(out.size());
+        return out;
+    }
+
+    // A status word as the first or last word gives the name its class;
+    // the word leaves the text only where the class shows it again (its
+    // texts are in the name's language), so every word stays searchable.
+    void classify(Name_spec& name) const {
+        const std::string& t = name.text;
+        for (size_t c = 0; c < status_words().size(); ++c)
+            for (const std::string& w : status_words()[c].words) {
+                std::string rest;
+                if (t.size() > w.size() + 1 && t.compare(0, w.size() + 1, w + " ") == 0)
+                    rest = t.substr(w.size() + 1);
+                else if (t.size() > w.size() + 1 && t.compare(t.size() - w.size() - 1, w.size() + 1, " " + w) == 0)
+                    rest = t.substr(0, t.size() - w.size() - 1);
+                else
+                    continue;
+                name.name_class = uint32_t(c);
+                if (name.language != no_number && name.language == russian_) name.text = rest;
+                return;
+            }
+    }
+
+    int add_feature(const std::string& layer_name, Path_spec path, const Map_rect& box) {
+        features_.push_back({layer(layer_name), std::move(path), box});
+        summary_.paths_per_layer[layer_name] += 1;
+        return int(features_.size() - 1);
+    }
+
+    int new_hier_obj() {
+        hier_.emplace_back();
+        hier_paths_.emplace_back();
+        item_paths_.emplace_back();
+        return int(hier_.size() - 1);
+    }
+
+    // Administrative areas and settlements.
+    void admins() {
+        std::unordered_map<int64_t, const Osm_place*> places_by_node;
+        for (const Osm_place& p : x_.places) places_by_node[p.node_id] = &p;
+        std::vector<bool> place_in_settlement(x_.places.size(), false);
+        for (const Osm_boundary& b : x_.boundaries) {
+            Admin a;
+            a.names = b.names;
+            a.shape = Area_shape(b.outers, b.inners);
+            a.at = a.shape.interior_point();
+            int level = b.admin_level;
+            if (level <= 2) {
+                a.rank = 2, a.layer = "admin:country";
+            } else if (level <= 7) {
+                a.rank = level, a.layer = "admin:region";
+            } else if (level == 8) {
+                a.rank = 8;
+                const Osm_place* place = nullptr;
+                for (int64_t id : b.centre_nodes) {
+                    auto it = places_by_node.find(id);
+                    if (it != places_by_node.end() && place_rank(it->second->place) > 0) {
+                        place = it->second;
+                        break;
+                    }
+                }
+                // Else the place inside: the one named like the area, else
+                // the largest.
+                for (size_t i = 0; i < x_.places.size(); ++i) {
+                    const Osm_place& p = x_.places[i];
+                    if (place_rank(p.place) == 0 || !a.shape.contains(p.at)) continue;
+                    place_in_settlement[i] = true;
+                    if (place && (place->names.name == a.names.name || b.centre_nodes.size())) continue;
+                    if (!place || p.names.name == a.names.name || place_rank(p.place) > place_rank(place->place))
+                        place = &p;
+                }
+                if (place && a.shape.contains(place->at)) a.at = place->at;
+                a.layer = settlement_layer(place);
+            } else {
+                a.rank = level, a.layer = "admin:district";
+            }
+            admins_.push_back(std::move(a));
+        }
+        for (size_t i = 0; i < x_.places.size(); ++i) {
+            const Osm_place& p = x_.places[i];
+            if (place_in_settlement[i] || place_rank(p.place) == 0 || p.names.name.empty()) continue;
+            Admin a;
+            a.rank = 8;
+            a.layer = settlement_layer(&p);
+            a.names = p.names;
+            a.is_area = false;
+            a.at = p.at;
+            admins_.push_back(std::move(a));
+        }
+        // Parents: the smallest area of the nearest rank above that holds
+        // the object's reference point.
+        for (Admin& a : admins_) a.parent = container(a.at, a.rank - 1);
+        for (Admin& a : admins_) {
+            int h = new_hier_obj();
+            admin_hier_.push_back(h);
+            Hier_obj_spec& o = hier_[h];
+            o.names = names(a.names, false);
+            o.reference_point = a.at;
+            Path_spec path;
+            path.kind = a.is_area ? 1 : 3;
+            Map_rect box = Map_rect::empty_box();
+            if (a.is_area) {
+                box = a.shape.box();
+            } else {
+                path.parts.push_back({0, {a.at}});
+                box.widen(a.at.x, a.at.y);
+            }
+            o.box = box;
+            for (const Name_spec& n : o.names) path.entries.push_back(n);
+            Hier_link_entry link;
+            link.hier_obj = h;
+            path.entries.push_back(link);
+            a.feature = add_feature(a.layer, std::move(path), box);
+            hier_paths_[h].push_back(a.feature);
+        }
+        // The rings of the areas.
+        size_t k = 0;
+        for (const Osm_boundary& b : x_.boundaries) {
+            Path_spec& path = features_[admins_[k++].feature].path;
+            for (const Ring& r : b.outers) path.parts.push_back({3, r});
+            for (const Ring& r : b.inners) path.parts.push_back({1, r});
+        }
+        for (size_t i = 0; i < admins_.size(); ++i)
+            if (admins_[i].parent >= 0) hier_[admin_hier_[i]].parents.push_back({admin_hier_[admins_[i].parent], 0});
+        summary_.hierarchy_objects += uint32_t(admins_.size());
+    }
+
+    // The administrative area of the highest rank up to max_rank that holds
+    // p (the smallest of that rank); -1 when none.
+    int container(Map_point p, int max_rank) const {
+        int best = -1;
+        double best_area = 0;
+        for (size_t i = 0; i < admins_.size(); ++i) {
+            const Admin& a = admins_[i];
+            if (!a.is_area || a.rank > max_rank || !a.shape.contains(p)) continue;
+            double area = a.shape.area();
+            if (best < 0 || a.rank > admins_[best].rank || (a.rank == admins_[best].rank && area < best_area))
+                best = int(i), best_area = area;
+        }
+        return best;
+    }
+
+    // The settlement (or, outside settlements, the nearest settlement
+    // point within 2 km, else the region or country) an address or a
+    // street belongs to; -1 when nothing holds the point.
+    int settlement_of(Map_point p) const {
+        int c = container(p, 8);
+        if (c >= 0 && admins_[c].rank == 8) return c;
+        double best = 2000 * units_per_metre(p);
+        best *= best;
+        int nearest = -1;
+        for (size_t i = 0; i < admins_.size(); ++i) {
+            const Admin& a = admins_[i];
+            if (a.is_area || a.rank != 8) continue;
+            double dx = double(a.at.x) - p.x, dy = double(a.at.y) - p.y;
+            if (dx * dx + dy * dy < best) best = dx * dx + dy * dy, nearest = int(i);
+        }
+        return nearest >= 0 ? nearest : c;
+    }
+
+    static double units_per_metre(Map_point p) { return 1.0 / navcore::map_point_distance(p.x, p.y, p.x + 1, p.y); }
+
+    // Streets: one object per name and settlement, holding its roads.
+    void streets() {
+        std::map<std::string, const char*> classes(std::begin(road_classes), std::end(road_classes));
+        uint64_t network_id = 0;
+        for (const Osm_road& r : x_.roads) {
+            Path_spec path;
+            path.kind = 2;
+            // Neutral network attributes until routing defines them.
+            path.network.network_id = ++network_id;
+            path.parts.push_back({2, r.points});
+            Map_rect box = box_of(r.points);
+            int street = -1;
+            if (!r.names.name.empty()) {
+                int settlement = settlement_of(middle_point(r.points));
+                auto key = std::make_pair(r.names.name, settlement);
+                auto it = street_by_key_.find(key);
+                if (it == street_by_key_.end()) {
+                    street = new_hier_obj();
+                    street_by_key_[key] = street;
+                    streets_by_name_[r.names.name].push_back(street);
+                    Hier_obj_spec& o = hier_[street];
+                    o.names = names(r.names, true);
+                    o.reference_point = middle_point(r.points);
+                    o.box = box;
+                    if (settlement >= 0) o.parents.push_back({admin_hier_[settlement], 0});
+                    ++summary_.streets;
+                    ++summary_.hierarchy_objects;
+                } else {
+                    street = it->second;
+                    hier_[street].box.widen(box);
+                }
+                for (const Name_spec& n : names(r.names, true)) path.entries.push_back(n);
+                Hier_link_entry link;
+                link.hier_obj = street;
+                path.entries.push_back(link);
+            }
+            int f = add_feature(classes.at(r.highway), std::move(path), box);
+            if (street >= 0) {
+                hier_paths_[street].push_back(f);
+                street_lines_[street].push_back(&r.points);
+            }
+        }
+    }
+
+    // The street object of an address: the street of that name in the
+    // address's settlement, else the nearest of that name within 1 km.
+    int street_of(const Osm_address& a, Map_point at) const {
+        if (a.street.empty()) return -1;
+        auto it = street_by_key_.find({a.street, settlement_of(at)});
+        if (it != street_by_key_.end()) return it->second;
+        auto named = streets_by_name_.find(a.street);
+        if (named == streets_by_name_.end()) return -1;
+        const double limit = 1000 * units_per_metre(at);
+        double best = limit * limit;
+        int nearest = -1;
+        for (int s : named->second)
+            for (const std::vector<Map_point>* line : street_lines_.at(s)) {
+                double d = squared_distance_to_line(at, *line);
+                if (d <= best) best = d, nearest = s;
+            }
+        return nearest;
+    }
+
+    void attach(const Osm_address& a, Map_point at, int feature) {
+        int street = street_of(a, at);
+        if (street < 0) {
+            ++summary_.addresses_not_attached;
+            return;
+        }
+        ++summary_.addresses_attached;
+        item_paths_[street].push_back({a.housenumber, feature});
+    }
+
+    // The house number is the path's main name, which the nearby search
+    // shows as the building's name; the building's own name follows.
+    std::vector<Name_spec> house_names(const Osm_address& a, const Osm_names& n) {
+        std::vector<Name_spec> out;
+        if (!a.housenumber.empty()) out.push_back({0, 0, no_number, no_number, a.housenumber});
+        for (Name_spec& s : names(n, false)) {
+            s.kind = out.empty() ? s.kind : 1;
+            out.push_back(std::move(s));
+        }
+        summary_.names += a.housenumber.empty() ? 0 : 1;
+        return out;
+    }
+
+    void buildings_and_addresses() {
+        for (const Osm_building& b : x_.buildings) {
+            Path_spec path;
+            path.parts.push_back({3, b.ring});
+            for (Name_spec& n : house_names(b.address, b.names)) path.entries.push_back(std::move(n));
+            const char* layer_name = !b.address.empty()             ? "struct:house"
+                                     : b.building == "industrial" ? "struct:building industrial"
+                                                                    : "struct:building";
+            int f = add_feature(layer_name, std::move(path), box_of(b.ring));
+            if (!b.address.empty()) attach(b.address, Area_shape({b.ring}, {}).interior_point(), f);
+        }
+        for (const Osm_address_point& a : x_.address_points) {
+            Path_spec path;
+            path.kind = 3;
+            path.parts.push_back({0, {a.at}});
+            for (Name_spec& n : house_names(a.address, a.names)) path.entries.push_back(std::move(n));
+            Map_rect box = Map_rect::empty_box();
+            box.widen(a.at.x, a.at.y);
+            int f = add_feature("struct:address point", std::move(path), box);
+            attach(a.address, a.at, f);
+        }
+    }
+
+    void landscape() {
+        for (const Osm_feature& f : x_.features) {
+            Path_spec path;
+            path.kind = f.kind == Osm_feature::point ? 3 : 1;
+            path.parts.push_back({f.kind == Osm_feature::area ? 3u : f.kind == Osm_feature::line ? 2u : 0u, f.points});
+            for (Name_spec& n : names(f.names, false)) path.entries.push_back(std::move(n));
+            add_feature(f.layer, std::move(path), box_of(f.points));
+        }
+    }
+
+    // One block per square of the block size, holding the features whose
+    // first point lies in it; the block's rectangle is the box of its
+    // features. Then the hierarchy objects learn where their paths went.
+    void lay_out(Map_content& content) {
+        std::vector<Path_ref> refs(features_.size());
+        if (!features_.empty()) {
+            const Map_point first = features_[0].path.parts[0].points[0];
+            const double size = std::max(1.0, options_.block_size_metres * units_per_metre(first));
+            std::map<std::pair<int64_t, int64_t>, std::map<uint32_t, std::vector<size_t>>> squares;
+            for (size_t i = 0; i < features_.size(); ++i) {
+                const Map_point& p = features_[i].path.parts[0].points[0];
+                squares[{int64_t(std::floor(p.x / size)), int64_t(std::floor(p.y / size))}][features_[i].layer]
+                    .push_back(i);
+            }
+            for (auto& [square, layers] : squares) {
+                Block_spec block;
+                Map_rect rect = Map_rect::empty_box();
+                const uint32_t b = uint32_t(content.blocks.size());
+                for (auto& [layer_number, members] : layers) {
+                    Layer_list_spec list{layer_number, {}};
+                    const uint32_t l = uint32_t(block.lists.size());
+                    for (size_t i : members) {
+                        rect.widen(features_[i].box);
+                        refs[i] = {b, l, uint32_t(list.paths.size()), false};
+                        list.paths.push_back(std::move(features_[i].path));
+                    }
+                    block.lists.push_back(std::move(list));
+                }
+                block.rect = rect;
+                content.blocks.push_back(std::move(block));
+            }
+        }
+        for (size_t h = 0; h < hier_.size(); ++h) {
+            for (int f : hier_paths_[h]) hier_[h].paths.push_back(refs[size_t(f)]);
+            for (const auto& [number, f] : item_paths_[h]) {
+                Item_spec item;
+                item.name = number;
+                item.paths.push_back(refs[size_t(f)]);
+                hier_[h].items.push_back(std::move(item));
+            }
+            if (hier_[h].items.size() > 0xFFFF) throw std::invalid_argument("a street with more than 65535 addresses");
+        }
+        content.hier_objs = std::move(hier_);
+    }
+
+    const Osm_extract& x_;
+    const Mapping_options& options_;
+    Map_summary& summary_;
+    uint32_t russian_ = no_number;
+    std::map<std::string, uint32_t> layer_numbers_;
+    std::vector<Admin> admins_;
+    std::vector<int> admin_hier_;
+    std::vector<Feature> features_;
+    std::vector<Hier_obj_spec> hier_;
+    std::vector<std::vector<int>> hier_paths_;
+    std::vector<std::vector<std::pair<std::string, int>>> item_paths_;
+    std::map<std::pair<std::string, int>, int> street_by_key_;
+    std::map<std::string, std::vector<int>> streets_by_name_;
+    std::map<int, std::vector<const std::vector<Map_point>*>> street_lines_;
+};
+
+}  // namespace
+
+Database_spec map_osm_extract(const Osm_extract& extract, const Mapping_options& options, Map_summary& summary) {
+    summary = {};
+    return Mapper(extract, options, summary).run();
+}
+
+}  // namespace mapbuild

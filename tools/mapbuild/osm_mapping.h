@@ -1,0 +1,40 @@
+#pragma once
+// Turns an extract of OpenStreetMap data into a map database for the
+// writer (docs/map-format.md, "OpenStreetMap mapping"): administrative
+// areas and settlements become the hierarchy country -> region ->
+// settlement -> street by containment, roads become street objects (one
+// per name and settlement), and addresses become house-number items of
+// their streets.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "mapbuild/complete_db.h"
+#include "mapbuild/osm_extract.h"
+
+namespace mapbuild {
+
+struct Mapping_options {
+    std::string map_id = "osm";
+    // Languages whose `name:xx` tags become name records, as "xx" tags
+    // (database language names are these strings); none by default.
+    std::vector<std::string> languages;
+    double block_size_metres = 2000;
+    // Stored in the metadata ("copyright") and shown with the map.
+    std::string attribution;
+};
+
+struct Map_summary {
+    std::map<std::string, uint32_t> paths_per_layer;
+    uint32_t hierarchy_objects = 0;
+    uint32_t streets = 0;
+    uint32_t names = 0;  // name records of paths and hierarchy objects
+    uint32_t addresses_attached = 0;
+    uint32_t addresses_not_attached = 0;
+    uint32_t skipped_relations = 0;
+};
+
+Database_spec map_osm_extract(const Osm_extract& extract, const Mapping_options& options, Map_summary& summary);
+
+}  // namespace mapbuild

@@ -1,0 +1,240 @@
+#include "mapbuild/osm_reader.h"
+
+#include <cmath>
+#include <cstring>
+#include <osmium/area/assembler.hpp>
+#include <osmium/area/multipolygon_manager.hpp>
+#include <osmium/handler.hpp>
+#include <osmium/handler/node_locations_for_ways.hpp>
+#include <osmium/index/map/flex_mem.hpp>
+#include <osmium/io/any_input.hpp>
+#include <osmium/tags/tags_filter.hpp>
+#include <osmium/visitor.hpp>
+#include <set>
+#include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "navcore/geo_math.h"
+
+namespace mapbuild {
+namespace {
+
+const char* tag(const osmium::OSMObject& o, const char* key) { return o.tags().get_value_by_key(key); }
+
+std::string tag_text(const osmium::OSMObject& o, const char* key) {
+    const char* v = tag(o, key);
+    return v ? v : "";
+}
+
+Osm_names names_of(const osmium::OSMObject& o) {
+    Osm_names n;
+    n.name = tag_text(o, "name");
+    for (const osmium::Tag& t : o.tags())
+        if (std::strncmp(t.key(), "name:", 5) == 0 && t.key()[5] != 0) n.local[t.key() + 5] = t.value();
+    return n;
+}
+
+Osm_address address_of(const osmium::OSMObject& o) { return {tag_text(o, "addr:street"), tag_text(o, "addr:housenumber")}; }
+
+bool to_map(const osmium::Location& l, navcore::Map_point& out) {
+    if (!l.valid()) return false;
+    auto p = navcore::geo_to_map_point_checked(l.lon() * M_PI / 180, l.lat() * M_PI / 180);
+    if (!p) return false;
+    out = *p;
+    return true;
+}
+
+uint64_t population_of(const char* text) {
+    uint64_t n = 0;
+    if (!text) return 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c >= '0' && *c <= '9') {
+            n = n * 10 + uint64_t(*c - '0');
+            if (n > (uint64_t(1) << 50)) return n;
+        } else if (*c != ' ' && *c != ',' && *c != '\'' && *c != '.') {
+            break;
+        }
+    }
+    return n;
+}
+
+// The roads a car or a person uses; construction sites, proposals,
+// platforms and race tracks are not roads.
+bool is_road(const char* highway) {
+    static const std::set<std::string> roads = {
+        "motorway",      "trunk",         "primary",     "secondary",      "tertiary",   "motorway_link",
+        "trunk_link",    "primary_link",  "secondary_link", "tertiary_link", "unclassified", "residential",
+        "living_street", "service",       "pedestrian",  "track",          "road",       "footway",
+        "path",          "cycleway",      "bridleway",   "steps"};
+    return highway && roads.count(highway);
+}
+
+bool is_admin_boundary(const osmium::OSMObject& o) {
+    const char* b = tag(o, "boundary");
+    return b && std::strcmp(b, "administrative") == 0 && tag(o, "admin_level");
+}
+
+int admin_level_of(const osmium::OSMObject& o) {
+    const char* l = tag(o, "admin_level");
+    if (!l) return 0;
+    char* end = nullptr;
+    long v = std::strtol(l, &end, 10);
+    return (end != l && *end == 0 && v >= 1 && v <= 12) ? int(v) : 0;
+}
+
+// Pass 1: the administrative relations and their centre and label nodes.
+struct Relation_collector : osmium::handler::Handler {
+    std::unordered_map<int64_t, std::vector<int64_t>> centres;  // relation id -> nodes
+    std::unordered_set<int64_t> centre_nodes;
+    std::unordered_set<int64_t> admin_relations;
+
+    void relation(const osmium::Relation& r) {
+        if (!is_admin_boundary(r) || admin_level_of(r) == 0) return;
+        admin_relations.insert(r.id());
+        for (const osmium::RelationMember& m : r.members()) {
+            if (m.type() != osmium::item_type::node) continue;
+            if (std::strcmp(m.role(), "admin_centre") == 0 || std::strcmp(m.role(), "label") == 0) {
+                centres[r.id()].push_back(m.ref());
+                centre_nodes.insert(m.ref());
+            }
+        }
+    }
+};
+
+struct Collector : osmium::handler::Handler {
+    Osm_extract& out;
+    const Relation_collector& relations;
+    std::unordered_set<int64_t> built_relations;
+
+    Collector(Osm_extract& extract, const Relation_collector& r) : out(extract), relations(r) {}
+
+    void node(const osmium::Node& n) {
+        navcore::Map_point at;
+        if (!to_map(n.location(), at)) return;
+        const char* place = tag(n, "place");
+        if ((place && tag(n, "name")) || relations.centre_nodes.count(n.id())) {
+            Osm_place p;
+            p.node_id = n.id();
+            p.place = place ? place : "";
+            const char* capital = tag(n, "capital");
+            p.capital = capital && (std::strcmp(capital, "yes") == 0 || std::strcmp(capital, "2") == 0);
+            p.population = population_of(tag(n, "population"));
+            p.names = names_of(n);
+            p.at = at;
+            out.places.push_back(std::move(p));
+        }
+        if (tag(n, "addr:housenumber")) {
+            out.address_points.push_back({names_of(n), address_of(n), at});
+        } else if (tag(n, "amenity") && tag(n, "name")) {
+            out.features.push_back({"poi:amenity", Osm_feature::point, names_of(n), {at}});
+        }
+    }
+
+    static bool points_of(const osmium::Way& w, std::vector<navcore::Map_point>& points) {
+        for (const osmium::NodeRef& r : w.nodes()) {
+            navcore::Map_point p;
+            if (!to_map(r.location(), p)) return false;
+            if (points.empty() || !(points.back().x == p.x && points.back().y == p.y)) points.push_back(p);
+        }
+        return points.size() >= 2;
+    }
+
+    void way(const osmium::Way& w) {
+        const char* highway = tag(w, "highway");
+        const char* building = tag(w, "building");
+        const char* waterway = tag(w, "waterway");
+        const char* leisure = tag(w, "leisure");
+        if (!is_road(highway) && !building && !waterway && !leisure) return;
+        std::vector<navcore::Map_point> points;
+        if (!points_of(w, points)) return;
+        if (is_road(highway)) {
+            const char* area = tag(w, "area");
+            if (!(area && std::strcmp(area, "yes") == 0)) out.roads.push_back({highway, names_of(w), points});
+            return;
+        }
+        const bool closed = w.nodes().size() >= 4 && w.ends_have_same_location();
+        if (building && closed && std::strcmp(building, "no") != 0) {
+            out.buildings.push_back({building, names_of(w), address_of(w), points});
+        } else if (waterway && (std::strcmp(waterway, "river") == 0 || std::strcmp(waterway, "canal") == 0)) {
+            out.features.push_back({"water:river", Osm_feature::line, names_of(w), points});
+        } else if (leisure && std::strcmp(leisure, "park") == 0 && closed) {
+            out.features.push_back({"landuse:park", Osm_feature::area, names_of(w), points});
+        }
+    }
+
+    void area(const osmium::Area& a) {
+        if (a.from_way() || !is_admin_boundary(a)) return;
+        int level = admin_level_of(a);
+        if (level == 0) return;
+        Osm_boundary b;
+        b.id = a.orig_id();
+        b.admin_level = level;
+        b.names = names_of(a);
+        auto ring = [](const osmium::NodeRefList& nodes) {
+            Ring r;
+            for (const osmium::NodeRef& n : nodes) {
+                navcore::Map_point p;
+                if (to_map(n.location(), p) && (r.empty() || !(r.back().x == p.x && r.back().y == p.y)))
+                    r.push_back(p);
+            }
+            return r;
+        };
+        for (const osmium::OuterRing& outer : a.outer_rings()) {
+            Ring r = ring(outer);
+            if (r.size() >= 3) b.outers.push_back(std::move(r));
+            for (const osmium::InnerRing& inner : a.inner_rings(outer)) {
+                Ring i = ring(inner);
+                if (i.size() >= 3) b.inners.push_back(std::move(i));
+            }
+        }
+        if (b.outers.empty()) return;
+        auto c = relations.centres.find(b.id);
+        if (c != relations.centres.end()) b.centre_nodes = c->second;
+        built_relations.insert(b.id);
+        out.boundaries.push_back(std::move(b));
+    }
+};
+
+}  // namespace
+
+Osm_extract read_osm_file(const std::string& path, const Osm_progress& progress) {
+    osmium::io::File file(path);
+    osmium::area::Assembler::config_type config;
+    osmium::TagsFilter filter(false);
+    filter.add_rule(true, "boundary", "administrative");
+    osmium::area::MultipolygonManager<osmium::area::Assembler> areas(config, filter);
+    Relation_collector relations;
+
+    const double size = double(file.size() ? file.size() : 1);
+    {
+        osmium::io::Reader reader(file, osmium::osm_entity_bits::relation);
+        while (osmium::memory::Buffer buffer = reader.read()) {
+            osmium::apply(buffer, areas, relations);
+            if (progress) progress(1, std::min(1.0, double(reader.offset()) / size));
+        }
+        reader.close();
+        areas.prepare_for_lookup();
+    }
+
+    Osm_extract extract;
+    Collector collector(extract, relations);
+    using Index = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
+    Index index;
+    osmium::handler::NodeLocationsForWays<Index> locations(index);
+    locations.ignore_errors();
+    {
+        osmium::io::Reader reader(file, osmium::osm_entity_bits::nwr);
+        auto area_handler = areas.handler([&](osmium::memory::Buffer&& built) { osmium::apply(built, collector); });
+        while (osmium::memory::Buffer buffer = reader.read()) {
+            osmium::apply(buffer, locations, collector, area_handler);
+            if (progress) progress(2, std::min(1.0, double(reader.offset()) / size));
+        }
+        reader.close();
+    }
+    for (int64_t id : relations.admin_relations)
+        if (!collector.built_relations.count(id)) ++extract.skipped_relations;
+    return extract;
+}
+
+}  // namespace mapbuild

@@ -1,0 +1,20 @@
+#pragma once
+// Reads OpenStreetMap data (PBF or XML, also compressed) with libosmium
+// into an extract. Boundary relations are assembled into areas; relations
+// with members outside the file are skipped and counted.
+#include <functional>
+#include <string>
+
+#include "mapbuild/osm_extract.h"
+
+namespace mapbuild {
+
+// Called now and then with the pass (1 relations, 2 everything else) and
+// the fraction of the file read in that pass.
+using Osm_progress = std::function<void(int pass, double fraction)>;
+
+// Throws std::runtime_error (libosmium's errors derive from it) for a file
+// that cannot be read.
+Osm_extract read_osm_file(const std::string& path, const Osm_progress& progress = {});
+
+}  // namespace mapbuild

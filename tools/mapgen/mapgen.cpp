@@ -1,0 +1,167 @@
+// mapgen: builds map databases from OpenStreetMap data (PBF or XML), from a
+// town plan, or from a JSON scene of the test tree.
+//
+//   mapgen [--languages ru_RU,de_DE] [--map-id ID] INPUT OUTPUT
+//
+// INPUT ending in ".json" is a scene (or a town plan when it has a member
+// "town"); anything else is read as OpenStreetMap data. A scene with
+// several databases writes OUTPUT/<map-id>.ndb for each.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+
+#include "mapbuild/complete_db.h"
+#include "mapbuild/osm_mapping.h"
+#include "mapbuild/osm_reader.h"
+#include "mapbuild/scene.h"
+#include "mapbuild/town_plan.h"
+#include "mapgen/progress.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int usage() {
+    fprintf(stderr,
+            "usage: mapgen [--languages LOCALE,...] [--map-id ID] INPUT OUTPUT\n"
+            "  INPUT: OpenStreetMap data (.osm.pbf, .osm, .osm.bz2) or a scene or town plan (.json)\n"
+            "  --languages: name:xx tags that become name records (default none: only `name`)\n");
+    return 2;
+}
+
+bool ends_with(const std::string& s, const char* tail) {
+    const size_t n = strlen(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> split(const std::string& list) {
+    std::vector<std::string> out;
+    std::stringstream s(list);
+    for (std::string item; std::getline(s, item, ',');)
+        if (!item.empty()) out.push_back(item);
+    return out;
+}
+
+void write(const mapbuild::Built_database& db, const std::string& path) {
+    std::filesystem::path p(path);
+    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+    // Written beside the target and renamed, so that a failed run never
+    // leaves half a map where a good one was.
+    std::string partial = path + ".partial";
+    db.image.write_file(partial);
+    std::filesystem::rename(partial, path);
+}
+
+void print_summary(const mapbuild::Map_summary& s, const mapbuild::Built_database& db, const std::string& out,
+                   double seconds) {
+    printf("mapgen: %s\n", out.c_str());
+    printf("  paths per layer:\n");
+    for (const auto& [layer, count] : s.paths_per_layer) printf("    %-28s %u\n", layer.c_str(), count);
+    printf("  hierarchy objects: %u (streets %u)\n", s.hierarchy_objects, s.streets);
+    printf("  names: %u\n", s.names);
+    printf("  addresses: %u attached, %u not attached\n", s.addresses_attached, s.addresses_not_attached);
+    printf("  skipped relations: %u\n", s.skipped_relations);
+    printf("  pages: %u, file size: %llu bytes\n", db.image.page_count(),
+           static_cast<unsigned long long>(std::filesystem::file_size(out)));
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    printf("  time: %.2f s, peak memory: %ld MiB\n", seconds, usage.ru_maxrss / 1024);
+}
+
+int build_osm(const std::string& input, const std::string& output, const mapbuild::Mapping_options& options,
+              bool plan) {
+    const auto start = Clock::now();
+    mapgen::Progress progress(stderr);
+    mapbuild::Osm_extract extract;
+    if (plan) {
+        progress.update("reading town plan", 0);
+        extract = mapbuild::read_town_plan(read_text(input));
+        progress.done("reading town plan");
+    } else {
+        extract = mapbuild::read_osm_file(input, [&](int pass, double fraction) {
+            progress.update(pass == 1 ? "reading relations" : "reading nodes and ways", fraction);
+        });
+        progress.done("reading nodes and ways");
+    }
+    progress.update("building hierarchy", 0);
+    mapbuild::Map_summary summary;
+    mapbuild::Database_spec spec = mapbuild::map_osm_extract(extract, options, summary);
+    progress.done("building hierarchy");
+    progress.update("writing pages", 0);
+    mapbuild::Built_database db = mapbuild::build_database(spec);
+    write(db, output);
+    progress.done("writing pages");
+    print_summary(summary, db, output, std::chrono::duration<double>(Clock::now() - start).count());
+    return 0;
+}
+
+int build_scene(const std::string& input, const std::string& output) {
+    std::vector<mapbuild::Database_spec> specs = mapbuild::read_scene(read_text(input));
+    for (const mapbuild::Database_spec& spec : specs) {
+        std::string path = output;
+        if (specs.size() > 1) {
+            std::string id = "map" + std::to_string(&spec - specs.data());
+            auto at = spec.metadata_json.find("\"map-id\":\"");
+            if (at != std::string::npos) {
+                at += 10;
+                id = spec.metadata_json.substr(at, spec.metadata_json.find('"', at) - at);
+            }
+            path = (std::filesystem::path(output) / (id + ".ndb")).string();
+        }
+        mapbuild::Built_database db = mapbuild::build_database(spec);
+        write(db, path);
+        printf("mapgen: %s: %u pages\n", path.c_str(), db.image.page_count());
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    mapbuild::Mapping_options options;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--languages" && i + 1 < argc) {
+            options.languages = split(argv[++i]);
+        } else if (a == "--map-id" && i + 1 < argc) {
+            options.map_id = argv[++i];
+        } else if (a.size() > 1 && a[0] == '-') {
+            return usage();
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.size() != 2) return usage();
+    const std::string& input = files[0];
+    const std::string& output = files[1];
+    try {
+        if (ends_with(input, ".json")) {
+            std::string text = read_text(input);
+            if (mapbuild::is_town_plan(text)) {
+                if (options.map_id == "osm") options.map_id = "demo-town";
+                return build_osm(input, output, options, true);
+            }
+            return build_scene(input, output);
+        }
+        if (options.map_id == "osm") options.map_id = std::filesystem::path(input).stem().stem().string();
+        options.attribution = "© OpenStreetMap contributors, ODbL 1.0";
+        return build_osm(input, output, options, false);
+    } catch (const std::exception& e) {
+        fprintf(stderr, "\nmapgen: %s: %s\n", input.c_str(), e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,154 @@
+// ndb-check FILE: opens a map database as the program does (read-only,
+// registered with the dataset), runs the queries the program runs on it and
+// reports what they found. Exits 1 on any error, 2 on wrong usage.
+//
+// Queries: the window query over the whole map (every map-block page and
+// every path on it), then every hierarchy object the paths link to, with
+// its names, parents up to the root and items (house numbers).
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_set>
+
+#include "navcore/shared_ptr.h"
+#include "navcore/store2/decoded_map_block.h"
+#include "navcore/store2/global_dataset.h"
+#include "navcore/store2/map_block_cache.h"
+#include "navcore/store2/map_objects.h"
+#include "navcore/store2/path_query.h"
+#include "navcore/store2/store_pager.h"
+#include "platform/log.h"
+
+namespace {
+
+using namespace navcore;
+
+struct Report {
+    int errors = 0;
+    void error(const char* what, const std::string& detail) {
+        ++errors;
+        printf("ERROR: %s: %s\n", what, detail.c_str());
+    }
+};
+
+struct Window_result {
+    uint32_t pages = 0;
+    std::map<std::string, uint32_t> paths_per_layer;
+    uint32_t named_paths = 0;
+    std::set<obj_id> hier_objs;
+};
+
+Window_result window_query(Global_dataset& dataset, uint32_t db, Report& report) {
+    Window_result r;
+    std::set<obj_id> layers;
+    for (obj_id layer : dataset.find_layers([](std::string_view, const Layer_record&) { return true; }))
+        layers.insert(layer);
+    Spatial_query sink(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+    Path_query query(dataset, false, sink, {db}, layers);
+    Map_block_cache blocks(dataset.pager(), dataset);
+    std::unordered_set<Page_id> seen;
+    auto process = [&](const uint8_t*, uint32_t, Page_id page, const Map_rect&, uint64_t, int32_t&) {
+        if (!seen.insert(page).second) return true;
+        ++r.pages;
+        try {
+            const Map_block& block = blocks.get_block_ptr(page);
+            for (const Block_path_base* p = block.paths; p; p = p->next) {
+                obj_id layer = make_layer_obj_id(p->layer_index(), 0);
+                r.paths_per_layer[dataset.layer_name(layer).c_str()] += 1;
+                bool named = false;
+                p->names.for_each<Block_path_hier_link>([&](const Block_path_hier_link* link) {
+                    if (link->text) named = true;
+                    if (link->hier_obj) r.hier_objs.insert(link->hier_obj);
+                });
+                r.named_paths += named;
+            }
+            blocks.release_block_ptr(page);
+        } catch (const std::exception& e) {
+            report.error("map block", std::to_string(page) + ": " + e.what());
+        }
+        return true;
+    };
+    while (!query.done()) query.step(process);
+    return r;
+}
+
+struct Hier_result {
+    uint32_t objects = 0;
+    uint32_t items = 0;
+    uint32_t roots = 0;
+    uint32_t deepest = 0;
+    uint32_t unnamed = 0;
+};
+
+Hier_result hierarchy(Global_dataset& dataset, const std::set<obj_id>& linked, Report& report) {
+    Hier_result r;
+    Map_objects objects(dataset.pager(), dataset);
+    std::set<obj_id> visited;
+    for (obj_id id : linked) {
+        try {
+            uint32_t depth = 0;
+            std::set<obj_id> chain;
+            for (obj_id current = id; current && chain.insert(current).second; ++depth) {
+                const Map_hier_obj& o = objects.get_hier_obj(current);
+                if (visited.insert(current).second) {
+                    ++r.objects;
+                    r.items += uint32_t(o.items.size());
+                    if (o.names.empty()) ++r.unnamed;
+                    if (o.parents.empty()) ++r.roots;
+                }
+                current = o.parents.empty() ? 0 : o.parents[0];
+            }
+            r.deepest = std::max(r.deepest, depth);
+        } catch (const std::exception& e) {
+            report.error("hierarchy object", std::to_string(id) + ": " + e.what());
+        }
+    }
+    return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2 || argv[1][0] == '-') {
+        fprintf(stderr, "usage: ndb-check FILE\n");
+        return 2;
+    }
+    std::error_code ec;
+    std::string path = std::filesystem::absolute(argv[1], ec).string();
+    if (ec) path = argv[1];
+    platform::Log_options quiet;
+    quiet.enabled = false;
+    platform::configure_log(quiet);
+
+    Report report;
+    try {
+        Shared_ptr<Store2_pager> pager(new Store2_pager);
+        Shared_ptr<Global_dataset> dataset(new Global_dataset(pager));
+        uint32_t db = pager->open(path, false);
+        dataset->register_db(db);
+        Shared_ptr<Json::Value> meta = pager->metadata(db);
+        printf("map: %s\n", path.c_str());
+        if (meta && (*meta)["props"].isMember("map-id")) printf("map-id: %s\n", (*meta)["props"]["map-id"].asCString());
+        if (meta && meta->isMember("copyright")) printf("data: %s\n", (*meta)["copyright"].asCString());
+
+        Window_result w = window_query(*dataset, db, report);
+        uint32_t paths = 0;
+        for (const auto& [layer, count] : w.paths_per_layer) paths += count;
+        printf("window query: %u pages, %u paths (%u named)\n", w.pages, paths, w.named_paths);
+        for (const auto& [layer, count] : w.paths_per_layer) printf("  %-28s %u\n", layer.c_str(), count);
+        if (paths == 0) report.error("window query", "no paths");
+
+        Hier_result h = hierarchy(*dataset, w.hier_objs, report);
+        printf("hierarchy: %u objects (%u without a name), %u roots, %u levels, %u items\n", h.objects, h.unnamed,
+               h.roots, h.deepest, h.items);
+
+        dataset->unregister_db(db);
+        pager->close(db);
+    } catch (const std::exception& e) {
+        report.error("open", e.what());
+    }
+    printf(report.errors ? "ndb-check: %d error(s)\n" : "ndb-check: no errors\n", report.errors);
+    return report.errors ? 1 : 0;
+}

@@ -99,12 +99,16 @@ TEST(SdlWindowUnderXvfb, ShowsTheSurface) {
     navtest::TempDir tmp;
     const std::string dump = (tmp.path() / "window.xwd").string();
     const std::string command = std::string(std::getenv("NAV_XWD")) + " -silent -name '" + config.title + "' -out '" + dump + "'";
-    size_t differing = 0;
+    size_t differing = expected.size();
     std::optional<XwdImage> shown;
-    // The X server shows the frame once the UI thread has pumped; poll briefly.
-    for (int attempt = 0; attempt < 50; ++attempt) {
+    bool dumped = false;
+    // The X server shows the frame once the UI thread has pumped and the
+    // window is mapped; until then xwd finds no window or an old picture. A
+    // loaded machine can take seconds for that, so poll with a wide ceiling.
+    for (int attempt = 0; attempt < 300 && differing != 0; ++attempt) {
         window->pump(20);
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        if (std::system(command.c_str()) != 0) continue;
+        dumped = true;
         shown = readXwd(dump);
         ASSERT_TRUE(shown) << "not a 32-bit TrueColor dump";
         ASSERT_EQ(shown->width, w);
@@ -112,8 +116,8 @@ TEST(SdlWindowUnderXvfb, ShowsTheSurface) {
         differing = 0;
         for (size_t i = 0; i < expected.size(); ++i)
             if (channelDiff(shown->rgb[i], expected[i]) > 8) ++differing;
-        if (differing == 0) break;
     }
+    ASSERT_TRUE(dumped) << "xwd never found the window: " << command;
     EXPECT_EQ(differing, 0u);
     // SDL widens 16-bit colours its own way; full red and white stay close to full.
     EXPECT_LE(channelDiff(shown->rgb[size_t(h / 4) * w + w / 4], 0xFF0000u), 8);

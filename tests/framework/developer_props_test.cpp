@@ -17,7 +17,7 @@ using zozodi::parseDeveloperProps;
 auto fields(const DeveloperOptions& o) {
     return std::tie(o.m_bGuidanceDebugMode, o.m_bMapRenderStats, o.m_bNmeaLogging, o.m_bGpxLogging, o.m_bLogging,
                     o.m_bSystemLog, o.m_bDebuggerLog, o.m_bFileLog, o.m_bConsoleLog, o.m_bLogMemoryStats,
-                    o.m_nLogFlushPeriod, o.m_nLogMemoryStatsUpdatePeriod);
+                    o.m_bProcessControl, o.m_nLogFlushPeriod, o.m_nLogMemoryStatsUpdatePeriod);
 }
 
 TEST(DeveloperProps, FilesAndSwitches) {
@@ -31,6 +31,8 @@ TEST(DeveloperProps, FilesAndSwitches) {
     } cases[] = {
         {"one switch", R"({"Usage": "Developer props", "Enable NMEA logging": true})", true,
          [](DeveloperOptions& o) { o.m_bNmeaLogging = true; }},
+        {"process control", R"({"Usage": "Developer props", "Enable process control": true})", true,
+         [](DeveloperOptions& o) { o.m_bProcessControl = true; }},
         {"usage compared exactly", R"({"Usage": "developer props", "Enable NMEA logging": true})", false, nullptr},
         {"no usage", R"({"Enable NMEA logging": true})", false, nullptr},
         {"usage not a string", R"({"Usage": 1, "Enable NMEA logging": true})", false, nullptr},

@@ -1,33 +1,34 @@
 #include "zozodi/device/CDeviceConfig.h"
 
+#include <cmath>
+#include <cstring>
 #include <memory>
-#include <string>
+#include <sstream>
 #include <vector>
 
 #include <json/reader.h>
+#include <json/writer.h>
 
 #include "platform/log.h"
 #include "zozodi/base/CDirIterator.h"
 #include "zozodi/base/CFileWinCE.h"
 #include "zozodi/base/NSAssertion.h"
+#include "zozodi/device/DeviceServices.h"
+#include "zozodi/framework/CDeviceInfo.h"
+#include "zozodi/framework/MainSettings.h"
 
 namespace zozodi {
+
 namespace {
 
 CDeviceConfig* s_Instance = nullptr;
 
-// Parses JSON text (comments allowed, collected nowhere); the reader's
-// messages in `errors` on failure.
-bool parseJson(const char* begin, const char* end, Json::Value& value, std::string& errors) {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    try {
-        return reader->parse(begin, end, &value, &errors);
-    } catch (const std::exception& e) {
-        errors = e.what();
-        return false;
-    }
+// Configuration files are a few kilobytes; anything this large is not one,
+// and reading it whole would only risk the memory.
+constexpr uint64_t maxConfigFileSize = 16u << 20;
+
+const Json::Value& devicesOf(const Json::Value& db) {
+    return db.isObject() ? db["Devices"] : Json::Value::nullSingleton();
 }
 
 }  // namespace
@@ -35,67 +36,219 @@ bool parseJson(const char* begin, const char* end, Json::Value& value, std::stri
 CDeviceConfig::CDeviceConfig() { s_Instance = this; }
 
 CDeviceConfig::~CDeviceConfig() {
+    // A stale instance pointer would let a late caller use a dead object.
     if (s_Instance == this) s_Instance = nullptr;
 }
 
 CDeviceConfig& CDeviceConfig::getInstance() {
-    if (!s_Instance) nsAssertionFailed("s_Instance", "", __FILE__, __LINE__, nullptr);
+    if (!s_Instance) nsAssertionFailed("s_Instance", "", "CDeviceConfig.cpp", __LINE__, nullptr);
     return *s_Instance;
 }
 
+bool CDeviceConfig::hasInstance() { return s_Instance != nullptr; }
+
+// ---------------------------------------------------------------- JSON
+
+bool CDeviceConfig::parse(const char* begin, const char* end, Json::Value& out, std::string& errors) {
+    if (end - begin >= 3 && static_cast<unsigned char>(begin[0]) == 0xEF &&
+        static_cast<unsigned char>(begin[1]) == 0xBB && static_cast<unsigned char>(begin[2]) == 0xBF)
+        begin += 3;
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    builder["allowComments"] = true;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    errors.clear();
+    return reader->parse(begin, end, &out, &errors);
+}
+
+std::string CDeviceConfig::styled(const Json::Value& value) {
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "   ";
+    return Json::writeString(builder, value);
+}
+
 void CDeviceConfig::merge(Json::Value& target, const Json::Value& incoming) {
-    if (incoming.isNull()) return;
-    if (!incoming.isObject()) {
+    if (!incoming.isObject() && !incoming.isNull()) {
         target = incoming;
         return;
     }
+    if (incoming.isNull()) return;
+    // Merging an object into a number or string: the target becomes an object.
     if (!target.isObject()) target = Json::Value(Json::objectValue);
-    for (auto it = incoming.begin(); it != incoming.end(); ++it) {
-        const std::string name = it.name();
-        merge(target[name], *it);
+    for (const std::string& name : incoming.getMemberNames()) merge(target[name], incoming[name]);
+}
+
+// ---------------------------------------------------------------- files
+
+CPath CDeviceConfig::readConfigFile(const CPath& folder, const char* extension, Json::Value& value, CString* text,
+                                    const char* who) {
+    CDirIterator it(folder, CString(extension), true, 0);
+    if (!it.valid()) return CPath();
+    CPath path(it.entryPath());
+    const uint64_t listedSize = it.entrySize();
+    it.close();
+    if (listedSize == 0) return path;
+    if (listedSize > maxConfigFileSize) {
+        platform::log_printf("%s: %s is too large (%llu bytes), ignored", who, path.c_str(),
+                             static_cast<unsigned long long>(listedSize));
+        return path;
     }
+    std::unique_ptr<CFileWinCE> file = CFileWinCE::create(path, file_read);
+    if (!file || !file->isOpen()) return path;
+    std::vector<char> buffer(size_t(listedSize) + 1, '\0');
+    const int64_t got = file->read(buffer.data(), size_t(listedSize));
+    file->close();
+    if (got < 0) return path;
+    const char* begin = buffer.data();
+    const char* end = begin + got;
+    std::string errors;
+    if (!parse(begin, end, value, errors)) {
+        value = Json::Value();
+        platform::log_printf("%s: error parsing %s: %s", who, path.c_str(), errors.c_str());
+    }
+    if (text) *text = CString(begin);
+    return path;
 }
 
 void CDeviceConfig::load(const CPath& folder) {
-    m_DevicePath = folder;
-    m_DeviceFile = Json::Value();
-    m_DeviceData = Json::Value();
-    CDirIterator it(folder, "device", true, 0);
-    if (!it.valid() || it.entrySize() == 0) return;
-    m_DevicePath = it.entryPath();
-    std::unique_ptr<CFileWinCE> file = CFileWinCE::create(m_DevicePath, 1);
-    if (!file->isOpen()) return;
-    const int64_t size = file->size();
-    if (size <= 0) return;
-    std::vector<char> text(static_cast<size_t>(size) + 1, '\0');
-    const int64_t got = file->read(text.data(), static_cast<size_t>(size));
-    if (got < 0) return;
-    const char* begin = text.data();
-    const char* end = text.data() + got;
-    if (got >= 3 && static_cast<unsigned char>(begin[0]) == 0xEF && static_cast<unsigned char>(begin[1]) == 0xBB &&
-        static_cast<unsigned char>(begin[2]) == 0xBF)
-        begin += 3;
-    std::string errors;
-    if (!parseJson(begin, end, m_DeviceFile, errors)) {
-        m_DeviceFile = Json::Value();
-        platform::log_printf("CDeviceConfig::load(): error parsing %s: %s", m_DevicePath.c_str(), errors.c_str());
-    }
-    m_DeviceData = m_DeviceFile;
+    // A file gone since the last load leaves nothing of it behind.
+    m_DeviceFileValue = Json::Value();
+    m_DeviceFileText = CString();
+    CPath path = readConfigFile(folder, "device", m_DeviceFileValue, &m_DeviceFileText, "CDeviceConfig::load()");
+    if (!path.empty()) m_DevicePath = path;
+    m_DeviceData = m_DeviceFileValue;
+}
+
+void CDeviceConfig::loadDeviceDb(const CPath& folder) {
+    m_DeviceDb = Json::Value();
+    readConfigFile(folder, "devicedb", m_DeviceDb, nullptr, "CDeviceConfig::loadDeviceDb()");
 }
 
 void CDeviceConfig::init(const CPath& folder, const CString& commandLine) {
+    if (m_DevicePath.empty()) m_DevicePath = folder;
+    loadDeviceDb(folder);
     load(folder);
     if (commandLine.empty()) return;
-    // Only its size: the command line may carry the server's token.
+    m_CommandLine = commandLine;
+    // Its length only: the command line may carry the remote control's token.
     platform::log_printf("CDeviceConfig::init(): parsing command line (%zu bytes)", commandLine.view().size());
     Json::Value parsed;
     std::string errors;
-    if (!parseJson(commandLine.c_str(), commandLine.endPtr(), parsed, errors) || !parsed.isObject()) {
-        platform::log_printf("CDeviceConfig::init(): command line is not a JSON object, ignored");
+    const char* text = commandLine.c_str();
+    if (!parse(text, text + std::strlen(text), parsed, errors)) {
+        platform::log_printf("CDeviceConfig::init(): the command line is not JSON, ignored: %s", errors.c_str());
+        return;
+    }
+    // Only an object names keys; anything else would replace the whole data.
+    if (!parsed.isObject()) {
+        platform::log_printf("CDeviceConfig::init(): the command line is not a JSON object, ignored");
         return;
     }
     platform::log_printf("CDeviceConfig::init(): success");
     merge(m_DeviceData, parsed);
+}
+
+// ---------------------------------------------------------------- apply
+
+void CDeviceConfig::apply(const CString& device, const CString& variant) {
+    m_DeviceData = m_DeviceFileValue;
+    platform::log_printf("CDeviceConfig::apply(%s, %s): device data:\n%s", device.c_str(), variant.c_str(),
+                         styled(m_DeviceData).c_str());
+    if (!device.empty() && !variant.empty()) {
+        const Json::Value* entry = nullptr;
+        const Json::Value& devices = devicesOf(m_DeviceDb);
+        if (devices.isObject()) {
+            const Json::Value& group = devices[device.str()];
+            if (group.isObject()) entry = &group[variant.str()];
+        }
+        if (!entry || !entry->isObject()) {
+            platform::log_printf("CDeviceConfig::apply(%s, %s): invalid devicedb entry", device.c_str(),
+                                 variant.c_str());
+        } else {
+            platform::log_printf("CDeviceConfig::apply(%s, %s): merging with:\n%s", device.c_str(), variant.c_str(),
+                                 styled(*entry).c_str());
+            merge(m_DeviceData, *entry);
+            platform::log_printf("CDeviceConfig::apply(%s, %s): result:\n%s", device.c_str(), variant.c_str(),
+                                 styled(m_DeviceData).c_str());
+        }
+    }
+    initMiscSettings();
+}
+
+void CDeviceConfig::initMiscSettings() {
+    applyLocationProvider();
+    applyJamProtocolVersion();
+    applyDayNightClock();
+    platform::log_printf("CDeviceConfig::initMiscSettings() - Ok");
+}
+
+namespace {
+
+CDynArray<CString> memberNames(const Json::Value& object) {
+    CDynArray<CString> names;
+    if (!object.isObject()) return names;
+    // jsoncpp keeps members in a map: the names come sorted.
+    for (const std::string& name : object.getMemberNames()) names.pushBack(CString(name.c_str()));
+    return names;
+}
+
+}  // namespace
+
+const Json::Value& CDeviceConfig::value(const char* key) const {
+    // Reading through the const operator never adds the member.
+    const Json::Value& data = m_DeviceData;
+    return data.isObject() ? data[key] : Json::Value::nullSingleton();
+}
+
+CDynArray<CString> CDeviceConfig::getDeviceNames() const { return memberNames(devicesOf(m_DeviceDb)); }
+
+CDynArray<CString> CDeviceConfig::getVariantNames(const CString& device) const {
+    const Json::Value& devices = devicesOf(m_DeviceDb);
+    return memberNames(devices.isObject() ? devices[device.str()] : Json::Value::nullSingleton());
+}
+
+void CDeviceConfig::applyScreenSize(int width, int height) {
+    CDeviceInfo& info = CDeviceInfo::instance();
+    applyScreenSize(width, height, info.m_DpiX, info.m_DpiY);
+}
+
+void CDeviceConfig::applyScreenSize(int width, int height, CDoubleField& dpiX, CDoubleField& dpiY) {
+    const Json::Value& size = value("Screen Size");
+    if (!size.isNumeric()) return;
+    const double inches = size.asDouble();
+    // A zero or negative diagonal has no density; the user's choice stays.
+    if (!(inches > 0)) return;
+    const float squares = float(width) * float(width) + float(height) * float(height);
+    const float density = float(std::sqrt(double(squares)) / inches);
+    if (dpiX.get() != -1.0 && dpiY.get() != -1.0) return;
+    dpiX.set(density);
+    dpiY.set(density);
+}
+
+void CDeviceConfig::applyLocationProvider() {
+    DeviceServices& services = deviceServices();
+    if (services.initLocation)
+        services.initLocation(m_DeviceData);
+    else
+        platform::log_printf("CDeviceConfig::applyLocationProvider(): no location manager in this build");
+}
+
+void CDeviceConfig::applyJamProtocolVersion() {
+    const Json::Value& version =
+        value("Jam protocol version");
+    if (!version.isNumeric() || !version.isConvertibleTo(Json::intValue)) return;
+    DeviceServices& services = deviceServices();
+    if (services.setJamProtocolVersion)
+        services.setJamProtocolVersion(version.asInt());
+    else
+        platform::log_printf("CDeviceConfig::applyJamProtocolVersion(%d): no traffic download in this build",
+                             version.asInt());
+}
+
+void CDeviceConfig::applyDayNightClock() {
+    const Json::Value& flag =
+        value("UseLocalTimeForDayNightSwitch");
+    if (flag.isBool()) MainSettings::instance().m_UseLocalTimeForDayNightSwitch = flag.asBool();
 }
 
 }  // namespace zozodi

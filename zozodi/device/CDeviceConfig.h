@@ -1,48 +1,96 @@
 #pragma once
-// CDeviceConfig: what is particular to the device the program runs on, as
-// one JSON object, the device data: the device file (the first "*.device"
-// file in the program folder) with the JSON text of the command line merged
-// over it. Consumers read the device data directly; a key that is absent or
-// of another JSON type leaves its consumer at its default.
+// CDeviceConfig: what is particular to the device the program runs on, read
+// from JSON outside the program and merged into one object, the device data,
+// which the services that depend on the device read.
 //
-// So far it holds what start-up reads before the application exists (the
-// remote-control server's "server" setting among it).
+// Sources, all in the program folder or on the command line:
+//   - the device file: the first file listed with the extension "device";
+//   - the device database: the first file with the extension "devicedb",
+//     {"Devices": {device: {variant: {keys like the device file's}}}};
+//   - the command line: one JSON object.
+// Between init() and the first apply() the device data is the device file
+// with the command line merged in; apply() rebuilds it from the device file
+// and the chosen database entry (the command line no longer counts then).
+//
+// One instance per process (the device profile, a static object of the
+// program; tests make their own). Used on the UI thread.
 #include <json/value.h>
 
+#include "zozodi/base/CDynArray.h"
 #include "zozodi/base/CPath.h"
 #include "zozodi/base/CString.h"
 
 namespace zozodi {
 
+class CDoubleField;
+
 class CDeviceConfig {
 public:
-    // Records itself as the single instance.
     CDeviceConfig();
-    ~CDeviceConfig();
+    virtual ~CDeviceConfig();
     CDeviceConfig(const CDeviceConfig&) = delete;
     CDeviceConfig& operator=(const CDeviceConfig&) = delete;
 
-    // The single instance; an assertion failure when there is none.
+    // The one instance; fails the application assertion "s_Instance" without one.
     static CDeviceConfig& getInstance();
+    static bool hasInstance();
 
-    // Loads the device file from the folder, then merges the command line
-    // when it is given and is a JSON object (other text is logged and ignored).
+    // Reads the device database and the device file from the folder, then
+    // merges the command line (when not empty) into the device data. A
+    // command line that is not JSON is logged and ignored.
     void init(const CPath& folder, const CString& commandLine);
-    // Reads the device file into the device data; a missing or empty file
-    // leaves it null, a damaged one empty (logged).
     void load(const CPath& folder);
+    void loadDeviceDb(const CPath& folder);
+
+    // Device data = device file + the database entry [device][variant] (when
+    // both names are given), then applied to the system.
+    void apply(const CString& device, const CString& variant);
+    virtual void initMiscSettings();
+
+    // The database's device names, sorted; and a device's variant names.
+    CDynArray<CString> getDeviceNames() const;
+    CDynArray<CString> getVariantNames(const CString& device) const;
+
+    // "Screen Size" (inches) turns the screen's pixel size into the density
+    // settings, unless both were set already.
+    void applyScreenSize(int width, int height);
+    void applyScreenSize(int width, int height, CDoubleField& dpiX, CDoubleField& dpiY);
+    void applyLocationProvider();
+    void applyJamProtocolVersion();
+    void applyDayNightClock();
 
     const Json::Value& deviceData() const { return m_DeviceData; }
+    // A member of the device data; null when absent or when the data is no object.
+    const Json::Value& value(const char* key) const;
+    const Json::Value& deviceFileValue() const { return m_DeviceFileValue; }
+    const Json::Value& deviceDb() const { return m_DeviceDb; }
     const CPath& devicePath() const { return m_DevicePath; }
+    const CString& deviceFileText() const { return m_DeviceFileText; }
+    const CString& commandLine() const { return m_CommandLine; }
 
-    // Merges `incoming` into `target`: objects member by member at every
-    // depth; any other value but null replaces the target whole.
+    // Objects merge member by member at every depth; any other incoming value
+    // but null replaces the target whole; null changes nothing.
     static void merge(Json::Value& target, const Json::Value& incoming);
+    // JSON as the configuration files are read: comments allowed, one
+    // leading UTF-8 byte-order mark skipped. False with the reader's messages.
+    static bool parse(const char* begin, const char* end, Json::Value& out, std::string& errors);
+    // The data as indented text (for the log).
+    static std::string styled(const Json::Value& value);
+
+protected:
+    Json::Value m_DeviceData;
 
 private:
+    // Finds the first file with the extension in the folder and parses it
+    // into `value`. Returns the file's path (empty when there is none).
+    CPath readConfigFile(const CPath& folder, const char* extension, Json::Value& value, CString* text,
+                         const char* who);
+
     CPath m_DevicePath;
-    Json::Value m_DeviceData;
-    Json::Value m_DeviceFile;
+    CString m_DeviceFileText;
+    CString m_CommandLine;
+    Json::Value m_DeviceFileValue;
+    Json::Value m_DeviceDb;
 };
 
 }  // namespace zozodi

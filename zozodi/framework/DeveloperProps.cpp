@@ -60,6 +60,7 @@ bool parseDeveloperProps(std::string_view bytes, DeveloperOptions& options) {
     takeBool(root, "Enable guidance debug mode", options.m_bGuidanceDebugMode);
     takeBool(root, "Display map render stats", options.m_bMapRenderStats);
     takeBool(root, "Enable NMEA logging", options.m_bNmeaLogging);
+    takeBool(root, "Enable process control", options.m_bProcessControl);
     takeBool(root, "Enable GPX logging", options.m_bGpxLogging);
     takeBool(root, "Enable logging", options.m_bLogging);
     takeBool(root, "Enable file log", options.m_bFileLog);

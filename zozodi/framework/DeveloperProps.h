@@ -20,6 +20,9 @@ struct DeveloperOptions {
     bool m_bFileLog = true;              // "Enable file log"
     bool m_bConsoleLog = true;           // "Enable console log"
     bool m_bLogMemoryStats = true;       // "Enable log memory stats"
+    // "Enable process control": lets the device profile close the device's
+    // shell and other programs (SIGTERM, same user only); off, it only logs.
+    bool m_bProcessControl = false;
     int32_t m_nLogFlushPeriod = 2500;    // "Log flush period", ms
     int32_t m_nLogMemoryStatsUpdatePeriod = 1000;  // "Log memory stats update period", ms
 };

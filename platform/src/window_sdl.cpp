@@ -26,6 +26,8 @@ int virtual_key(SDL_Keycode key) {
         case SDLK_KP_ENTER: return vk_return;
         case SDLK_ESCAPE: return vk_escape;
         case SDLK_SPACE: return vk_space;
+        case SDLK_LCTRL:
+        case SDLK_RCTRL: return vk_control;
         case SDLK_LEFT: return vk_left;
         case SDLK_UP: return vk_up;
         case SDLK_RIGHT: return vk_right;
@@ -54,7 +56,7 @@ public:
         wake_event_ = SDL_RegisterEvents(1);
         if (wake_event_ == Uint32(-1)) return false;
         window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width(),
-                                   height(), SDL_WINDOW_SHOWN);
+                                   height(), SDL_WINDOW_SHOWN | (config.always_on_top ? SDL_WINDOW_ALWAYS_ON_TOP : 0));
         // The software renderer needs nothing of the display but a framebuffer,
         // so the window works the same on a virtual X server.
         if (window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -79,6 +81,10 @@ public:
         } else {
             SDL_HideWindow(window_);
         }
+    }
+
+    void raise() override {
+        if (visible_) SDL_RaiseWindow(window_);
     }
 
     bool pump(uint32_t wait_ms) override {

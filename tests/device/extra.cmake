@@ -29,3 +29,23 @@ endforeach()
 add_custom_target(device_prompts DEPENDS ${_prompts})
 add_dependencies(${NAV_TEST_TARGET} device_prompts)
 target_compile_definitions(${NAV_TEST_TARGET} PRIVATE NAV_DEVICE_PROMPTS="${_prompt_dir}")
+
+# The program itself, started as a process by the shell tests.
+add_dependencies(${NAV_TEST_TARGET} zozodi)
+target_compile_definitions(${NAV_TEST_TARGET} PRIVATE NAV_PROGRAM="$<TARGET_FILE:zozodi>")
+target_link_libraries(${NAV_TEST_TARGET} PRIVATE dep::png)
+
+# The program's window on a virtual X server, compared with the frame of a
+# headless run. Without the tools (scripts/install-deps.sh installs them)
+# the test is not registered.
+find_program(NAV_XVFB_RUN xvfb-run)
+find_program(NAV_XWD xwd)
+if(NAV_XVFB_RUN AND NAV_XWD)
+  add_test(NAME Shell.UnderXvfb
+    COMMAND ${NAV_XVFB_RUN} -a -s "-screen 0 800x600x24"
+            $<TARGET_FILE:${NAV_TEST_TARGET}> --gtest_filter=ShellUnderXvfb.*)
+  # The X libraries keep allocations for the life of the process.
+  set_tests_properties(Shell.UnderXvfb PROPERTIES
+    LABELS device TIMEOUT 120
+    ENVIRONMENT "NAV_XVFB_TEST=1;NAV_XWD=${NAV_XWD};ASAN_OPTIONS=detect_leaks=0")
+endif()

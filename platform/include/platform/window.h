@@ -63,6 +63,7 @@ struct Window_config {
     int height = 272;
     std::string title = "window";
     Window_kind kind = Window_kind::automatic;
+    bool always_on_top = false;  // above other programs' windows
 };
 
 class Window {
@@ -91,6 +92,8 @@ public:
 
     // UI thread.
     virtual void show(bool visible) = 0;
+    // Brings the window in front of other programs' windows.
+    virtual void raise() {}
     bool visible() const { return visible_; }
     // Handles what has arrived (input, posted messages, pending updates),
     // waiting at most `wait_ms` for something first (0xFFFFFFFF: no limit).
@@ -149,6 +152,7 @@ bool display_available();
 // Virtual key codes delivered with wm_keydown / wm_keyup.
 constexpr int vk_back = 0x08;
 constexpr int vk_tab = 0x09;
+constexpr int vk_control = 0x11;  // either Ctrl key
 constexpr int vk_return = 0x0D;
 constexpr int vk_escape = 0x1B;
 constexpr int vk_space = 0x20;

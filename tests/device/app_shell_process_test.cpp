@@ -1,0 +1,267 @@
+// The program as a process: it starts, shows the start-up screen, answers a
+// second start, and closes on SIGTERM after saving its settings. Under
+// xvfb-run (ctest -R Shell.UnderXvfb) its SDL window must show what a
+// headless run draws.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/paths.h"
+#include "support/temp_dir.h"
+#include "zozodi/device/SingleInstance.h"
+#include "zozodi/framework/CDeviceInfo.h"
+#include "zozodi/framework/CProfile.h"
+#include "zozodi/framework/MainSettings.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// One run of the program, its output in a file; killed if a test leaves it running.
+class Program {
+public:
+    Program(const std::vector<std::string>& args, const std::filesystem::path& output) {
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(NAV_PROGRAM));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            execv(NAV_PROGRAM, argv.data());
+            _exit(127);
+        }
+    }
+    ~Program() {
+        if (running()) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool running() const { return pid_ > 0 && !exited_; }
+    void signal(int sig) { kill(pid_, sig); }
+    // The exit code; -1 when it has not ended in time, -2 when a signal ended it.
+    int wait(std::chrono::milliseconds limit) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (running()) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                exited_ = true;
+                code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+                break;
+            }
+            if (std::chrono::steady_clock::now() >= until) return -1;
+            std::this_thread::sleep_for(20ms);
+        }
+        return code_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    int code_ = -1;
+};
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> rgb;  // 0x00RRGGBB
+};
+
+std::optional<Picture> readPng(const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) return std::nullopt;
+    Picture p{int(image.width), int(image.height), {}};
+    for (size_t i = 0; i + 2 < bytes.size(); i += 3)
+        p.rgb.push_back(uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2]);
+    return p;
+}
+
+// The program's own view of its window, once the start-up has finished.
+std::optional<Picture> startupScreen(const std::filesystem::path& folder) {
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < until) {
+        if (readFile(folder / "zozodi.log").find("CLoaderFSM::finished()") != std::string::npos) {
+            std::this_thread::sleep_for(500ms);  // the new root's first paint
+            const std::string reply = zozodi::SingleInstance::send(folder.string(), "screenshot", 10000);
+            if (reply.rfind("ok ", 0) != 0) {
+                ADD_FAILURE() << "screenshot: " << reply;
+                return std::nullopt;
+            }
+            return readPng(reply.substr(3));
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    ADD_FAILURE() << "the start-up did not finish:\n" << readFile(folder / "zozodi.log");
+    return std::nullopt;
+}
+
+void writeProgramFolder(const navtest::TempDir& dir, const std::string& deviceFile) {
+    dir.write("developer.props", R"({"Usage": "Developer props", "Enable logging": true, "Enable file log": true,
+                                    "Enable console log": false, "Log flush period": 50})");
+    if (!deviceFile.empty()) dir.write("unit.device", deviceFile);
+}
+
+TEST(ShellProcess, StartsAnswersASecondStartAndSavesTheSettingsOnSigterm) {
+    navtest::TempDir dir;
+    writeProgramFolder(dir, R"({"Screen Size": 5, "Inet": "GPRS"})");
+    Program program({"--headless", "--appdir", dir.str()}, dir.path() / "out.txt");
+
+    std::optional<Picture> screen = startupScreen(dir.path());
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->width, 480);
+    ASSERT_EQ(screen->height, 272);
+    // Dark text on a light background: the screen is drawn, not blank.
+    size_t dark = 0, light = 0;
+    for (uint32_t p : screen->rgb) ((p & 0xFF) < 0x40 ? dark : light) += 1;
+    EXPECT_GT(dark, 500u);
+    EXPECT_GT(light, screen->rgb.size() / 2);
+
+    {
+        Program second({"--headless", "--appdir", dir.str()}, dir.path() / "second.txt");
+        EXPECT_EQ(second.wait(20s), 0);
+        EXPECT_NE(readFile(dir.path() / "second.txt").find("already running"), std::string::npos);
+    }
+    for (int i = 0; i < 100 && readFile(dir.path() / "zozodi.log").find("command \"front\"") == std::string::npos; ++i)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_NE(readFile(dir.path() / "zozodi.log").find("command \"front\""), std::string::npos);
+
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.wait(30s), 0) << readFile(dir.path() / "out.txt");
+    const std::string log = readFile(dir.path() / "zozodi.log");
+    EXPECT_NE(log.find("WM_DESTROY, settings saved"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "zozodi.sock"));
+
+    // What the device file set was stored.
+    const std::string saved = platform::app_directory();
+    platform::set_app_directory(dir.str());
+    {
+        zozodi::CProfile profile;
+        profile.Init(zozodi::CPath("settings.db"));
+        zozodi::CDeviceInfo info(profile);
+        EXPECT_NEAR(info.m_DpiX.get(), 110.34, 0.01);  // a 480 x 272 screen of 5 inches
+        EXPECT_NEAR(info.m_DpiY.get(), 110.34, 0.01);  // a 480 x 272 screen of 5 inches
+        zozodi::MainSettings settings(profile);
+        EXPECT_EQ(settings.getInetConnectionType().str(), "GPRS");
+    }
+    platform::set_app_directory(saved);
+}
+
+TEST(ShellProcess, HelpAndBadArgumentsPrintTheUsage) {
+    navtest::TempDir dir;
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+    } cases[] = {
+        {{"--help"}, 0},
+        {{"--headless", "--appdir"}, 2},
+        {{"--fullscreen"}, 2},
+        {{"--appdir", (dir.path() / "missing").string()}, 1},
+    };
+    for (const Case& c : cases) {
+        Program program(c.args, dir.path() / "out.txt");
+        EXPECT_EQ(program.wait(20s), c.code) << c.args[0];
+        const std::string out = readFile(dir.path() / "out.txt");
+        if (c.code != 1) {
+            EXPECT_NE(out.find("usage: zozodi"), std::string::npos) << c.args[0] << ": " << out;
+        } else {
+            EXPECT_NE(out.find("cannot use the program folder"), std::string::npos) << out;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- under Xvfb
+
+std::optional<Picture> readXwd(const std::string& file) {
+    const std::string text = readFile(file);
+    const std::vector<uint8_t> b(text.begin(), text.end());
+    auto be32 = [&](size_t at) {
+        return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+    };
+    if (b.size() < 100) return std::nullopt;
+    const uint32_t headerSize = be32(0), width = be32(16), height = be32(20), byteOrder = be32(28);
+    const uint32_t bpp = be32(44), bytesPerLine = be32(48), colours = be32(76);
+    if (bpp != 32) return std::nullopt;
+    const size_t data = size_t(headerSize) + size_t(colours) * 12;
+    if (b.size() < data + size_t(bytesPerLine) * height) return std::nullopt;
+    Picture p{int(width), int(height), {}};
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint8_t* q = &b[data + y * bytesPerLine + x * 4];
+            const uint32_t v = byteOrder == 0 ? (q[0] | q[1] << 8 | q[2] << 16 | uint32_t(q[3]) << 24)
+                                              : (uint32_t(q[0]) << 24 | q[1] << 16 | q[2] << 8 | q[3]);
+            p.rgb.push_back(v & 0xFFFFFF);
+        }
+    return p;
+}
+
+size_t differingPixels(const Picture& a, const Picture& b) {
+    if (a.width != b.width || a.height != b.height) return SIZE_MAX;
+    size_t n = 0;
+    for (size_t i = 0; i < a.rgb.size(); ++i)
+        for (int shift : {0, 8, 16})
+            if (std::abs(int((a.rgb[i] >> shift) & 0xFF) - int((b.rgb[i] >> shift) & 0xFF)) > 8) {
+                ++n;
+                break;
+            }
+    return n;
+}
+
+TEST(ShellUnderXvfb, WindowShowsTheStartupScreenOfAHeadlessRun) {
+    if (!std::getenv("NAV_XVFB_TEST")) GTEST_SKIP() << "runs under xvfb-run only (ctest -R Shell.UnderXvfb)";
+    navtest::TempDir headlessDir, windowDir;
+    writeProgramFolder(headlessDir, "");
+    writeProgramFolder(windowDir, "");
+    Program headless({"--headless", "--appdir", headlessDir.str()}, headlessDir.path() / "out.txt");
+    Program windowed({"--appdir", windowDir.str()}, windowDir.path() / "out.txt");
+
+    std::optional<Picture> expected = startupScreen(headlessDir.path());
+    ASSERT_TRUE(expected);
+    ASSERT_TRUE(startupScreen(windowDir.path()));
+    EXPECT_NE(readFile(windowDir.path() / "zozodi.log").find("InitInstance(): SDL window"), std::string::npos);
+
+    const std::string dump = (windowDir.path() / "window.xwd").string();
+    const std::string command =
+        std::string(std::getenv("NAV_XWD")) + " -silent -name 'WAYFINDORIX 5' -out '" + dump + "'";
+    size_t differing = SIZE_MAX;
+    for (int attempt = 0; attempt < 50 && differing != 0; ++attempt) {
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        std::optional<Picture> shown = readXwd(dump);
+        ASSERT_TRUE(shown) << "not a 32-bit TrueColor dump";
+        differing = differingPixels(*shown, *expected);
+        if (differing != 0) std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(differing, 0u);
+
+    headless.signal(SIGTERM);
+    windowed.signal(SIGTERM);
+    EXPECT_EQ(headless.wait(30s), 0);
+    EXPECT_EQ(windowed.wait(30s), 0) << readFile(windowDir.path() / "out.txt");
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+// The start-up wizard: the splash, the first-run language step, the
+// connection step, and "zozodi.event.finit" at the end.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/paths.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+#include "zozodi/framework/AppEvents.h"
+#include "zozodi/framework/CLoaderCEFSM.h"
+#include "zozodi/framework/CProfile.h"
+#include "zozodi/framework/CStrResMgr.h"
+#include "zozodi/framework/MainSettings.h"
+#include "zozodi/framework/RootActivityEvents.h"
+
+namespace loadertest {
+
+using namespace zozodi;
+
+std::vector<std::string>& entered() {
+    static std::vector<std::string> names;
+    return names;
+}
+
+class LanguagesState : public CFrameState {
+    ZOZODI_CLASS(LanguagesState)
+public:
+    void enter(CRefPtr<CEvent>&) override { entered().push_back("languages"); }
+    void leave(CRefPtr<CEvent>&) override {}
+    void onReenter(CRefPtr<CEvent>&) override { entered().push_back("languages again"); }
+};
+class ConnectionState : public CFrameState {
+    ZOZODI_CLASS(ConnectionState)
+public:
+    void enter(CRefPtr<CEvent>&) override { entered().push_back("connection"); }
+    void leave(CRefPtr<CEvent>&) override {}
+    void onReenter(CRefPtr<CEvent>&) override { entered().push_back("connection again"); }
+};
+class StepDrawer : public CDrawer {
+    ZOZODI_CLASS(StepDrawer)
+public:
+    void draw(const CRectF&, CGraphContext&) override {}
+};
+
+ZOZODI_REGISTER_CLASS(LanguagesState, CFrameState, "zozodi.test.loader.languages")
+ZOZODI_REGISTER_CLASS(ConnectionState, CFrameState, "zozodi.test.loader.inetconn")
+ZOZODI_REGISTER_CLASS(StepDrawer, CDrawer, "zozodi.test.loader.drawer")
+
+// Counts the start-up's end on mainEQ.
+class FinitCounter : public CEventHandler {
+public:
+    void handle(CRefPtr<CEvent>& event) override {
+        if (queryAs<CFinitEvent>(event.get())) ++count;
+    }
+    int count = 0;
+};
+
+std::string langFile(const std::string& locale, const std::string& name) {
+    return "{ \"Usage\": \"UI language\", \"Locale id\": \"" + locale + "\", \"Language name\": \"" + name +
+           "\", \"Strings\": {} }";
+}
+
+class LoaderFSM : public testing::Test {
+protected:
+    void SetUp() override {
+        savedApp = platform::app_directory();
+        platform::set_app_directory(tmp.str());
+        tmp.write("langres/a.lang", langFile("de_DE", "Deutsch"));
+        tmp.write("langres/b.lang", langFile("ru_RU", "Русский"));
+        CProfile::instance().Init(CPath("settings.db"));
+        CStrResMgr::instance().init(CPath("strres.db"));
+        CLoaderFSM::setSplashMs(0);
+        counter = new FinitCounter();
+        const CClassInfo* finit = &CFinitEvent::classInfo();
+        mainEQ().installHandler(CRefPtr<CEventHandler>(counter), 1, &finit);
+        entered().clear();
+    }
+    void TearDown() override {
+        mainEQ().uninstallHandler(CRefPtr<CEventHandler>(counter), 0, nullptr);
+        CLoaderCEFSM::stepClasses() = CLoaderCEFSM::StepClasses();
+        platform::set_app_directory(savedApp);
+    }
+    void useTestSteps() {
+        CLoaderCEFSM::StepClasses& classes = CLoaderCEFSM::stepClasses();
+        classes.languagesState = "zozodi.test.loader.languages";
+        classes.languagesDrawer = "zozodi.test.loader.drawer";
+        classes.connectionState = "zozodi.test.loader.inetconn";
+        classes.connectionDrawer = "zozodi.test.loader.drawer";
+    }
+    // The start-up root as the application makes it, made current.
+    void start() {
+        root = new CRootFrame();
+        root->setRect({0, 0, 100, 60});
+        CRefPtr<CFrameFSM> machine;
+        assignCast(machine, createFSM(findClass("zozodi.fsm.loader_ce")));
+        ASSERT_TRUE(machine);
+        root->setFSM(machine);
+        post(activate_root_event());
+    }
+    void post(const CRefPtr<CEvent>& event) {
+        root->queue().post(event);
+        root->queue().dispatch();
+        // The splash's delayed step (no delay here) comes with the next dispatch.
+        root->queue().dispatch();
+        mainEQ().dispatch();
+    }
+    void next() { post(CRefPtr<CEvent>(new CNextDlgEvent())); }
+    std::string current() {
+        CFSMState* state = root->getFSM()->currentState();
+        return state ? state->getClass()->name : "none";
+    }
+
+    navtest::TempDir tmp;
+    std::string savedApp;
+    FinitCounter* counter = nullptr;
+    CRefPtr<CRootFrame> root;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(LoaderFSM, FirstRunStartsWithTheLanguageStepAfterTheSplash) {
+    useTestSteps();
+    start();
+    EXPECT_EQ(current(), "zozodi.test.loader.languages");
+    EXPECT_EQ(counter->count, 0);
+    next();
+    EXPECT_EQ(current(), "none");
+    EXPECT_EQ(counter->count, 1);
+    EXPECT_EQ(entered(), Names{"languages"});
+}
+
+TEST_F(LoaderFSM, StoredSettingsSkipTheLanguageStepAndMakeTheStoredLanguageCurrent) {
+    useTestSteps();
+    MainSettings::instance().setLanguage(1);
+    ASSERT_TRUE(CProfile::instance().saveAll());
+    CStrResMgr::instance().setLanguage(0);
+    ASSERT_EQ(CStrResMgr::instance().current(), 0);
+    start();
+    EXPECT_EQ(CStrResMgr::instance().current(), 1);
+    // The splash went straight to the end.
+    EXPECT_EQ(current(), "none");
+    EXPECT_EQ(counter->count, 1);
+    EXPECT_EQ(entered(), Names{});
+}
+
+TEST_F(LoaderFSM, ConnectionStepStaysOnApplyAndMovesOnWithNext) {
+    useTestSteps();
+    MainSettings::instance().setInetConnectionType(CString("GPRS"));
+    ASSERT_TRUE(CProfile::instance().saveAll());
+    start();
+    EXPECT_EQ(current(), "zozodi.test.loader.inetconn");
+    post(CRefPtr<CEvent>(new CWzdApplyEvent()));
+    EXPECT_EQ(current(), "zozodi.test.loader.inetconn");
+    next();
+    EXPECT_EQ(counter->count, 1);
+    EXPECT_EQ(entered(), (Names{"connection", "connection again"}));
+}
+
+TEST_F(LoaderFSM, StepsWhoseScreensAreMissingAreLeftOut) {
+    MainSettings::instance().setInetConnectionType(CString("BT"));
+    navtest::LogCapture log;
+    start();
+    EXPECT_TRUE(log.contains("step zozodi.frame.state.loader.languages / zozodi.drawer.loader.languages is not available"));
+    EXPECT_TRUE(log.contains("step zozodi.state.frame.wzd.inetconn / zozodi.drawer.wzd.inetconn is not available"));
+    EXPECT_EQ(current(), "none");
+    EXPECT_EQ(counter->count, 1);
+}
+
+TEST_F(LoaderFSM, SplashWaitsForItsRootToBecomeCurrent) {
+    CLoaderFSM::setSplashMs(60000);
+    start();
+    EXPECT_EQ(current(), "zozodi.state.frame.loader.splash");
+    EXPECT_TRUE(root->getFSM()->stateDrawer());
+    EXPECT_EQ(counter->count, 0);
+}
+
+}  // namespace loadertest

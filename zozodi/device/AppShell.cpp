@@ -1,0 +1,328 @@
+#include "zozodi/device/AppShell.h"
+
+#include <SDL.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "navcore/version.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+#include "platform/window.h"
+#include "zozodi/base/CThread.h"
+#include "zozodi/base/CrashReport.h"
+#include "zozodi/device/CPowerManager.h"
+#include "zozodi/device/CShellStandInApp.h"
+#include "zozodi/device/CWakeLockThread.h"
+#include "zozodi/device/SingleInstance.h"
+#include "zozodi/framework/AppEvents.h"
+#include "zozodi/framework/CBaseApp.h"
+#include "zozodi/framework/CDeviceInfo.h"
+#include "zozodi/framework/CMainThreadProc.h"
+#include "zozodi/framework/CProfile.h"
+#include "zozodi/framework/DeveloperProps.h"
+#include "zozodi/framework/MainSettings.h"
+#include "zozodi/framework/ShellState.h"
+
+namespace zozodi {
+
+namespace {
+
+// The screen: the window's size in pixels.
+constexpr int screenWidth = 480;
+constexpr int screenHeight = 272;
+// 1 / 4.3: a 4.3-inch diagonal, when the user has chosen no density.
+constexpr double defaultInchesPerPixelDiagonal = 0.2325581292193156;
+
+sigset_t closeSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+// What the window procedure and the shell's helper threads share.
+struct ShellRun {
+    std::mutex windowLock;            // guards `window` for the helper threads
+    platform::Window* window = nullptr;
+    CRefPtr<CMainThreadProc> mainProc;
+    bool ctrlDown = false;            // UI thread only
+    std::atomic<bool> closeAsked{false};
+};
+
+ShellRun& run() {
+    static ShellRun state;
+    return state;
+}
+
+bool postToWindow(uint32_t message, uintptr_t wparam = 0) {
+    std::lock_guard<std::mutex> lock(run().windowLock);
+    return run().window && run().window->post(message, wparam, 0);
+}
+
+void closeApplication() {
+    // Without an application object nobody would handle the close event.
+    if (CBaseApp::getInstance())
+        postCloseApp();
+    else
+        postToWindow(platform::wm_destroy);
+}
+
+void showAbout(platform::Window& window) {
+    platform::log_printf("AboutDlgProc(): %s", aboutText());
+    if (window.kind() == platform::Window_kind::sdl)
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "About", aboutText(), nullptr);
+}
+
+void onCommand(platform::Window& window, uint32_t command) {
+    switch (command) {
+        case cmd_close: closeApplication(); break;
+        case cmd_about: showAbout(window); break;
+        default: break;  // Ctrl+Q's command 1 among them: nothing
+    }
+}
+
+void onKey(platform::Window& window, const platform::Window_message& m, bool down) {
+    const int key = int(m.wparam);
+    if (key == platform::vk_control) {
+        run().ctrlDown = down;
+        return;
+    }
+    if (!down || !run().ctrlDown) return;
+    if (key == 'A') onCommand(window, cmd_about);
+    if (key == 'Q') onCommand(window, 1);
+}
+
+void windowProcedureImpl(platform::Window& window, const platform::Window_message& m) {
+    CMainThreadProc* proc = run().mainProc.get();
+    const int x = platform::pointer_x(m.lparam);
+    const int y = platform::pointer_y(m.lparam);
+    switch (m.message) {
+        case platform::wm_paint: CBaseApp::SetNeedsDisplay(); break;
+        case platform::wm_close: closeApplication(); break;
+        case platform::wm_destroy:
+            if (!CProfile::instance().saveAll()) platform::log_printf("WndProc(): the settings could not all be saved");
+            platform::log_printf("WndProc(): WM_DESTROY, settings saved");
+            window.destroy();
+            break;
+        case wm_command: onCommand(window, uint32_t(m.wparam & 0xFFFF)); break;
+        case platform::wm_mousemove:
+            if (proc) proc->pointerMoved(x, y);
+            break;
+        case platform::wm_lbuttondown:
+            if (proc) proc->pointerPressed(x, y);
+            break;
+        case platform::wm_lbuttonup:
+            if (proc) proc->pointerReleased(x, y);
+            break;
+        case platform::wm_keydown: onKey(window, m, true); break;
+        case platform::wm_keyup: onKey(window, m, false); break;
+        case wm_show_app: {
+            const bool on = m.wparam != 0;
+            shell_set_display_on(on);
+            window.show(on);
+            window.raise();
+            if (on) CBaseApp::SetNeedsDisplay();
+            break;
+        }
+        case wm_bring_to_front: window.raise(); break;
+        default: break;
+    }
+}
+
+// The window's graph context, the main-thread object and the application
+// object, in the order the application needs them.
+bool createApplication(platform::Window& window, CThread*& mainThread) {
+    const int width = window.width();
+    const int height = window.height();
+    CRefPtr<CGraphContext_WinCE_GDI_AGG_565> gc(new CGraphContext_WinCE_GDI_AGG_565());
+    if (!gc->init(float(width), float(height))) return false;
+    CDeviceInfo& info = CDeviceInfo::instance();
+    float dpiX = float(info.m_DpiX.get());
+    float dpiY = float(info.m_DpiY.get());
+    if (!(dpiX > 0.0f) || !(dpiY > 0.0f)) {
+        const double d = std::sqrt(double(height) * height + double(width) * width) * defaultInchesPerPixelDiagonal;
+        dpiX = dpiY = float(d);
+    }
+    gc->setDPI(dpiX, dpiY);
+    gc->setFlag(false);
+
+    CRefPtr<CMainThreadProc> proc(new CMainThreadProc());
+    proc->setWindow(&window);
+    proc->setGraphContext(gc);
+    run().mainProc = proc;
+    shell_set_main_window(&window);
+    shell_set_main_thread(proc);
+    shell_set_restore_hook([] { deviceProfile().restoreShell(); });
+
+    shell_set_start_fsm_key(shellStartMachine);
+    CBaseApp::Create(CShellStandInApp::classKey, gc->getDrawingArea(), 0);
+    mainThread = CThread::create(proc.get(), CString("MainThread"), false, 2, 0);
+    return mainThread != nullptr;
+}
+
+// Turns the close signals into the window's close message.
+class CloseSignalWatcher {
+public:
+    void start() {
+        const sigset_t set = closeSignals();
+        m_SignalFd = ::signalfd(-1, &set, SFD_CLOEXEC);
+        m_StopFd = ::eventfd(0, EFD_CLOEXEC);
+        if (m_SignalFd < 0 || m_StopFd < 0) {
+            platform::log_printf("CloseSignalWatcher: no signal descriptor; signals end the program unsaved");
+            return;
+        }
+        m_Thread = std::thread([this] { watch(); });
+    }
+    void stop() {
+        if (m_Thread.joinable()) {
+            const uint64_t one = 1;
+            [[maybe_unused]] ssize_t n = ::write(m_StopFd, &one, sizeof one);
+            m_Thread.join();
+        }
+        if (m_SignalFd >= 0) ::close(m_SignalFd);
+        if (m_StopFd >= 0) ::close(m_StopFd);
+        m_SignalFd = m_StopFd = -1;
+    }
+
+private:
+    void watch() {
+        for (;;) {
+            pollfd fds[2] = {{m_SignalFd, POLLIN, 0}, {m_StopFd, POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0) continue;
+            if (fds[1].revents) return;
+            signalfd_siginfo info{};
+            if (::read(m_SignalFd, &info, sizeof info) != ssize_t(sizeof info)) continue;
+            platform::log_printf("zozodi: signal %u, closing", info.ssi_signo);
+            run().closeAsked.store(true);
+            postToWindow(platform::wm_close);
+        }
+    }
+
+    int m_SignalFd = -1;
+    int m_StopFd = -1;
+    std::thread m_Thread;
+};
+
+std::string answerCommand(const std::string& command) {
+    if (command == "front") return postToWindow(wm_bring_to_front) ? "ok" : "closing";
+    if (command == "show 1" || command == "show 0")
+        return postToWindow(wm_show_app, command.back() == '1' ? 1 : 0) ? "ok" : "closing";
+    if (command == "screenshot") {
+        std::lock_guard<std::mutex> lock(run().windowLock);
+        if (!run().window) return "closing";
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::path(platform::app_directory()) / "screenshots";
+        std::filesystem::create_directories(folder, error);
+        const std::string path = (folder / "window.png").string();
+        return run().window->dump_png(path) ? "ok " + path : "failed";
+    }
+    return "unknown";
+}
+
+void endThread(CThread*& thread, const char* name) {
+    if (!thread) return;
+    if (CThread::Destroy(thread, true, 5000) != 0) platform::log_printf("zozodi: %s did not end", name);
+    thread = nullptr;
+}
+
+}  // namespace
+
+CCEDeviceConfig& deviceProfile() {
+    static CCEDeviceConfig profile;
+    return profile;
+}
+
+void blockCloseSignals() {
+    const sigset_t set = closeSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void shellWindowProcedure(platform::Window& window, const platform::Window_message& message) {
+    windowProcedureImpl(window, message);
+}
+
+const char* aboutText() {
+    static const std::string text =
+        std::string(shellWindowTitle) + "\nVersion " + navcore_version_text().c_str() + "\nA car navigation system";
+    return text.c_str();
+}
+
+int AppMain(const ShellOptions& options, SingleInstance& instance) {
+    CBaseApp::Create();
+
+    CCEDeviceConfig& profile = deviceProfile();
+    profile.setProcessControlEnabled(developerOptions().m_bProcessControl);
+    profile.setScreenSize(screenWidth, screenHeight);
+    MainSettings& settings = MainSettings::instance();
+    profile.apply(settings.getDeviceName(), settings.getDeviceVariant());
+
+    platform::Window_config config;
+    config.width = screenWidth;
+    config.height = screenHeight;
+    config.title = shellWindowTitle;
+    config.kind = options.headless ? platform::Window_kind::headless : platform::Window_kind::automatic;
+    config.always_on_top = profile.isAlwaysOnTop();
+    std::unique_ptr<platform::Window> window = platform::create_window(config, shellWindowProcedure);
+    if (!window) {
+        platform::log_printf("InitInstance(): no window could be created");
+        std::fprintf(stderr, "zozodi: no window could be created (see the log)\n");
+        return 1;
+    }
+    platform::log_printf("InitInstance(): %s window %dx%d, always on top %d",
+                         window->kind() == platform::Window_kind::sdl ? "SDL" : "headless", window->width(),
+                         window->height(), int(config.always_on_top));
+    {
+        std::lock_guard<std::mutex> lock(run().windowLock);
+        run().window = window.get();
+    }
+    CloseSignalWatcher signals;
+    signals.start();
+
+    CThread* mainThread = nullptr;
+    CThread* wakeThread = nullptr;
+    const bool created = createApplication(*window, mainThread);
+    if (created) {
+        window->show(true);
+        // As a freshly shown window is painted.
+        window->post(platform::wm_paint);
+        instance.listen(answerCommand);
+        wakeThread = CThread::create(new CWakeLockThread(), CString("WakeLockThread"), false, 0, 0);
+        // A signal that came while the window was made.
+        if (run().closeAsked.load()) window->post(platform::wm_close);
+        window->run();
+    } else {
+        platform::log_printf("WM_CREATE: the application could not be created");
+    }
+
+    // Nothing may reach the window any more before it goes.
+    instance.release();
+    signals.stop();
+    {
+        std::lock_guard<std::mutex> lock(run().windowLock);
+        run().window = nullptr;
+    }
+    endThread(wakeThread, "WakeLockThread");
+    endThread(mainThread, "MainThread");
+    CBaseApp::releaseInstance();
+    shell_set_main_thread(nullptr);
+    shell_set_main_window(nullptr);
+    run().mainProc.reset();
+    window.reset();
+    power_manager().RestoreDefaults();
+    platform::log_printf("zozodi: closed");
+    return created ? 0 : 1;
+}
+
+}  // namespace zozodi

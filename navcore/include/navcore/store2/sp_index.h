@@ -19,6 +19,15 @@ namespace navcore {
 
 class Global_dataset;
 class Path_query;
+class Query_sink;
+class Path_record_consumer;
+
+// Takes the outline paths a region query finds; false stops the query.
+class Region_sink {
+public:
+    virtual ~Region_sink() = default;
+    virtual bool add(obj_id path) = 0;
+};
 
 struct Sp_sort_entry {
     uint64_t key = 0;
@@ -59,6 +68,24 @@ public:
     std::vector<Sp_box_entry>& box_cache() { return box_cache_; }
     std::set<obj_id>& cached_layers() { return cached_layers_; }
     void set_current() { stale_ = false; }
+
+    // Refills the box cache with the boxes of every path of the
+    // "admin:country" and "admin:region" layers of all open databases when
+    // it is stale; true when it did. Takes the mutex.
+    bool check_bbox_cache();
+
+    // Hands every path of `layers` (dataset-wide ids) in the databases
+    // `db_slots` whose box meets the query's rectangle (edges included) to
+    // the sink, each path once: countries and regions from the box cache
+    // when `use_cache` is set, the other layers through the R-trees. False
+    // when the sink refused a path. Takes the mutex.
+    bool region_query(Query_sink& query, const std::set<uint32_t>& db_slots, const std::set<obj_id>& layers,
+                      Region_sink& sink, bool use_cache);
+
+    // The geographic box of the index entries of the administrative layers
+    // below country level of one database; empty when it has none. Takes
+    // the mutex.
+    Geo_bbox admin_extent(uint32_t db_slot);
 
 private:
     std::vector<uint8_t> payload_;

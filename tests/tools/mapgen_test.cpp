@@ -141,6 +141,7 @@ TEST_F(Liechtenstein, MapgenBuildsAMapThatNdbCheckPasses) {
     EXPECT_EQ(check.status, 0) << check.out;
     EXPECT_TRUE(has(check.out, "ndb-check: no errors")) << check.out;
     EXPECT_TRUE(has(check.out, "OpenStreetMap contributors")) << check.out;
+    EXPECT_TRUE(has(check.out, "nearest: ")) << check.out;
 }
 
 TEST(Mapgen, RefusesBadInputWithoutLeavingAMap) {

@@ -4,7 +4,10 @@
 //
 // Queries: the window query over the whole map (every map-block page and
 // every path on it), then every hierarchy object the paths link to, with
-// its names, parents up to the root and items (house numbers).
+// its names, parents up to the root and items (house numbers), then the
+// nearest objects at the reference points of a sample of those objects
+// (each must find its own object, nearest first).
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -17,6 +20,7 @@
 #include "navcore/store2/global_dataset.h"
 #include "navcore/store2/map_block_cache.h"
 #include "navcore/store2/map_objects.h"
+#include "navcore/store2/nn_obj_cursor.h"
 #include "navcore/store2/path_query.h"
 #include "navcore/store2/store_pager.h"
 #include "platform/log.h"
@@ -108,6 +112,55 @@ Hier_result hierarchy(Global_dataset& dataset, const std::set<obj_id>& linked, R
     return r;
 }
 
+struct Near_result {
+    uint32_t queries = 0;
+    uint32_t results = 0;
+    double seconds = 0;
+};
+
+// The first results within 200 m of the reference points of up to 500
+// objects spread over the map.
+Near_result nearest(Global_dataset& dataset, const std::set<obj_id>& linked, Report& report) {
+    Near_result r;
+    Map_objects objects(dataset.pager(), dataset);
+    const std::set<obj_id> layers = dataset.find_layers([](std::string_view, const Layer_record&) { return true; });
+    const size_t step = std::max<size_t>(1, linked.size() / 500);
+    size_t i = 0;
+    std::chrono::steady_clock::duration spent{};
+    for (obj_id id : linked) {
+        if (i++ % step) continue;
+        try {
+            const Map_hier_obj& o = objects.get_hier_obj(id);
+            if (o.paths.empty()) continue;
+            const auto start = std::chrono::steady_clock::now();
+            NN_obj_cursor cursor(dataset, map_point_to_geo(o.reference_point.x, o.reference_point.y), layers, {},
+                                 200);
+            bool found = false;
+            double last = 0;
+            for (int n = 0; n < 10 && cursor.step(); ++n) {
+                const NN_item item = cursor.current_item();
+                // The order is by distance in map units, the distance in
+                // metres on the sphere: they may differ by a unit or so.
+                if (item.distance + 0.1 + last * 1e-3 < last) report.error("nearest", "results out of order at " + std::to_string(id));
+                last = item.distance;
+                found = found || cursor.current_id() == id;
+                ++r.results;
+            }
+            spent += std::chrono::steady_clock::now() - start;
+            ++r.queries;
+            // An object's reference point lies on or in one of its paths;
+            // other objects may tie at distance 0, so look a little further.
+            for (int n = 0; !found && n < 200 && cursor.step(); ++n)
+                found = cursor.current_id() == id && cursor.current_item().distance < 1;
+            if (!found) report.error("nearest", "object " + std::to_string(id) + " not found at its own point");
+        } catch (const std::exception& e) {
+            report.error("nearest", std::to_string(id) + ": " + e.what());
+        }
+    }
+    r.seconds = std::chrono::duration<double>(spent).count();
+    return r;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,6 +196,10 @@ int main(int argc, char** argv) {
         Hier_result h = hierarchy(*dataset, w.hier_objs, report);
         printf("hierarchy: %u objects (%u without a name), %u roots, %u levels, %u items\n", h.objects, h.unnamed,
                h.roots, h.deepest, h.items);
+
+        Near_result n = nearest(*dataset, w.hier_objs, report);
+        printf("nearest: %u queries, %u results, %.0f queries per second\n", n.queries, n.results,
+               n.seconds > 0 ? n.queries / n.seconds : 0.0);
 
         dataset->unregister_db(db);
         pager->close(db);

@@ -59,7 +59,7 @@ TEST(Registration, TwoDatabaseTownFillsTheTables) {
         EXPECT_EQ(indexes->db_slot(), slot);
         EXPECT_TRUE(indexes->rtree_.is_open());
         EXPECT_TRUE(indexes->keyword_btree_.is_open());
-        EXPECT_FALSE(indexes->parent_keyword_btree_.is_open());  // page 5 is not a tree node
+        EXPECT_TRUE(indexes->parent_keyword_btree_.is_open());  // both databases have regions
         EXPECT_TRUE(indexes->source_id_map_btree_.is_open());
         EXPECT_EQ(indexes.get(), d.db_indexes(slot).get());
     }

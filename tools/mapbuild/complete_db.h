@@ -1,13 +1,14 @@
 #pragma once
 // A complete map database: the metadata chain, the tree roots at pages 2
 // to 6, the packed metadata chain at page 7, the map blocks and hierarchy
-// pages, the path R-tree over the block pages, and empty keyword and source
-// id trees. Page 5 (parent keywords) stays a zero page: such databases have
-// no parent keyword tree.
+// pages, the path R-tree over the block pages, the keyword trees built from
+// the names of the hierarchy objects (keyword_index_builder.h; page 5 stays
+// a zero page when there are no regions), and an empty source id tree.
 #include <cstdint>
 #include <string>
 
 #include "mapbuild/db_image.h"
+#include "mapbuild/keyword_index_builder.h"
 #include "mapbuild/map_content.h"
 #include "mapbuild/map_writer.h"
 #include "mapbuild/packed_metadata.h"
@@ -19,12 +20,14 @@ struct Database_spec {
     Vocabulary vocabulary;
     Map_content content;
     Write_options options;
+    Keyword_build_options keywords;
     uint32_t page_size = 8192;
 };
 
 struct Built_database {
     Db_image image{8192};
     Written_map written;
+    Keyword_index_info keywords;
 };
 
 Built_database build_database(const Database_spec& spec);

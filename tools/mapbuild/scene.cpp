@@ -73,6 +73,12 @@ struct Feature {
     uint32_t layer = 0;
     Path_spec path;
     Map_rect box = Map_rect::empty_box();
+    std::vector<Name_spec> names;
+    std::vector<uint32_t> tags;
+    std::vector<std::string> houses;
+    bool admin_area = false;
+    int hier_obj = -1;  // named features are hierarchy objects
+    Path_ref ref;
 };
 
 class Database_reader {
@@ -89,7 +95,9 @@ public:
         read_vocabulary(spec.vocabulary);
         for (const Json::Value& f : db_["features"]) features_.push_back(feature(f));
         if (db_.isMember("grid")) grid(db_["grid"]);
+        link_hierarchy();
         lay_out_blocks(spec.content);
+        add_hier_objs(spec.content);
         return spec;
     }
 
@@ -156,12 +164,16 @@ private:
         }
         for (const Map_point& pt : part.points) out.box.widen(pt.x, pt.y);
         p.parts.push_back(std::move(part));
-        for (Name_spec& n : names(f)) p.entries.push_back(std::move(n));
+        out.names = names(f);
+        for (const Name_spec& n : out.names) p.entries.push_back(n);
         if (f.isMember("tags")) {
             Hier_link_entry link;
             for (const Json::Value& t : f["tags"]) link.tags.push_back(tags_.of(t.asString(), "tag"));
+            out.tags = link.tags;
             p.entries.push_back(link);
         }
+        for (const Json::Value& h : f["houses"]) out.houses.push_back(h.asString());
+        out.admin_area = f.isMember("area") && f["layer"].asString().rfind("admin:", 0) == 0;
         return out;
     }
 
@@ -195,14 +207,67 @@ private:
             }
     }
 
+    // Every named feature is a hierarchy object, linked from its path.
+    void link_hierarchy() {
+        int next = 0;
+        for (Feature& f : features_) {
+            if (f.names.empty()) continue;
+            f.hier_obj = next++;
+            bool linked = false;
+            for (Path_entry& e : f.path.entries)
+                if (auto* link = std::get_if<Hier_link_entry>(&e)) {
+                    link->hier_obj = f.hier_obj;
+                    linked = true;
+                }
+            if (!linked) {
+                Hier_link_entry link;
+                link.hier_obj = f.hier_obj;
+                f.path.entries.push_back(link);
+            }
+        }
+    }
+
+    static double area_of(const Map_rect& r) { return double(r.max_x - r.min_x) * double(r.max_y - r.min_y); }
+
+    // Parent: the smallest administrative area, larger than the feature,
+    // whose box holds the feature's first point. House numbers are items
+    // on the feature's path.
+    void add_hier_objs(Map_content& content) {
+        for (const Feature& f : features_) {
+            if (f.hier_obj < 0) continue;
+            Hier_obj_spec obj;
+            const Map_point& first = f.path.parts[0].points[0];
+            obj.reference_point = first;
+            obj.box = f.box;
+            obj.names = f.names;
+            obj.tags = f.tags;
+            obj.paths.push_back(f.ref);
+            const Feature* parent = nullptr;
+            for (const Feature& a : features_) {
+                if (&a == &f || !a.admin_area || a.hier_obj < 0 || !(area_of(a.box) > area_of(f.box))) continue;
+                if (first.x < a.box.min_x || first.x > a.box.max_x || first.y < a.box.min_y || first.y > a.box.max_y)
+                    continue;
+                if (!parent || area_of(a.box) < area_of(parent->box)) parent = &a;
+            }
+            if (parent) obj.parents.push_back({parent->hier_obj, 0});
+            for (const std::string& h : f.houses) {
+                Item_spec item;
+                item.name = h;
+                item.paths.push_back(f.ref);
+                obj.items.push_back(item);
+            }
+            content.hier_objs.push_back(std::move(obj));
+        }
+    }
+
     // One block per square of the block size, holding the features whose
     // first point lies in it; the block's rectangle is the box of its
     // features.
     void lay_out_blocks(Map_content& content) {
         double size = db_.get("block-size", 500).asDouble() * frame_.units_per_metre;
         if (!(size >= 1)) refuse("block-size");
-        std::map<std::pair<int64_t, int64_t>, std::map<uint32_t, std::vector<const Feature*>>> squares;
-        for (const Feature& f : features_) {
+        std::map<std::pair<int64_t, int64_t>, std::map<uint32_t, std::vector<Feature*>>> squares;
+        for (Feature& f : features_) {
             const Map_point& p = f.path.parts[0].points[0];
             squares[{int64_t(std::floor(p.x / size)), int64_t(std::floor(p.y / size))}][f.layer].push_back(&f);
         }
@@ -211,8 +276,9 @@ private:
             Map_rect rect = Map_rect::empty_box();
             for (auto& [layer, features] : layers) {
                 Layer_list_spec list{layer, {}};
-                for (const Feature* f : features) {
+                for (Feature* f : features) {
                     rect.widen(f->box);
+                    f->ref = {uint32_t(content.blocks.size()), uint32_t(block.lists.size()), uint32_t(list.paths.size())};
                     list.paths.push_back(f->path);
                 }
                 block.lists.push_back(std::move(list));

@@ -15,11 +15,15 @@
 //               "texts": ["..."], "layers": ["admin:city"]}],
 //     "features": [{"layer": "road", "line" | "area" | "point": ...,
 //                   "names": {"ru_RU": "..."}, "name-class": "street",
-//                   "tags": ["city"]}],
+//                   "tags": ["city"], "houses": ["10", "12a"]}],
 //     "grid": {"layer": "road", "streets": 20, "spacing": 100, "seed": 7,
 //              "name-class": "street", "at": [x, y]}
 //   }]
 // }
+// Every named feature becomes a hierarchy object linked from its path, with
+// the house numbers as items on that path; its parent is the smallest
+// larger "admin:*" area whose box holds the feature's first point. The
+// keyword trees are built from these objects' names.
 // Content the format cannot hold, or an unknown layer, language, class or
 // tag, is refused with std::invalid_argument.
 #include <string>

@@ -1,5 +1,7 @@
 #include "navcore/store2/global_dataset.h"
 
+#include "navcore/store2/hier_name.h"
+
 #include <algorithm>
 #include <cinttypes>
 #include <cstring>
@@ -35,6 +37,7 @@ Global_dataset::Global_dataset(Shared_ptr<Store2_pager> pager)
       db_indexes_(std::make_shared<const Db_index_map>()) {
     NAVCORE_ASSERT(pager_.get() != nullptr);
     objects_ = std::make_unique<Map_objects>(*pager_, *this);
+    hier_names_ = std::make_unique<Hier_name_cache>();
 }
 
 Global_dataset::~Global_dataset() = default;

@@ -35,6 +35,7 @@ class Store2_pager;
 class Db_indexes;
 class Sp_index;
 class Map_objects;
+class Hier_name_cache;
 struct Map_name;
 struct Block_path_hier_link;
 
@@ -63,9 +64,11 @@ public:
     Store2_pager& pager() const { return *pager_; }
     // The context of spatial queries; hold its mutex for a whole query.
     Sp_index& sp_index() const { return *sp_index_; }
-    // The engine's shared path and hierarchy-object caches, reading with
-    // this dataset's id translation.
+    // The path and hierarchy-object caches (ids translated by this
+    // dataset), and the names that name searches make up. Safe from any
+    // thread.
     Map_objects& objects() const { return *objects_; }
+    Hier_name_cache& hier_names() const { return *hier_names_; }
 
     // Registers a database the pager has just opened: opens its search
     // trees, reads its packed metadata into the tables (entries read before
@@ -146,6 +149,7 @@ private:
 
     Shared_ptr<Store2_pager> pager_;
     Shared_ptr<Sp_index> sp_index_;
+    std::unique_ptr<Hier_name_cache> hier_names_;
     Snapshot<Dataset_tables> tables_;
     // Replaced as a whole when a database's record is added, like the
     // tables, so that queries read it without a lock.

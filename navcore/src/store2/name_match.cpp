@@ -1,0 +1,161 @@
+#include "navcore/store2/name_match.h"
+
+#include <utf8.h>
+
+#include <cstring>
+#include <unordered_map>
+
+#include "navcore/store2/hier_ancestors.h"
+#include "navcore/store2/map_objects.h"
+#include "navcore/text_match.h"
+
+namespace navcore {
+namespace {
+
+uint64_t keyword_bit(size_t i) { return i < 64 ? uint64_t(1) << i : 0; }
+
+using Mask_map = std::unordered_map<obj_id, uint64_t, Obj_id_hash>;
+
+bool has_word_part(const Hier_search_record& record, size_t keyword) {
+    for (const Match_part& part : record.parts)
+        if ((part.kind & match_word_part) && part.keyword == keyword) return true;
+    return false;
+}
+
+bool evaluate(const std::vector<Keyword>& keywords, const Map_hier_name& name, Hier_search_record& record,
+              const Name_matcher::Flags& flags, Map_objects& objects, bool houses) {
+    match_name_words(name.display_name, keywords, record);
+    Mask_map tag_masks, object_masks;
+    uint64_t required = 0;
+    for (size_t i = 0; i < keywords.size(); ++i) {
+        const Keyword& k = keywords[i];
+        uint64_t b = keyword_bit(i);
+        bool word = has_word_part(record, i);
+        bool tag_hit = false, region_hit = false, house_hit = false;
+        if (!word) required |= b;
+        for (obj_id t : k.tag_ids) {
+            auto [first, last] = name.objects.equal_range(t);
+            if (first == last) continue;
+            record.parts.push_back({match_tag, uint32_t(i), 0, 0, t});
+            if (!word) tag_masks[t] |= b;
+            for (auto it = first; it != last; ++it) object_masks[it->second] |= b;
+            tag_hit = true;
+        }
+        bool region_flag = i < flags.size() && (flags[i] & Name_matcher::flag_region);
+        if (region_flag && !houses) {
+            region_flag = false;
+            for (size_t j = 0; j < keywords.size(); ++j)
+                if (j != i && !keywords[j].short_number) region_flag = true;
+        }
+        if (region_flag)
+            for (const auto& [t, o] : name.objects)
+                if (ancestor_matches(k.region_hier_obj_ids, o, objects)) {
+                    tag_masks[t] |= b;
+                    object_masks[o] |= b;
+                    region_hit = true;
+                }
+        if (houses && k.has_digits)
+            for (const auto& [t, o] : name.objects) {
+                const Map_hier_obj& object = objects.get_hier_obj(o);
+                for (size_t j = 0; j < object.items.size(); ++j) {
+                    if (!k.starts_text(object.items[j].name)) continue;
+                    tag_masks[t] |= b;
+                    object_masks[o] |= b;
+                    if (!word && !tag_hit && !region_hit) {
+                        record.house_numbers.emplace(o, uint32_t(j));
+                        record.house_keyword = k.text;
+                    }
+                    house_hit = true;
+                }
+            }
+        if (!word && !tag_hit && !region_hit && !house_hit) return false;
+    }
+    if (required != 0) {
+        for (const auto& [t, mask] : tag_masks)
+            if ((mask & required) == required) record.matched_tags.insert(t);
+        for (const auto& [o, mask] : object_masks)
+            if ((mask & required) == required) record.matched_objects.insert(o);
+            else if (houses) record.house_numbers.erase(o);
+        if (record.matched_tags.empty() || record.matched_objects.empty()) return false;
+    }
+    if (!houses) {
+        if (record.matched_tags.empty()) best_tag_per_object(name, {}, record.matched_tags);
+        return true;
+    }
+    if (record.house_numbers.empty()) return false;
+    for (const auto& [o, j] : record.house_numbers) {
+        const String& x = objects.get_hier_obj(o).items[j].name;
+        if (record.lowest_house_number.empty() || natural_less(x, record.lowest_house_number))
+            record.lowest_house_number = x;
+        if (record.highest_house_number.empty() || natural_less(record.highest_house_number, x))
+            record.highest_house_number = x;
+    }
+    return true;
+}
+
+}  // namespace
+
+void match_word(const std::vector<Keyword>& keywords, Hier_search_record& record, std::string_view text,
+                uint32_t offset, uint32_t length) {
+    String w = normalize_name(text.substr(offset, length));
+    for (size_t i = 0; i < keywords.size(); ++i) {
+        const String& s = keywords[i].search_text;
+        if (w.size() < s.size() || std::memcmp(w.data(), s.data(), s.size()) != 0) continue;
+        uint32_t kind = match_word_part | (w.size() == s.size() ? match_exact : 0) | (offset == 0 ? match_first_word : 0);
+        record.parts.push_back({kind, uint32_t(i), offset, length, invalid_obj_id});
+    }
+}
+
+void match_name_words(std::string_view text, const std::vector<Keyword>& keywords, Hier_search_record& record) {
+    auto begin = text.begin();
+    auto it = begin;
+    while (it != text.end()) {
+        auto at = it;
+        uint32_t cp = utf8::next(it, text.end());
+        if (is_name_separator(cp)) continue;
+        auto word_end = it;
+        while (word_end != text.end()) {
+            auto next = word_end;
+            if (is_name_separator(utf8::next(next, text.end()))) break;
+            word_end = next;
+        }
+        match_word(keywords, record, text, uint32_t(at - begin), uint32_t(word_end - at));
+        it = word_end;
+    }
+}
+
+bool all_keywords_in_words(const std::vector<Keyword>& keywords, std::string_view text, Hier_search_record& record) {
+    match_name_words(text, keywords, record);
+    for (size_t i = 0; i < keywords.size(); ++i)
+        if (!has_word_part(record, i)) return false;
+    return true;
+}
+
+bool all_keywords_in_words(const std::vector<Keyword>& keywords, std::string_view text) {
+    Hier_search_record record;
+    return all_keywords_in_words(keywords, text, record);
+}
+
+bool evaluate_name_match(const std::vector<Keyword>& keywords, const Map_hier_name& name, Hier_search_record& record,
+                         const Name_matcher::Flags& flags, Map_objects& objects) {
+    return evaluate(keywords, name, record, flags, objects, false);
+}
+
+bool evaluate_house_number_match(const std::vector<Keyword>& keywords, const Map_hier_name& name,
+                                 Hier_search_record& record, const Name_matcher::Flags& flags, Map_objects& objects) {
+    return evaluate(keywords, name, record, flags, objects, true);
+}
+
+void best_tag_per_object(const Map_hier_name& name, const std::unordered_set<obj_id, Obj_id_hash>& preferred,
+                         std::unordered_set<obj_id, Obj_id_hash>& out) {
+    std::unordered_map<obj_id, obj_id, Obj_id_hash> choice;
+    for (const auto& [t, o] : name.objects) {
+        obj_id& c = choice[o];
+        bool t_pref = preferred.count(t) != 0, c_pref = preferred.count(c) != 0;
+        if (c == invalid_obj_id || (t_pref && !c_pref) || (t_pref == c_pref && obj_id_low(t) > obj_id_low(c))) c = t;
+    }
+    for (const auto& [o, c] : choice)
+        if (c != invalid_obj_id) out.insert(c);
+}
+
+}  // namespace navcore

@@ -207,24 +207,13 @@ private:
             }
     }
 
-    // Every named feature is a hierarchy object, linked from its path.
+    // Every named feature is a hierarchy object. Paths keep only the links
+    // the scene gives them (tagged features, with no object), which the
+    // near searches are tested on.
     void link_hierarchy() {
         int next = 0;
-        for (Feature& f : features_) {
-            if (f.names.empty()) continue;
-            f.hier_obj = next++;
-            bool linked = false;
-            for (Path_entry& e : f.path.entries)
-                if (auto* link = std::get_if<Hier_link_entry>(&e)) {
-                    link->hier_obj = f.hier_obj;
-                    linked = true;
-                }
-            if (!linked) {
-                Hier_link_entry link;
-                link.hier_obj = f.hier_obj;
-                f.path.entries.push_back(link);
-            }
-        }
+        for (Feature& f : features_)
+            if (!f.names.empty()) f.hier_obj = next++;
     }
 
     static double area_of(const Map_rect& r) { return double(r.max_x - r.min_x) * double(r.max_y - r.min_y); }

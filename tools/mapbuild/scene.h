@@ -20,7 +20,8 @@
 //              "name-class": "street", "at": [x, y]}
 //   }]
 // }
-// Every named feature becomes a hierarchy object linked from its path, with
+// Every named feature becomes a hierarchy object of its path (paths keep only
+// the links the scene gives, with no object), with
 // the house numbers as items on that path; its parent is the smallest
 // larger "admin:*" area whose box holds the feature's first point. The
 // keyword trees are built from these objects' names.

@@ -75,9 +75,8 @@ TEST(Map_path, NearestPointTable) {
         EXPECT_EQ(path.nearest_point(c.p), c.d2);
     }
     // No point in any measured part: the engine assertion.
-    Map_path single_points = path_of({{2, {{1, 1}}}, {2, {{2, 2}}}});
-    EXPECT_EQ(single_points.nearest_point({0, 0}), 2u);  // a one-point line still counts as its point
-    for (Map_path empty : {path_of({}), path_of({{2, {}}, {5, {{1, 1}}}})})
+    // Lines of one point have no segment.
+    for (Map_path empty : {path_of({}), path_of({{2, {}}, {5, {{1, 1}}}}), path_of({{2, {{1, 1}}}, {2, {{2, 2}}}})})
         EXPECT_THROW(empty.nearest_point({0, 0}), E_assertion_failed);
 }
 

@@ -83,9 +83,8 @@ uint64_t Map_path::nearest_point(Map_point p, Map_point* nearest) const {
             for (const Map_point& q : pts) n.offer(q);
             break;
         case part_line:
+            // A line of one point has no segment and so no candidate.
             for (size_t i = 1; i < count; ++i) n.segment(pts[i - 1], pts[i], false);
-            // A line of one point has no segment; its point still counts.
-            if (count == 1) n.offer(pts[0]);
             break;
         case segment_kind_inner_ring:
         case segment_kind_outer_ring:

@@ -142,6 +142,7 @@ TEST_F(Liechtenstein, MapgenBuildsAMapThatNdbCheckPasses) {
     EXPECT_TRUE(has(check.out, "ndb-check: no errors")) << check.out;
     EXPECT_TRUE(has(check.out, "OpenStreetMap contributors")) << check.out;
     EXPECT_TRUE(has(check.out, "nearest: ")) << check.out;
+    EXPECT_TRUE(has(check.out, "enclosing regions: ")) << check.out;
 }
 
 TEST(Mapgen, RefusesBadInputWithoutLeavingAMap) {

@@ -6,7 +6,9 @@
 // every path on it), then every hierarchy object the paths link to, with
 // its names, parents up to the root and items (house numbers), then the
 // nearest objects at the reference points of a sample of those objects
-// (each must find its own object, nearest first).
+// (each must find its own object, nearest first), then the enclosing
+// regions at the reference point of every administrative area (each must
+// find its own outline).
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +19,7 @@
 
 #include "navcore/shared_ptr.h"
 #include "navcore/store2/decoded_map_block.h"
+#include "navcore/store2/enclosing_regions.h"
 #include "navcore/store2/global_dataset.h"
 #include "navcore/store2/map_block_cache.h"
 #include "navcore/store2/map_objects.h"
@@ -161,6 +164,43 @@ Near_result nearest(Global_dataset& dataset, const std::set<obj_id>& linked, Rep
     return r;
 }
 
+struct Region_result {
+    uint32_t queries = 0;
+    uint32_t regions = 0;
+    double seconds = 0;
+};
+
+Region_result enclosing(Global_dataset& dataset, const std::set<obj_id>& linked, Report& report) {
+    Region_result r;
+    Map_objects& objects = dataset.objects();
+    std::chrono::steady_clock::duration spent{};
+    for (obj_id id : linked) {
+        try {
+            const Map_hier_obj& o = objects.get_hier_obj(id);
+            if (o.paths.empty()) continue;
+            const Map_path& outline = objects.get_path(o.paths[0]);
+            const obj_id layer = dataset.to_global_id(
+                make_integral_obj_id(o_layer, obj_db_slot(outline.id), obj_item_index(outline.id)));
+            bool area = false;
+            for (const Map_path_segment& part : outline.parts) area = area || part.kind == 3;
+            if (!area || !layer || std::string(dataset.layer_name(layer).c_str()).rfind("admin:", 0) != 0) continue;
+            const auto start = std::chrono::steady_clock::now();
+            std::vector<Region_entry> regions =
+                find_enclosing_regions(dataset, map_point_to_geo(o.reference_point.x, o.reference_point.y), 0);
+            spent += std::chrono::steady_clock::now() - start;
+            ++r.queries;
+            r.regions += uint32_t(regions.size());
+            bool found = false;
+            for (const Region_entry& e : regions) found = found || e.path == outline.id;
+            if (!found) report.error("enclosing regions", "area " + std::to_string(id) + " not found at its own point");
+        } catch (const std::exception& e) {
+            report.error("enclosing regions", std::to_string(id) + ": " + e.what());
+        }
+    }
+    r.seconds = std::chrono::duration<double>(spent).count();
+    return r;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -200,6 +240,10 @@ int main(int argc, char** argv) {
         Near_result n = nearest(*dataset, w.hier_objs, report);
         printf("nearest: %u queries, %u results, %.0f queries per second\n", n.queries, n.results,
                n.seconds > 0 ? n.queries / n.seconds : 0.0);
+
+        Region_result e = enclosing(*dataset, w.hier_objs, report);
+        printf("enclosing regions: %u queries, %u regions, %.0f queries per second\n", e.queries, e.regions,
+               e.seconds > 0 ? e.queries / e.seconds : 0.0);
 
         dataset->unregister_db(db);
         pager->close(db);

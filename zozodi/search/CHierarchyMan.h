@@ -20,6 +20,13 @@ public:
     // The run's manager, made on first use.
     static navcore::Hier_manager& Manager();
 
+    // Parent 0: the names of every open map (the name cursor gets
+    // search_budget_ms to build); otherwise the house numbers of that object.
+    static navcore::Shared_ptr<navcore::Hier_query_result> Search(const CString& text, navcore::obj_id parent);
+    // Space-class characters below 0x7F, " # ' ( ) , - / : ; ? \ and U+2116.
+    static bool IsSeparator(std::uint32_t c);
+    static constexpr std::uint32_t search_budget_ms = 500;
+
     // Objects near a position (radians) whose paths carry a hierarchy link;
     // the largest finite double as the limit means no limit.
     static navcore::Shared_ptr<navcore::NN_obj_cursor> SearchNear(navcore::Geo_point position, const CString& text,

@@ -20,7 +20,7 @@ void merge_name_record(Map_hier_name& a, const Map_hier_name& rhs) {
     if (!mixed_case_p(a.display_name) && mixed_case_p(rhs.display_name)) a.display_name = rhs.display_name;
 }
 
-const Map_hier_name& Hier_name_cache::put(const Map_hier_name& name) {
+Map_hier_name& Hier_name_cache::put(const Map_hier_name& name) {
     Unique_lock lock(mutex_);
     Entry& entry = items_[name.id];
     entry.last_use = uint32_t(platform::tick_count_ms());

@@ -35,7 +35,7 @@ class Hier_name_cache {
 public:
     // Files a copy under the record's id (replacing what was there, at the
     // same address) and returns it; valid until the id is removed.
-    const Map_hier_name& put(const Map_hier_name& name);
+    Map_hier_name& put(const Map_hier_name& name);
     // Null when absent.
     const Map_hier_name* find(obj_id id);
     void remove(obj_id id);

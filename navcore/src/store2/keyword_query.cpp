@@ -1,0 +1,72 @@
+#include "navcore/store2/keyword_query.h"
+
+#include <utf8.h>
+
+#include "navcore/store2/dataset_tables.h"
+#include "navcore/store2/map_hier_name_cursor.h"
+#include "platform/log.h"
+
+namespace navcore {
+
+std::string_view cut_utf8(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    std::size_t n = limit;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    return text.substr(0, n);
+}
+
+Keyword_index::Query::Query(Global_dataset& dataset, std::string_view text_in) : dataset_(&dataset) {
+    std::string_view kept = cut_utf8(text_in, max_query_text);
+    if (kept.size() < text_in.size())
+        platform::log_printf("Keyword_index::Query: text of %u bytes cut to %u", unsigned(text_in.size()),
+                             unsigned(kept.size()));
+    text = String(kept);
+    parse(kept);
+}
+
+void Keyword_index::Query::parse(std::string_view text_in) {
+    keywords.clear();
+    keywords.reserve(max_query_keywords);
+    String logged(text_in);
+    platform::log_printf("Keyword_index::Query::parse(%s)", logged.c_str());
+    auto begin = text_in.begin();
+    for (auto it = begin; it != text_in.end();) {
+        auto at = it;
+        if (is_name_separator(utf8::next(it, text_in.end()))) continue;
+        auto word_end = it;
+        while (word_end != text_in.end()) {
+            auto next = word_end;
+            if (is_name_separator(utf8::next(next, text_in.end()))) break;
+            word_end = next;
+        }
+        if (keywords.size() >= max_query_keywords) {
+            platform::log_printf("Keyword_index::Query::parse(): more than %u keywords, the rest ignored",
+                                 unsigned(max_query_keywords));
+            return;
+        }
+        Insert_keyword(*this, text_in, size_t(at - begin), size_t(word_end - at));
+        it = word_end;
+    }
+}
+
+void Insert_keyword(Keyword_index::Query& query, std::string_view text, std::size_t offset, std::size_t length) {
+    if (query.keywords.size() >= Keyword_index::max_query_keywords) return;
+    if (offset > text.size()) return;
+    std::string_view w = text.substr(offset, length);
+    String word(w);
+    String whole(text);
+    platform::log_printf("Insert_keyword(%s, %d, %d): %s", whole.c_str(), int(offset), int(length), word.c_str());
+    query.keywords.emplace_back(query.dataset(), w, lowercase_name(w));
+}
+
+Shared_ptr<Map_hier_name_cursor> Keyword_index::create_name_cursor(Global_dataset& dataset, Shared_ptr<Query> query,
+                                                                   std::unordered_set<std::uint32_t> db_slots,
+                                                                   std::set<std::uint32_t>* next_chars,
+                                                                   const std::atomic<std::int32_t>* interrupt,
+                                                                   std::uint32_t time_limit_ms, Clock clock) {
+    return Shared_ptr<Map_hier_name_cursor>(new Map_hier_name_cursor(dataset, std::move(query), std::move(db_slots),
+                                                                     next_chars, interrupt, time_limit_ms,
+                                                                     std::move(clock)));
+}
+
+}  // namespace navcore

@@ -4,6 +4,8 @@
 
 namespace navcore {
 
+bool road_layer_p(std::string_view, const Layer_record& record) { return record.type == 2; }
+
 void Object_kinds::enter(obj_id layer, int32_t weight, const char* kind, std::optional<int32_t> level) {
     if (layer == invalid_obj_id) return;
     // Earlier rows win.
@@ -14,10 +16,8 @@ void Object_kinds::enter(obj_id layer, int32_t weight, const char* kind, std::op
 
 Object_kinds Object_kinds::build(const Global_dataset& dataset) {
     Object_kinds t;
-    for (const char* name : {"struct:house", "struct:building", "struct:building industrial", "struct:address point"})
-        t.enter(dataset.find_layer_by_name(name), 1, "building", std::nullopt);
-    for (obj_id road : dataset.find_layers([](std::string_view, const Layer_record& r) { return r.type == 2; }))
-        t.enter(road, 2, "road", std::nullopt);
+    for (const char* name : building_layer_names) t.enter(dataset.find_layer_by_name(name), 1, "building", std::nullopt);
+    for (obj_id road : dataset.find_layers(road_layer_p)) t.enter(road, 2, "road", std::nullopt);
     const struct {
         const char* name;
         int32_t weight, level;
@@ -38,12 +38,16 @@ std::optional<int32_t> Object_kinds::weight(obj_id layer) const {
 
 int32_t Object_kinds::level(obj_id layer) const {
     auto it = levels_.find(layer);
-    return it == levels_.end() ? INT32_MAX : it->second;
+    return it == levels_.end() ? no_level : it->second;
 }
 
 std::string Object_kinds::kind(obj_id layer) const {
     auto it = kinds_.find(layer);
     return it == kinds_.end() ? "other" : it->second;
+}
+
+obj_id Object_kinds::path_layer(const Global_dataset& dataset, obj_id path_id) {
+    return dataset.to_global_id(make_layer_obj_id(obj_item_index(path_id), obj_id_high(path_id)));
 }
 
 }  // namespace navcore

@@ -21,6 +21,7 @@
 #include <set>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "navcore/engine_string.h"
 #include "navcore/shared_ptr.h"
@@ -139,6 +140,12 @@ public:
     void format_name(const Map_name& name, int type, String& out, obj_id tag = invalid_obj_id) const;
     void format_name(const Block_path_hier_link& name, int type, String& out, obj_id tag = invalid_obj_id) const;
     String formatted_name(const Map_name& name, int type, obj_id tag = invalid_obj_id) const;
+
+    // The record of kind `kind` to display: the first in `wanted`, else the
+    // last in `fallback`, else the last of any language; null when the
+    // object has no record of that kind. Languages compare as whole ids.
+    static const Map_name* find_name(const std::vector<Map_name>& names, uint32_t kind, obj_id wanted,
+                                     obj_id fallback);
 
     // Rebuilds the hierarchy-tag keyword index from all tag records.
     void update_hier_tag_keyword_index();

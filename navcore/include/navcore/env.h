@@ -17,6 +17,7 @@
 namespace navcore {
 
 class Global_dataset;
+class Route_nav_fix;
 class Store2_pager;
 
 // Dots per inch of the screen in both directions until the device says
@@ -33,6 +34,8 @@ struct Env {
     // host creates them. The dataset keeps its pager alive.
     Shared_ptr<Global_dataset> dataset;
     Shared_ptr<Store2_pager> pager;
+    // Route guidance's position history; null while guidance has none.
+    Shared_ptr<Route_nav_fix> nav_fix;
 
     String platform_type;  // get_platform_type()
     String oem_info;       // get_oem_info()

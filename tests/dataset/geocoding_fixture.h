@@ -42,11 +42,14 @@ protected:
             mapbuild::read_town_plan(read_text(std::string(NAV_SOURCE_DIR) + "/tests/dataset/data/geocode_town.json")),
             {}, summary);
         spec_ = new mapbuild::Database_spec(spec);
-        path_ = new std::string(dir_->write("geocode.ndb", mapbuild::build_database(spec).image.bytes()).string());
+        mapbuild::Built_database built = mapbuild::build_database(spec);
+        written_ = new mapbuild::Written_map(built.written);
+        path_ = new std::string(dir_->write("geocode.ndb", built.image.bytes()).string());
     }
     static void TearDownTestSuite() {
         delete path_;
         delete spec_;
+        delete written_;
         delete dir_;
     }
     void SetUp() override {
@@ -73,6 +76,19 @@ protected:
     std::string layer_of(navcore::obj_id path) const {
         return spec_->vocabulary.layers.at(navcore::obj_item_index(path)).name;
     }
+    // The id of the hierarchy object at index i of the map's content.
+    navcore::obj_id hier_id(int i) const {
+        const mapbuild::Written_place& p = written_->hier_objs.at(size_t(i));
+        return navcore::make_hier_obj_id(navcore::make_page_id(slot_, p.page_index), p.page_offset);
+    }
+    // The index of the first hierarchy object whose main name is `name`; -1
+    // when none.
+    static int find(const std::string& name) {
+        const auto& objs = spec_->content.hier_objs;
+        for (size_t i = 0; i < objs.size(); ++i)
+            if (!objs[i].names.empty() && objs[i].names[0].text == name) return int(i);
+        return -1;
+    }
     // {"lon", "lat"} in degrees of a map point.
     static Json::Value point_at(navcore::Map_point p) {
         navcore::Geo_point g = navcore::map_point_to_geo(p.x, p.y);
@@ -86,6 +102,7 @@ protected:
     static inline TempDir* dir_ = nullptr;
     static inline std::string* path_ = nullptr;
     static inline mapbuild::Database_spec* spec_ = nullptr;
+    static inline mapbuild::Written_map* written_ = nullptr;
     uint32_t slot_ = no_slot;
     navcore::Shared_ptr<navcore::Global_dataset> dataset_;
 };

@@ -75,6 +75,10 @@ TEST_F(Liechtenstein, VaduzIsATownInItsRegionAndCountry) {
     // Boundaries of the neighbours reach beyond the extract.
     EXPECT_GT(m.summary.skipped_relations, 0u);
     EXPECT_GT(m.summary.addresses_attached, 100u);
+    // Every name is searchable; settlements and regions are parents.
+    EXPECT_GT(m.built.keywords.names, 700u);
+    EXPECT_GT(m.built.keywords.parent_entries, 0u);
+    EXPECT_GE(m.built.keywords.regions, 14u);
 }
 
 // Addresses of the data, on nodes and on buildings, are house numbers of a
@@ -134,7 +138,7 @@ TEST_F(Liechtenstein, MapgenBuildsAMapThatNdbCheckPasses) {
     Command_run built = run_command(std::string(MAPGEN_PATH) + " " + shell_quoted(osm_file) + " " + shell_quoted(out));
     ASSERT_EQ(built.status, 0) << built.out;
     for (const char* line : {"admin:country", "admin:town", "struct:house", "struct:address point",
-                             "addresses: ", "skipped relations: ", "pages: ", "file size: ", "time: "})
+                             "addresses: ", "keywords: ", "skipped relations: ", "pages: ", "file size: ", "time: "})
         EXPECT_TRUE(has(built.out, line)) << line << "\n" << built.out;
     EXPECT_FALSE(std::filesystem::exists(out + ".partial"));
     Command_run check = run_command(std::string(NDB_CHECK_PATH) + " " + shell_quoted(out));

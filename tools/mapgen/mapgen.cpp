@@ -72,6 +72,8 @@ void print_summary(const mapbuild::Map_summary& s, const mapbuild::Built_databas
     for (const auto& [layer, count] : s.paths_per_layer) printf("    %-28s %u\n", layer.c_str(), count);
     printf("  hierarchy objects: %u (streets %u)\n", s.hierarchy_objects, s.streets);
     printf("  names: %u\n", s.names);
+    printf("  keywords: %u names, %u entries (%u of regions), %u parent entries of %u regions\n", db.keywords.names,
+           db.keywords.keyword_entries, db.keywords.group_entries, db.keywords.parent_entries, db.keywords.regions);
     printf("  addresses: %u attached, %u not attached\n", s.addresses_attached, s.addresses_not_attached);
     printf("  skipped relations: %u\n", s.skipped_relations);
     printf("  pages: %u, file size: %llu bytes\n", db.image.page_count(),

@@ -1,0 +1,49 @@
+#include "zozodi/search/CAddressList.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "zozodi/search/CNearObjectSource.h"
+
+namespace zozodi {
+
+CAddressList& CAddressList::instance() {
+    static CAddressList list;
+    return list;
+}
+
+bool CAddressList::start(std::unique_ptr<CAddressListSource> source) {
+    m_pSource = std::move(source);
+    if (m_pSource) m_pSource->fill(*this);
+    return m_Items.size() > 0;
+}
+
+void CAddressList::fillFromCategory(navcore::obj_id category) {
+    // The old source goes before the new search starts, so that its cursor
+    // is not kept alive beside the new one.
+    m_pSource.reset();
+    start(std::make_unique<CNearObjectSource>(category));
+}
+
+Hier_search_item* CAddressList::item(int32_t index) { return m_pSource ? m_pSource->item(*this, index) : nullptr; }
+
+Hier_search_item* CAddressList::at(int32_t index) {
+    if (index < 0 || size_t(index) >= m_Items.size()) return nullptr;
+    return &m_Items[size_t(index)];
+}
+
+void CAddressList::sortByDistance() {
+    std::sort(m_Items.begin(), m_Items.end(),
+              [](const Hier_search_item& a, const Hier_search_item& b) { return a.sortKey < b.sortKey; });
+}
+
+void CAddressList::sortByName() {
+    // std::string_view compares as unsigned bytes, shorter prefix first.
+    std::sort(m_Items.begin(), m_Items.end(), [](const Hier_search_item& a, const Hier_search_item& b) {
+        return a.label.view() < b.label.view();
+    });
+}
+
+void CAddressList::clear() { m_Items.freeStorage(); }
+
+}  // namespace zozodi

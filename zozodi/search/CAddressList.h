@@ -1,0 +1,63 @@
+#pragma once
+// The address-search screens' list of concrete map objects, and the
+// interface of what fills it. A list has at most one source; a new source
+// replaces (and destroys) the previous one.
+#include <cstdint>
+#include <memory>
+
+#include "navcore/store2/obj_id.h"
+#include "zozodi/base/CDynArray.h"
+#include "zozodi/base/CString.h"
+#include "zozodi/search/HierSearchItem.h"
+
+namespace zozodi {
+
+class CAddressList;
+
+class CAddressListSource {
+public:
+    virtual ~CAddressListSource() = default;
+    // Replaces the list's items; true when there are any.
+    virtual bool fill(CAddressList& list) = 0;
+    // The item at `index`, null outside the items. A paged source may fetch
+    // more first.
+    virtual Hier_search_item* item(CAddressList& list, int32_t index) = 0;
+
+    const CString& title() const { return m_Title; }
+
+protected:
+    CString m_Title;
+};
+
+class CAddressList {
+public:
+    static CAddressList& instance();
+
+    // The objects of one category (a tag or a layer) nearest the current
+    // position first, fetched page by page.
+    void fillFromCategory(navcore::obj_id category);
+    // Makes `source` the list's source (destroying the previous one) and
+    // fills the list from it; true when the list holds an item.
+    bool start(std::unique_ptr<CAddressListSource> source);
+
+    // Through the source (null without one).
+    Hier_search_item* item(int32_t index);
+    CAddressListSource* source() const { return m_pSource.get(); }
+
+    void sortByDistance();
+    // Names compared as bytes: a name before every longer one it begins,
+    // upper-case ASCII before lower-case.
+    void sortByName();
+    // Empties the items; the source stays.
+    void clear();
+
+    // Plain index access; null outside the items.
+    Hier_search_item* at(int32_t index);
+
+    CDynArray<Hier_search_item> m_Items;
+
+private:
+    std::unique_ptr<CAddressListSource> m_pSource;
+};
+
+}  // namespace zozodi

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "zozodi/search/CNamedObjectsSource.h"
 #include "zozodi/search/CNearObjectSource.h"
 
 namespace zozodi {
@@ -23,6 +24,13 @@ void CAddressList::fillFromCategory(navcore::obj_id category) {
     // is not kept alive beside the new one.
     m_pSource.reset();
     start(std::make_unique<CNearObjectSource>(category));
+}
+
+bool CAddressList::startNamed(navcore::obj_id nameId, navcore::obj_id tag, const navcore::Hier_search_record& record) {
+    m_pSource.reset();
+    m_pSource = std::make_unique<CNamedObjectsSource>(nameId, tag, record);
+    if (m_pSource->fill(*this)) sortByDistance();
+    return m_Items.size() > 0;
 }
 
 Hier_search_item* CAddressList::item(int32_t index) { return m_pSource ? m_pSource->item(*this, index) : nullptr; }

@@ -36,6 +36,9 @@ public:
     // The objects of one category (a tag or a layer) nearest the current
     // position first, fetched page by page.
     void fillFromCategory(navcore::obj_id category);
+    // The objects that carry a found name within one category, nearest
+    // first; true when there is one.
+    bool startNamed(navcore::obj_id nameId, navcore::obj_id tag, const navcore::Hier_search_record& record);
     // Makes `source` the list's source (destroying the previous one) and
     // fills the list from it; true when the list holds an item.
     bool start(std::unique_ptr<CAddressListSource> source);

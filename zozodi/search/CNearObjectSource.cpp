@@ -1,7 +1,6 @@
 #include "zozodi/search/CNearObjectSource.h"
 
 #include <cfloat>
-#include <unordered_set>
 
 #include "navcore/store2/global_dataset.h"
 #include "navcore/store2/map_hier_obj.h"
@@ -10,6 +9,7 @@
 #include "navcore/store2/map_path.h"
 #include "navcore/store2/path_geometry.h"
 #include "zozodi/search/CHierarchyMan.h"
+#include "zozodi/search/HierObjNames.h"
 
 namespace zozodi {
 
@@ -24,44 +24,6 @@ namespace {
 Geo_point host_position() {
     navcore::Map_point p = navcore::current_map_position();
     return navcore::map_point_to_geo(p.x, p.y);
-}
-
-// The main name in `language`, else the first main name, else the first
-// name of any kind; null without names.
-const Map_name* display_name(const std::vector<Map_name>& names, obj_id language) {
-    const Map_name* first_main = nullptr;
-    for (const Map_name& n : names) {
-        if (n.kind != 0) continue;
-        if (n.language == language) return &n;
-        if (!first_main) first_main = &n;
-    }
-    if (first_main) return first_main;
-    return names.empty() ? nullptr : &names.front();
-}
-
-// The brief names up the first-parent chain, immediate parent first, a name
-// equal to the one before it left out. A chain that loops in a damaged
-// database ends at the first repeated object.
-CString ancestor_line(const Global_dataset& dataset, Map_objects& objects, obj_id id, obj_id language) {
-    CString line;
-    navcore::String previous;
-    bool any = false;
-    std::unordered_set<obj_id, navcore::Obj_id_hash> seen{id};
-    for (const navcore::Map_hier_obj* obj = &objects.get_hier_obj(id); !obj->parents.empty();) {
-        obj_id parent = obj->parents.front();
-        if (!seen.insert(parent).second) break;
-        obj = &objects.get_hier_obj(parent);
-        const Map_name* name = display_name(obj->names, language);
-        if (!name) continue;
-        navcore::String brief;
-        dataset.format_name(*name, navcore::name_brief, brief);
-        if (brief.empty() || (any && brief == previous)) continue;
-        if (any) line += ", ";
-        line += brief.c_str();
-        previous = brief;
-        any = true;
-    }
-    return line;
 }
 
 }  // namespace
@@ -90,7 +52,7 @@ Hier_search_item* CNearObjectSource::item(CAddressList& list, int32_t index) {
 bool CNearObjectSource::fetch(CAddressList& list, int32_t n) {
     navcore::Shared_ptr<Global_dataset> dataset = navcore::install_map_dataset();
     Map_objects& objects = dataset->objects();
-    const obj_id language = dataset->find_id_by_name("ru_RU");
+    const obj_id language = list_language(*dataset);
     const navcore::Map_point here = navcore::geo_to_map_point(m_Position.lon, m_Position.lat);
     for (int32_t i = 0; i < n && !m_bExhausted; ++i) {
         if (!m_pResult || !m_pResult->step()) {
@@ -110,7 +72,8 @@ bool CNearObjectSource::fetch(CAddressList& list, int32_t n) {
             item.label = full.c_str();
         }
         item.sortKey = path.encloses(here) ? 0 : int32_t(navcore::distance_to_path(path, m_Position));
-        if (item.id != navcore::invalid_obj_id) item.text = ancestor_line(*dataset, objects, item.id, language);
+        if (item.id != navcore::invalid_obj_id)
+            item.text = joined_names(hier_ancestor_names(*dataset, objects, item.id, language));
         list.m_Items.pushBack(item);
     }
     return list.m_Items.size() > 0;

@@ -4,6 +4,7 @@
 // address-list item with its address line and distance.
 #include <cstdint>
 
+#include "navcore/store2/hier_search_record.h"
 #include "navcore/store2/obj_id.h"
 #include "zozodi/base/CString.h"
 
@@ -11,7 +12,8 @@ namespace zozodi {
 
 struct Hier_search_head {
     navcore::obj_id id = navcore::invalid_obj_id;  // a tag id, an object id, or 0
-    CString label;
+    CString label;  // an entry's label; an item's name
+    navcore::Hier_search_record record;  // how the name was found; empty where none
 };
 
 struct Hier_search_item : Hier_search_head {

@@ -35,6 +35,14 @@ public:
     bool execute(const Json::Value& args, Json::Value& result) override;
 };
 
+// "zozodi.api.geocoding.findAddress": the streets, settlements and regions
+// whose names match "query", and the houses when it names a house number.
+class CFindAddressCommand : public CApiCommand {
+    ZOZODI_CLASS(CFindAddressCommand)
+public:
+    bool execute(const Json::Value& args, Json::Value& result) override;
+};
+
 // "zozodi.api.geocoding.currentStreet": the named street of the newest
 // map-matched position not older than "maxAge" seconds (default 30; 0 any
 // age). The reply is kept and given again while the street and the

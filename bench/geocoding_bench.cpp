@@ -87,14 +87,14 @@ BENCHMARK(BM_findNearby_outskirts)->Unit(benchmark::kMicrosecond);
 // A street by name, and a house by street and number.
 void BM_findAddress_street(benchmark::State& state) {
     Json::Value args;
-    args["query"] = "улица Берёзовая";
+    args["query"] = "улица Липовая";
     run(state, "zozodi.api.geocoding.findAddress", args);
 }
 BENCHMARK(BM_findAddress_street)->Unit(benchmark::kMicrosecond);
 
 void BM_findAddress_house(benchmark::State& state) {
     Json::Value args;
-    args["query"] = "Берёзовая 12";
+    args["query"] = "Липовая 12";
     run(state, "zozodi.api.geocoding.findAddress", args);
 }
 BENCHMARK(BM_findAddress_house)->Unit(benchmark::kMicrosecond);

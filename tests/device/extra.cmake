@@ -36,17 +36,5 @@ target_compile_definitions(${NAV_TEST_TARGET} PRIVATE NAV_PROGRAM="$<TARGET_FILE
 target_link_libraries(${NAV_TEST_TARGET} PRIVATE dep::png)
 
 # The program's window on a virtual X server, compared with the frame of a
-# headless run. Without the tools (scripts/install-deps.sh installs them)
-# the test is not registered.
-find_program(NAV_XVFB_RUN xvfb-run)
-find_program(NAV_XWD xwd)
-if(NAV_XVFB_RUN AND NAV_XWD)
-  add_test(NAME Shell.UnderXvfb
-    COMMAND ${NAV_XVFB_RUN} -a -n 120 -s "-screen 0 800x600x24"
-            $<TARGET_FILE:${NAV_TEST_TARGET}> --gtest_filter=ShellUnderXvfb.*)
-  # The X libraries keep allocations for the life of the process.
-  set_tests_properties(Shell.UnderXvfb PROPERTIES
-    RESOURCE_LOCK xvfb
-    LABELS device TIMEOUT 120
-    ENVIRONMENT "NAV_XVFB_TEST=1;NAV_XWD=${NAV_XWD};ASAN_OPTIONS=detect_leaks=0")
-endif()
+# headless run.
+nav_add_xvfb_test(Shell.UnderXvfb device "ShellUnderXvfb.*" 120)

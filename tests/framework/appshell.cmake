@@ -25,19 +25,5 @@ endforeach()
 target_compile_definitions(${NAV_TEST_TARGET} PRIVATE NAV_TEST_PLUGINS="${_plugin_dir}")
 
 # The SDL window on a virtual X server: the test draws a frame and reads it
-# back from the server with xwd. Without the tools (scripts/install-deps.sh
-# installs them) the test is not registered. xvfb-run -a can hand two
-# concurrent runs the same display, and one server then ends under the other
-# test's window: the X tests take a lock and start from different numbers.
-find_program(NAV_XVFB_RUN xvfb-run)
-find_program(NAV_XWD xwd)
-if(NAV_XVFB_RUN AND NAV_XWD)
-  add_test(NAME SdlWindow.UnderXvfb
-    COMMAND ${NAV_XVFB_RUN} -a -n 160 -s "-screen 0 800x600x24"
-            $<TARGET_FILE:${NAV_TEST_TARGET}> --gtest_filter=SdlWindowUnderXvfb.*)
-  # The X libraries keep allocations for the life of the process.
-  set_tests_properties(SdlWindow.UnderXvfb PROPERTIES
-    RESOURCE_LOCK xvfb
-    LABELS framework TIMEOUT 120
-    ENVIRONMENT "NAV_XVFB_TEST=1;NAV_XWD=${NAV_XWD};ASAN_OPTIONS=detect_leaks=0")
-endif()
+# back from the server with xwd.
+nav_add_xvfb_test(SdlWindow.UnderXvfb framework "SdlWindowUnderXvfb.*" 160)

@@ -6,8 +6,7 @@
 
 #include "dataset/dataset_fixture.h"
 #include "mapbuild/complete_db.h"
-#include "navcore/store2/map_objects.h"
-#include "zozodi/search/HierAddress.h"
+#include "navcore/store2/hier_address.h"
 
 using namespace navcore;
 using mapbuild::Name_spec;
@@ -34,7 +33,6 @@ protected:
     navtest::Dataset_fixture f;
     mapbuild::Built_database built;
     uint32_t db = 0;
-    std::unique_ptr<Map_objects> objects;
 
     void SetUp() override {
         mapbuild::Database_spec spec;
@@ -65,14 +63,13 @@ protected:
         built = mapbuild::build_database(spec);
         db = f.open("a.ndb", built.image);
         f.dataset->register_db(db);
-        objects = std::make_unique<Map_objects>(*f.pager, *f.dataset);
     }
 
     obj_id id(int i) const {
         return make_hier_obj_id(make_page_id(db, built.written.hier_objs[i].page_index),
                                 built.written.hier_objs[i].page_offset);
     }
-    Json::Value address(int i, int32_t& count) { return *zozodi::hier_address_json(*f.dataset, *objects, id(i), count); }
+    Json::Value address(int i, int32_t& count) { return *hier_address_json(*f.dataset, id(i), count); }
 };
 
 Json::Value component(obj_id id, const char* name, const char* full = nullptr) {
@@ -111,7 +108,7 @@ TEST_F(Hier_address_test, ALevelNamedLikeTheOneBelowIsLeftOut) {
 
 TEST_F(Hier_address_test, EmptyAndUnnamedChains) {
     int32_t count = -1;
-    EXPECT_TRUE(zozodi::hier_address_json(*f.dataset, *objects, 0, count)->isNull());
+    EXPECT_TRUE(hier_address_json(*f.dataset, 0, count)->isNull());
     EXPECT_EQ(count, 0);
     Json::Value unnamed = address(7, count);
     EXPECT_EQ(count, 0);
@@ -143,28 +140,27 @@ TEST_F(Hier_address_test, NameChoiceFallsBackByLanguageThenKind) {
     };
     for (const Case& c : cases) {
         Map_name out;
-        EXPECT_EQ(zozodi::hier_obj_name_record(*f.dataset, *objects, id(c.object), c.language, out), c.found)
+        EXPECT_EQ(hier_obj_name_record(*f.dataset, id(c.object), c.language, out), c.found)
             << c.object;
         EXPECT_EQ(std::string(out.text.data(), out.text.size()), c.text) << c.object;
     }
 }
 
 TEST_F(Hier_address_test, AncestorNames) {
-    obj_id language = zozodi::address_language(*f.dataset);
+    obj_id language = address_language(*f.dataset);
     ASSERT_NE(language, 0u);
-    zozodi::CDynArray<zozodi::CString> out;
-    EXPECT_FALSE(zozodi::collect_hier_ancestor_names(*f.dataset, *objects, id(0), out, language));
-    EXPECT_TRUE(zozodi::collect_hier_ancestor_names(*f.dataset, *objects, id(3), out, language));
+    std::vector<String> out;
+    EXPECT_FALSE(collect_hier_ancestor_names(*f.dataset, id(0), out, language));
+    EXPECT_TRUE(collect_hier_ancestor_names(*f.dataset, id(3), out, language));
     ASSERT_EQ(out.size(), 3u);
-    EXPECT_STREQ(out[0].c_str(), "Городок");
-    EXPECT_STREQ(out[2].c_str(), "Россия");
+    EXPECT_EQ(out[0], "Городок");
+    EXPECT_EQ(out[2], "Россия");
     // Appends; the street named like its town and the town stand once.
-    zozodi::CDynArray<zozodi::CString> more;
-    more.pushBack("kept");
-    EXPECT_TRUE(zozodi::collect_hier_ancestor_names(*f.dataset, *objects, id(11), more, language));
+    std::vector<String> more{"kept"};
+    EXPECT_TRUE(collect_hier_ancestor_names(*f.dataset, id(11), more, language));
     EXPECT_EQ(more.size(), 4u);
-    EXPECT_STREQ(more[0].c_str(), "kept");
-    EXPECT_STREQ(more[1].c_str(), "Городок");
+    EXPECT_EQ(more[0], "kept");
+    EXPECT_EQ(more[1], "Городок");
 }
 
 }  // namespace

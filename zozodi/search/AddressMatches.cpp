@@ -1,12 +1,12 @@
 #include "zozodi/search/AddressMatches.h"
 
 #include "navcore/store2/global_dataset.h"
+#include "navcore/store2/hier_address.h"
 #include "navcore/store2/map_objects.h"
 #include "navcore/store2/object_kinds.h"
 #include "navcore/store2/path_geometry.h"
 #include "zozodi/base/CString.h"
 #include "zozodi/search/GeocodingReply.h"
-#include "zozodi/search/HierAddress.h"
 
 namespace zozodi {
 
@@ -60,7 +60,7 @@ bool appendAddressMatches(const Global_dataset& dataset, const Object_kinds& kin
         Json::Value entry;
         entry["id"] = Json::UInt64(h);
         int32_t count = 0;
-        Shared_ptr<Json::Value> address = hier_address_json(dataset, cache, h, count);
+        Shared_ptr<Json::Value> address = hier_address_json(dataset, h, count);
         if (count >= 1) {
             entry["address"] = (*address)["address"];
             entry["formattedAddress"] = (*address)["formattedAddress"];

@@ -4,12 +4,12 @@
 #include "navcore/env.h"
 #include "navcore/route_nav_fix.h"
 #include "navcore/store2/global_dataset.h"
+#include "navcore/store2/hier_address.h"
 #include "navcore/store2/map_objects.h"
 #include "navcore/store2/object_kinds.h"
 #include "navcore/store2/path_geometry.h"
 #include "zozodi/search/CGeocodingCommands.h"
 #include "zozodi/search/GeocodingReply.h"
-#include "zozodi/search/HierAddress.h"
 
 namespace zozodi {
 
@@ -50,7 +50,7 @@ bool CCurrentStreetCommand::execute(const Json::Value& args, Json::Value& result
     if (street == invalid_obj_id) return true;
     Json::Value components(Json::arrayValue);
     std::vector<String> names;
-    walk_hier_address(*dataset, objects, street, language, onlyFormatted ? nullptr : &components, names);
+    walk_hier_address(*dataset, street, language, onlyFormatted ? nullptr : &components, names);
     if (!components.empty()) result["address"]["components"] = std::move(components);
     result["formattedAddress"] = formatted_address(names);
     m_cachedEdge = edge;

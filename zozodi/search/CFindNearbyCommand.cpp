@@ -3,13 +3,13 @@
 #include <vector>
 
 #include "navcore/store2/global_dataset.h"
+#include "navcore/store2/hier_address.h"
 #include "navcore/store2/map_objects.h"
 #include "navcore/store2/nn_obj_cursor.h"
 #include "navcore/store2/object_kinds.h"
 #include "zozodi/search/CGeocodingCommands.h"
 #include "zozodi/search/CHierarchyMan.h"
 #include "zozodi/search/GeocodingReply.h"
-#include "zozodi/search/HierAddress.h"
 
 namespace zozodi {
 
@@ -110,7 +110,7 @@ bool CFindNearbyCommand::execute(const Json::Value& args, Json::Value& result) {
             components.append(std::move(building));
         }
         std::vector<String> names;
-        walk_hier_address(*dataset, objects, hierObj, language, &components, names);
+        walk_hier_address(*dataset, hierObj, language, &components, names);
         std::string line = formatted_address(names);
         if (!buildingName.empty()) {
             if (!line.empty()) line += ", ";

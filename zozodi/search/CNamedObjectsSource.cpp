@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "navcore/store2/global_dataset.h"
+#include "navcore/store2/hier_address.h"
 #include "navcore/store2/map_host.h"
 #include "navcore/store2/map_objects.h"
 #include "navcore/store2/map_path.h"
 #include "navcore/store2/path_geometry.h"
-#include "zozodi/search/HierObjNames.h"
 #include "navcore/store2/hier_query_result.h"
 
 namespace zozodi {
@@ -29,20 +29,21 @@ bool CNamedObjectsSource::fill(CAddressList& list) {
     std::vector<obj_id> objects(found.begin(), found.end());
     std::sort(objects.begin(), objects.end());
     navcore::Map_objects& cache = dataset->objects();
-    const obj_id language = list_language(*dataset);
+    const obj_id language = navcore::address_language(*dataset);
     if (!objects.empty()) {
-        if (const navcore::Map_name* first = hier_display_name(cache.get_hier_obj(objects.front()).names, language))
-            m_Title = dataset->formatted_name(*first, navcore::name_full, m_Tag).c_str();
+        navcore::Map_name first;
+        if (navcore::hier_obj_name_record(*dataset, objects.front(), language, first))
+            m_Title = dataset->formatted_name(first, navcore::name_full, m_Tag).c_str();
     }
     const navcore::Map_point here = navcore::current_map_position();
     for (obj_id object : objects) {
         Hier_search_item item;
         item.id = object;
         item.record = m_Record;
-        const std::vector<CString> ancestors = hier_ancestor_names(*dataset, cache, object, language);
-        if (!ancestors.empty()) {
-            item.label = ancestors.front();
-            item.text = joined_names(ancestors, 1);
+        std::vector<navcore::String> ancestors;
+        if (navcore::collect_hier_ancestor_names(*dataset, object, ancestors, language)) {
+            item.label = CString::fromBytes(std::string_view(ancestors.front().data(), ancestors.front().size()));
+            item.text = CString::fromBytes(navcore::joined_names(ancestors, 1));
         }
         item.sortKey = navcore::distance_to_hier_obj(cache, object, here);
         list.m_Items.pushBack(item);

@@ -3,13 +3,13 @@
 #include <cfloat>
 
 #include "navcore/store2/global_dataset.h"
+#include "navcore/store2/hier_address.h"
 #include "navcore/store2/map_hier_obj.h"
 #include "navcore/store2/map_host.h"
 #include "navcore/store2/map_objects.h"
 #include "navcore/store2/map_path.h"
 #include "navcore/store2/path_geometry.h"
 #include "zozodi/search/CHierarchyMan.h"
-#include "zozodi/search/HierObjNames.h"
 
 namespace zozodi {
 
@@ -52,7 +52,7 @@ Hier_search_item* CNearObjectSource::item(CAddressList& list, int32_t index) {
 bool CNearObjectSource::fetch(CAddressList& list, int32_t n) {
     navcore::Shared_ptr<Global_dataset> dataset = navcore::install_map_dataset();
     Map_objects& objects = dataset->objects();
-    const obj_id language = list_language(*dataset);
+    const obj_id language = navcore::address_language(*dataset);
     const navcore::Map_point here = navcore::geo_to_map_point(m_Position.lon, m_Position.lat);
     for (int32_t i = 0; i < n && !m_bExhausted; ++i) {
         if (!m_pResult || !m_pResult->step()) {
@@ -72,8 +72,10 @@ bool CNearObjectSource::fetch(CAddressList& list, int32_t n) {
             item.label = full.c_str();
         }
         item.sortKey = path.encloses(here) ? 0 : int32_t(navcore::distance_to_path(path, m_Position));
-        if (item.id != navcore::invalid_obj_id)
-            item.text = joined_names(hier_ancestor_names(*dataset, objects, item.id, language));
+        std::vector<navcore::String> ancestors;
+        if (item.id != navcore::invalid_obj_id &&
+            navcore::collect_hier_ancestor_names(*dataset, item.id, ancestors, language))
+            item.text = CString::fromBytes(navcore::joined_names(ancestors));
         list.m_Items.pushBack(item);
     }
     return list.m_Items.size() > 0;

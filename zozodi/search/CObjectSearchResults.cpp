@@ -6,10 +6,10 @@
 
 #include "navcore/assert.h"
 #include "navcore/store2/global_dataset.h"
+#include "navcore/store2/hier_address.h"
 #include "navcore/store2/map_host.h"
 #include "navcore/store2/map_objects.h"
 #include "navcore/store2/map_path.h"
-#include "zozodi/search/HierObjNames.h"
 #include "zozodi/search/CHierarchyMan.h"
 
 namespace zozodi {
@@ -141,13 +141,13 @@ void CObjectSearchResults::appendNameRow(obj_id nameId, const navcore::Map_hier_
     // A house-number query: the street's own name when every matched street
     // is named alike, followed by the numbers found.
     navcore::Shared_ptr<navcore::Global_dataset> dataset = navcore::install_map_dataset();
-    const obj_id language = list_language(*dataset);
+    const obj_id language = navcore::address_language(*dataset);
     navcore::String common;
     bool found = false, allEqual = true;
     for (obj_id object : in_id_order(record.matched_objects)) {
-        const navcore::Map_name* record_name = hier_display_name(dataset->objects().get_hier_obj(object).names, language);
-        if (!record_name) continue;
-        navcore::String brief = dataset->formatted_name(*record_name, navcore::name_brief);
+        navcore::Map_name record_name;
+        if (!navcore::hier_obj_name_record(*dataset, object, language, record_name)) continue;
+        navcore::String brief = dataset->formatted_name(record_name, navcore::name_brief);
         if (!found) {
             common = brief;
             found = true;

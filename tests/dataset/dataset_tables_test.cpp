@@ -185,6 +185,27 @@ TEST_F(Dataset_tables_test, TagsByPrefixWithTheCharactersThatFollow) {
     EXPECT_EQ(d.find_tags_by_prefix("").size(), 7u);
 }
 
+// Keywords come with ё folded to е, so the tag index holds display names
+// folded the same way: either letter finds the tag.
+TEST_F(Dataset_tables_test, TagsByPrefixDoNotTellLetterIoFromIe) {
+    f.dataset->edit_tables([&](Dataset_tables& t) {
+        register_language_id(t.languages, "ru_RU", scoped(o_language, a, 0));
+        register_layer_id(t.layers, "admin:village", scoped(o_layer, a, 0));
+        add_tag(t, a, 0, "village", {{0, "посёлок"}}, {0});
+    });
+    f.dataset->update_hier_tag_keyword_index();
+    const Global_dataset& d = *f.dataset;
+    for (const char* prefix : {"посел", "поселок", "посёлок", "посё"})
+        EXPECT_EQ(d.find_tags_by_prefix(fold_letter_io(prefix)).count(global(o_tag, 0)), 1u) << prefix;
+    std::set<uint32_t> next;
+    d.find_tags_by_prefix(fold_letter_io("посё"), &next);
+    EXPECT_EQ(next, (std::set<uint32_t>{U'л'}));
+    EXPECT_EQ(d.tag_display_name(global(o_tag, 0), global(o_language, 0)), "посёлок");  // shown as stored
+    // Only small ё changes (capitals are lowered before); bad bytes stay for
+    // the UTF-8 checks after.
+    EXPECT_EQ(fold_letter_io("Ёё\x91\xD1"), "Ёе\x91\xD1");
+}
+
 TEST_F(Dataset_tables_test, KeywordIndexKeepsEveryDisplayNameInOrder) {
     EXPECT_TRUE(f.dataset->tables()->hier_tag_keywords.empty());
     f.dataset->edit_tables([&](Dataset_tables& t) {

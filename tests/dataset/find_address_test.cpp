@@ -93,3 +93,32 @@ TEST_F(Find_address, HousesByStreetAndNumber) {
 }
 
 }  // namespace
+
+// Names are indexed with ё read as е, so a query finds the same street
+// whichever of the two letters, and whichever letter case, it is typed in.
+TEST_F(Find_address, LetterIoAndLetterIeFindTheSameStreet) {
+    struct Case {
+        const char* query;
+        bool fullMatch;
+    };
+    const Case cases[] = {
+        {"Берёзовая", true},         {"Березовая", true},     {"БЕРЁЗОВАЯ", true},
+        {"берЕзовая", true},         {"улица берёзовая", true}, {"Берёз", false},
+        {"озёрный берёзовая", true},  // the region word narrows, folded too
+    };
+    const uint64_t street = hier_id(find("улица Берёзовая"));
+    for (const Case& c : cases) {
+        Json::Value reply = search(query(c.query));
+        const Json::Value* entry = nullptr;
+        for (const Json::Value& e : reply)
+            if (e["id"].asUInt64() == street) entry = &e;
+        ASSERT_NE(entry, nullptr) << c.query << "\n" << reply.toStyledString();
+        EXPECT_EQ((*entry)["formattedAddress"], "Демония, Озёрный край, Ручей, улица Берёзовая") << c.query;
+        EXPECT_EQ((*entry)["hasFullMatch"], c.fullMatch) << c.query;
+    }
+    // A house of the street, asked for with the other letter.
+    bool house = false;
+    for (const Json::Value& e : search(query("березовая 2")))
+        house = house || e["formattedAddress"] == "Демония, Озёрный край, Ручей, улица Берёзовая, 2";
+    EXPECT_TRUE(house);
+}

@@ -273,6 +273,39 @@ TEST(Name_cursor, ParentQueryListsMatchingItems) {
     EXPECT_EQ(house_number_text("no number"), "");
 }
 
+// The town's "Посёлок" is indexed as поселок: typed with ё or е, in any
+// letter case, whole or begun, it finds the name, and as a region word it
+// narrows the search to what lies inside it.
+TEST(Name_cursor, LetterIoAndLetterIeFindTheSameNames) {
+    navtest::Town town;
+    Hier_manager_impl manager(town.f.dataset.get());
+    struct Case {
+        const char* text;
+        const char* found;
+        uint8_t exact;  // match_exact on the first keyword's part
+    };
+    const Case cases[] = {
+        {"Посёлок", "Посёлок", match_exact}, {"поселок", "Посёлок", match_exact},
+        {"ПОСЁЛОК", "Посёлок", match_exact}, {"посЕл", "Посёлок", 0},
+        {"посёлок blue", "Blue lake", 0},  // the region word is no word of the name
+    };
+    for (const Case& c : cases) {
+        auto result = manager.name_query(c.text, 0);
+        std::vector<Result> results = all_results(*town.f.dataset, *result->item_cursor());
+        ASSERT_EQ(names_of(results), std::vector<std::string>{c.found}) << c.text;
+        bool exact = false;
+        for (const Match_part& part : results[0].record.parts)
+            exact = exact || (part.keyword == 0 && (part.kind & match_exact));
+        EXPECT_EQ(exact, c.exact != 0) << c.text;
+    }
+    // House-number results copy the keyword as typed; only the compared form
+    // is folded.
+    auto upper = manager.name_query("ПОСЁЛОК", 0);
+    const Keyword& typed = upper->query()->keywords.at(0);
+    EXPECT_EQ(typed.text, "ПОСЁЛОК");
+    EXPECT_EQ(typed.search_text, "поселок");
+}
+
 TEST(Name_cursor, MatchedTagsAndSeparators) {
     navtest::Town town;
     Global_dataset& d = *town.f.dataset;

@@ -16,7 +16,7 @@ namespace {
 Keyword kw(const std::string& text) {
     Keyword k;
     k.text = String(text);
-    k.search_text = lowercase_name(text);
+    k.search_text = fold_letter_io(lowercase_name(text));
     k.encoded_text = navtest::bocu(std::string(k.search_text));
     for (char c : k.search_text)
         if (c >= '0' && c <= '9') k.has_digits = true;
@@ -200,8 +200,10 @@ TEST(Name_match, BestTagPerObjectAndBareTexts) {
     EXPECT_TRUE(all_keywords_in_words({}, "anything"));
     EXPECT_TRUE(all_keywords_in_words({kw("ул"), kw("лен")}, "Ленина ул."));
     EXPECT_FALSE(all_keywords_in_words({kw("ленинград")}, "Ленина"));
-    EXPECT_TRUE(kw("ёж").starts_text("Ежиха") == false);  // the search text keeps its ё
+    // ё and е are one letter to the search, whichever side has which.
+    EXPECT_TRUE(kw("ёж").starts_text("Ежиха"));
     EXPECT_TRUE(kw("еж").starts_text("Ёжиха"));
+    EXPECT_TRUE(all_keywords_in_words({kw("ЁЖИ")}, "Ёжиха"));
 }
 
 TEST(Hier_search_record, MergeJoinsTagsAndAppendsParts) {

@@ -54,6 +54,19 @@ String uppercase_name(std::string_view name) {
     return out;
 }
 
+String fold_letter_io(std::string_view utf8) {
+    // In valid UTF-8 the byte D1 only leads a sequence, so the pair D1 91 is
+    // always U+0451 and its replacement D0 B5 (U+0435) has the same length.
+    String out(utf8);
+    for (size_t i = 0; i + 1 < out.size(); ++i)
+        if (static_cast<unsigned char>(out[i]) == 0xD1 && static_cast<unsigned char>(out[i + 1]) == 0x91) {
+            out[i] = static_cast<char>(0xD0);
+            out[i + 1] = static_cast<char>(0xB5);
+            ++i;
+        }
+    return out;
+}
+
 obj_id register_layer_id(Layer_table& table, std::string_view name, obj_id db_id) {
     return table.get_or_create(name, db_id);
 }
@@ -106,7 +119,7 @@ void Dataset_tables::update_hier_tag_keyword_index() {
     for (obj_id id : all_tag_ids()) {
         const Tag_record* tag = tags.find(id);
         if (!tag) continue;
-        for (const auto& [language, name] : tag->display_names) hier_tag_keywords.emplace(name, id);
+        for (const auto& [language, name] : tag->display_names) hier_tag_keywords.emplace(fold_letter_io(name), id);
     }
 }
 

@@ -115,7 +115,11 @@ uint32_t bocu1_code_point_at(uint32_t state, const uint8_t* at, const uint8_t* e
 
 // ---- Keyword ----
 
-void Keyword::set_texts(std::string_view text_in, std::string_view search_in) {
+void Keyword::set_texts(std::string_view text_in, std::string_view search_unfolded) {
+    // Keys, name words and tag keys all carry ё as е; a keyword that kept
+    // its ё would start none of them.
+    String folded = fold_letter_io(search_unfolded);
+    std::string_view search_in = folded;
     navcore_Bocu1FromUnicode(search_in.data(), search_in.data() + search_in.size(), encoded_text);
     if (encoded_text.size() > keyword_max_encoded_length) {
         // Cut before anything is copied into a bound: the search still

@@ -32,6 +32,11 @@ namespace navcore {
 // place of invalid UTF-8.
 String lowercase_name(std::string_view name);
 String uppercase_name(std::string_view name);
+// Name search does not tell ё from е: map names are indexed with U+0451
+// written as U+0435, so every text compared with them (keywords, the keys
+// of the tag index) is folded the same way. Other bytes are kept as they
+// are, invalid UTF-8 included.
+String fold_letter_io(std::string_view utf8);
 
 // Database slot -> the database's own id of an entry; the first id a slot
 // gives stays.
@@ -183,8 +188,9 @@ struct Dataset_tables {
     Nameclass_table nameclasses{o_nameclass};
     Language_table languages{o_language};
     Tag_table tags{o_tag};
-    // Display name of a tag (bytes as stored) -> the tag's dataset-wide id;
-    // one entry per tag and language, equal names in insertion order.
+    // Display name of a tag (bytes as stored, ё folded to е as in map
+    // names) -> the tag's dataset-wide id; one entry per tag and language,
+    // equal names in insertion order.
     std::multimap<String, obj_id> hier_tag_keywords;
 
     // The dataset-wide id of a layer, language, tag or name class id of

@@ -60,8 +60,10 @@ std::uint32_t bocu1_code_point_at(std::uint32_t state, const std::uint8_t* at, c
 struct Keyword {
     Keyword() = default;
     // Reads the dataset's tags and the parent keyword trees of its open
-    // databases. A keyword whose BOCU-1 form would not fit the search
-    // bounds is cut to the longest prefix of whole code points that does.
+    // databases. The search text is kept with ё folded to е, the form map
+    // names are indexed in. A keyword whose BOCU-1 form would not fit the
+    // search bounds is cut to the longest prefix of whole code points that
+    // does.
     Keyword(Global_dataset& dataset, std::string_view text, std::string_view search_text);
     // The same over the calling thread's environment (no dataset: only the
     // texts and the number flags).
@@ -71,7 +73,7 @@ struct Keyword {
     bool starts_text(std::string_view text) const;
 
     String text;
-    String search_text;
+    String search_text;  // lowercased by the caller, ё folded to е here
     std::vector<std::uint8_t> encoded_text;
     std::unordered_set<obj_id, Obj_id_hash> tag_ids;
     std::set<std::uint32_t> next_chars;

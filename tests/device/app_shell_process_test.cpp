@@ -172,6 +172,60 @@ TEST(ShellProcess, StartsAnswersASecondStartAndSavesTheSettingsOnSigterm) {
     platform::set_app_directory(saved);
 }
 
+// Runs the program once over the folder: it starts, finishes its start-up
+// and is closed as the system closes it. The run's log is kept as `logName`.
+void startAndClose(const navtest::TempDir& dir, const std::string& logName) {
+    {
+        Program program({"--headless", "--appdir", dir.str()}, dir.path() / "out.txt");
+        const auto until = std::chrono::steady_clock::now() + 60s;
+        while (readFile(dir.path() / "zozodi.log").find("CLoaderFSM::finished()") == std::string::npos &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(50ms);
+        program.signal(SIGTERM);
+        EXPECT_EQ(program.wait(30s), 0) << readFile(dir.path() / "out.txt");
+    }
+    std::filesystem::rename(dir.path() / "zozodi.log", dir.path() / logName);
+}
+
+// Changes the stored main settings as the settings screens would, between two runs.
+template <typename Change>
+void withStoredSettings(const navtest::TempDir& dir, Change change) {
+    const std::string saved = platform::app_directory();
+    platform::set_app_directory(dir.str());
+    {
+        zozodi::CProfile profile;
+        profile.Init(zozodi::CPath("settings.db"));
+        zozodi::MainSettings settings(profile);
+        change(settings);
+        profile.saveAll();
+    }
+    platform::set_app_directory(saved);
+}
+
+TEST(ShellProcess, OnlyTheFirstStartIsAFirstRunAndWhatTheUserSetIsKept) {
+    navtest::TempDir dir;
+    writeProgramFolder(dir, "");
+    const std::string firstRun = "CLoaderCEFSM: first run";
+
+    startAndClose(dir, "first.log");
+    EXPECT_NE(readFile(dir.path() / "first.log").find(firstRun), std::string::npos);
+    withStoredSettings(dir, [](zozodi::MainSettings& s) {
+        ASSERT_TRUE(s.existsInProfile());
+        s.setVolume(100);
+        s.setTimeZoneName(zozodi::CString("Europe/Berlin"));
+    });
+
+    startAndClose(dir, "second.log");
+    const std::string second = readFile(dir.path() / "second.log");
+    EXPECT_NE(second.find("start-up done"), std::string::npos) << second;
+    EXPECT_EQ(second.find(firstRun), std::string::npos) << second;
+    withStoredSettings(dir, [](zozodi::MainSettings& s) {
+        EXPECT_EQ(s.getVolume(), 100);
+        EXPECT_EQ(s.getTimeZoneName().str(), "Europe/Berlin");
+        EXPECT_EQ(s.getView3D(), 1);  // a default the user never touched
+    });
+}
+
 TEST(ShellProcess, HelpAndBadArgumentsPrintTheUsage) {
     navtest::TempDir dir;
     struct Case {

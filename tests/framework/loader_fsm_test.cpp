@@ -131,6 +131,24 @@ TEST_F(LoaderFSM, FirstRunStartsWithTheLanguageStepAfterTheSplash) {
     EXPECT_EQ(entered(), Names{"languages"});
 }
 
+TEST_F(LoaderFSM, TheEndOfTheFirstRunStoresTheMainSettingsEvenWhenNothingWasChanged) {
+    // What the next start of the program will read.
+    auto storedOnDisk = [] {
+        CProfile nextStart;
+        nextStart.Init(CPath("settings.db"));
+        MainSettings settings(nextStart);
+        return settings.existsInProfile() && settings.getVolume() == 255 && settings.getLanguage() == 0;
+    };
+    useTestSteps();
+    start();
+    ASSERT_EQ(current(), "zozodi.test.loader.languages");
+    // Quitting on the language page leaves the next start a first run.
+    EXPECT_FALSE(storedOnDisk());
+    next();
+    ASSERT_EQ(counter->count, 1);
+    EXPECT_TRUE(storedOnDisk());
+}
+
 TEST_F(LoaderFSM, StoredSettingsSkipTheLanguageStepAndMakeTheStoredLanguageCurrent) {
     useTestSteps();
     MainSettings::instance().setLanguage(1);

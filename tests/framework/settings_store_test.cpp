@@ -171,12 +171,53 @@ TEST_F(SettingsTest, FailedSaveKeepsEveryChangeUntilTheDatabaseTakesIt) {
     }
 }
 
+TEST_F(SettingsTest, SavingOneRecordOnAFreshDatabaseStoresItWithTheProfileRow) {
+    {
+        CProfile profile;
+        profile.Init("settings.db");
+        Sample sample(profile);
+        sample.number.set(9);
+        sample.save();
+        EXPECT_FALSE(sample.m_bDirty);
+        EXPECT_EQ(query("SELECT id, name, active FROM Profiles"), (Rows{{"1", "", "1"}}));
+        EXPECT_EQ(query("SELECT profileID, Field0, Field1 FROM SampleSettings"), (Rows{{"1", "9", "abc"}}));
+        // The full save that follows adds no second profile.
+        ASSERT_TRUE(profile.saveAll());
+        EXPECT_EQ(query("SELECT count(*) FROM Profiles"), (Rows{{"1"}}));
+    }
+    CProfile reopened;
+    reopened.Init("settings.db");
+    Sample sample(reopened);
+    EXPECT_TRUE(sample.existsInProfile());
+    EXPECT_EQ(sample.number.get(), 9);
+}
+
+TEST_F(SettingsTest, MarkingAllChangedStoresDefaultsButNeverOverwritesStoredValues) {
+    {
+        CProfile profile;
+        profile.Init("settings.db");
+        Sample untouched(profile);
+        untouched.markAllChanged();
+        ASSERT_TRUE(profile.saveAll());
+        EXPECT_EQ(query("SELECT Field0, Field1 FROM SampleSettings"), (Rows{{"7", "abc"}}));
+        exec("UPDATE SampleSettings SET Field0 = 11");
+    }
+    CProfile reopened;
+    reopened.Init("settings.db");
+    Sample sample(reopened);  // not read yet: the stored row is loaded first
+    sample.markAllChanged();
+    ASSERT_TRUE(reopened.saveAll());
+    EXPECT_EQ(sample.number.get(), 11);
+    EXPECT_EQ(query("SELECT Field0, Field1 FROM SampleSettings"), (Rows{{"11", "abc"}}));
+}
+
 TEST_F(SettingsTest, NothingIsStoredWithoutADatabase) {
     CProfile profile;  // never opened
     Sample sample(profile);
     sample.number.set(3);
     EXPECT_EQ(sample.number.get(), 3);
     EXPECT_FALSE(profile.saveAll());
+    sample.save();
     EXPECT_TRUE(sample.m_bDirty);
 }
 

@@ -33,7 +33,10 @@ CLoaderCEFSM::StepClasses& CLoaderCEFSM::stepClasses() {
 
 bool CLoaderCEFSM::languageStepNeeded() {
     MainSettings& settings = MainSettings::instance();
-    if (!settings.existsInProfile()) return true;
+    if (!settings.existsInProfile()) {
+        platform::log_printf("CLoaderCEFSM: first run, the interface language is to be chosen");
+        return true;
+    }
     CStrResMgr::instance().setLanguage(settings.getLanguage());
     return false;
 }

@@ -5,6 +5,7 @@
 #include "platform/log.h"
 #include "zozodi/framework/AppEvents.h"
 #include "zozodi/framework/CEventQueue.h"
+#include "zozodi/framework/MainSettings.h"
 #include "zozodi/framework/RootActivityEvents.h"
 #include "zozodi/framework/Theme.h"
 
@@ -59,6 +60,14 @@ void CLoaderFSM::getInitialState(CRefPtr<CFSMState>& state) {
 
 void CLoaderFSM::finished() {
     CFrameFSM::finished();
+    // The first run is over. The main settings' stored row is what tells the
+    // next start so, and a user who kept every default wrote no field, which
+    // alone would store nothing: the next start would be a first run again.
+    MainSettings& settings = MainSettings::instance();
+    if (!settings.existsInProfile()) {
+        settings.markAllChanged();
+        settings.save();
+    }
     platform::log_printf("CLoaderFSM::finished(): start-up done");
     mainEQ().post(CRefPtr<CEvent>(new CFinitEvent()));
 }

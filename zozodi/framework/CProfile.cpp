@@ -263,7 +263,10 @@ bool CProfile::updateRecord(CSettingsStruct* record, const std::string& name) {
 bool CProfile::saveStruct(CSettingsStruct* record) {
     Guard guard(m_Lock);
     if (!record->m_bDirty) return true;
-    if (m_ProfileId == 0) return false;
+    if (!m_Db.isOpen()) return false;
+    // A record saved on its own before any full save: its row needs the
+    // profile row first, or the save would silently store nothing.
+    if (m_ProfileId == 0 && !insertProfileRow()) return false;
     std::string name = record->getName();
     if (!m_Db.tableExists(name.c_str())) {
         if (!createTable(record, name)) return false;

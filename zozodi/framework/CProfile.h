@@ -38,8 +38,9 @@ public:
 
     bool loadStruct(CSettingsStruct* record);
     bool loadList(CStructList* list);
-    // Writes one dirty record. False when a statement failed; the record
-    // then stays dirty. True when there was nothing to write.
+    // Writes one dirty record, storing the profile row first when there is
+    // none yet. False when a statement failed; the record then stays dirty.
+    // True when there was nothing to write.
     bool saveStruct(CSettingsStruct* record);
     // Writes the profile row and every dirty record in one transaction.
     // False when anything could not be stored (it is kept for the next call).

@@ -28,6 +28,15 @@ void CSettingsStruct::removeField(CSettingsField* field) {
 
 void CSettingsStruct::save() { m_pProfile->saveStruct(this); }
 
+void CSettingsStruct::markAllChanged() {
+    navcore::Mutex_guard guard(m_pProfile->lock());
+    // Loaded first, so that a stored row's values are what gets written.
+    for (CSettingsField* f : m_Fields) {
+        f->ensureLoaded();
+        f->markChanged();
+    }
+}
+
 bool CSettingsStruct::existsInProfile() {
     navcore::Mutex_guard guard(m_pProfile->lock());
     if (!m_bLoaded) m_bLoaded = m_pProfile->loadStruct(this);

@@ -32,6 +32,9 @@ public:
 
     // Writes the record now when it is dirty.
     void save();
+    // Makes the next save write every field, defaults included: for a record
+    // whose stored row itself means something, even when nothing was changed.
+    void markAllChanged();
     // Whether the active profile holds a row for the record.
     bool existsInProfile();
 

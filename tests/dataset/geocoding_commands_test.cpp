@@ -1,6 +1,7 @@
 // The geocoding commands run through the dispatcher on the geocoding test
-// town: argument checks, nearby objects with their addresses, and the
-// current street from route guidance's position history.
+// town: argument checks, nearby objects with their addresses, the position
+// provider's fix in place of a point, and the current street from route
+// guidance's position history.
 #include <cmath>
 #include <limits>
 
@@ -10,6 +11,7 @@
 #include "navcore/env.h"
 #include "navcore/route_nav_fix.h"
 #include "zozodi/location/CLocationManager.h"
+#include "zozodi/search/GeocodingReply.h"
 
 using namespace navcore;
 
@@ -17,6 +19,7 @@ namespace {
 
 const char* const findNearby = "zozodi.api.geocoding.findNearby";
 const char* const currentStreet = "zozodi.api.geocoding.currentStreet";
+const char* const findEnclosingRegions = "zozodi.api.geocoding.findEnclosingRegions";
 
 Json::Value json(const char* text) {
     Json::Value value;
@@ -196,6 +199,43 @@ TEST_F(Geocoding_commands, AwayFromStreetsTheAreasAroundAnswer) {
     // Kilometres from anything: an empty reply, and success.
     args["point"] = json(R"({"lat": 55.9, "lon": 37.5})");
     EXPECT_EQ(nearby(args), Json::Value(Json::arrayValue));
+}
+
+TEST_F(Geocoding_commands, WithoutAPointTheRunningProvidersFixIsThePosition) {
+    const char* noPoint = "either point argument must be specified or GPS data must be available";
+    zozodi::CLocationManager& manager = zozodi::CLocationManager::instance();
+    // The centre as a fix: radians converted as the point argument's are.
+    zozodi::CLocationFix centre;
+    centre.latitude = zozodi::geocoding::toRadians(55.5032);
+    centre.longitude = zozodi::geocoding::toRadians(37.5077);
+    zozodi::CLocationFix farAway;
+    farAway.latitude = zozodi::geocoding::toRadians(55.9);
+    farAway.longitude = zozodi::geocoding::toRadians(37.5);
+
+    for (const char* command : {findNearby, findEnclosingRegions}) {
+        SCOPED_TRACE(command);
+        bool ok = false;
+        const Json::Value atCentre = run(command, centre_args(), ok);
+        ASSERT_TRUE(ok);
+        ASSERT_GE(atCentre.size(), 1u);
+
+        // A fix alone is no position while no provider runs.
+        manager.updateFix(centre);
+        Json::Value reply = run(command, Json::Value(), ok);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(reply["message"], noPoint);
+
+        manager.providerStarted();  // a provider starts without a fix
+        manager.updateFix(centre);
+        EXPECT_EQ(run(command, Json::Value(), ok), atCentre);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(run(command, json(R"({"point": null, "maxResults": 1})"), ok)[0], atCentre[0]);
+        // A point argument wins over the fix.
+        manager.updateFix(farAway);
+        EXPECT_EQ(run(command, centre_args(), ok), atCentre);
+        EXPECT_EQ(run(command, Json::Value(), ok), Json::Value(Json::arrayValue));
+        manager.providerStopped();
+    }
 }
 
 TEST_F(Geocoding_commands, CurrentStreetFromThePositionHistory) {

@@ -7,13 +7,13 @@
 #include "navcore/store2/global_dataset.h"
 #include "navcore/store2/map_objects.h"
 #include "navcore/store2/object_kinds.h"
+#include "zozodi/search/GeocodingReply.h"
 
 namespace zozodi {
 namespace {
 
 // Degrees and radians are converted in single precision, as replies have
 // always carried them.
-double toRadians(double degrees) { return double(float(degrees) * 0.017453292f); }
 double toDegrees(double radians) { return double(float(radians) * 57.29578f); }
 
 // 0 means no limit: absent, not a number, zero or negative.
@@ -22,32 +22,6 @@ uint32_t maxResults(const Json::Value& args) {
     double v = args["maxResults"].asDouble();
     if (!(v >= 1)) return 0;
     return v >= 4294967295.0 ? 0 : uint32_t(v);
-}
-
-// The position to search around, or an error in result.
-bool pointArgument(const Json::Value& args, navcore::Geo_point& position, Json::Value& result) {
-    const Json::Value* point = args.isObject() ? &args["point"] : nullptr;
-    if (!point || !point->isObject()) {
-        // No position source is wired into the engine side yet: without a
-        // point there is nothing to search around.
-        CApiCommand::setError(result, "invalidArguments",
-                              "either point argument must be specified or GPS data must be available");
-        return false;
-    }
-    const Json::Value& lat = (*point)["lat"];
-    const Json::Value& lon = (*point)["lon"];
-    if (!lat.isNumeric() || !lon.isNumeric()) {
-        CApiCommand::setError(result, "invalidArguments", "invalid point argument format");
-        return false;
-    }
-    position = {toRadians(lon.asDouble()), toRadians(lat.asDouble())};
-    // Positions come from remote clients: one the map cannot hold is
-    // refused rather than clamped to the map's edge.
-    if (!navcore::geo_to_map_point_checked(position.lon, position.lat)) {
-        CApiCommand::setError(result, "invalidArguments", "invalid point argument format");
-        return false;
-    }
-    return true;
 }
 
 bool mapOpen(Json::Value& result) {
@@ -75,7 +49,9 @@ ZOZODI_REGISTER_CLASS(CFindEnclosingRegionsCommand, CApiCommand, "zozodi.api.geo
 bool CFindEnclosingRegionsCommand::execute(const Json::Value& args, Json::Value& result) {
     if (!mapOpen(result)) return false;
     navcore::Geo_point position;
-    if (!pointArgument(args, position, result)) return false;
+    // The same position rules as the other geocoding commands: the "point"
+    // argument, else the running position provider's last fix.
+    if (!geocoding::readPoint(args, position, result)) return false;
     uint32_t limit = maxResults(args);
     navcore::Global_dataset& dataset = *navcore::Env_ref::get().dataset;
     navcore::Object_kinds kinds = navcore::Object_kinds::build(dataset);

@@ -4,9 +4,12 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "mapbuild/db_image.h"
 #include "mapbuild/memory_file.h"
@@ -35,11 +38,13 @@ struct Memory_pager {
     std::shared_ptr<std::string> bytes = std::make_shared<std::string>(test_db().bytes());
     std::shared_ptr<mapbuild::Memory_file_stats> stats = std::make_shared<mapbuild::Memory_file_stats>();
     int sleeps = 0;
+    std::function<void()> during_sleep;  // what other threads do while the waiter sleeps
     navtest::TempDir logs;  // no logs in it
     Store2_pager pager{Store2_pager::Options{mapbuild::memory_file_factory(bytes, stats),
                                              [this](unsigned ms) {
                                                  EXPECT_EQ(ms, 100u);
                                                  ++sleeps;
+                                                 if (during_sleep) during_sleep();
                                              },
                                              logs.str()}};
     uint32_t db = pager.open("txn.ndb", true);
@@ -137,8 +142,12 @@ TEST(StoreTxn, FailedWriteBackKeepsThePageDirty) {
     navtest::TempDir dir;
     std::string path = (dir.path() / "readonly.ndb").string();
     test_db().write_file(path);
-    Store2_pager pager(Store2_pager::Options{open_engine_file, [](unsigned) {}, dir.str()});
-    uint32_t db = pager.open(path, false);  // the file refuses writes
+    // A medium that refuses writes though the database was opened for them.
+    auto read_only_medium = [](const std::string& p, Engine_file::Mode) {
+        return open_engine_file(p, Engine_file::read_only);
+    };
+    Store2_pager pager(Store2_pager::Options{read_only_medium, [](unsigned) {}, dir.str()});
+    uint32_t db = pager.open(path, true);
     pager.pin_page(make_page_id(db, plain_page), true, 4)[100] = 0x44;
     pager.unpin_page(make_page_id(db, plain_page), false, 0);
     EXPECT_NE(what_of([&] { pager.close(db); }).find("db.header.page_size == unbuffered_write("), std::string::npos);
@@ -148,6 +157,77 @@ TEST(StoreTxn, FailedWriteBackKeepsThePageDirty) {
     pager.rollback(4);
     pager.close(db);
     EXPECT_FALSE(pager.is_opened(db));
+}
+
+// A database opened for reading takes no changes: the write pin is refused
+// before it locks or counts anything, so the database still closes cleanly.
+TEST(StoreTxn, WritePinOnAReadOnlyDatabaseIsRefused) {
+    auto bytes = std::make_shared<std::string>(test_db().bytes());
+    auto stats = std::make_shared<mapbuild::Memory_file_stats>();
+    navtest::TempDir logs;
+    Store2_pager pager(Store2_pager::Options{mapbuild::memory_file_factory(bytes, stats), [](unsigned) {}, logs.str()});
+    uint32_t db = pager.open("readonly.ndb", false);
+    Page_id page = make_page_id(db, plain_page);
+    try {
+        pager.pin_page(page, true, 4);
+        ADD_FAILURE() << "a write pin on a read-only database was granted";
+    } catch (const E_store_db_error& e) {
+        EXPECT_EQ(std::string(e.reason().c_str()), "read-only database");
+        EXPECT_EQ(std::string(e.db_path().c_str()), "readonly.ndb");
+    }
+    EXPECT_EQ(pager.pin_count(), 0u);
+    EXPECT_TRUE(pager.try_lock(page, false, 9));  // no exclusive lock was left behind
+    EXPECT_EQ(pager.pin_page(page, false, 9)[100], 0x22);
+    pager.unpin_page(page, false, 0);
+    pager.close(db);
+    EXPECT_FALSE(pager.is_opened(db));
+    EXPECT_EQ(stats->writes, 0);
+}
+
+// The waiter lets go of the pager while it sleeps: the holder of the
+// conflicting lock, on another thread, can release it during the first
+// sleep, and the waiter's next attempt succeeds.
+TEST(StoreTxn, LockHolderReleasesWhileAnotherTransactionWaits) {
+    struct Case {
+        const char* name;
+        bool holder_writes;
+        bool waiter_writes;
+        void (*release)(Store2_pager&, Page_id);
+    };
+    const Case cases[] = {
+        {"rollback of an exclusive lock", true, false,
+         [](Store2_pager& pager, Page_id) { pager.rollback(7); }},
+        {"last unpin of a shared lock", false, true,
+         [](Store2_pager& pager, Page_id page) { pager.unpin_page(page, false, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Memory_pager p;
+        Page_id page = p.page(plain_page);
+        uint8_t* held = p.pager.pin_page(page, c.holder_writes, 7);
+        if (c.holder_writes) held[100] = 0x77;
+        std::thread holder;
+        std::promise<void> released;
+        std::future<void> released_future = released.get_future();
+        p.during_sleep = [&] {
+            if (holder.joinable()) return;
+            holder = std::thread([&] {
+                c.release(p.pager, page);
+                released.set_value();
+            });
+            // Only a pager that keeps its mutex through the wait makes this
+            // bound matter: the holder then cannot get in until the wait ends.
+            EXPECT_EQ(released_future.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+                << "the holder could not reach the pager during the wait";
+        };
+        std::string what = what_of([&] { p.pager.pin_page(page, c.waiter_writes, 8); });
+        if (holder.joinable()) holder.join();
+        EXPECT_EQ(what, "(no exception)");
+        EXPECT_EQ(p.sleeps, 1);
+        EXPECT_EQ(p.pager.pin_count(), c.holder_writes ? 2u : 1u);  // the holder's write pin stays counted
+        EXPECT_EQ(p.pager.pin_page(page, false, 8)[100], 0x22);     // a rolled-back change is gone
+        EXPECT_FALSE(p.pager.try_lock(page, true, 9));
+    }
 }
 
 TEST(StoreTxn, LockWaitsTimeOutAfterFiveSeconds) {

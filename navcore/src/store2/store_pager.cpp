@@ -73,14 +73,14 @@ Store2_pager::Store2_pager(Options options)
       allocator_(new Store_buffer_alloc_impl) {
     if (!options_.open_file) options_.open_file = open_engine_file;
     if (!options_.sleep) options_.sleep = [](unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-    Unique_lock lock(pager_mutex_);
+    Mutex_hold lock(*this);
     auto placeholder = std::make_unique<Db_slot>();
     placeholder->header = fresh_header();
     slots_.push_back(std::move(placeholder));
 }
 
 Store2_pager::~Store2_pager() {
-    Unique_lock lock(pager_mutex_);
+    Mutex_hold lock(*this);
     std::vector<uint32_t> open(open_slots_.begin(), open_slots_.end());
     for (uint32_t db : open) {
         try {
@@ -127,7 +127,7 @@ Store2_pager::Db_slot& Store2_pager::checked_slot(uint32_t db) {
 void Store2_pager::store_error(const Db_slot& s, const char* reason) { throw E_store_db_error(reason, s.path, reason); }
 
 uint32_t Store2_pager::find_db(const std::string& path) {
-    Unique_lock lock(pager_mutex_);
+    Mutex_hold lock(*this);
     for (const auto& s : slots_)
         if (!s->free && s->path == path) return s->index;
     return 0;
@@ -136,17 +136,17 @@ uint32_t Store2_pager::find_db(const std::string& path) {
 bool Store2_pager::is_file_opened(const std::string& path) { return find_db(path) != 0; }
 
 bool Store2_pager::is_opened(uint32_t db) {
-    Unique_lock lock(pager_mutex_);
+    Mutex_hold lock(*this);
     return open_slots_.count(db) != 0;
 }
 
 std::unordered_set<uint32_t> Store2_pager::opened_dbs() {
-    Unique_lock lock(pager_mutex_);
+    Mutex_hold lock(*this);
     return open_slots_;
 }
 
 std::string Store2_pager::db_file_name(uint32_t db) {
-    Unique_lock lock(pager_mutex_);
+    Mutex_hold lock(*this);
     NAVCORE_ASSERT(db != invalid_db_slot_index && is_opened(db));
     return checked_slot(db).path;
 }
@@ -154,29 +154,29 @@ std::string Store2_pager::db_file_name(uint32_t db) {
 Shared_ptr<Json::Value> Store2_pager::metadata(uint32_t db) {
     if (db == 0) db = current_db();
     // Opens append to the slot array, so even this read takes the mutex.
-    Unique_lock lock(pager_mutex_);
+    Mutex_hold lock(*this);
     return checked_slot(db).header.metadata;
 }
 
 uint32_t Store2_pager::page_count(uint32_t db) {
-    Unique_lock lock(pager_mutex_);
+    Mutex_hold lock(*this);
     return checked_slot(db == 0 ? current_db() : db).page_count;
 }
 
 uint32_t Store2_pager::page_size(uint32_t db) {
-    Unique_lock lock(pager_mutex_);
+    Mutex_hold lock(*this);
     return checked_slot(db == 0 ? current_db() : db).header.page_size;
 }
 
 uint32_t Store2_pager::pin_count() {
-    Unique_lock lock(pager_mutex_);
+    Mutex_hold lock(*this);
     uint32_t pins = 0;
     for (const auto& entry : pages_) pins += entry.second.ref_count;
     return pins;
 }
 
 uint32_t Store2_pager::open(const std::string& path, bool writable) {
-    Unique_lock lock(pager_mutex_);
+    Mutex_hold lock(*this);
     if (uint32_t existing = find_db(path)) return existing;
 
     auto fresh = std::make_unique<Db_slot>();
@@ -187,6 +187,7 @@ uint32_t Store2_pager::open(const std::string& path, bool writable) {
     Db_slot& slot = *slots_.back();
     try {
         slot.file = options_.open_file(path, writable ? Engine_file::read_write : Engine_file::read_only);
+        slot.writable = writable;
         NAVCORE_ASSERT(slot.file != 0 && slot.file->size() != -1);
         read_header(slot);
         NAVCORE_ASSERT(slot.header.page_size >= min_page_size);
@@ -273,7 +274,7 @@ void Store2_pager::read_metadata(uint32_t db) {
 }
 
 void Store2_pager::close(uint32_t db) {
-    Unique_lock lock(pager_mutex_);
+    Mutex_hold lock(*this);
     if (db == 0) db = current_db();
     uint32_t still_pinned = 0;
     for (auto it = pages_.begin(); it != pages_.end();) {
@@ -331,7 +332,7 @@ Store2_pager::Page_state& Store2_pager::page_state(Page_id page) {
 }
 
 bool Store2_pager::try_lock(Page_id page, bool write, Txn_id txn) {
-    Unique_lock lock(pager_mutex_);
+    Mutex_hold lock(*this);
     Page_state& ps = page_state(page);
     switch (ps.lock_state) {
     case 0:
@@ -351,27 +352,54 @@ bool Store2_pager::try_lock(Page_id page, bool write, Txn_id txn) {
 void Store2_pager::lock(Page_id page, bool write, Txn_id txn) {
     page = qualify_page_id(page);
     if (txn == invalid_txn_id) txn = current_txn();
-    Unique_lock lock(pager_mutex_);
+    Mutex_hold lock(*this);
     if (try_lock(page, write, txn)) return;
     for (unsigned waited = 0;;) {
         platform::log_printf("Store2_pager::lock(%08x, %d, %" PRId64 "): try_lock failed, waiting for %ums", page,
                              write, txn, lock_wait_step_ms);
-        options_.sleep(lock_wait_step_ms);
+        // The holder of the conflicting lock needs the mutex to let it go.
+        sleep_without_mutex(lock_wait_step_ms);
         waited += lock_wait_step_ms;
         if (waited >= lock_timeout_ms) {
             platform::log_printf("Store2_pager::lock(%08x, %d, %" PRId64 "): timeout, rolling back", page, write, txn);
             rollback(txn);
             throw E_txn_aborted("timeout");
         }
+        // A close meanwhile took the page's state with it: a lock granted
+        // now would belong to no database.
+        uint32_t db = page_id_db_slot(page);
+        NAVCORE_ASSERT(valid_slot(db));
         if (try_lock(page, write, txn)) return;
     }
+}
+
+void Store2_pager::sleep_without_mutex(unsigned ms) {
+    unsigned depth = mutex_depth_;
+    mutex_depth_ = 0;
+    for (unsigned i = 0; i < depth; ++i) pager_mutex_.unlock();
+    struct Retake {
+        Store2_pager& pager;
+        unsigned depth;
+        ~Retake() {
+            for (unsigned i = 0; i < depth; ++i) pager.pager_mutex_.lock();
+            pager.mutex_depth_ = depth;
+        }
+    } retake{*this, depth};
+    options_.sleep(ms);
 }
 
 uint8_t* Store2_pager::pin_page(Page_id page, bool write, Txn_id txn) {
     page = qualify_page_id(page);
     if (txn == invalid_txn_id) txn = current_txn();
     NAVCORE_ASSERT(!write || txn != invalid_txn_id);
-    Unique_lock guard(pager_mutex_);
+    Mutex_hold guard(*this);
+    if (write) {
+        // Refused before the lock: a change to a file that cannot be
+        // written would only fail at close, and keep failing there.
+        uint32_t db = page_id_db_slot(page);
+        NAVCORE_ASSERT(valid_slot(db));
+        if (!slots_[db]->writable) store_error(*slots_[db], "read-only database");
+    }
     lock(page, write, txn);
     Page_state& ps = page_state(page);
     ++ps.ref_count;
@@ -403,7 +431,7 @@ uint8_t* Store2_pager::pin_page(Page_id page, bool write, Txn_id txn) {
 
 void Store2_pager::unpin_page(Page_id page, bool discard, uint32_t time) {
     page = qualify_page_id(page);
-    Unique_lock guard(pager_mutex_);
+    Mutex_hold guard(*this);
     Page_state& ps = page_state(page);
     NAVCORE_ASSERT(ps.ref_count > 0);
     ps.last_use = time;
@@ -495,7 +523,7 @@ void Store2_pager::rollback(Txn_id txn) {
     try {
         if (txn == invalid_txn_id) txn = current_txn();
         set_current_txn(invalid_txn_id);
-        Unique_lock guard(pager_mutex_);
+        Mutex_hold guard(*this);
         for (auto it = pages_.begin(); it != pages_.end(); ++it) {
             if (it->second.owner != txn || !it->second.dirty) continue;
             NAVCORE_ASSERT(it->second.shadow_buffer);
@@ -530,7 +558,7 @@ void Store2_pager::rollback(Txn_id txn) {
 
 bool Store2_pager::verify_txn_log_entry(std::FILE* file, int op) {
     NAVCORE_ASSERT(op == verify_txn_log || op == apply_txn_log);
-    Unique_lock guard(pager_mutex_);
+    Mutex_hold guard(*this);
     return read_txn_log(file, [op](const Txn_log_entry& e) {
         platform::log_printf(
             "Store2_pager::verify_txn_log_entry(): txn %" PRId64 ", db_page_count %u, page_index %u, page_data_length %u",

@@ -7,7 +7,9 @@
 // they may hold.
 //
 // Every operation takes pager_mutex_ (reentrant); metadata(),
-// qualify_page_id() and resolve_page_ref() read without it.
+// qualify_page_id() and resolve_page_ref() read without it. A page-lock
+// wait lets go of the mutex while it sleeps, so that the holder of the
+// conflicting lock can release it meanwhile.
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -101,7 +103,9 @@ public:
     uint32_t pin_count();
 
     // The page's page_size bytes, valid until the matching unpin_page.
-    // txn 0: the thread's current transaction; writing needs one.
+    // txn 0: the thread's current transaction; writing needs one, and a
+    // database opened writable (else E_store_db_error "read-only database",
+    // before any lock is taken).
     uint8_t* pin_page(Page_id page, bool write = false, Txn_id txn = invalid_txn_id);
     // `discard` drops the buffer instead of queueing it in the cache.
     void unpin_page(Page_id page, bool discard, uint32_t time);
@@ -112,8 +116,8 @@ public:
     Page_id resolve_page_ref(uint32_t ref, uint32_t db);
 
     bool try_lock(Page_id page, bool write, Txn_id txn);
-    // Waits 100 ms at a time; after 5,000 ms rolls the transaction back and
-    // throws E_txn_aborted("timeout").
+    // Waits 100 ms at a time, without the pager mutex; after 5,000 ms rolls
+    // the transaction back and throws E_txn_aborted("timeout").
     void lock(Page_id page, bool write, Txn_id txn);
     // Restores the pages the transaction changed and drops its exclusive
     // locks, then verifies and applies the transaction's log when there is
@@ -135,6 +139,7 @@ private:
         uint32_t index = 0;
         std::string path;
         std::unique_ptr<Engine_file> file;
+        bool writable = false;
         uint32_t page_count = 0;
         Db_header header;
     };
@@ -155,6 +160,25 @@ private:
         uint32_t db = 0;
     };
 
+    // Holds pager_mutex_ and counts how deep its holder has entered it, so
+    // that a lock wait can leave it entirely while it sleeps.
+    class Mutex_hold {
+    public:
+        explicit Mutex_hold(Store2_pager& pager) : pager_(pager) {
+            pager_.pager_mutex_.lock();
+            ++pager_.mutex_depth_;
+        }
+        ~Mutex_hold() {
+            --pager_.mutex_depth_;
+            pager_.pager_mutex_.unlock();
+        }
+        Mutex_hold(const Mutex_hold&) = delete;
+        Mutex_hold& operator=(const Mutex_hold&) = delete;
+
+    private:
+        Store2_pager& pager_;
+    };
+
     bool valid_slot(uint32_t db) const;
     Db_slot& checked_slot(uint32_t db);  // checks valid_slot(db)
     Db_header fresh_header();
@@ -167,6 +191,9 @@ private:
     void release_page(Page_state& ps, bool discard);
     void write_page(Page_id page, uint8_t* data);
     void store_error(const Db_slot& slot, const char* reason);
+    // options_.sleep with pager_mutex_ left at every depth the calling
+    // thread holds it, and taken again as deep afterwards.
+    void sleep_without_mutex(unsigned ms);
 
     Options options_;
     uint64_t serial_;  // names this pager in the threads' records
@@ -175,6 +202,7 @@ private:
     Page_state* last_state_ = nullptr;
     Shared_ptr<Store_buffer_alloc> allocator_;
     Named_mutex pager_mutex_{"Store2_pager::pager_mutex_"};
+    unsigned mutex_depth_ = 0;  // of the thread holding pager_mutex_; only it reads this
     // Slots are only ever appended and never reused.
     std::vector<std::unique_ptr<Db_slot>> slots_;
     std::unordered_set<uint32_t> open_slots_;

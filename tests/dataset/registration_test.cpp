@@ -6,8 +6,10 @@
 #include "mapbuild/packed_metadata.h"
 #include "support/temp_dir.h"
 #include "navcore/env.h"
+#include "navcore/errors.h"
 #include "navcore/store2/db_indexes.h"
 #include "navcore/store2/map_host.h"
+#include "navcore/store2/map_objects.h"
 #include "navcore/store2/sp_index.h"
 
 using namespace navcore;
@@ -228,6 +230,56 @@ TEST(Registration, EngineHostOpensAndClosesMapsThroughTheEnvironment) {
     EXPECT_TRUE(dataset->sp_index().stale());
     close_map_database(town);
     EXPECT_FALSE(map_is_open());
+}
+
+// Switching maps: unregistering a database drops what the dataset's object
+// caches read from it, so its ids are no longer answered from memory (nor
+// its objects kept for the run), and the next map's objects come from that
+// map.
+TEST(Registration, UnregisteringDropsTheDatabasesCachedObjects) {
+    auto one_road = [](const std::string& name, int y) {
+        std::string scene = R"({"origin": [37.6, 55.75], "databases": [{"map-id": "m", "block-size": 500,
+            "languages": ["ru_RU"], "layers": [{"name": "road", "type": 2}],
+            "features": [{"layer": "road", "line": [[0, )" + std::to_string(y) + R"(], [100, 0]],
+                          "names": {"ru_RU": ")" + name + R"("}}]}]})";
+        return mapbuild::build_database(mapbuild::read_scene(scene)[0]);
+    };
+    struct Read {
+        obj_id path, hier;
+    };
+    navtest::Dataset_fixture f;
+    Map_objects& objects = f.dataset->objects();
+    auto read_road = [&](uint32_t slot, const mapbuild::Built_database& db) {
+        const mapbuild::Written_place& p = db.written.paths.at(0).at(0).at(0).place;
+        const mapbuild::Written_place& h = db.written.hier_objs.at(0);
+        Read ids{make_path_obj_id(make_page_id(slot, p.page_index), p.page_offset, p.item_index),
+                 make_hier_obj_id(make_page_id(slot, h.page_index), h.page_offset)};
+        const Map_path& path = objects.get_path(ids.path);
+        const Map_hier_obj& hier = objects.get_hier_obj(ids.hier);
+        EXPECT_EQ(hier.paths, std::vector<obj_id>{ids.path});
+        return std::make_pair(ids, std::make_pair(path.first_point, hier.names.at(0).text));
+    };
+    auto cached = [&] { return objects.paths().size() + objects.hier_objs().size(); };
+
+    mapbuild::Built_database first = one_road("Первая", 0), second = one_road("Вторая", 50);
+    uint32_t a = f.open("first.ndb", first.image);
+    f.dataset->register_db(a);
+    auto [old_ids, old_road] = read_road(a, first);
+    EXPECT_EQ(old_road.second, "Первая");
+    EXPECT_EQ(cached(), 2u);
+
+    f.dataset->unregister_db(a);
+    f.pager->close(a);
+    EXPECT_EQ(cached(), 0u);
+    EXPECT_THROW(objects.get_path(old_ids.path), E_assertion_failed) << "an object of a closed database was served";
+    EXPECT_THROW(objects.get_hier_obj(old_ids.hier), E_assertion_failed) << "an object of a closed database was served";
+
+    uint32_t b = f.open("second.ndb", second.image);
+    f.dataset->register_db(b);
+    auto [new_ids, new_road] = read_road(b, second);
+    EXPECT_EQ(new_road.second, "Вторая");
+    EXPECT_NE(new_road.first, old_road.first);
+    EXPECT_EQ(cached(), 2u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "map_fixture.h"
 #include "navcore/errors.h"
 #include "navcore/store2/map_block_cache.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -156,6 +157,41 @@ TEST(MapBlockCache, ReleasedBlocksWaitInTheQueueAndComeBackDecodedAgainAfterAPur
     EXPECT_THROW(cache.get_block_ptr(map.page(1)), E_store_db_error);  // metadata page
     EXPECT_THROW(cache.release_block_ptr(map.page(1)), E_assertion_failed);
     EXPECT_THROW(cache.release_block_ptr(page), E_assertion_failed);
+}
+
+// A database's blocks go when its owner drops them: those in the queue give
+// their memory back at once, the others' databases keep theirs, and a page
+// of the closed database is not served from memory afterwards.
+TEST(MapBlockCache, DroppingADatabaseForgetsItsBlocks) {
+    Db_image image = make_metadata_db("{}");
+    Written_map written = write_map(image, one_block());
+    Opened_map map(image);
+    uint32_t other = map.pager->open("other.ndb", false);  // the same bytes in a second slot
+    Map_block_cache cache(*map.pager);
+    Page_id page = map.page(written.block_pages[0][0]);
+    Page_id other_page = make_page_id(other, written.block_pages[0][0]);
+    for (Page_id p : {page, other_page}) {
+        cache.get_block_ptr(p);
+        cache.release_block_ptr(p);
+    }
+    EXPECT_EQ(cache.drop_db(map.slot), 1u);
+    EXPECT_EQ(cache.drop_db(map.slot), 0u);
+    cache.get_block_ptr(other_page);
+    EXPECT_EQ(cache.decode_count(), 2) << "the other database's block stays";
+    cache.release_block_ptr(other_page);
+    EXPECT_EQ(cache.drop_db(other), 1u);
+    for (const Shared_ptr<Map_block_arena>& arena : cache.arena_pool().arenas())
+        EXPECT_EQ(arena->committed_pages(), 0) << "dropped blocks gave their pages back";
+
+    cache.get_block_ptr(page);
+    EXPECT_EQ(cache.decode_count(), 3) << "decoded again after the drop";
+    navtest::LogCapture capture;
+    EXPECT_EQ(cache.drop_db(map.slot), 1u);  // still held: dropped all the same, and said so
+    EXPECT_TRUE(capture.contains("1 blocks still held"));
+    EXPECT_THROW(cache.release_block_ptr(page), E_assertion_failed);
+
+    map.pager->close(map.slot);
+    EXPECT_THROW(cache.get_block_ptr(page), E_assertion_failed);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "navcore/assert.h"
 #include "navcore/store2/db_indexes.h"
 #include "navcore/store2/global_dataset.h"
+#include "navcore/store2/map_objects.h"
 #include "navcore/store2/obj_page_source.h"
 #include "navcore/store2/packed_reader.h"
 #include "navcore/store2/sp_index.h"
@@ -155,7 +156,9 @@ uint32_t Global_dataset::register_db(uint32_t db_slot) {
 uint32_t Global_dataset::unregister_db(uint32_t db_slot) {
     // The slot's trees go with it: their record keeps a page of the
     // database pinned, which must be let go before the pager closes it.
-    // The tables keep what the database brought.
+    // Its objects go too: they would otherwise stay for the run, and
+    // answer ids of a database that is no longer there. The tables keep
+    // what the database brought.
     for (;;) {
         std::shared_ptr<const Db_index_map> current = db_indexes_.load();
         if (!current->count(db_slot)) break;
@@ -165,6 +168,8 @@ uint32_t Global_dataset::unregister_db(uint32_t db_slot) {
         if (db_indexes_.compare_exchange(expected, std::move(next)))
             break;
     }
+    size_t dropped = objects_->drop_db(db_slot);
+    platform::log_printf("Global_dataset::unregister_db(%u): %zu cached objects dropped", db_slot, dropped);
     reset_sp_index();
     return db_slot;
 }

@@ -123,12 +123,12 @@ Hier_obj_item_cursor::Hier_obj_item_cursor(Global_dataset& dataset, obj_id paren
                                            Shared_ptr<Keyword_index::Query> query)
     : dataset_(dataset), parent_id_(parent), query_(std::move(query)) {
     platform::log_printf("Hier_obj_item_cursor::fill_items()");
-    parent_ = &dataset_.objects().get_hier_obj(parent);
-    for (uint32_t j = 0; j < parent_->items.size(); ++j) {
-        const Map_hier_obj_item& item = parent_->items[j];
+    const Map_hier_obj& object = dataset_.objects().get_hier_obj(parent);
+    for (uint32_t j = 0; j < object.items.size(); ++j) {
+        const Map_hier_obj_item& item = object.items[j];
         if (item.language != invalid_obj_id || item.id == invalid_obj_id) continue;
         auto [it, fresh] = names_.emplace(lowercase_name(item.name), item.id);
-        if (!fresh && !road_only(*parent_, j)) it->second = item.id;
+        if (!fresh && !road_only(object, j)) it->second = item.id;
     }
     position_ = names_.begin();
 }
@@ -145,8 +145,12 @@ bool Hier_obj_item_cursor::road_only(const Map_hier_obj& object, uint32_t item) 
 }
 
 bool Hier_obj_item_cursor::step() {
+    if (position_ == names_.end()) return false;
+    // Looked up again rather than kept: a cursor may outlive its map's
+    // database, whose objects go when it is unregistered.
+    const Map_hier_obj& parent = dataset_.objects().get_hier_obj(parent_id_);
     for (; position_ != names_.end(); ++position_) {
-        const Map_hier_obj_item& item = parent_->items.at(obj_item_index(position_->second));
+        const Map_hier_obj_item& item = parent.items.at(obj_item_index(position_->second));
         Hier_search_record record;
         if (!all_keywords_in_words(query_->keywords, house_number_text(item.name), record)) continue;
         current_id_ = position_->second;

@@ -69,4 +69,28 @@ void Map_block_cache::release_block_ptr(Page_id page) {
     }
 }
 
+size_t Map_block_cache::drop_db(uint32_t db_slot) {
+    Unique_lock lock(mutex_);
+    size_t dropped = 0, held = 0;
+    for (auto it = blocks_.begin(); it != blocks_.end();) {
+        if (page_id_db_slot(it->first) != db_slot) {
+            ++it;
+            continue;
+        }
+        Entry& entry = it->second;
+        if (entry.block) {
+            if (entry.block->ref_count > 0) ++held;
+        } else {
+            // Out of the queue, so that the block goes with its entry.
+            Cache_manager::instance().dequeue_buffer(Weak_ptr<Managed_buffer>(entry.weak));
+        }
+        it = blocks_.erase(it);
+        ++dropped;
+    }
+    if (held)
+        platform::log_printf("Map_block_cache::drop_db(%u): %zu blocks still held; their pointers are invalid now",
+                             db_slot, held);
+    return dropped;
+}
+
 }  // namespace navcore

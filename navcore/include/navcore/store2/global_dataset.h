@@ -78,8 +78,9 @@ public:
     // leave the tables as they were.
     uint32_t register_db(uint32_t db_slot);
     // Before the pager closes a database: drops the database's search-tree
-    // record (and its pinned page) and marks the spatial context stale.
-    // The tables keep what the database brought.
+    // record (and its pinned page) and its cached paths and hierarchy
+    // objects, and marks the spatial context stale. The tables keep what
+    // the database brought; names of live searches stay with their search.
     uint32_t unregister_db(uint32_t db_slot);
 
     // The database's search trees, opened on the first request (0: the

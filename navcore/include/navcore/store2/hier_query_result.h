@@ -65,7 +65,6 @@ private:
     obj_id parent_id_;
     Hier_search_record current_item_;
     Shared_ptr<Keyword_index::Query> query_;
-    const Map_hier_obj* parent_;
     std::map<String, obj_id, Natural_order> names_;
     std::map<String, obj_id, Natural_order>::iterator position_;
 };

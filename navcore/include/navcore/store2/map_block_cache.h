@@ -32,6 +32,12 @@ public:
     const Map_block& get_block_ptr(Page_id page);
     // Fails "it != blocks_.end()" or "ref_count > 0" for a page not held.
     void release_block_ptr(Page_id page);
+    // Forgets the blocks of database `db_slot`, those waiting in the buffer
+    // queue included, so that their memory goes now; its owner calls this
+    // when it closes the database. Blocks still held are dropped too (with
+    // a log line), like the pages the pager still had pinned. How many
+    // blocks there were.
+    size_t drop_db(uint32_t db_slot);
 
     Map_block_arena_pool& arena_pool() { return *pool_; }
     // Pages decoded so far, for tests and benchmarks.

@@ -1,12 +1,15 @@
 #pragma once
 // The typed object caches and their front doors. An object is read from the
-// store on first use and kept for the life of its cache, at the same
-// address, so callers hold plain references without a lock.
+// store on first use and kept, at the same address, until its database is
+// unregistered (or the cache goes), so callers hold plain references
+// without a lock. Nothing of a database may be in use when it is closed:
+// its pinned pages go then too.
 //
 // A read that fails is not cached: the entry is dropped and the caller gets
 // E_store_db_error (or the exception the read raised), so that a later get
 // tries again rather than handing out half an object. Callers that walk
 // many objects skip a damaged one with a log line.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdint>
 #include <type_traits>
@@ -33,6 +36,8 @@ public:
     Map_obj_cache& operator=(const Map_obj_cache&) = delete;
 
     const T& get(obj_id id);
+    // Forgets the objects of database `db_slot`; how many there were.
+    size_t drop_db(uint32_t db_slot);
     size_t size() {
         Unique_lock lock(mutex_);
         return items_.size();
@@ -68,6 +73,10 @@ public:
     // The item of its hierarchy object; fails "obj_type(item_id) ==
     // o_hier_obj_item", and an assertion for an index beyond the items.
     const Map_hier_obj_item& get_hier_obj_item(obj_id item_id);
+
+    // Forgets every path and hierarchy object of database `db_slot`, so
+    // that its ids are not answered once it is closed; how many there were.
+    size_t drop_db(uint32_t db_slot) { return paths_.drop_db(db_slot) + hier_objs_.drop_db(db_slot); }
 
     Map_obj_cache<Map_path>& paths() { return paths_; }
     Map_obj_cache<Map_hier_obj>& hier_objs() { return hier_objs_; }
@@ -113,6 +122,22 @@ const T& Map_obj_cache<T>::get(obj_id id) {
         platform::log_printf("T_cache::get(): new item; total %d items occupying %d KB", int(items_.size()),
                              int(total_size_ / 1024));
     return it->second.object;
+}
+
+template <class T>
+size_t Map_obj_cache<T>::drop_db(uint32_t db_slot) {
+    Unique_lock lock(mutex_);
+    size_t dropped = 0;
+    for (auto it = items_.begin(); it != items_.end();) {
+        if (obj_db_slot(it->first) != db_slot) {
+            ++it;
+            continue;
+        }
+        total_size_ -= std::min<uint64_t>(total_size_, estimate(it->second.object));
+        it = items_.erase(it);
+        ++dropped;
+    }
+    return dropped;
 }
 
 }  // namespace navcore

@@ -210,7 +210,7 @@ TEST(Sp_index, BoxStepGrowsFromIndexEntriesAlone) {
     Spatial_query everywhere(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
     Path_query query(d, false, everywhere, open_db_slots(d.pager()), admin);
     Geo_bbox box;
-    std::unordered_set<Page_id> seen;
+    Page_id_set seen;
     while (grow_bbox_step(query, box, &seen)) {
     }
     // The region spans 3 km west to 6 km east of the origin.

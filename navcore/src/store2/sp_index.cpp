@@ -22,7 +22,7 @@ void Sp_index::mark_stale() {
     stale_ = true;
 }
 
-bool grow_bbox_step(Path_query& query, Geo_bbox& box, std::unordered_set<Page_id>* seen_pages) {
+bool grow_bbox_step(Path_query& query, Geo_bbox& box, Page_id_set* seen_pages) {
     // The entries' boxes are all this needs: no page is pinned or read.
     Path_query_item* item = query.min_state();
     if (!item || item->priority > query.sink().max_priority()) {

@@ -17,7 +17,6 @@
 #include <limits>
 #include <memory>
 #include <set>
-#include <unordered_set>
 #include <vector>
 
 #include "navcore/shared_ptr.h"
@@ -26,6 +25,7 @@
 #include "navcore/store2/gist/rt_ext.h"
 #include "navcore/store2/map_rect.h"
 #include "navcore/store2/obj_id.h"
+#include "navcore/store2/page_id_set.h"
 
 namespace navcore {
 
@@ -137,7 +137,7 @@ public:
     // the next step offers the same page again. False when the query is
     // done or was stopped.
     template <class Processor>
-    bool step(Processor&& process, std::unordered_set<Page_id>* seen_pages = nullptr);
+    bool step(Processor&& process, Page_id_set* seen_pages = nullptr);
 
     bool done() const { return done_; }
     void set_done() { done_ = true; }
@@ -161,7 +161,7 @@ private:
 std::set<uint32_t> open_db_slots(Store2_pager& pager);
 
 template <class Processor>
-bool Path_query::step(Processor&& process, std::unordered_set<Page_id>* seen_pages) {
+bool Path_query::step(Processor&& process, Page_id_set* seen_pages) {
     Path_query_item* item = min_state();
     if (!item || item->priority > sink_->max_priority()) {
         done_ = true;

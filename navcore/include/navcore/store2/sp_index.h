@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <set>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "navcore/geo_math.h"
 #include "navcore/named_mutex.h"
 #include "navcore/store2/obj_id.h"
 #include "navcore/store2/page_id.h"
+#include "navcore/store2/page_id_set.h"
 
 namespace navcore {
 
@@ -59,8 +59,10 @@ public:
     std::vector<uint32_t>& item_offsets() { return item_offsets_; }
     std::vector<Sp_sort_entry>& sort_entries() { return sort_entries_; }
 
-    // Pages handed out by the running query.
-    std::unordered_set<Page_id>& seen_pages() { return seen_pages_; }
+    // Pages handed out by the running query. Emptied by each query that
+    // uses it, it keeps its table, so that a frame does not allocate here
+    // either.
+    Page_id_set& seen_pages() { return seen_pages_; }
 
     // The box cache must be rebuilt before use. Takes the mutex.
     void mark_stale();
@@ -92,7 +94,7 @@ private:
     std::vector<uint32_t> item_offsets_;
     std::vector<Sp_sort_entry> sort_entries_;
     Global_dataset* owner_;
-    std::unordered_set<Page_id> seen_pages_;
+    Page_id_set seen_pages_;
     Named_mutex mutex_{"Sp_index::mutex"};
     std::vector<Sp_box_entry> box_cache_;
     bool stale_ = false;
@@ -102,7 +104,7 @@ private:
 // A path-query step that grows a geographic box from the index entries of
 // the allowed layers instead of reading their pages. False when the query
 // is exhausted.
-bool grow_bbox_step(Path_query& query, Geo_bbox& box, std::unordered_set<Page_id>* seen_pages);
+bool grow_bbox_step(Path_query& query, Geo_bbox& box, Page_id_set* seen_pages);
 
 // "admin:*" but not "admin:country" (ASCII case ignored).
 bool admin_below_country_p(std::string_view layer_name);

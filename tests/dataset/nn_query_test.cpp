@@ -1,7 +1,7 @@
 // Nearest-object cursors over a seeded random map of two databases and over
 // the town: order against brute force, one report per hierarchy object,
-// result kinds, the layer and tag filters, distance limits and the far
-// path beyond 1,000 km.
+// result kinds, the layer and tag filters, distance limits, the far path
+// beyond 1,000 km, and a damaged path that the search passes by.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include "navcore/store2/nn_obj_cursor.h"
 #include "navcore/store2/path_geometry.h"
 #include "navcore/store2/store_pager.h"
+#include "support/log_capture.h"
 
 using namespace navcore;
 
@@ -192,6 +193,48 @@ TEST(NN_obj_cursor, TownCases) {
     ASSERT_TRUE(streets.step());
     EXPECT_EQ(d.objects().get_path(streets.current_item().path_id).names.at(0).text, "Ленина");
     EXPECT_FALSE(streets.step());
+}
+
+// A path whose lines have one point each has no distance: the search
+// leaves it out, says so once, and hands out the paths around it.
+TEST(NN_obj_cursor, PathWithoutMeasurablePointIsSkipped) {
+    using namespace mapbuild;
+    Map_point o = geo_to_map_point(37.6 * M_PI / 180, 55.75 * M_PI / 180);
+    auto line = [&](std::vector<Part_spec> parts) {
+        Path_spec p;
+        p.parts = std::move(parts);
+        return p;
+    };
+    Database_spec spec;
+    spec.vocabulary.languages.push_back({0, "en_US"});
+    spec.vocabulary.layers.push_back({0, 1, "road"});
+    Block_spec block;
+    // Near, damaged (nearest by its box), far.
+    block.lists.push_back({0,
+                           {line({{2, {{o.x + 100, o.y - 50}, {o.x + 100, o.y + 50}}}}),
+                            line({{2, {{o.x + 10, o.y}}}, {2, {{o.x + 20, o.y + 5}}}}),
+                            line({{2, {{o.x + 900, o.y - 50}, {o.x + 900, o.y + 50}}}})}});
+    block.rect = {o.x, o.y - 50, o.x + 900, o.y + 50};
+    spec.content.blocks.push_back(std::move(block));
+    navtest::Dataset_fixture f;
+    mapbuild::Built_database built = mapbuild::build_database(spec);
+    uint32_t slot = f.open("damaged.ndb", built.image);
+    f.dataset->register_db(slot);
+    std::vector<obj_id> ids;
+    for (const auto& path : built.written.paths.at(0).at(0))
+        ids.push_back(make_record_obj_id(o_path, make_page_id(slot, path.place.page_index), path.place.page_offset,
+                                         path.place.item_index));
+    ASSERT_EQ(ids.size(), 3u);
+    ASSERT_FALSE(f.dataset->objects().get_path(ids[1]).has_nearest_point());
+
+    navtest::LogCapture log;
+    NN_obj_cursor cursor(*f.dataset, geo(o), {f.dataset->find_layer_by_name("road")}, {}, DBL_MAX);
+    std::vector<Seen> got = drain(cursor);
+    EXPECT_EQ(got, (std::vector<Seen>{{0, ids[0], 0}, {0, ids[2], 0}}));
+    std::vector<std::string> lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("no point to measure to") != std::string::npos; }),
+              1);
 }
 
 TEST(NN_obj_cursor, NoOpenDatabaseEndsAtOnce) {

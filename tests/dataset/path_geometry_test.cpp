@@ -60,6 +60,7 @@ TEST(Map_path, NearestPointTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.p.x << "," << c.p.y);
         Map_path path = path_of(c.parts);
+        EXPECT_TRUE(path.has_nearest_point());
         Map_point nearest{12345, 12345};
         uint64_t d2 = path.nearest_point(c.p, &nearest);
         if (c.d2 == UINT64_MAX - 1) {
@@ -74,10 +75,13 @@ TEST(Map_path, NearestPointTable) {
         EXPECT_EQ(nearest, c.nearest);
         EXPECT_EQ(path.nearest_point(c.p), c.d2);
     }
-    // No point in any measured part: the engine assertion.
-    // Lines of one point have no segment.
+    // No point in any measured part: the engine assertion, which callers
+    // avoid by asking first. Lines of one point have no segment.
     for (Map_path empty : {path_of({}), path_of({{2, {}}, {5, {{1, 1}}}}), path_of({{2, {{1, 1}}}, {2, {{2, 2}}}})})
+    {
+        EXPECT_FALSE(empty.has_nearest_point());
         EXPECT_THROW(empty.nearest_point({0, 0}), E_assertion_failed);
+    }
 }
 
 TEST(Map_path, Encloses) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstdio>
 
 #include "navcore/assert.h"
 #include "navcore/store2/global_dataset.h"
@@ -238,8 +239,16 @@ bool NN_sink::refill_from_sink() {
         while (const NN_candidate* f = first_->front()) {
             if (f->priority > m) break;
             const Map_path& path = objects_->get_path(f->id);
-            uint64_t exact = path.encloses(point_) ? 0 : path.nearest_point(point_);
-            add(f->id, exact, exact);
+            if (path.has_nearest_point()) {
+                uint64_t exact = path.encloses(point_) ? 0 : path.nearest_point(point_);
+                add(f->id, exact, exact);
+            } else {
+                // One damaged path must not end the search for everything
+                // around it: it has no distance, so it is left out.
+                char id_text[24];
+                std::snprintf(id_text, sizeof id_text, "%016" PRIx64, f->id);
+                platform::log_printf("NN_sink: path %s has no point to measure to, skipped", id_text);
+            }
             first_->pop_front();
             if (!first_->refill()) break;
         }

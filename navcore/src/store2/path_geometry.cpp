@@ -102,6 +102,25 @@ uint64_t Map_path::nearest_point(Map_point p, Map_point* nearest) const {
     return n.best;
 }
 
+bool Map_path::has_nearest_point() const {
+    for (const Map_path_segment& part : parts) {
+        size_t count = part.points.size();
+        switch (part.kind) {
+        case part_points:
+        case segment_kind_inner_ring:
+        case segment_kind_outer_ring:
+            if (count > 0) return true;
+            break;
+        case part_line:
+            if (count > 1) return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 bool Map_path::encloses(Map_point p) const {
     int outer = 0, inner = 0;
     for (const Map_path_segment& part : parts) {

@@ -107,6 +107,9 @@ struct Map_path {
     // std::numeric_limits<Uint64>::max()" for a path without a point in a
     // part of kind 0 to 3.
     uint64_t nearest_point(Map_point p, Map_point* nearest = nullptr) const;
+    // False when nearest_point has nothing to measure to: no part of kind 0
+    // to 3 with a point, or only lines of a single point (a damaged path).
+    bool has_nearest_point() const;
     // Whether the area holds the point: some outer ring holds it and an
     // even number of inner rings do. An inconsistent count (two outer rings,
     // or an inner ring without an outer one) is logged, not refused.

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include "mapbuild/complete_db.h"
 #include "mapbuild/osm_mapping.h"
@@ -72,6 +74,77 @@ TEST_F(Geocoding_liechtenstein, EnclosingRegionsOfVaduz) {
     EXPECT_EQ(names, (std::vector<std::string>{"Vaduz", "Wahlkreis Oberland", "Liechtenstein"}));
     EXPECT_EQ(layers, (std::vector<std::string>{"admin:town", "admin:region", "admin:country"}));
     EXPECT_EQ(result[0]["formattedAddress"].asString(), "Liechtenstein, Wahlkreis Oberland, Vaduz");
+}
+
+TEST_F(Geocoding_liechtenstein, VaduzIsATown) {
+    SKIP_WITHOUT_OSM();
+    Json::Value args, result;
+    args["query"] = "Vaduz";
+    ASSERT_TRUE(dispatcher_.call("zozodi.api.geocoding.findAddress", args, result)) << result.toStyledString();
+    bool town = false;
+    for (const Json::Value& entry : result)
+        town = town || (entry["layer"] == "admin:town" && entry["address"]["components"][0]["name"] == "Vaduz");
+    EXPECT_TRUE(town) << result.toStyledString();
+}
+
+// Every address of the extract whose street is a named road (the others are
+// not attached to a street and cannot be found by it): street and number
+// find an entry within 30 m of the address node or the building. Street
+// names such as "Landstrasse" repeat across settlements; any entry counts,
+// as the nearest one does for a user who knows where they are.
+TEST_F(Geocoding_liechtenstein, AddressesOfNodesAndBuildingsAreFoundWhereTheyAre) {
+    SKIP_WITHOUT_OSM();
+    const mapbuild::Osm_extract extract = mapbuild::read_osm_file(osm_file);
+    std::set<std::string> roads;
+    for (const mapbuild::Osm_road& road : extract.roads) roads.insert(road.names.name);
+    int nodes = 0, buildings = 0;
+    auto check = [&](const mapbuild::Osm_address& address, navcore::Geo_point at, int& count) {
+        // Ranges such as "71-75" are several words to the name search.
+        if (address.street.empty() || !roads.count(address.street) || address.housenumber.find_first_of("-/, ") != std::string::npos) return;
+        Json::Value args, result;
+        args["query"] = address.street + " " + address.housenumber;
+        ASSERT_TRUE(dispatcher_.call("zozodi.api.geocoding.findAddress", args, result)) << result.toStyledString();
+        double nearest = INFINITY;
+        for (const Json::Value& entry : result) {
+            const Json::Value& b = entry["bbox"];
+            navcore::Geo_bbox box;
+            box.min_lon = b["lon1"].asDouble() * M_PI / 180;
+            box.max_lon = b["lon2"].asDouble() * M_PI / 180;
+            box.min_lat = b["lat1"].asDouble() * M_PI / 180;
+            box.max_lat = b["lat2"].asDouble() * M_PI / 180;
+            nearest = std::min(nearest, navcore::point_box_distance(at.lon, at.lat, box));
+        }
+        EXPECT_LE(nearest, 30.0) << args["query"].asString() << ": " << result.size() << " entries";
+        ++count;
+    };
+    for (const mapbuild::Osm_address_point& p : extract.address_points)
+        check(p.address, navcore::map_point_to_geo(p.at.x, p.at.y), nodes);
+    for (const mapbuild::Osm_building& b : extract.buildings) {
+        if (b.address.empty() || b.ring.empty()) continue;
+        int64_t x = 0, y = 0;
+        for (const navcore::Map_point& p : b.ring) x += p.x, y += p.y;
+        check(b.address, navcore::map_point_to_geo(int32_t(x / int64_t(b.ring.size())), int32_t(y / int64_t(b.ring.size()))),
+              buildings);
+    }
+    EXPECT_GE(nodes, 10);
+    EXPECT_GE(buildings, 10);
+}
+
+TEST_F(Geocoding_liechtenstein, NearbyAtVaduzOrdersBuildingsRoadsAreas) {
+    SKIP_WITHOUT_OSM();
+    Json::Value result;
+    ASSERT_TRUE(dispatcher_.call("zozodi.api.geocoding.findNearby", at_vaduz(), result)) << result.toStyledString();
+    std::map<std::string, int> types;
+    int last = 0;
+    for (const Json::Value& entry : result) {
+        const std::string type = entry["type"].asString();
+        const int rank = type == "building" ? 1 : type == "road" ? 2 : 3;
+        EXPECT_GE(rank, last) << entry.toStyledString();
+        last = rank;
+        ++types[type];
+    }
+    EXPECT_GT(types["building"], 0) << result.toStyledString();
+    EXPECT_GT(types["road"], 0) << result.toStyledString();
 }
 
 }  // namespace

@@ -147,6 +147,8 @@ TEST_F(Liechtenstein, MapgenBuildsAMapThatNdbCheckPasses) {
     EXPECT_TRUE(has(check.out, "OpenStreetMap contributors")) << check.out;
     EXPECT_TRUE(has(check.out, "nearest: ")) << check.out;
     EXPECT_TRUE(has(check.out, "enclosing regions: ")) << check.out;
+    EXPECT_TRUE(has(check.out, "name search: ")) << check.out;
+    EXPECT_TRUE(has(check.out, "address search: ")) << check.out;
 }
 
 TEST(Mapgen, RefusesBadInputWithoutLeavingAMap) {

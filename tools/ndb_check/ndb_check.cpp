@@ -8,7 +8,9 @@
 // nearest objects at the reference points of a sample of those objects
 // (each must find its own object, nearest first), then the enclosing
 // regions at the reference point of every administrative area (each must
-// find its own outline).
+// find its own outline), then name searches for a sample of named objects
+// (each must find itself by its full name) and address searches by street
+// and house number (each must find its own house).
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +23,9 @@
 #include "navcore/store2/decoded_map_block.h"
 #include "navcore/store2/enclosing_regions.h"
 #include "navcore/store2/global_dataset.h"
+#include "navcore/store2/hier_manager.h"
+#include "navcore/store2/hier_name.h"
+#include "navcore/store2/keyword_index.h"
 #include "navcore/store2/map_block_cache.h"
 #include "navcore/store2/map_objects.h"
 #include "navcore/store2/nn_obj_cursor.h"
@@ -201,6 +206,101 @@ Region_result enclosing(Global_dataset& dataset, const std::set<obj_id>& linked,
     return r;
 }
 
+struct Search_result {
+    uint32_t name_queries = 0;
+    uint32_t address_queries = 0;
+    uint32_t skipped = 0;  // texts the name search cannot take as one query
+    double name_seconds = 0;
+    double address_seconds = 0;
+};
+
+// Steps a name query's cursor to its end; `match` sees each record with the
+// objects of its name and says whether the sought one was found.
+template <typename Match>
+bool search_finds(Global_dataset& dataset, Hier_manager& manager, const std::string& text, Match match) {
+    Shared_ptr<Hier_query_result> result = manager.name_query(text, 60000);
+    Shared_ptr<Name_cursor> cursor = result ? result->item_cursor() : Shared_ptr<Name_cursor>();
+    if (!cursor) return false;
+    bool found = false;
+    while (!found && cursor->step()) {
+        const Hier_search_record record = cursor->current_item();
+        const Map_hier_name* name = dataset.hier_names().find(cursor->current_id());
+        if (name) found = match(record, objects_of_name(record, *name, invalid_obj_id));
+    }
+    return found;
+}
+
+bool one_query_text(std::string_view text) {
+    if (text.empty() || text.size() > Keyword_index::max_query_text) return false;
+    size_t words = 0;
+    bool in_word = false;
+    for (unsigned char c : text) {
+        const bool separator = c < 0x80 && is_name_separator(c);
+        words += !separator && !in_word;
+        in_word = !separator;
+    }
+    return words > 0 && words <= Keyword_index::max_query_keywords;
+}
+
+// Up to 300 named objects spread over the map by their full names, and the
+// middle house of up to 300 objects that have houses by street name and
+// number.
+Search_result name_and_address_search(Global_dataset& dataset, const std::set<obj_id>& linked, Report& report) {
+    Search_result r;
+    Hier_manager_impl manager(&dataset);
+    Map_objects& objects = dataset.objects();
+    const size_t step = std::max<size_t>(1, linked.size() / 300);
+    size_t i = 0;
+    std::chrono::steady_clock::duration name_time{}, address_time{};
+    for (obj_id id : linked) {
+        const bool by_name = i++ % step == 0;
+        try {
+            const Map_hier_obj& o = objects.get_hier_obj(id);
+            if (o.names.empty() || (!by_name && (o.items.empty() || r.address_queries >= 300))) continue;
+            const String full = dataset.formatted_name(o.names[0], name_full);
+            const std::string name(full.data(), full.size());
+            if (!one_query_text(name)) {
+                ++r.skipped;
+                continue;
+            }
+            auto start = std::chrono::steady_clock::now();
+            if (by_name) {
+                const bool found = search_finds(dataset, manager, name, [&](const Hier_search_record&, const auto& found) {
+                    return found.count(id) > 0;
+                });
+                name_time += std::chrono::steady_clock::now() - start;
+                ++r.name_queries;
+                if (!found) report.error("name search", "object " + std::to_string(id) + " not found by \"" + name + "\"");
+            }
+
+            if (o.items.empty() || r.address_queries >= 300) continue;
+            const Map_hier_obj_item& house = o.items[o.items.size() / 2];
+            const std::string number(house.name.data(), house.name.size());
+            const std::string text = name + " " + number;
+            if (number.empty() || number.find_first_of(" -/,;:()#") != std::string::npos || !one_query_text(text)) {
+                ++r.skipped;
+                continue;
+            }
+            start = std::chrono::steady_clock::now();
+            const bool house_found =
+                search_finds(dataset, manager, text, [&](const Hier_search_record& record, const auto&) {
+                    auto [first, last] = record.house_numbers.equal_range(id);
+                    for (auto it = first; it != last; ++it)
+                        if (it->second < o.items.size() && o.items[it->second].name == house.name) return true;
+                    return false;
+                });
+            address_time += std::chrono::steady_clock::now() - start;
+            ++r.address_queries;
+            if (!house_found) report.error("address search", "house of " + std::to_string(id) + " not found by \"" + text + "\"");
+        } catch (const std::exception& e) {
+            report.error("name search", std::to_string(id) + ": " + e.what());
+        }
+    }
+    r.name_seconds = std::chrono::duration<double>(name_time).count();
+    r.address_seconds = std::chrono::duration<double>(address_time).count();
+    return r;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -244,6 +344,12 @@ int main(int argc, char** argv) {
         Region_result e = enclosing(*dataset, w.hier_objs, report);
         printf("enclosing regions: %u queries, %u regions, %.0f queries per second\n", e.queries, e.regions,
                e.seconds > 0 ? e.queries / e.seconds : 0.0);
+
+        Search_result s = name_and_address_search(*dataset, w.hier_objs, report);
+        printf("name search: %u queries, %.0f queries per second\n", s.name_queries,
+               s.name_seconds > 0 ? s.name_queries / s.name_seconds : 0.0);
+        printf("address search: %u queries, %.0f queries per second (%u names not searchable as one query)\n",
+               s.address_queries, s.address_seconds > 0 ? s.address_queries / s.address_seconds : 0.0, s.skipped);
 
         dataset->unregister_db(db);
         pager->close(db);

@@ -303,13 +303,21 @@ TEST(ShellUnderXvfb, WindowShowsTheStartupScreenOfAHeadlessRun) {
     const std::string command =
         std::string(std::getenv("NAV_XWD")) + " -silent -name 'WAYFINDORIX 5' -out '" + dump + "'";
     size_t differing = SIZE_MAX;
+    int dumped = -1;
     for (int attempt = 0; attempt < 50 && differing != 0; ++attempt) {
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        // The start screen is logged before the window manager has the
+        // window under its name on a loaded machine: try again until it has.
+        dumped = std::system(command.c_str());
+        if (dumped != 0) {
+            std::this_thread::sleep_for(100ms);
+            continue;
+        }
         std::optional<Picture> shown = readXwd(dump);
         ASSERT_TRUE(shown) << "not a 32-bit TrueColor dump";
         differing = differingPixels(*shown, *expected);
         if (differing != 0) std::this_thread::sleep_for(100ms);
     }
+    EXPECT_EQ(dumped, 0) << command;
     EXPECT_EQ(differing, 0u);
 
     headless.signal(SIGTERM);

@@ -5,19 +5,11 @@
 
 #include <atomic>
 #include <cmath>
-#include <map>
-#include <memory>
-#include <string>
 
-#include "mapbuild/complete_db.h"
-#include "mapbuild/memory_file.h"
 #include "mapbuild/scene.h"
-#include "navcore/shared_ptr.h"
-#include "navcore/store2/global_dataset.h"
 #include "navcore/store2/path_query.h"
 #include "navcore/store2/sp_index.h"
-#include "navcore/store2/store_pager.h"
-#include "platform/log.h"
+#include "support/dense_town.h"
 
 // Counted through the linker's --wrap of the engine heap's entry points
 // (bench/CMakeLists.txt): every operator new of the program and every
@@ -42,51 +34,18 @@ void* __wrap__Z18navcore_heap_allocm(size_t size) {
 
 namespace {
 
-const char* dense_town = R"({
-  "origin": [37.6, 55.75],
-  "databases": [
-    {"map-id": "centre", "block-size": 400, "languages": ["ru_RU", "en_US"],
-     "layers": [{"name": "road", "type": 2}, {"name": "minor road"}],
-     "name-classes": [{"name": "street", "texts": {"ru_RU": ["улица", "ул.", "", "", ""]}}],
-     "grid": {"layer": "road", "streets": 60, "spacing": 80, "seed": 3, "name-class": "street", "at": [-2400, -2400]}},
-    {"map-id": "ring", "block-size": 400, "languages": ["en_US"],
-     "layers": [{"name": "minor road"}, {"name": "ROAD", "type": 2}],
-     "grid": {"layer": "minor road", "streets": 60, "spacing": 80, "seed": 5, "at": [-2360, -2360]}}
-  ]
-})";
-
-struct Town {
-    std::map<std::string, std::shared_ptr<std::string>> files;
-    navcore::Shared_ptr<navcore::Store2_pager> pager;
-    navcore::Shared_ptr<navcore::Global_dataset> dataset;
-    std::set<navcore::obj_id> layers;
-    navcore::Map_rect viewport;
-
-    Town() {
-        platform::Log_options quiet;
-        quiet.enabled = false;
-        platform::configure_log(quiet);
-        std::vector<mapbuild::Database_spec> specs = mapbuild::read_scene(dense_town);
-        for (size_t i = 0; i < specs.size(); ++i)
-            files["/town" + std::to_string(i) + ".ndb"] =
-                std::make_shared<std::string>(mapbuild::build_database(specs[i]).image.bytes());
-        navcore::Store2_pager::Options options;
-        options.open_file = [this](const std::string& path, navcore::Engine_file::Mode mode) {
-            return mapbuild::memory_file_factory(files.at(path))(path, mode);
-        };
-        pager = navcore::Shared_ptr<navcore::Store2_pager>(new navcore::Store2_pager(options));
-        dataset = navcore::Shared_ptr<navcore::Global_dataset>(new navcore::Global_dataset(pager));
-        for (auto& [path, bytes] : files) dataset->register_db(pager->open(path, false));
-        layers = dataset->find_layers([](std::string_view, const navcore::Layer_record&) { return true; });
-        double k = mapbuild::scene_units_per_metre(dense_town);
-        navcore::Map_point o = navcore::geo_to_map_point(37.6 * M_PI / 180, 55.75 * M_PI / 180);
-        int32_t half = int32_t(std::lround(250 * k));
-        viewport = {o.x - half, o.y - half, o.x + half, o.y + half};
-    }
-};
+// A 500 m x 500 m viewport around the town's origin.
+navcore::Map_rect viewport() {
+    double k = mapbuild::scene_units_per_metre(navbench::dense_town_scene);
+    navcore::Geo_point origin = navbench::dense_town_origin();
+    navcore::Map_point o = navcore::geo_to_map_point(origin.lon, origin.lat);
+    int32_t half = int32_t(std::lround(250 * k));
+    return {o.x - half, o.y - half, o.x + half, o.y + half};
+}
 
 void BM_ViewportPathQuery(benchmark::State& state) {
-    static Town town;
+    navbench::Dense_town& town = navbench::dense_town();
+    const navcore::Map_rect view = viewport();
     navcore::Global_dataset& d = *town.dataset;
     std::set<uint32_t> dbs = navcore::open_db_slots(d.pager());
     long pages = 0, allocations = 0, queries = 0;
@@ -95,8 +54,7 @@ void BM_ViewportPathQuery(benchmark::State& state) {
         navcore::Unique_lock lock(d.sp_index().mutex());
         d.sp_index().prepare_scratch();
         d.sp_index().seen_pages().clear();
-        navcore::Spatial_query sink(town.viewport.min_x, town.viewport.min_y, town.viewport.max_x,
-                                    town.viewport.max_y);
+        navcore::Spatial_query sink(view.min_x, view.min_y, view.max_x, view.max_y);
         navcore::Path_query query(d, false, sink, dbs, town.layers);
         while (query.step(
             [&](const uint8_t*, uint32_t, navcore::Page_id, const navcore::Map_rect&, uint64_t, int32_t& counter) {

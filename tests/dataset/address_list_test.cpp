@@ -3,16 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "mapbuild/complete_db.h"
-#include "mapbuild/scene.h"
+#include "dataset/town_fixture.h"
 #include "navcore/store2/global_dataset.h"
 #include "navcore/store2/map_host.h"
-#include "support/temp_dir.h"
 #include "zozodi/search/CAddressList.h"
 #include "zozodi/search/CNearObjectSource.h"
 
@@ -23,13 +19,6 @@ using zozodi::CString;
 using zozodi::Hier_search_item;
 
 namespace {
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A grid of 40 numbered streets, more than four pages of a nearby list.
 const char* grid_scene = R"({
@@ -44,11 +33,7 @@ const char* grid_scene = R"({
 class AddressList : public testing::Test {
 protected:
     void open(const std::string& scene) {
-        for (const mapbuild::Database_spec& spec : mapbuild::read_scene(scene)) {
-            auto path = dir_.write("db" + std::to_string(slots_.size()) + ".ndb",
-                                   mapbuild::build_database(spec).image.bytes());
-            slots_.push_back(open_map_database(path.string()));
-        }
+        navtest::open_scene_on_host(dir_, scene, slots_, "db");
         dataset_ = install_map_dataset();
         k_ = mapbuild::scene_units_per_metre(scene);
         origin_ = geo_to_map_point(37.6 * M_PI / 180, 55.75 * M_PI / 180);
@@ -110,7 +95,7 @@ TEST_F(AddressList, NearbyPagesFetchTenMoreNearTheEnd) {
 }
 
 TEST_F(AddressList, EnclosingObjectsSortFirst) {
-    open(read_text(std::string(NAV_SOURCE_DIR) + "/tests/dataset/data/town.json"));
+    open(navtest::town_scene());
     // Inside the town hall, the town and the region.
     stand_at(70, 60);
     list_.fillFromCategory(dataset_->find_layer_by_name("building"));
@@ -135,7 +120,7 @@ TEST_F(AddressList, EnclosingObjectsSortFirst) {
 }
 
 TEST_F(AddressList, CategoryListIsTitledByTheTagAndReplacesTheSource) {
-    open(read_text(std::string(NAV_SOURCE_DIR) + "/tests/dataset/data/town.json"));
+    open(navtest::town_scene());
     stand_at(0, 0);
     list_.fillFromCategory(dataset_->find_tag_by_name("street"));
     EXPECT_EQ(list_.source()->title(), "улица");

@@ -7,9 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include <json/value.h>
@@ -25,13 +23,6 @@
 #include "zozodi/api/CApiDispatcher.h"
 
 namespace navtest {
-
-inline std::string read_text(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class Geocoding_town : public ::testing::Test {
 protected:

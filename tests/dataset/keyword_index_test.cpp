@@ -35,21 +35,12 @@ std::string oak_scene(bool two_databases, bool regions = true) {
     return R"({"origin": [10, 50], "databases": [)" + first + (two_databases ? "," + second : "") + "]}";
 }
 
-struct Scene_maps {
-    navtest::Dataset_fixture f;
-    std::vector<mapbuild::Built_database> built;
-    std::vector<uint32_t> slots;
-    explicit Scene_maps(const std::string& scene, uint32_t max_inline_payload = 2048) {
-        for (mapbuild::Database_spec spec : mapbuild::read_scene(scene)) {
-            spec.keywords.max_inline_payload = max_inline_payload;
-            built.push_back(mapbuild::build_database(spec));
-        }
-        for (size_t i = 0; i < built.size(); ++i) {
-            slots.push_back(f.open("m" + std::to_string(i) + ".ndb", built[i].image));
-            f.dataset->register_db(slots.back());
-        }
-    }
-};
+// Each database's keyword payloads longer than `limit` go to linked pages.
+navtest::Scene_options inline_payload_limit(uint32_t limit) {
+    navtest::Scene_options options;
+    options.adjust = [limit](mapbuild::Database_spec& spec) { spec.keywords.max_inline_payload = limit; };
+    return options;
+}
 
 }  // namespace
 
@@ -92,7 +83,7 @@ TEST(Keyword_index, NumbersGetFlagsAndNoHints) {
 }
 
 TEST(Keyword_index, RegionsAndNextCharactersFromParentKeywords) {
-    Scene_maps maps(oak_scene(true));
+    navtest::Scene_maps maps(oak_scene(true));
     uint32_t pins = maps.f.pager->pin_count();
     Keyword oak(*maps.f.dataset, "Oak", "oak");
     EXPECT_EQ(maps.f.pager->pin_count(), pins);  // the scans unpinned what they pinned
@@ -114,7 +105,7 @@ TEST(Keyword_index, RegionsAndNextCharactersFromParentKeywords) {
 }
 
 TEST(Keyword_index, DatabaseWithoutParentTreeAddsNoRegion) {
-    Scene_maps maps(oak_scene(false, false));
+    navtest::Scene_maps maps(oak_scene(false, false));
     EXPECT_FALSE(maps.f.dataset->db_indexes(maps.slots[0])->parent_keyword_btree_available());
     Keyword oak(*maps.f.dataset, "oak", "oak");
     EXPECT_TRUE(oak.region_codes.empty());
@@ -122,7 +113,7 @@ TEST(Keyword_index, DatabaseWithoutParentTreeAddsNoRegion) {
 }
 
 TEST(Keyword_index, OverlongKeywordsAreCutToTheBound) {
-    Scene_maps maps(oak_scene(false));
+    navtest::Scene_maps maps(oak_scene(false));
     std::string cyrillic;
     for (int i = 0; i < 3000; ++i) cyrillic += (i % 2 ? "я" : "ж");
     for (const std::string& text : {std::string(5000, 'a'), std::string(4069, 'o'), std::string(4070, 'o'), cyrillic,
@@ -139,7 +130,7 @@ TEST(Keyword_index, OverlongKeywordsAreCutToTheBound) {
 TEST(Keyword_index, WriterPayloadsReadBackInEveryForm) {
     for (uint32_t inline_limit : {2048u, 16u}) {
         SCOPED_TRACE(inline_limit);
-        Scene_maps maps(oak_scene(false), inline_limit);
+        navtest::Scene_maps maps(oak_scene(false), inline_payload_limit(inline_limit));
         auto& pager = *maps.f.pager;
         uint32_t s = maps.slots[0];
         auto oak = navtest::keyword_entries(pager, s, "oak");

@@ -33,16 +33,6 @@ const char* oak_scene = R"({"origin": [10, 50], "databases": [
      {"layer": "admin:region", "area": [[2000, 0], [3000, 0], [3000, 1000], [2000, 1000]], "names": {"en_US": "Oakwood Lane"}},
      {"layer": "road", "line": [[2010, 10], [2100, 10]], "names": {"en_US": "Pine"}}]}]})";
 
-struct Maps {
-    navtest::Dataset_fixture f;
-    std::vector<uint32_t> slots;
-    explicit Maps(const std::string& scene) {
-        for (const mapbuild::Database_spec& spec : mapbuild::read_scene(scene)) {
-            slots.push_back(f.open("m" + std::to_string(slots.size()) + ".ndb", mapbuild::build_database(spec).image));
-            f.dataset->register_db(slots.back());
-        }
-    }
-};
 
 struct Result {
     std::string name;
@@ -78,7 +68,7 @@ const std::set<uint32_t> separators{0x20, 0x09, 0x0D, 0x0A, '/', '\\', ',', ':',
 }  // namespace
 
 TEST(Name_cursor, GroupsFirstThenMergedNamesInNormalisedOrder) {
-    Maps maps(oak_scene);
+    navtest::Scene_maps maps(oak_scene);
     Hier_manager_impl manager(maps.f.dataset.get());
     auto result = manager.name_query("oak", 0);
     Name_cursor& cursor = *result->item_cursor();
@@ -118,7 +108,7 @@ TEST(Name_cursor, StreetWithHouseNumberReturnsItsNumbers) {
 }
 
 TEST(Name_cursor, NextCharactersFollowTheRule) {
-    Maps maps(oak_scene);
+    navtest::Scene_maps maps(oak_scene);
     struct Case {
         const char* text;
         bool jump_clock;
@@ -144,7 +134,7 @@ TEST(Name_cursor, NextCharactersFollowTheRule) {
 }
 
 TEST(Name_cursor, ExactCountStaysUnknownUntilEveryDatabaseIsDone) {
-    Maps maps(oak_scene);
+    navtest::Scene_maps maps(oak_scene);
     Hier_manager_impl manager(maps.f.dataset.get());
     manager.set_clock(jumping_clock());
     auto result = manager.name_query("oak", 500);
@@ -159,7 +149,7 @@ TEST(Name_cursor, ExactCountStaysUnknownUntilEveryDatabaseIsDone) {
 }
 
 TEST(Name_cursor, InterruptStopsTheScans) {
-    Maps maps(oak_scene);
+    navtest::Scene_maps maps(oak_scene);
     Hier_manager_impl manager(maps.f.dataset.get());
     manager.set_clock(jumping_clock());  // nothing queued while building
     auto result = manager.name_query("oak", 500);
@@ -171,7 +161,7 @@ TEST(Name_cursor, InterruptStopsTheScans) {
 }
 
 TEST(Name_cursor, QueriesAreCappedAndSafe) {
-    Maps maps(oak_scene);
+    navtest::Scene_maps maps(oak_scene);
     Hier_manager_impl manager(maps.f.dataset.get());
     std::string hundred;
     for (int i = 0; i < 100; ++i) hundred += "oak" + std::to_string(i) + " ";
@@ -204,7 +194,7 @@ TEST(Name_cursor, NoDatabaseMeansNoStates) {
 }
 
 TEST(Name_cursor, NothingStaysPinnedOrCachedAfterTheCursor) {
-    Maps maps(oak_scene);
+    navtest::Scene_maps maps(oak_scene);
     Global_dataset& d = *maps.f.dataset;
     uint32_t pins = maps.f.pager->pin_count();
     {
@@ -223,7 +213,7 @@ TEST(Name_cursor, NothingStaysPinnedOrCachedAfterTheCursor) {
 }
 
 TEST(Name_cursor, ConcurrentSearchesOnOneDatabase) {
-    Maps maps(oak_scene);
+    navtest::Scene_maps maps(oak_scene);
     Global_dataset& d = *maps.f.dataset;
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;

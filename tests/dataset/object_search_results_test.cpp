@@ -3,21 +3,17 @@
 // over the test town opened by the engine host.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "mapbuild/complete_db.h"
-#include "mapbuild/scene.h"
+#include "dataset/town_fixture.h"
 #include "navcore/store2/global_dataset.h"
 #include "navcore/store2/hier_name.h"
 #include "navcore/store2/map_hier_obj.h"
 #include "navcore/store2/map_host.h"
 #include "navcore/store2/map_objects.h"
 #include "navcore/store2/transient_id.h"
-#include "support/temp_dir.h"
 #include "zozodi/search/CAddressList.h"
 #include "zozodi/search/CObjectSearchResults.h"
 
@@ -33,16 +29,7 @@ namespace {
 class ObjectSearch : public testing::Test {
 protected:
     void SetUp() override {
-        std::ifstream in(std::string(NAV_SOURCE_DIR) + "/tests/dataset/data/town.json");
-        std::stringstream text;
-        text << in.rdbuf();
-        std::vector<mapbuild::Database_spec> specs = mapbuild::read_scene(text.str());
-        std::vector<mapbuild::Built_database> built;
-        for (size_t i = 0; i < specs.size(); ++i) {
-            built.push_back(mapbuild::build_database(specs[i]));
-            auto path = dir_.write("town" + std::to_string(i) + ".ndb", built.back().image.bytes());
-            slots_.push_back(open_map_database(path.string()));
-        }
+        std::vector<mapbuild::Built_database> built = navtest::open_scene_on_host(dir_, navtest::town_scene(), slots_);
         dataset_ = install_map_dataset();
         // The town's hierarchy objects by their first name.
         for (size_t i = 0; i < built.size(); ++i)

@@ -5,40 +5,24 @@
 #include <cfloat>
 #include <cmath>
 
-#include "mapbuild/complete_db.h"
-#include "mapbuild/scene.h"
+#include "dataset/town_fixture.h"
 #include "navcore/store2/global_dataset.h"
 #include "navcore/store2/map_host.h"
 #include "navcore/store2/map_objects.h"
 #include "navcore/store2/path_geometry.h"
-#include "support/temp_dir.h"
 #include "zozodi/search/CHierarchyMan.h"
-
-#include <fstream>
-#include <sstream>
 
 using namespace navcore;
 using zozodi::CHierarchyMan;
 
 namespace {
 
-std::string town_scene() {
-    std::ifstream in(std::string(NAV_SOURCE_DIR) + "/tests/dataset/data/town.json");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class HierarchyNear : public testing::Test {
 protected:
     void SetUp() override {
-        std::vector<mapbuild::Database_spec> specs = mapbuild::read_scene(town_scene());
-        for (size_t i = 0; i < specs.size(); ++i) {
-            auto path = dir_.write("town" + std::to_string(i) + ".ndb", mapbuild::build_database(specs[i]).image.bytes());
-            slots_.push_back(open_map_database(path.string()));
-        }
+        navtest::open_scene_on_host(dir_, navtest::town_scene(), slots_);
         dataset_ = install_map_dataset();
-        k_ = mapbuild::scene_units_per_metre(town_scene());
+        k_ = mapbuild::scene_units_per_metre(navtest::town_scene());
         origin_ = geo_to_map_point(37.6 * M_PI / 180, 55.75 * M_PI / 180);
     }
     void TearDown() override {

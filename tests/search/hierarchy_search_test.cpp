@@ -2,16 +2,11 @@
 // text search over the town opened by the engine host.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
-#include "mapbuild/complete_db.h"
-#include "mapbuild/scene.h"
+#include "dataset/town_fixture.h"
 #include "navcore/store2/global_dataset.h"
 #include "navcore/store2/hier_name.h"
 #include "navcore/store2/map_host.h"
 #include "navcore/store2/map_objects.h"
-#include "support/temp_dir.h"
 #include "zozodi/search/CHierarchyMan.h"
 #include "zozodi/search/CObjectSearchResults.h"
 
@@ -23,14 +18,7 @@ namespace {
 class HierarchySearch : public testing::Test {
 protected:
     void SetUp() override {
-        std::ifstream in(std::string(NAV_SOURCE_DIR) + "/tests/dataset/data/town.json");
-        std::stringstream scene;
-        scene << in.rdbuf();
-        std::vector<mapbuild::Database_spec> specs = mapbuild::read_scene(scene.str());
-        for (size_t i = 0; i < specs.size(); ++i) {
-            auto path = dir_.write("town" + std::to_string(i) + ".ndb", mapbuild::build_database(specs[i]).image.bytes());
-            slots_.push_back(open_map_database(path.string()));
-        }
+        navtest::open_scene_on_host(dir_, navtest::town_scene(), slots_);
         dataset_ = install_map_dataset();
     }
     void TearDown() override {

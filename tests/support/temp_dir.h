@@ -22,4 +22,7 @@ private:
     std::filesystem::path path_;
 };
 
+// A file's bytes; empty when it cannot be read.
+std::string read_text(const std::filesystem::path& path);
+
 }  // namespace navtest

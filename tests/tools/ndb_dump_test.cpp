@@ -78,12 +78,10 @@ TEST(NdbDump, RefusesDamagedFiles) {
 }
 
 TEST(NdbDump, ListsTheTablesOfAGeneratedMap) {
-    std::ifstream in(std::string(NAV_SOURCE_DIR) + "/tests/dataset/data/town.json");
-    std::stringstream scene;
-    scene << in.rdbuf();
+    std::string scene = navtest::read_text(std::string(NAV_SOURCE_DIR) + "/tests/dataset/data/town.json");
     navtest::TempDir dir;
     std::string file = (dir.path() / "suburb.ndb").string();
-    mapbuild::build_database(mapbuild::read_scene(scene.str()).at(1)).image.write_file(file);
+    mapbuild::build_database(mapbuild::read_scene(scene).at(1)).image.write_file(file);
     Dump_run r = run_dump(file, "--tables ");
     EXPECT_EQ(r.status, 0) << r.out;
     for (const char* line : {"languages: 2\n  0 en_US\n  1 RU_ru\n",

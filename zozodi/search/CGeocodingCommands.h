@@ -13,9 +13,9 @@
 namespace zozodi {
 
 // "zozodi.api.geocoding.findEnclosingRegions": the administrative areas
-// that contain "point" ({"lat", "lon"} in degrees), most detailed first,
-// each with its address; "maxResults" limits the reply (0 or absent: no
-// limit).
+// that contain "point" ({"lat", "lon"} in degrees; else the current
+// position), most detailed first, each with its address; "maxResults"
+// limits the reply (0 or absent: no limit).
 class CFindEnclosingRegionsCommand : public CApiCommand {
     ZOZODI_CLASS(CFindEnclosingRegionsCommand)
 public:

@@ -46,6 +46,8 @@ public:
     // False with "invalidArguments" in result for a non-finite number.
     bool read(const Json::Value& args, Json::Value& result);
     bool reached(size_t count) const { return m_limit > 0 && count >= m_limit; }
+    // The limit; 0 for none.
+    uint64_t count() const { return m_limit; }
 
 private:
     uint64_t m_limit = 0;

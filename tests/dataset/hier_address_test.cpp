@@ -161,6 +161,11 @@ TEST_F(Hier_address_test, AncestorNames) {
     EXPECT_EQ(more.size(), 4u);
     EXPECT_EQ(more[0], "kept");
     EXPECT_EQ(more[1], "Городок");
+    // A chain looping back to the object lists the object once, as the
+    // parent of its parent.
+    std::vector<String> looped;
+    EXPECT_TRUE(collect_hier_ancestor_names(*f.dataset, id(5), looped, language));
+    EXPECT_EQ(looped, (std::vector<String>{"Второй", "Первый"}));
 }
 
 }  // namespace

@@ -44,7 +44,11 @@ mapbuild::Database_spec town_of_names(int districts, int per_district) {
             street.parents.push_back({district, 0});
             street.tags.push_back(0);
             street.names.push_back({0, 0, 0, mapbuild::no_number, word(2 + int(rng() % 3)) + " " + word(2)});
-            for (int h = 1; h <= 5; ++h) street.items.push_back({std::to_string(h * 2)});
+            for (int h = 1; h <= 5; ++h) {
+                mapbuild::Item_spec house;
+                house.name = std::to_string(h * 2);
+                street.items.push_back(house);
+            }
             objs.push_back(street);
         }
     }

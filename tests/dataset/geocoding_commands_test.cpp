@@ -131,7 +131,9 @@ TEST_F(Geocoding_commands, NearbyBuildingsComeFirstWithTheirStreetsAddress) {
         std::string type = entry["type"].asString();
         int rank = type == "building" ? 1 : type == "road" ? 2 : 3;
         ASSERT_GE(rank, lastRank) << entry.toStyledString();
-        if (rank == lastRank) EXPECT_GE(entry["distance"].asDouble(), lastDistance);
+        if (rank == lastRank) {
+            EXPECT_GE(entry["distance"].asDouble(), lastDistance);
+        }
         lastRank = rank;
         lastDistance = entry["distance"].asDouble();
         EXPECT_LE(entry["distance"].asDouble(), 200.0);

@@ -74,7 +74,9 @@ TEST(Keyword_index, NumbersGetFlagsAndNoHints) {
         Keyword k(*town.f.dataset, c.text, c.text);
         EXPECT_EQ(k.has_digits, c.digits) << c.text;
         EXPECT_EQ(k.short_number, c.short_number) << c.text;
-        if (c.digits) EXPECT_TRUE(k.next_chars.empty()) << c.text;
+        if (c.digits) {
+            EXPECT_TRUE(k.next_chars.empty()) << c.text;
+        }
     }
     // Tags give hints to words: "г" continues as "город" (city).
     Keyword g(*town.f.dataset, "г", "г");

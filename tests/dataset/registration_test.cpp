@@ -174,7 +174,9 @@ TEST(Registration, TruncatedPackedMetadataKeepsTheEntriesBeforeTheCut) {
         SCOPED_TRACE(c.where);
         navtest::Dataset_fixture f;
         mapbuild::Db_image image = mapbuild::make_metadata_db("{}");
-        if (!c.bytes.empty()) EXPECT_EQ(mapbuild::write_packed_metadata(image, c.bytes).size(), 1u);
+        if (!c.bytes.empty()) {
+            EXPECT_EQ(mapbuild::write_packed_metadata(image, c.bytes).size(), 1u);
+        }
         f.dataset->register_db(f.open("a.ndb", image));
         auto t = f.dataset->tables();
         EXPECT_EQ(t->languages.size(), c.languages);

@@ -8,7 +8,7 @@
 namespace mapbuild {
 
 Built_database build_database(const Database_spec& spec) {
-    Built_database db{make_metadata_db(spec.metadata_json, spec.page_size), {}};
+    Built_database db{make_metadata_db(spec.metadata_json, spec.page_size), {}, {}};
     db.written = write_map(db.image, spec.content, spec.options);
     build_path_index(db.image, db.written);
     db.keywords = build_keyword_index(db.image, spec.content, db.written, spec.vocabulary, spec.keywords);

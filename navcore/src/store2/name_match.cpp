@@ -101,7 +101,8 @@ void match_word(const std::vector<Keyword>& keywords, Hier_search_record& record
     for (size_t i = 0; i < keywords.size(); ++i) {
         const String& s = keywords[i].search_text;
         if (w.size() < s.size() || std::memcmp(w.data(), s.data(), s.size()) != 0) continue;
-        uint32_t kind = match_word_part | (w.size() == s.size() ? match_exact : 0) | (offset == 0 ? match_first_word : 0);
+        uint32_t kind = match_word_part | (w.size() == s.size() ? uint32_t(match_exact) : 0u) |
+                        (offset == 0 ? uint32_t(match_first_word) : 0u);
         record.parts.push_back({kind, uint32_t(i), offset, length, invalid_obj_id});
     }
 }

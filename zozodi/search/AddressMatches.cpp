@@ -29,13 +29,15 @@ std::string lowered(std::string_view text) {
     return std::string(s.view());
 }
 
-// "distance" (with a position), "layer" and "type" of an object's first
-// path; nothing when it lists none.
+// "distance" (with a position and a path that has a point to measure to),
+// "layer" and "type" of an object's first path; nothing when it lists none.
 void writeFirstPath(Json::Value& entry, const Global_dataset& dataset, const Object_kinds& kinds,
                     const std::vector<obj_id>& paths, std::optional<Geo_point> position) {
     if (paths.empty() || paths.front() == invalid_obj_id) return;
     const Map_path& path = dataset.objects().get_path(paths.front());
-    if (position) entry["distance"] = distance_to_path(path, *position);
+    // A damaged path with no point to measure to gets no distance rather
+    // than failing the whole reply.
+    if (position && path.has_nearest_point()) entry["distance"] = distance_to_path(path, *position);
     obj_id layer = Object_kinds::path_layer(dataset, path.id);
     String name = layer ? dataset.layer_name(layer) : String();
     entry["layer"] = Json::Value(name.data(), name.data() + name.size());

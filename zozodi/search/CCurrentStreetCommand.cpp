@@ -1,4 +1,5 @@
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "navcore/env.h"
@@ -44,8 +45,13 @@ bool CCurrentStreetCommand::execute(const Json::Value& args, Json::Value& result
         return true;
     }
     const Map_path& path = objects.get_path(edge);
-    if (!onlyFormatted)
-        geocoding::writePathMembers(result, *dataset, kinds, path, position ? distance_to_path(path, *position) : 0.0);
+    if (!onlyFormatted) {
+        // Without a position the distance reads 0; a damaged path with no
+        // point to measure to gets none rather than failing the reply.
+        std::optional<double> distance = 0.0;
+        if (position) distance = path.has_nearest_point() ? std::optional<double>(distance_to_path(path, *position)) : std::nullopt;
+        geocoding::writePathMembers(result, *dataset, kinds, path, distance);
+    }
     obj_id street = path.second_hier_link != invalid_obj_id ? path.second_hier_link : path.first_hier_link;
     if (street == invalid_obj_id) return true;
     Json::Value components(Json::arrayValue);

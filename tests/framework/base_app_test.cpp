@@ -10,6 +10,7 @@
 
 #include "platform/paths.h"
 #include "platform/window.h"
+#include "framework/headless_shell.h"
 #include "support/temp_dir.h"
 #include "zozodi/framework/AppEvents.h"
 #include "zozodi/framework/CBaseApp.h"
@@ -110,25 +111,12 @@ using Lines = std::vector<std::string>;
 
 // An application of TestApp over a 320 x 240 headless window whose surface
 // has 25.4 dpi (one millimetre a pixel).
-class BaseApp : public ::testing::Test {
+class BaseApp : public frametest::HeadlessShellTest {
 protected:
     void SetUp() override {
         mainEQ().dispatch();
-        platform::Window_config config;
-        config.width = 320;
-        config.height = 240;
-        config.kind = platform::Window_kind::headless;
-        window = platform::create_window(config, [this](platform::Window&, const platform::Window_message& m) {
-            windowMessages.push_back(m);
-        });
-        gc = new CGraphContext_WinCE_GDI_AGG_565();
-        ASSERT_TRUE(gc->init(320, 240));
-        gc->setDPI(25.4f, 25.4f);
-        proc = new CMainThreadProc();
-        proc->setWindow(window.get());
-        proc->setGraphContext(gc);
-        shell_set_main_window(window.get());
-        shell_set_main_thread(proc);
+        ASSERT_NO_FATAL_FAILURE(openShell(
+            [this](platform::Window&, const platform::Window_message& m) { windowMessages.push_back(m); }));
         shell_set_start_fsm_key("zozodi.test.appshell.no-start-machine");
         journal().clear();
         CBaseApp::Create("zozodi.eventhandler.baseapp.test", CRectF{0, 0, 320, 240}, 0);
@@ -158,10 +146,7 @@ protected:
     }
     void paintAndForget() { proc->paint(); }
 
-    std::unique_ptr<platform::Window> window;
     std::vector<platform::Window_message> windowMessages;
-    CRefPtr<CGraphContext_WinCE_GDI_AGG_565> gc;
-    CRefPtr<CMainThreadProc> proc;
     CRefPtr<TestApp> app;
 };
 

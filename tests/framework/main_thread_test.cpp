@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/headless_shell.h"
 #include "platform/window.h"
 #include "zozodi/base/CThread.h"
 #include "zozodi/framework/CBaseApp.h"
@@ -87,22 +88,10 @@ std::ostream& operator<<(std::ostream& os, const Corners& c) {
 
 // A window surface of 320 x 240 pixels at 25.4 dpi (a millimetre a pixel)
 // over a headless window.
-class MainThread : public ::testing::Test {
+class MainThread : public frametest::HeadlessShellTest {
 protected:
     void SetUp() override {
-        platform::Window_config config;
-        config.width = 320;
-        config.height = 240;
-        config.kind = platform::Window_kind::headless;
-        window = platform::create_window(config, {});
-        gc = new CGraphContext_WinCE_GDI_AGG_565();
-        ASSERT_TRUE(gc->init(320, 240));
-        gc->setDPI(25.4f, 25.4f);
-        proc = new CMainThreadProc();
-        proc->setWindow(window.get());
-        proc->setGraphContext(gc);
-        shell_set_main_window(window.get());
-        shell_set_main_thread(proc);
+        ASSERT_NO_FATAL_FAILURE(openShell({}));
         mainEQ().dispatch();
         seen().clear();
     }
@@ -123,9 +112,6 @@ protected:
     }
     uint16_t shown(int x, int y) { return window->read_pixels_565()[size_t(y) * 320 + x]; }
 
-    std::unique_ptr<platform::Window> window;
-    CRefPtr<CGraphContext_WinCE_GDI_AGG_565> gc;
-    CRefPtr<CMainThreadProc> proc;
 };
 
 TEST_F(MainThread, RedrawRequestsBecomePixelRectangles) {

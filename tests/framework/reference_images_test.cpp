@@ -14,12 +14,6 @@ namespace {
 using namespace graphtest;
 using namespace zozodi;
 
-void fillBackground(CGraphContext& gc, float r, float g, float b) {
-    gc.setAntialias(false);
-    gc.setFillColor(r, g, b, 1);
-    gc.fillRect({0, 0, 200, 200});
-}
-
 TEST(WidgetImages, ScrollButtons) {
     Surface565 s(240, 120);  // 63.5 x 31.75 mm at 96 dpi
     fillBackground(*s.gc, 0.35f, 0.45f, 0.55f);

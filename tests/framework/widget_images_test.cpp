@@ -12,12 +12,6 @@ namespace {
 using namespace graphtest;
 using namespace zozodi;
 
-void fillBackground(CGraphContext& gc, float r, float g, float b) {
-    gc.setAntialias(false);
-    gc.setFillColor(r, g, b, 1);
-    gc.fillRect({0, 0, 200, 200});
-}
-
 TEST(WidgetImages, ItemBarWithAPressedAndADisabledItem) {
     CFontEngine::setFontFile(CFontEngine::kDefaultFontFile);
     Surface565 s(320, 48);  // 84.7 x 12.7 mm

@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
-#include <sys/wait.h>
 
 #include <fstream>
 #include <sstream>
@@ -13,6 +11,7 @@
 #include "mapbuild/osm_reader.h"
 #include "mapbuild/plane_geometry.h"
 #include "mapbuild/town_plan.h"
+#include "support/command_run.h"
 #include "support/temp_dir.h"
 #include "tools/map_fixture.h"
 
@@ -20,21 +19,8 @@ namespace {
 
 const std::string osm_file = std::string(NAV_OSM_DIR) + "/liechtenstein-2013-08-03.osm.pbf";
 
-struct Command_run {
-    int status;
-    std::string out;  // stdout and stderr
-};
-
-Command_run run_command(const std::string& command) {
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    Command_run r{-1, {}};
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
-    int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using navtest::Command_run;
+using navtest::run_command;
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

@@ -1,34 +1,22 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 
 #include "mapbuild/complete_db.h"
 #include "mapbuild/db_image.h"
 #include "mapbuild/scene.h"
 #include "navcore/store2/db_format.h"
+#include "support/command_run.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-struct Dump_run {
-    int status;
-    std::string out;  // stdout and stderr
-};
+using Dump_run = navtest::Command_run;
 
 Dump_run run_dump(const std::string& file, const std::string& options = "") {
-    std::string command = std::string(NDB_DUMP_PATH) + " " + options + "'" + file + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    Dump_run r{-1, {}};
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
-    int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return navtest::run_command(std::string(NDB_DUMP_PATH) + " " + options + "'" + file + "'");
 }
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

@@ -120,6 +120,19 @@ Hier_result hierarchy(Global_dataset& dataset, const std::set<obj_id>& linked, R
     return r;
 }
 
+// The time spent in queries alone, without the checks of their answers:
+// start() and stop() around each query.
+class Query_clock {
+public:
+    void start() { started_ = std::chrono::steady_clock::now(); }
+    void stop() { spent_ += std::chrono::steady_clock::now() - started_; }
+    double seconds() const { return std::chrono::duration<double>(spent_).count(); }
+
+private:
+    std::chrono::steady_clock::time_point started_{};
+    std::chrono::steady_clock::duration spent_{};
+};
+
 struct Near_result {
     uint32_t queries = 0;
     uint32_t results = 0;
@@ -134,13 +147,13 @@ Near_result nearest(Global_dataset& dataset, const std::set<obj_id>& linked, Rep
     const std::set<obj_id> layers = dataset.find_layers([](std::string_view, const Layer_record&) { return true; });
     const size_t step = std::max<size_t>(1, linked.size() / 500);
     size_t i = 0;
-    std::chrono::steady_clock::duration spent{};
+    Query_clock clock;
     for (obj_id id : linked) {
         if (i++ % step) continue;
         try {
             const Map_hier_obj& o = objects.get_hier_obj(id);
             if (o.paths.empty()) continue;
-            const auto start = std::chrono::steady_clock::now();
+            clock.start();
             NN_obj_cursor cursor(dataset, map_point_to_geo(o.reference_point.x, o.reference_point.y), layers, {},
                                  200);
             bool found = false;
@@ -154,7 +167,7 @@ Near_result nearest(Global_dataset& dataset, const std::set<obj_id>& linked, Rep
                 found = found || cursor.current_id() == id;
                 ++r.results;
             }
-            spent += std::chrono::steady_clock::now() - start;
+            clock.stop();
             ++r.queries;
             // An object's reference point lies on or in one of its paths;
             // other objects may tie at distance 0, so look a little further.
@@ -165,7 +178,7 @@ Near_result nearest(Global_dataset& dataset, const std::set<obj_id>& linked, Rep
             report.error("nearest", std::to_string(id) + ": " + e.what());
         }
     }
-    r.seconds = std::chrono::duration<double>(spent).count();
+    r.seconds = clock.seconds();
     return r;
 }
 
@@ -178,7 +191,7 @@ struct Region_result {
 Region_result enclosing(Global_dataset& dataset, const std::set<obj_id>& linked, Report& report) {
     Region_result r;
     Map_objects& objects = dataset.objects();
-    std::chrono::steady_clock::duration spent{};
+    Query_clock clock;
     for (obj_id id : linked) {
         try {
             const Map_hier_obj& o = objects.get_hier_obj(id);
@@ -189,10 +202,10 @@ Region_result enclosing(Global_dataset& dataset, const std::set<obj_id>& linked,
             bool area = false;
             for (const Map_path_segment& part : outline.parts) area = area || part.kind == 3;
             if (!area || !layer || std::string(dataset.layer_name(layer).c_str()).rfind("admin:", 0) != 0) continue;
-            const auto start = std::chrono::steady_clock::now();
+            clock.start();
             std::vector<Region_entry> regions =
                 find_enclosing_regions(dataset, map_point_to_geo(o.reference_point.x, o.reference_point.y), 0);
-            spent += std::chrono::steady_clock::now() - start;
+            clock.stop();
             ++r.queries;
             r.regions += uint32_t(regions.size());
             bool found = false;
@@ -202,7 +215,7 @@ Region_result enclosing(Global_dataset& dataset, const std::set<obj_id>& linked,
             report.error("enclosing regions", std::to_string(id) + ": " + e.what());
         }
     }
-    r.seconds = std::chrono::duration<double>(spent).count();
+    r.seconds = clock.seconds();
     return r;
 }
 
@@ -251,7 +264,7 @@ Search_result name_and_address_search(Global_dataset& dataset, const std::set<ob
     Map_objects& objects = dataset.objects();
     const size_t step = std::max<size_t>(1, linked.size() / 300);
     size_t i = 0;
-    std::chrono::steady_clock::duration name_time{}, address_time{};
+    Query_clock name_clock, address_clock;
     for (obj_id id : linked) {
         const bool by_name = i++ % step == 0;
         try {
@@ -263,12 +276,12 @@ Search_result name_and_address_search(Global_dataset& dataset, const std::set<ob
                 ++r.skipped;
                 continue;
             }
-            auto start = std::chrono::steady_clock::now();
             if (by_name) {
+                name_clock.start();
                 const bool found = search_finds(dataset, manager, name, [&](const Hier_search_record&, const auto& found) {
                     return found.count(id) > 0;
                 });
-                name_time += std::chrono::steady_clock::now() - start;
+                name_clock.stop();
                 ++r.name_queries;
                 if (!found) report.error("name search", "object " + std::to_string(id) + " not found by \"" + name + "\"");
             }
@@ -281,7 +294,7 @@ Search_result name_and_address_search(Global_dataset& dataset, const std::set<ob
                 ++r.skipped;
                 continue;
             }
-            start = std::chrono::steady_clock::now();
+            address_clock.start();
             const bool house_found =
                 search_finds(dataset, manager, text, [&](const Hier_search_record& record, const auto&) {
                     auto [first, last] = record.house_numbers.equal_range(id);
@@ -289,15 +302,15 @@ Search_result name_and_address_search(Global_dataset& dataset, const std::set<ob
                         if (it->second < o.items.size() && o.items[it->second].name == house.name) return true;
                     return false;
                 });
-            address_time += std::chrono::steady_clock::now() - start;
+            address_clock.stop();
             ++r.address_queries;
             if (!house_found) report.error("address search", "house of " + std::to_string(id) + " not found by \"" + text + "\"");
         } catch (const std::exception& e) {
             report.error("name search", std::to_string(id) + ": " + e.what());
         }
     }
-    r.name_seconds = std::chrono::duration<double>(name_time).count();
-    r.address_seconds = std::chrono::duration<double>(address_time).count();
+    r.name_seconds = name_clock.seconds();
+    r.address_seconds = address_clock.seconds();
     return r;
 }
 

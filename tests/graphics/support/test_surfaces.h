@@ -48,6 +48,14 @@ struct SurfaceRgba {
     RgbaImage image() const { return fromRgba(pixels.data(), width, height, stride); }
 };
 
+// An opaque flat colour over the whole of any test surface (200 mm square
+// from the corner), drawn without antialiasing.
+inline void fillBackground(zozodi::CGraphContext& gc, float r, float g, float b) {
+    gc.setAntialias(false);
+    gc.setFillColor(r, g, b, 1);
+    gc.fillRect({0, 0, 200, 200});
+}
+
 inline bool near(const Rgb& a, const Rgb& b, int tolerance = 8) {
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }

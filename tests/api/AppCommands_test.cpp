@@ -12,6 +12,7 @@
 #include "platform/thread.h"
 #include "platform/wait.h"
 #include "support/MainThreadStandIn.h"
+#include "support/json_text.h"
 #include "zozodi/api/CApiDispatcher.h"
 #include "zozodi/api/CAppCommands.h"
 #include "zozodi/framework/AppReady.h"
@@ -27,14 +28,7 @@ namespace {
 
 std::string currentThreadName() { return platform::thread_name(platform::get_current_thread()); }
 
-Json::Value parse(const std::string& text) {
-    Json::Value value;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &value, &errors)) << text;
-    return value;
-}
+using navtest::parse_json;
 
 Json::Value error(const char* code, const char* message = nullptr) {
     Json::Value e(Json::objectValue);
@@ -107,7 +101,7 @@ protected:
 
     bool call(const char* name, const std::string& args, Json::Value& result) {
         result = Json::Value();
-        return CApiDispatcher::instance().call(name, parse(args), result);
+        return CApiDispatcher::instance().call(name, parse_json(args), result);
     }
 
     FakeHost host;
@@ -265,7 +259,7 @@ TEST_F(AppCommandsTest, ScreenDimensions) {
     Json::Value result;
     ASSERT_TRUE(call("zozodi.api.app.getScreenDimensions", "null", result));
     EXPECT_EQ(result.toStyledString(),
-              parse(R"({"width":0.0,"height":0.0,"pixelWidth":0,"pixelHeight":0,"dpi":96.0})").toStyledString());
+              parse_json(R"({"width":0.0,"height":0.0,"pixelWidth":0,"pixelHeight":0,"dpi":96.0})").toStyledString());
 
     navtest::MainThreadStandIn mainThread;
     ASSERT_TRUE(call("zozodi.api.app.getScreenDimensions", "null", result));
@@ -289,7 +283,7 @@ TEST_F(AppCommandsTest, ScreensAndElementsRunTheirSubCommands) {
     ASSERT_TRUE(call("zozodi.api.app.showAppScreen", R"({"screenId":"test.screen","extra":1})", result));
     EXPECT_EQ(result, "shown");
     EXPECT_EQ(TestScreenCommand::ranOn, "MainThread");
-    EXPECT_EQ(TestScreenCommand::argsSeen, parse(R"({"screenId":"test.screen","extra":1})"));
+    EXPECT_EQ(TestScreenCommand::argsSeen, parse_json(R"({"screenId":"test.screen","extra":1})"));
 
     ASSERT_TRUE(call("zozodi.api.app.enableUIElement", R"({"elementId":"test.element","enable":false})", result));
     EXPECT_EQ(result, false);

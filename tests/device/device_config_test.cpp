@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/paths.h"
+#include "support/json_text.h"
 #include "support/temp_dir.h"
 #include "zozodi/base/NSAssertion.h"
 #include "zozodi/device/CDeviceConfig.h"
@@ -14,14 +15,7 @@ using zozodi::CDeviceConfig;
 
 namespace {
 
-Json::Value parse(const std::string& text) {
-    Json::Value value;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &value, &errors)) << text;
-    return value;
-}
+using navtest::parse_json;
 
 zozodi::CPath deviceFolder(const navtest::TempDir& dir) {
     return zozodi::CPath(platform::to_device_path(dir.str()).c_str());
@@ -41,9 +35,9 @@ TEST(DeviceConfigTest, MergesObjectsMemberByMemberAndReplacesEverythingElse) {
         {"null", R"({"A":{"B":{"C":1}}})", R"({"A":{"B":{"C":1}}})"},
     };
     for (const auto& c : cases) {
-        Json::Value target = parse(c.target);
-        CDeviceConfig::merge(target, parse(c.incoming));
-        EXPECT_EQ(target, parse(c.merged)) << c.target << " + " << c.incoming;
+        Json::Value target = parse_json(c.target);
+        CDeviceConfig::merge(target, parse_json(c.incoming));
+        EXPECT_EQ(target, parse_json(c.merged)) << c.target << " + " << c.incoming;
     }
 }
 
@@ -54,12 +48,12 @@ TEST(DeviceConfigTest, ReadsTheDeviceFileAndTheCommandLine) {
     CDeviceConfig config;
     EXPECT_EQ(&CDeviceConfig::getInstance(), &config);
     config.init(deviceFolder(dir), R"({"server": ":0", "Audio": {"Extra": true}})");
-    EXPECT_EQ(config.deviceData(), parse(R"({"server":":0","Audio":{"PostMsg":1,"Extra":true}})"));
+    EXPECT_EQ(config.deviceData(), parse_json(R"({"server":":0","Audio":{"PostMsg":1,"Extra":true}})"));
 
     // Text that is not a JSON object leaves the device file's data.
     for (const char* commandLine : {"--server 1", "42", "[1]", ""}) {
         config.init(deviceFolder(dir), commandLine);
-        EXPECT_EQ(config.deviceData(), parse(R"({"server":"127.0.0.1","Audio":{"PostMsg":1}})")) << commandLine;
+        EXPECT_EQ(config.deviceData(), parse_json(R"({"server":"127.0.0.1","Audio":{"PostMsg":1}})")) << commandLine;
     }
 }
 
@@ -72,7 +66,7 @@ TEST(DeviceConfigTest, MissingEmptyOrDamagedDeviceFiles) {
     for (const navtest::TempDir* dir : {&none, &empty, &damaged}) {
         CDeviceConfig config;
         config.init(deviceFolder(*dir), R"({"server":"localhost:1"})");
-        EXPECT_EQ(config.deviceData(), parse(R"({"server":"localhost:1"})")) << dir->str();
+        EXPECT_EQ(config.deviceData(), parse_json(R"({"server":"localhost:1"})")) << dir->str();
     }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/log.h"
 #include "window_backends.h"
@@ -14,6 +15,26 @@
 namespace platform {
 
 namespace {
+
+// SDL falls back to drivers that show nothing ("offscreen", "dummy") when it
+// cannot reach the display. A window there is one nobody sees, so they count
+// only when the user names them in SDL_VIDEODRIVER; otherwise the caller goes
+// on headless and says so.
+bool init_display_video() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        log_printf("create_window(): SDL video not available: %s", SDL_GetError());
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const bool shows_nothing = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (shows_nothing && !(asked && std::strstr(asked, driver))) {
+        log_printf("create_window(): SDL reached no display (only its %s driver)", driver);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    return true;
+}
 
 int virtual_key(SDL_Keycode key) {
     if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
@@ -48,11 +69,9 @@ public:
     }
 
     bool open(const Window_config& config) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            log_printf("create_window(): SDL video not available: %s", SDL_GetError());
-            return false;
-        }
+        if (!init_display_video()) return false;
         video_ = true;
+        log_printf("create_window(): SDL video driver %s", SDL_GetCurrentVideoDriver());
         wake_event_ = SDL_RegisterEvents(1);
         if (wake_event_ == Uint32(-1)) return false;
         window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width(),
@@ -198,7 +217,7 @@ bool display_available() {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (!(x11 && *x11) && !(wayland && *wayland)) return false;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (!init_display_video()) return false;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return true;
 }

@@ -317,7 +317,7 @@ TEST(ShellUnderXvfb, WindowShowsTheStartupScreenOfAHeadlessRun) {
         differing = differingPixels(*shown, *expected);
         if (differing != 0) std::this_thread::sleep_for(100ms);
     }
-    EXPECT_EQ(dumped, 0) << command;
+    EXPECT_EQ(dumped, 0) << command << "\n" << readFile(windowDir.path() / "zozodi.log");
     EXPECT_EQ(differing, 0u);
 
     headless.signal(SIGTERM);

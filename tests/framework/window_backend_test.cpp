@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,6 +131,35 @@ TEST(HeadlessWindow, IsWhatAutomaticGivesWithoutADisplay) {
     EXPECT_EQ(window->kind(), platform::Window_kind::headless);
     if (saved) setenv("DISPLAY", display.c_str(), 1);
     if (wayland) setenv("WAYLAND_DISPLAY", waylandDisplay.c_str(), 1);
+}
+
+// A display that cannot be reached gives no window rather than one of SDL's
+// invisible fallbacks; automatic then goes on headless.
+TEST(HeadlessWindow, IsWhatAutomaticGivesWhenTheDisplayCannotBeReached) {
+    struct Saved {
+        const char* name;
+        std::optional<std::string> value;
+    } saved[] = {{"DISPLAY", {}}, {"WAYLAND_DISPLAY", {}}, {"SDL_VIDEODRIVER", {}}};
+    for (Saved& s : saved)
+        if (const char* v = std::getenv(s.name)) s.value = v;
+    setenv("DISPLAY", ":4093", 1);  // no server there
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+
+    EXPECT_FALSE(platform::display_available());
+    platform::Window_config config;
+    auto automatic = platform::create_window(config, {});
+    ASSERT_TRUE(automatic);
+    EXPECT_EQ(automatic->kind(), platform::Window_kind::headless);
+    config.kind = platform::Window_kind::sdl;
+    EXPECT_FALSE(platform::create_window(config, {}));
+
+    for (const Saved& s : saved) {
+        if (s.value)
+            setenv(s.name, s.value->c_str(), 1);
+        else
+            unsetenv(s.name);
+    }
 }
 
 TEST(HeadlessWindow, RefusesSizesNoScreenHas) {

@@ -3,6 +3,8 @@
 // post; both push one wake-up event, and the UI thread then updates the
 // texture from the picture's dirty part and presents it.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -36,6 +38,39 @@ bool init_display_video() {
     return true;
 }
 
+// Losing the X server ends the program through exit() by default, from
+// whichever thread touched the display, while the others still run. On the
+// window's own connection (the UI thread's) the loss is only noted: Xlib then
+// answers every call there with an error and no wait, and the next pump
+// closes the program the orderly way, settings saved. SDL's second
+// connection carries wake-ups from other threads and cannot be kept from
+// exiting, so a loss seen there ends the process at once, without running
+// exit handlers under threads that still use what they destroy.
+std::atomic<bool> display_lost{false};
+std::atomic<Display*> watched_display{nullptr};
+
+void note_display_lost(Display*, void*) { display_lost.store(true); }
+
+int on_display_io_error(Display* display) {
+    display_lost.store(true);
+    if (display == watched_display.load()) {
+        log_printf("Sdl_window: the display connection is lost");
+        return 0;
+    }
+    log_printf("Sdl_window: the display connection is lost off the UI thread, ending the process");
+    flush_log();
+    std::_Exit(1);
+}
+
+void watch_display_connection(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    watched_display.store(info.info.x11.display);
+    XSetIOErrorExitHandler(info.info.x11.display, note_display_lost, nullptr);
+    XSetIOErrorHandler(on_display_io_error);
+}
+
 int virtual_key(SDL_Keycode key) {
     if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
     if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
@@ -62,6 +97,9 @@ public:
     Sdl_window(const Window_config& config, Window_procedure procedure) : Window(config, std::move(procedure)) {}
 
     ~Sdl_window() override {
+        // SDL's teardown waits for the server's answers, which never come
+        // from a lost display: the process is ending, its objects stay.
+        if (display_lost.load()) return;
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
@@ -85,6 +123,8 @@ public:
             log_printf("create_window(): SDL cannot make the window: %s", SDL_GetError());
             return false;
         }
+        display_lost.store(false);
+        watch_display_connection(window_);
         update_texture(0, 0, width(), height());
         present();
         return true;
@@ -94,6 +134,7 @@ public:
 
     void show(bool visible) override {
         visible_ = visible;
+        if (display_lost.load()) return;
         if (visible) {
             SDL_ShowWindow(window_);
             SDL_RaiseWindow(window_);
@@ -103,23 +144,25 @@ public:
     }
 
     void raise() override {
-        if (visible_) SDL_RaiseWindow(window_);
+        if (visible_ && !display_lost.load()) SDL_RaiseWindow(window_);
     }
 
     bool pump(uint32_t wait_ms) override {
         if (destroyed()) return false;
+        if (display_lost.load()) return pump_without_display(wait_ms);
         SDL_Event event;
         int got;
+        // Waits are cut into slices: a wait that loses the display inside SDL
+        // would otherwise poll the dead connection for ever.
         if (wait_ms == 0 || has_posted())
             got = SDL_PollEvent(&event);
-        else if (wait_ms == 0xFFFFFFFFu)
-            got = SDL_WaitEvent(&event);
         else
-            got = SDL_WaitEventTimeout(&event, int(std::min<uint32_t>(wait_ms, 0x7FFFFFFF)));
-        while (got && !destroyed()) {
+            got = SDL_WaitEventTimeout(&event, int(std::min<uint32_t>(wait_ms, longest_wait_ms)));
+        while (got && !destroyed() && !display_lost.load()) {
             handle(event);
             got = SDL_PollEvent(&event);
         }
+        if (display_lost.load()) return pump_without_display(0);
         deliver_posted();
         if (!destroyed()) show_changes();
         return !destroyed();
@@ -127,6 +170,7 @@ public:
 
 protected:
     void wake() override {
+        if (display_lost.load()) return;  // the pump waits on the queue alone then
         if (wake_pending_.exchange(true)) return;
         SDL_Event event{};
         event.type = wake_event_;
@@ -136,6 +180,22 @@ protected:
     void surface_changed() override { wake(); }
 
 private:
+    static constexpr uint32_t longest_wait_ms = 500;
+
+    // The program closes as if the user closed the window; SDL is not touched
+    // again until the window is destroyed.
+    bool pump_without_display(uint32_t wait_ms) {
+        if (!close_sent_) {
+            close_sent_ = true;
+            log_printf("Sdl_window: the display is gone, closing");
+            deliver({wm_close, 0, 0});
+        } else {
+            wait_posted(wait_ms);
+        }
+        deliver_posted();
+        return !destroyed();
+    }
+
     void handle(const SDL_Event& event) {
         switch (event.type) {
             case SDL_QUIT:
@@ -198,6 +258,7 @@ private:
     }
 
     bool video_ = false;
+    bool close_sent_ = false;
     Uint32 wake_event_ = 0;
     std::atomic<bool> wake_pending_{false};
     SDL_Window* window_ = nullptr;

@@ -326,4 +326,82 @@ TEST(ShellUnderXvfb, WindowShowsTheStartupScreenOfAHeadlessRun) {
     EXPECT_EQ(windowed.wait(30s), 0) << readFile(windowDir.path() / "out.txt");
 }
 
+// A virtual X server of the test's own, on the first free display.
+class OwnXServer {
+public:
+    explicit OwnXServer(const char* binary) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            const int null = ::open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl(binary, binary, "-displayfd", fd.c_str(), "-noreset", "-screen", "0", "800x600x24", nullptr);
+            _exit(127);
+        }
+        close(fds[1]);
+        // The display number and a newline once it listens, perhaps in two
+        // writes: closing the pipe before the newline ends the server.
+        std::string number;
+        char c;
+        while (number.size() < 8 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (!number.empty()) display_ = ":" + number;
+    }
+    ~OwnXServer() { stop(); }
+    const std::string& display() const { return display_; }
+    void stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// The X server going away mid-run ends the program without a crash or a
+// hang. When the UI thread sees the loss first (the usual case) the program
+// closes the orderly way and saves its settings; when a thread waking the UI
+// thread sees it first, the process ends at once and says so.
+TEST(ShellUnderXvfb, ClosesInOrderWhenTheDisplayGoesAway) {
+    if (!std::getenv("NAV_XVFB_TEST")) GTEST_SKIP() << "runs under xvfb-run only (ctest -R Shell.UnderXvfb)";
+    const char* xvfb = std::getenv("NAV_XVFB");
+    ASSERT_TRUE(xvfb);
+    OwnXServer server(xvfb);
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+
+    navtest::TempDir dir;
+    writeProgramFolder(dir, "");
+    const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    setenv("DISPLAY", server.display().c_str(), 1);
+    Program windowed({"--appdir", dir.str()}, dir.path() / "out.txt");
+    setenv("DISPLAY", display.c_str(), 1);
+
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (readFile(dir.path() / "zozodi.log").find("CLoaderFSM::finished()") == std::string::npos &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_NE(readFile(dir.path() / "zozodi.log").find("InitInstance(): SDL window"), std::string::npos)
+        << readFile(dir.path() / "zozodi.log");
+
+    server.stop();
+    const int code = windowed.wait(30s);
+    const std::string log = readFile(dir.path() / "zozodi.log");
+    EXPECT_NE(log.find("display connection is lost"), std::string::npos) << log;
+    if (code == 0) {
+        EXPECT_NE(log.find("WM_DESTROY, settings saved"), std::string::npos) << log;
+    } else {
+        EXPECT_EQ(code, 1) << readFile(dir.path() / "out.txt");
+        EXPECT_NE(log.find("ending the process"), std::string::npos) << log;
+    }
+    EXPECT_EQ(readFile(dir.path() / "out.txt").find("Sanitizer"), std::string::npos)
+        << readFile(dir.path() / "out.txt");
+}
+
 }  // namespace

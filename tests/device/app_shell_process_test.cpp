@@ -353,9 +353,10 @@ public:
     }
     ~OwnXServer() { stop(); }
     const std::string& display() const { return display_; }
+    // Gone at once, as a crashed server or a closed session goes.
     void stop() {
         if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
+        kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }

@@ -52,6 +52,24 @@ TEST(EngineEnvironment, FirstGetCopiesTheReferenceOnce) {
     EXPECT_EQ(Env_ref::live_copies(), before);  // freed with its thread
 }
 
+// A thread-local object made before the thread's first read outlives the
+// thread's copy; its destructor may still read the environment.
+TEST(EngineEnvironment, ReadsAfterTheThreadCopyWentSeeTheReference) {
+    struct Reads_at_thread_end {
+        std::atomic<int>* kind;
+        ~Reads_at_thread_end() { kind->store(Env_ref::get().platform_kind); }
+    };
+    std::atomic<int> kind{0};
+    const int before = Env_ref::live_copies();
+    on_new_thread([&] {
+        thread_local Reads_at_thread_end reader{nullptr};
+        reader.kind = &kind;
+        EXPECT_EQ(Env_ref::get().platform_kind, 3);
+    });
+    EXPECT_EQ(kind.load(), 3);
+    EXPECT_EQ(Env_ref::live_copies(), before);
+}
+
 TEST(EngineEnvironment, PlatformKinds) {
     struct Case {
         const char* type;

@@ -28,11 +28,17 @@ Named_mutex& ref_lock() {
 
 // Frees the thread's copy when the thread ends: a copy keeps the engine
 // objects it names alive, and short-lived threads would pile them up.
+// Set when the copy is gone; a plain flag stays readable until the thread's
+// very end, when destructors of other thread or static objects may still ask.
+thread_local bool thread_copy_ended = false;
+
 struct Thread_copy {
     Env* env = nullptr;
     ~Thread_copy() {
+        thread_copy_ended = true;
         if (env) {
             delete env;
+            env = nullptr;
             live_thread_copies.fetch_sub(1, std::memory_order_relaxed);
         }
     }
@@ -51,6 +57,9 @@ int platform_kind_of(const String& platform_type) {
 Env::Env() : platform_type(get_platform_type()), oem_info(get_oem_info()), platform_kind(platform_kind_of(platform_type)) {}
 
 Env& Env_ref::get() {
+    // After the thread's copy went, readers get the reference itself rather
+    // than a fresh copy nobody would free.
+    if (thread_copy_ended) return reference();
     Env*& env = thread_copy.env;
     if (!env) {
         env = new Env;

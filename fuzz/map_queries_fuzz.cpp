@@ -7,8 +7,12 @@
 //
 // Input: a flags byte, then, when bit 0 is set, a 24-bit little-endian
 // length the file is truncated to; then patches of
-//   page (u8, modulo the slots: 0 is the header), offset in the page (u16
-//   LE, modulo the page size), length (u8), that many bytes.
+//   place (u8), offset (u16 LE), length (u8), that many bytes.
+// A place below 0x80 is a page (modulo the slots: 0 is the header) and the
+// offset is in that page (modulo its size); from 0x80 on it is a record the
+// writer placed (a hierarchy object or a path), and the offset lies within
+// 256 bytes around it, so that most damage lands in records rather than in
+// free space.
 // Bit 1 gives every patched page a fresh checksum, as a file built wrong
 // (rather than damaged in transit) would have; without it the pager's
 // checksum check meets the damage first.
@@ -88,6 +92,8 @@ struct Found {
     size_t nearest = 0;
     size_t regions = 0;
     size_t names = 0;
+    size_t houses = 0;
+    size_t near_names = 0;
 };
 Found found;
 constexpr size_t max_objects = 40;
@@ -114,6 +120,7 @@ struct Valid_map {
     // Where the writer put the hierarchy objects: read even when the damage
     // cut the paths' links to them.
     std::vector<mapbuild::Written_place> hier_objs;
+    std::vector<mapbuild::Written_place> records;  // hierarchy objects and paths
 };
 
 const Valid_map& valid_map() {
@@ -121,7 +128,11 @@ const Valid_map& valid_map() {
         mapbuild::Database_spec spec = mapbuild::read_scene(scene).at(0);
         link_paths_to_objects(spec.content);
         mapbuild::Built_database built = mapbuild::build_database(spec);
-        return Valid_map{built.image.bytes(), built.written.hier_objs};
+        std::vector<mapbuild::Written_place> records = built.written.hier_objs;
+        for (const auto& block : built.written.paths)
+            for (const auto& list : block)
+                for (const mapbuild::Written_path& path : list) records.push_back(path.place);
+        return Valid_map{built.image.bytes(), built.written.hier_objs, records};
     }();
     return map;
 }
@@ -152,8 +163,16 @@ std::string damaged_image(const uint8_t* data, size_t size) {
     }
     std::set<uint32_t> patched;
     for (size_t n = 0; n < max_patches && at + 4 <= size; ++n) {
-        const uint32_t page = data[at] % slots;
-        const uint32_t offset = uint32_t(data[at + 1] | data[at + 2] << 8) % slot_size(page);
+        const uint32_t place = data[at], word = uint32_t(data[at + 1] | data[at + 2] << 8);
+        uint32_t page = place % slots, offset = 0;
+        if (place < 0x80) {
+            offset = word % slot_size(page);
+        } else {
+            const std::vector<mapbuild::Written_place>& records = valid_map().records;
+            const mapbuild::Written_place& record = records[(place - 0x80) % records.size()];
+            page = record.page_index;
+            offset = uint32_t(std::clamp<int64_t>(int64_t(record.page_offset) + (word & 0xFF) - 64, 0, page_size - 1));
+        }
         const size_t length = std::min<size_t>({data[at + 3], size - at - 4, slot_size(page) - offset});
         at += 4;
         std::memcpy(&image[slot_offset(page) + offset], data + at, length);
@@ -283,6 +302,36 @@ void enclosing(Global_dataset& dataset, const std::vector<Map_point>& points) {
     }
 }
 
+// The address search's steps after the street: its houses by number, and
+// the named and tagged objects around a point.
+void houses_and_near(Global_dataset& dataset, const std::set<obj_id>& objects, Map_point at) {
+    Hier_manager_impl manager(&dataset);
+    for (obj_id id : objects) {
+        guarded([&] {
+            Shared_ptr<Hier_query_result> result = manager.parent_name_query(id, "12");
+            Shared_ptr<Name_cursor> cursor = result ? result->item_cursor() : Shared_ptr<Name_cursor>();
+            for (int n = 0; cursor && n < max_steps && cursor->step(); ++n) {
+                const Hier_search_record record = cursor->current_item();
+                (void)record;
+                ++found.houses;
+            }
+        });
+    }
+    const std::set<obj_id> layers =
+        dataset.find_layers([](std::string_view, const Layer_record&) { return true; });
+    const Geo_point position = map_point_to_geo(at.x, at.y);
+    // The manager's near searches run on the host's dataset; these are
+    // theirs on this one.
+    guarded([&] {
+        NN_obj_cursor cursor(dataset, position, String("Ленина"), 2000);
+        for (int n = 0; n < max_steps && cursor.step(); ++n) ++found.near_names;
+    });
+    guarded([&] {
+        NN_obj_cursor cursor(dataset, position, layers, {}, 2000);
+        for (int n = 0; n < max_steps && cursor.step(); ++n) ++found.near_names;
+    });
+}
+
 void search(Global_dataset& dataset, const std::vector<std::string>& texts) {
     Hier_manager_impl manager(&dataset);
     for (const std::string& text : texts) {
@@ -354,6 +403,7 @@ void open_and_query(std::string image) {
     nearest(*dataset, points);
     enclosing(*dataset, points);
     search(*dataset, texts);
+    houses_and_near(*dataset, linked, points.back());
     dataset->unregister_db(db);
     pager->close(db);
     if (pager->pin_count() != 0) std::abort();  // a query left a page pinned
@@ -366,9 +416,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     options.enabled = false;
     platform::configure_log(options);
     open_and_query(valid_map().image);
-    if (!found.objects || !found.nearest || !found.regions || !found.names) {
-        fprintf(stderr, "map_queries_fuzz: the undamaged map does not reach every query (%zu %zu %zu %zu)\n",
-                found.objects, found.nearest, found.regions, found.names);
+    if (!found.objects || !found.nearest || !found.regions || !found.names || !found.houses || !found.near_names) {
+        fprintf(stderr, "map_queries_fuzz: the undamaged map does not reach every query (%zu %zu %zu %zu %zu %zu)\n",
+                found.objects, found.nearest, found.regions, found.names, found.houses, found.near_names);
         std::abort();
     }
     return 0;

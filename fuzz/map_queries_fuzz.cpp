@@ -381,14 +381,18 @@ void open_and_query(std::string image) {
     Shared_ptr<Store2_pager>& pager = host.pager;
     Shared_ptr<Global_dataset>& dataset = host.dataset;
     uint32_t db = 0;
-    try {
+    bool opened = false;
+    guarded([&] {
         db = pager->open("fuzz.ndb", false);
-    } catch (const std::exception&) {
-        return;
-    }
-    try {
+        opened = true;
+    });
+    if (!opened) return;
+    bool registered = false;
+    guarded([&] {
         dataset->register_db(db);
-    } catch (const std::exception&) {
+        registered = true;
+    });
+    if (!registered) {
         pager->close(db);
         return;
     }

@@ -191,12 +191,13 @@ std::string damaged_image(const uint8_t* data, size_t size) {
     return image;
 }
 
+// A damaged map may fail any query with an error (engine checks that its
+// content fails throw too).
 template <typename Step>
 void guarded(Step step) {
     try {
         step();
-    } catch (const std::exception& e) {
-        // A damaged map may fail any query.
+    } catch (const std::exception&) {
     }
 }
 

@@ -48,6 +48,7 @@
 #include "zozodi/api/CApiDispatcher.h"
 #include "zozodi/api/CAppCommands.h"
 #include "zozodi/api/CHttpApiRequestHandlerProc.h"
+#include "zozodi/api/JsonText.h"
 #include "zozodi/base/CThread.h"
 #include "zozodi/framework/CEventQueue.h"
 #include "zozodi/framework/MainThreadCall.h"
@@ -209,24 +210,6 @@ void setPositionProvider(bool running) {
     manager.updateFix(fix);
 }
 
-bool parseJson(std::string_view text, Json::Value& value) {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    try {
-        return reader->parse(text.data(), text.data() + text.size(), &value, &errors);
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-std::string compact(const Json::Value& value) {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    return Json::writeString(builder, value);
-}
-
 // A number the command reads as its low 32 bits, or one it refuses: only a
 // refused one (negative, beyond 64 bits) is kept, every other becomes 0.
 bool refusedNumber(const Json::Value& value) {
@@ -244,7 +227,7 @@ std::string withoutWaits(size_t command, std::string text) {
     Json::Value args;
     if (text.empty()) {
         args = Json::Value(Json::objectValue);
-    } else if (!parseJson(text, args)) {
+    } else if (!zozodi::parseJsonText(text, args)) {
         return text;  // the handler refuses it before any command runs
     }
     if (receive) {
@@ -254,7 +237,7 @@ std::string withoutWaits(size_t command, std::string text) {
                args["delay"].asDouble() >= 1) {
         args["delay"] = 1;
     }
-    return compact(args);
+    return zozodi::compactJsonText(args);
 }
 
 [[noreturn]] void fault(const char* what, const std::string& reply) {
@@ -282,7 +265,7 @@ void checkReply(const std::string& reply) {
     size_t envelopeEnd = body.find("\n\r\n\r\n");
     if (envelopeEnd == std::string::npos) fault("no envelope end", reply);
     Json::Value envelope;
-    if (!parseJson(std::string_view(body).substr(0, envelopeEnd), envelope) || !envelope.isObject())
+    if (!zozodi::parseJsonText(std::string_view(body).substr(0, envelopeEnd), envelope) || !envelope.isObject())
         fault("envelope is not a JSON object", reply);
     if (envelope["status"] == "success") {
         if (code != 200 || !envelope.isMember("result")) fault("success without a result", reply);

@@ -22,6 +22,7 @@
 #include "platform/log.h"
 #include "zozodi/api/CApiDispatcher.h"
 #include "zozodi/api/CHttpApiSocketHelper.h"
+#include "zozodi/api/JsonText.h"
 #include "zozodi/api/UrlDecode.h"
 #include "zozodi/base/CrashReport.h"
 
@@ -54,25 +55,6 @@ std::vector<std::string_view> splitSegments(std::string_view path) {
 
 std::string_view segmentAt(const std::vector<std::string_view>& segments, size_t index) {
     return index < segments.size() ? segments[index] : std::string_view();
-}
-
-bool parseJson(std::string_view text, Json::Value& value) {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    try {
-        return reader->parse(text.data(), text.data() + text.size(), &value, &errors);
-    } catch (const std::exception&) {
-        // Nesting beyond the reader's stack limit.
-        return false;
-    }
-}
-
-std::string writeCompact(const Json::Value& value) {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    return Json::writeString(builder, value);
 }
 
 // Whether a Host header value names an acceptable host.
@@ -368,7 +350,7 @@ bool CHttpApiRequestHandlerProc::handleRequest(int method, std::string_view rawP
         for (size_t i = 5; i < segments.size(); ++i) args.append(std::string(segments[i]));
     } else if (!text.empty()) {
         Json::Value parsed;
-        if (!parseJson(text, parsed)) {
+        if (!parseJsonText(text, parsed)) {
             return sendError(400, "Bad Request", "invalidJson", "Invalid JSON data: %.*s",
                              bounded(text, maxEchoedBytes), text.data());
         }
@@ -427,7 +409,7 @@ bool CHttpApiRequestHandlerProc::sendResponse(int code, const char* reason,
     Json::Value envelope(Json::objectValue);
     envelope["status"] = success ? "success" : "fail";
     envelope[success ? "result" : "error"] = value;
-    std::string text = writeCompact(envelope);
+    std::string text = compactJsonText(envelope);
     text += '\n';
     text += "\r\n\r\n";
     size_t length = text.size() + (trailing.empty() ? 0 : 1 + trailing.size());

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -109,18 +112,37 @@ TEST(StorePager, RefusesBadHeadersAndPageSizes) {
     EXPECT_TRUE(has(what_of([&] { pager.open("short", false); }), "fmt.header_size == unbuffered_read"));
 }
 
-TEST(StorePager, MissingFileFailsEveryTime) {
+TEST(StorePager, FilesThatCannotBeOpenedSayWhy) {
     navtest::TempDir dir;
     Store2_pager pager;
-    std::string path = (dir.path() / "missing.ndb").string();
-    std::string first = what_of([&] { pager.open(path, false); });
-    EXPECT_TRUE(has(first, "slot.file != 0 && slot.file->size() != -1")) << first;
-    EXPECT_EQ(what_of([&] { pager.open(path, false); }), first);
+    const std::string unreadable = dir.write("unreadable.ndb", "x").string();
+    ::chmod(unreadable.c_str(), 0);
+    std::filesystem::create_directories(dir.path() / "folder.ndb");
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {(dir.path() / "missing.ndb").string(), "No such file or directory"},
+        {(dir.path() / "folder.ndb").string(), "Is a directory"},
+        {unreadable, "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        // The superuser reads any file.
+        if (c.path == unreadable && ::geteuid() == 0) continue;
+        std::string first = what_of([&] { pager.open(c.path, false); });
+        EXPECT_TRUE(has(first, "cannot open " + c.path + ": " + c.reason)) << first;
+        // Nothing of the failure stays: the next attempt fails alike.
+        EXPECT_EQ(what_of([&] { pager.open(c.path, false); }), first);
+        EXPECT_FALSE(pager.is_file_opened(c.path));
+    }
 
-    // And a real file on disk opens.
+    // And a real file on disk opens, in the next slot: failed opens use theirs.
     std::string good = (dir.path() / "good.ndb").string();
     mapbuild::make_metadata_db(R"({"version": 1})").write_file(good);
-    EXPECT_EQ(pager.open(good, false), 3u);  // the two failures used slots 1 and 2
+    const uint32_t failures = ::geteuid() == 0 ? 4 : 6;
+    EXPECT_EQ(pager.open(good, false), failures + 1);
 }
 
 TEST(StorePager, ChecksumsOnlyOnTaggedPages) {
@@ -300,9 +322,15 @@ TEST(StorePager, SlotNumbersRunOutAfter255Opens) {
             return path == "missing" ? nullptr : good(path, mode);
         },
         nullptr});
-    for (int i = 1; i < 255; ++i) EXPECT_ANY_THROW(pager.open("missing", false));
+    for (int i = 1; i < 255; ++i)
+        EXPECT_EQ(what_of([&] { pager.open("missing", false); }),
+                  "unable-to-open-file-error: cannot open missing: not readable (0)");
     EXPECT_EQ(pager.open("last", false), 255u);
-    EXPECT_TRUE(has(what_of([&] { pager.open("one too many", false); }), "db_slot_index < 256"));
+    // A clear refusal, not an engine check; the maps already open stay usable.
+    for (int attempt = 0; attempt < 2; ++attempt)
+        EXPECT_EQ(what_of([&] { pager.open("one too many", false); }),
+                  "unable-to-open-file-error: cannot open one too many: too many open maps (255 in one run) (0)");
+    EXPECT_EQ(pager.page_count(255), 7u);
 }
 
 TEST(StorePager, FileOfTenPagesReportsNine) {

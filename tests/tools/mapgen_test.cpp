@@ -4,6 +4,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 #include <fstream>
 #include <sstream>
@@ -158,9 +160,58 @@ TEST(Mapgen, RefusesBadInputWithoutLeavingAMap) {
         EXPECT_FALSE(std::filesystem::exists(out));
     }
     EXPECT_EQ(run_command(std::string(MAPGEN_PATH) + " only-one-argument").status, 2);
-    Command_run missing = run_command(std::string(NDB_CHECK_PATH) + " " + shell_quoted(out));
-    EXPECT_EQ(missing.status, 1);
-    EXPECT_TRUE(has(missing.out, "ERROR: open")) << missing.out;
+    // A map that is not there, or not a file, is named with the reason.
+    std::filesystem::create_directories(dir.path() / "folder.ndb");
+    const std::pair<std::string, const char*> unopenable[] = {
+        {out, "No such file or directory"},
+        {(dir.path() / "folder.ndb").string(), "Is a directory"},
+    };
+    for (const auto& [path, reason] : unopenable) {
+        Command_run missing = run_command(std::string(NDB_CHECK_PATH) + " " + shell_quoted(path));
+        EXPECT_EQ(missing.status, 1);
+        EXPECT_TRUE(has(missing.out, "ERROR: open")) << missing.out;
+        EXPECT_TRUE(has(missing.out, "cannot open " + path + ": " + reason)) << missing.out;
+        EXPECT_FALSE(has(missing.out, "Assertion")) << missing.out;
+    }
+}
+
+// The output never destroys the input, is checked before any conversion,
+// and a refusal names the output and leaves nothing behind.
+TEST(Mapgen, RefusesBadOutputsBeforeConverting) {
+    navtest::TempDir dir;
+    const std::string osm = "<osm version='0.6'><node id='1' lat='47.1' lon='9.5'/></osm>";
+    const std::string in = dir.write("in.osm", osm).string();
+    const std::string link = (dir.path() / "link.osm").string();
+    ASSERT_EQ(::link(in.c_str(), link.c_str()), 0);
+    std::filesystem::create_directories(dir.path() / "folder");
+    const std::string file = dir.write("plain-file", "x").string();
+    struct Case {
+        std::string output;
+        const char* message;
+    };
+    const Case cases[] = {
+        {in, "is the input file"},
+        {link, "is the input file"},
+        {(dir.path() / "folder").string(), "is a folder"},
+        {file + "/map.ndb", "cannot create the folder"},
+        {"/proc/mapgen-test.ndb", "cannot write in the folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        Command_run r = run_command(std::string(MAPGEN_PATH) + " " + shell_quoted(in) + " " + shell_quoted(c.output));
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_TRUE(has(r.out, "mapgen: " + c.output + ": " + c.message)) << r.out;
+        // Refused before reading: no progress of the conversion.
+        EXPECT_FALSE(has(r.out, "reading")) << r.out;
+        EXPECT_FALSE(std::filesystem::exists(c.output + ".partial"));
+        EXPECT_EQ(navtest::read_text(in), osm);
+    }
+    // The same input into a good place converts.
+    Command_run good = run_command(std::string(MAPGEN_PATH) + " " + shell_quoted(in) + " " +
+                                   shell_quoted((dir.path() / "folder" / "map.ndb").string()));
+    EXPECT_EQ(good.status, 0) << good.out;
+    EXPECT_EQ(std::vector<std::filesystem::path>(std::filesystem::directory_iterator(dir.path() / "folder"), {}),
+              std::vector<std::filesystem::path>{dir.path() / "folder" / "map.ndb"});
 }
 
 // The demo town is built with the program; it has the hierarchy and the

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -60,9 +61,42 @@ TEST(NdbDump, RefusesDamagedFiles) {
         EXPECT_NE(r.status, 0) << c.name;
         EXPECT_TRUE(has(r.out, c.expected)) << c.name << ":\n" << r.out;
     }
-    Dump_run missing = run_dump((dir.path() / "missing.ndb").string());
-    EXPECT_NE(missing.status, 0);
-    EXPECT_TRUE(has(missing.out, "cannot open the file")) << missing.out;
+    const std::string missing = (dir.path() / "missing.ndb").string();
+    Dump_run r = run_dump(missing);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.out, "ndb-dump: cannot open " + missing + ": No such file or directory")) << r.out;
+}
+
+// A map cut short, anywhere, is damage: the length does not fit whole pages,
+// or pages that stay refer to pages that are gone. Neither needs a query.
+TEST(NdbDump, FindsMapsCutShort) {
+    const std::string map = std::string(NAV_BINARY_DIR) + "/maps/demo-town.ndb";
+    const std::string bytes = navtest::read_text(map);
+    ASSERT_GT(bytes.size(), 16u * 8192) << map;
+    navtest::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "folder.ndb");
+    struct Case {
+        std::string path;
+        const char* expected;
+    };
+    const size_t half = bytes.size() / 8192 / 2 * 8192;
+    const Case cases[] = {
+        {dir.write("whole.ndb", bytes).string(), nullptr},
+        {dir.write("half.ndb", bytes.substr(0, half)).string(), "beyond the end of the file"},
+        {dir.write("odd.ndb", bytes.substr(0, half + 1000)).string(), "cut at 880 bytes into page"},
+        {(dir.path() / "folder.ndb").string(), ": Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Dump_run r = run_dump(c.path);
+        if (!c.expected) {
+            EXPECT_EQ(r.status, 0) << r.out;
+            EXPECT_FALSE(has(r.out, "damaged")) << r.out;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_TRUE(has(r.out, c.expected)) << r.out;
+    }
 }
 
 TEST(NdbDump, ListsTheTablesOfAGeneratedMap) {

@@ -99,6 +99,8 @@ void Db_image::write_file(const std::string& path) const {
     std::string data = bytes();
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    // A full disk may show only when the last bytes are flushed.
+    out.close();
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 

@@ -14,6 +14,10 @@
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <stdexcept>
 
 #include "mapbuild/complete_db.h"
 #include "mapbuild/osm_mapping.h"
@@ -55,14 +59,55 @@ std::vector<std::string> split(const std::string& list) {
     return out;
 }
 
-void write(const mapbuild::Built_database& db, const std::string& path) {
+// A failure of the output, reported with the output's name.
+struct Output_error : std::runtime_error {
+    Output_error(const std::string& path, const std::string& what) : std::runtime_error(path + ": " + what) {}
+};
+
+// True when both name one existing file (same device and inode), so that
+// writing one would destroy the other.
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// Before any conversion: the output is not the input, a map file is not a
+// folder, and the folder that will hold it can take a new file.
+void check_output(const std::string& input, const std::string& output, bool output_is_folder) {
+    if (same_file(input, output)) throw Output_error(output, "is the input file; name another output");
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::path(output);
+    if (!output_is_folder) {
+        if (std::filesystem::is_directory(output, ec)) throw Output_error(output, "is a folder; name the map file");
+        folder = folder.has_parent_path() ? folder.parent_path() : std::filesystem::path(".");
+    }
+    std::filesystem::create_directories(folder, ec);
+    if (ec) throw Output_error(output, "cannot create the folder " + folder.string() + ": " + ec.message());
+    std::string probe = (folder / ".mapgen-probe-XXXXXX").string();
+    int fd = ::mkstemp(probe.data());
+    if (fd < 0) throw Output_error(output, "cannot write in the folder " + folder.string() + ": " + strerror(errno));
+    ::close(fd);
+    ::unlink(probe.c_str());
+}
+
+void write(const mapbuild::Built_database& db, const std::string& input, const std::string& path) {
+    if (same_file(input, path)) throw Output_error(path, "is the input file; name another output");
     std::filesystem::path p(path);
-    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+    std::error_code ec;
+    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
     // Written beside the target and renamed, so that a failed run never
-    // leaves half a map where a good one was.
+    // leaves half a map where a good one was, and no half map either.
     std::string partial = path + ".partial";
-    db.image.write_file(partial);
-    std::filesystem::rename(partial, path);
+    try {
+        db.image.write_file(partial);
+        std::filesystem::rename(partial, path);
+    } catch (const std::exception& e) {
+        std::filesystem::remove(partial, ec);
+        if (const auto* fs = dynamic_cast<const std::filesystem::filesystem_error*>(&e))
+            throw Output_error(path, fs->code().message());
+        throw Output_error(path, e.what());
+    }
 }
 
 void print_summary(const mapbuild::Map_summary& s, const mapbuild::Built_database& db, const std::string& out,
@@ -85,6 +130,7 @@ void print_summary(const mapbuild::Map_summary& s, const mapbuild::Built_databas
 
 int build_osm(const std::string& input, const std::string& output, const mapbuild::Mapping_options& options,
               bool plan) {
+    check_output(input, output, false);
     const auto start = Clock::now();
     mapgen::Progress progress(stderr);
     mapbuild::Osm_extract extract;
@@ -104,7 +150,7 @@ int build_osm(const std::string& input, const std::string& output, const mapbuil
     progress.done("building hierarchy");
     progress.update("writing pages", 0);
     mapbuild::Built_database db = mapbuild::build_database(spec);
-    write(db, output);
+    write(db, input, output);
     progress.done("writing pages");
     print_summary(summary, db, output, std::chrono::duration<double>(Clock::now() - start).count());
     return 0;
@@ -112,6 +158,7 @@ int build_osm(const std::string& input, const std::string& output, const mapbuil
 
 int build_scene(const std::string& input, const std::string& output) {
     std::vector<mapbuild::Database_spec> specs = mapbuild::read_scene(read_text(input));
+    check_output(input, output, specs.size() > 1);
     for (const mapbuild::Database_spec& spec : specs) {
         std::string path = output;
         if (specs.size() > 1) {
@@ -124,7 +171,7 @@ int build_scene(const std::string& input, const std::string& output) {
             path = (std::filesystem::path(output) / (id + ".ndb")).string();
         }
         mapbuild::Built_database db = mapbuild::build_database(spec);
-        write(db, path);
+        write(db, input, path);
         printf("mapgen: %s: %u pages\n", path.c_str(), db.image.page_count());
     }
     return 0;
@@ -162,6 +209,9 @@ int main(int argc, char** argv) {
         if (options.map_id == "osm") options.map_id = std::filesystem::path(input).stem().stem().string();
         options.attribution = "© OpenStreetMap contributors, ODbL 1.0";
         return build_osm(input, output, options, false);
+    } catch (const Output_error& e) {
+        fprintf(stderr, "\nmapgen: %s\n", e.what());
+        return 1;
     } catch (const std::exception& e) {
         fprintf(stderr, "\nmapgen: %s: %s\n", input.c_str(), e.what());
         return 1;

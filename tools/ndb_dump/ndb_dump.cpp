@@ -1,5 +1,7 @@
 // ndb-dump FILE: prints a map database's header, page count, page tags and
-// metadata, reading it the way the engine does. ndb-dump --tables FILE
+// metadata, reading it the way the engine does, and checks what the engine
+// would only find when it gets there: the file's length against its pages,
+// every page's checksum and every page reference between pages. ndb-dump --tables FILE
 // registers the database with a dataset and lists its languages, layers,
 // name classes and tags. A damaged file is reported with the reason and a
 // non-zero exit status.
@@ -8,11 +10,14 @@
 #include <filesystem>
 #include <json/writer.h>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "navcore/engine_file.h"
 #include "navcore/errors.h"
 #include "navcore/shared_ptr.h"
 #include "navcore/store2/db_format.h"
+#include "navcore/store2/gist/gist_node.h"
 #include "navcore/store2/global_dataset.h"
 #include "navcore/store2/store_pager.h"
 #include "platform/log.h"
@@ -36,11 +41,16 @@ int usage() {
     return 2;
 }
 
-bool print_header(const std::string& path) {
+// The header as the file holds it, and the number of whole page slots
+// behind it; false (reason printed) when the file cannot be read or its
+// length does not fit its pages.
+bool print_header(const std::string& path, uint32_t& slots) {
     auto file = navcore::open_engine_file(path, navcore::Engine_file::read_only);
     uint8_t bytes[navcore::Db_header_fmt::size];
     if (!file->is_open()) {
-        fprintf(stderr, "ndb-dump: %s: cannot open the file\n", path.c_str());
+        const int error = file->open_error();
+        fprintf(stderr, "ndb-dump: cannot open %s: %s\n", path.c_str(),
+                error ? std::system_category().message(error).c_str() : "not readable");
         return false;
     }
     if (file->read(bytes, sizeof bytes) != int64_t(sizeof bytes)) {
@@ -48,10 +58,69 @@ bool print_header(const std::string& path) {
         return false;
     }
     navcore::Db_header_fmt h = navcore::Db_header_fmt::decode(bytes);
-    printf("file: %s\nsize: %lld bytes\n", path.c_str(), static_cast<long long>(file->size()));
+    const int64_t size = file->size();
+    printf("file: %s\nsize: %lld bytes\n", path.c_str(), static_cast<long long>(size));
     printf("header: magic 0x%08X, header size %u, format %u, page size %u, first metadata page %u, database id %s\n",
            h.magic, h.header_size, h.format_number, h.page_size, h.first_metadata_page, h.db_id.text().c_str());
+    // Pages follow the header back to back; a file written with the pages
+    // padded to a multiple of the page size is whole as well. Any other
+    // length is a cut (or grown) file.
+    if (h.page_size >= navcore::min_page_size && h.header_size <= size) {
+        const uint64_t behind = uint64_t(size) - h.header_size;
+        const bool unpadded = behind % h.page_size == 0;
+        const bool padded = h.header_size < h.page_size && uint64_t(size) % h.page_size == 0;
+        slots = static_cast<uint32_t>(std::min<uint64_t>(behind / h.page_size, UINT32_MAX));
+        if (!unpadded && !padded) {
+            fprintf(stderr,
+                    "ndb-dump: %s: damaged database: its length %lld is not the header and whole pages of %u bytes "
+                    "(cut at %llu bytes into page %u)\n",
+                    path.c_str(), static_cast<long long>(size), h.page_size,
+                    static_cast<unsigned long long>(behind % h.page_size), slots + 1);
+            return false;
+        }
+    }
     return true;
+}
+
+// The page a reference stored in a page names, when it is in this file.
+uint32_t referenced_page(uint32_t ref) {
+    if (ref == 0 || navcore::page_ref_ext_db_index(ref) != navcore::default_ext_db_index) return 0;
+    return navcore::page_ref_page_index(ref);
+}
+
+// Checks the references a page holds to other pages of the file: the next
+// page of a chain, and the children of an inner search-tree node. The text
+// of the first fault, empty when there is none.
+std::string check_references(const uint8_t* data, uint32_t page_size, uint32_t slots) {
+    navcore::Store2_page view(data);
+    std::vector<uint32_t> refs;
+    switch (view.tag()) {
+    case navcore::Store2_page::tag_metadata: refs.push_back(view.word(8)); break;
+    case navcore::Store2_page::tag_map_block:
+    case navcore::Store2_page::tag_hierarchy:
+    case navcore::Store2_page::tag_packed_metadata: refs.push_back(view.word(12)); break;
+    case navcore::Store2_page::tag_tree_node: {
+        // Only pages of the node size hold searchable trees.
+        if (page_size != navcore::Gist_node_format::page_size) break;
+        navcore::Gist_node node(data, 0);
+        if (!node.check()) return "search-tree node fails its check";
+        if (node.is_leaf()) break;
+        for (int i = 0; i < node.entry_count(); ++i) {
+            uint32_t ref = 0;
+            if (!node.child_ref(i, ref)) return "search-tree entry " + std::to_string(i) + " has no child";
+            refs.push_back(ref);
+        }
+        break;
+    }
+    default: break;
+    }
+    for (uint32_t ref : refs) {
+        const uint32_t page = referenced_page(ref);
+        if (page > slots)
+            return "refers to page " + std::to_string(page) + ", beyond the end of the file (" +
+                   std::to_string(slots) + " pages)";
+    }
+    return {};
 }
 
 // The database's own number of a dataset entry.
@@ -111,7 +180,8 @@ int main(int argc, char** argv) {
     quiet.enabled = false;
     platform::configure_log(quiet);
 
-    if (!print_header(path)) return 1;
+    uint32_t slots = 0;
+    if (!print_header(path, slots)) return 1;
     navcore::Shared_ptr<navcore::Store2_pager> shared_pager(new navcore::Store2_pager);
     navcore::Store2_pager& pager = *shared_pager;
     uint32_t db = 0;
@@ -133,9 +203,15 @@ int main(int argc, char** argv) {
     for (uint32_t index = 1; index <= pages; ++index) {
         navcore::Page_id page = navcore::make_page_id(db, index);
         try {
-            navcore::Store2_page view(pager.pin_page(page));
+            const uint8_t* data = pager.pin_page(page);
+            navcore::Store2_page view(data);
             printf("page %u: tag %u (%s), size %u\n", index, view.tag(), tag_name(view.tag()), view.logical_size());
+            const std::string fault = check_references(data, pager.page_size(db), slots);
             pager.unpin_page(page, true, 0);
+            if (!fault.empty()) {
+                printf("page %u: damaged: %s\n", index, fault.c_str());
+                ++damaged;
+            }
         } catch (const std::exception& e) {
             printf("page %u: damaged: %s\n", index, e.what());
             ++damaged;

@@ -22,6 +22,9 @@ public:
     virtual int64_t read(void* buffer, size_t count) = 0;    // bytes read or -1
     virtual int64_t write(const void* buffer, size_t count) = 0;
     virtual void close() = 0;
+    // Why the file did not open: the system's error number, 0 when unknown
+    // (or when it opened).
+    virtual int open_error() const { return 0; }
 };
 
 // Opens an existing file, shared for reading. The path is a device path

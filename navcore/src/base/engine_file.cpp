@@ -17,9 +17,16 @@ public:
         do {
             fd_ = ::open(path.c_str(), flags | O_CLOEXEC);
         } while (fd_ < 0 && errno == EINTR);
+        if (fd_ < 0) open_error_ = errno;
         // A folder opens read-only on Linux but is no file.
         struct stat st{};
-        if (fd_ >= 0 && (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) close();
+        if (fd_ >= 0 && fstat(fd_, &st) != 0) {
+            open_error_ = errno;
+            close();
+        } else if (fd_ >= 0 && !S_ISREG(st.st_mode)) {
+            open_error_ = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+            close();
+        }
     }
     ~Posix_file() override { close(); }
 
@@ -69,8 +76,11 @@ public:
         fd_ = -1;
     }
 
+    int open_error() const override { return open_error_; }
+
 private:
     int fd_ = -1;
+    int open_error_ = 0;
 };
 
 }  // namespace

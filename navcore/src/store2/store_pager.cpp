@@ -8,6 +8,8 @@
 #include <json/reader.h>
 #include <limits>
 #include <mutex>
+#include <string>
+#include <system_error>
 #include <thread>
 
 #include "navcore/assert.h"
@@ -178,6 +180,10 @@ uint32_t Store2_pager::pin_count() {
 uint32_t Store2_pager::open(const std::string& path, bool writable) {
     Mutex_hold lock(*this);
     if (uint32_t existing = find_db(path)) return existing;
+    // Slots are never reused and a page id names slots up to 255.
+    if (slots_.size() > max_db_slot_index)
+        throw E_unable_to_open_file("cannot open " + path + ": too many open maps (" +
+                                    std::to_string(max_db_slot_index) + " in one run)");
 
     auto fresh = std::make_unique<Db_slot>();
     fresh->index = static_cast<uint32_t>(slots_.size());
@@ -188,7 +194,11 @@ uint32_t Store2_pager::open(const std::string& path, bool writable) {
     try {
         slot.file = options_.open_file(path, writable ? Engine_file::read_write : Engine_file::read_only);
         slot.writable = writable;
-        NAVCORE_ASSERT(slot.file != 0 && slot.file->size() != -1);
+        if (!slot.file || !slot.file->is_open() || slot.file->size() == -1) {
+            const int error = slot.file ? slot.file->open_error() : 0;
+            throw E_unable_to_open_file("cannot open " + path + ": " +
+                                        (error ? std::system_category().message(error) : std::string("not readable")));
+        }
         read_header(slot);
         NAVCORE_ASSERT(slot.header.page_size >= min_page_size);
         int64_t pages = slot.file->size() / slot.header.page_size - 1;

@@ -13,6 +13,8 @@ using Page_id = std::uint32_t;
 // Slot 0 is the pager's placeholder; it never holds a database.
 constexpr std::uint32_t invalid_db_slot_index = 0;
 constexpr Page_id invalid_page_id = 0;
+// The last slot a page id can name.
+constexpr std::uint32_t max_db_slot_index = 255;
 
 constexpr std::uint32_t page_id_db_slot(Page_id page) { return page >> 24; }
 constexpr std::uint32_t page_id_page_index(Page_id page) { return page & 0xFFFFFF; }

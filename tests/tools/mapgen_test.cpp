@@ -214,6 +214,36 @@ TEST(Mapgen, RefusesBadOutputsBeforeConverting) {
               std::vector<std::filesystem::path>{dir.path() / "folder" / "map.ndb"});
 }
 
+// A category table that cannot be used stops the run before anything is
+// written, whatever the input.
+TEST(Mapgen, RefusesABadCategoryTableWithExitCode2) {
+    navtest::TempDir dir;
+    const std::string out = (dir.path() / "out.ndb").string();
+    const std::string plan = std::string(NAV_SOURCE_DIR) + "/resources/maps/demo-town.json";
+    const std::string repeated = dir.write("repeated.json", R"({"languages": ["en_US"], "categories": [
+        {"name": "fuel", "osm": ["amenity=fuel"], "display": {"en_US": "fuel"}},
+        {"name": "fuel", "osm": ["amenity=gas"], "display": {"en_US": "gas"}}]})").string();
+    const std::string bad_form = dir.write("form.json", R"({"languages": ["en_US"], "categories": [
+        {"name": "fuel", "osm": ["amenity~fuel"], "display": {"en_US": "fuel"}}]})").string();
+    struct Case {
+        std::string table, input, message;
+    };
+    const Case cases[] = {
+        {repeated, plan, repeated + ": \"categories\" entry 2: \"fuel\" is repeated"},
+        {bad_form, osm_file, bad_form + ": category \"fuel\": unknown OSM key form \"amenity~fuel\""},
+        {(dir.path() / "absent.json").string(), plan, "absent.json: cannot be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        Command_run r = run_command(std::string(MAPGEN_PATH) + " --categories " + shell_quoted(c.table) + " " +
+                                    shell_quoted(c.input) + " " + shell_quoted(out));
+        EXPECT_EQ(r.status, 2) << r.out;
+        EXPECT_TRUE(has(r.out, c.message)) << r.out;
+        EXPECT_FALSE(std::filesystem::exists(out));
+        EXPECT_FALSE(std::filesystem::exists(out + ".partial"));
+    }
+}
+
 // The demo town is built with the program; it has the hierarchy and the
 // addresses of a real map.
 TEST(Demo_town, BuiltWithTheProgramAndChecked) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "mapbuild/category_table.h"
 #include "mapbuild/complete_db.h"
 #include "mapbuild/osm_extract.h"
 
@@ -20,6 +21,12 @@ struct Mapping_options {
     // Languages whose `name:xx` tags become name records, as "xx" tags
     // (database language names are these strings); none by default.
     std::vector<std::string> languages;
+    // The language of the `name` tags in the language table; empty: ru_RU
+    // when most street names are written in Cyrillic, else en_US.
+    std::string default_language;
+    // Categories of points of interest and display names of object kinds;
+    // an empty table gives no categories and no tags.
+    Category_table categories;
     double block_size_metres = 2000;
     // Stored in the metadata ("copyright") and shown with the map.
     std::string attribution;

@@ -1,11 +1,16 @@
 // mapgen: builds map databases from OpenStreetMap data (PBF or XML), from a
 // town plan, or from a JSON scene of the test tree.
 //
-//   mapgen [--languages ru_RU,de_DE] [--map-id ID] INPUT OUTPUT
+//   mapgen [--languages ru_RU,de_DE] [--default-language LOCALE] [--map-id ID]
+//          [--categories FILE] INPUT OUTPUT
 //
 // INPUT ending in ".json" is a scene (or a town plan when it has a member
 // "town"); anything else is read as OpenStreetMap data. A scene with
-// several databases writes OUTPUT/<map-id>.ndb for each.
+// several databases writes OUTPUT/<map-id>.ndb for each. OpenStreetMap data
+// and town plans take their categories of points of interest and the
+// display names of object kinds from the category table (by default the
+// project's resources/maps/categories.json); a table that cannot be used
+// ends the run with exit code 2 before anything is written.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +24,7 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "mapbuild/category_table.h"
 #include "mapbuild/complete_db.h"
 #include "mapbuild/osm_mapping.h"
 #include "mapbuild/osm_reader.h"
@@ -32,9 +38,14 @@ using Clock = std::chrono::steady_clock;
 
 int usage() {
     fprintf(stderr,
-            "usage: mapgen [--languages LOCALE,...] [--map-id ID] INPUT OUTPUT\n"
+            "usage: mapgen [--languages LOCALE,...] [--default-language LOCALE] [--map-id ID]\n"
+            "              [--categories FILE] INPUT OUTPUT\n"
             "  INPUT: OpenStreetMap data (.osm.pbf, .osm, .osm.bz2) or a scene or town plan (.json)\n"
-            "  --languages: name:xx tags that become name records (default none: only `name`)\n");
+            "  --languages: name:xx tags that become name records (default none: only `name`)\n"
+            "  --default-language: the language of the `name` tags (default ru_RU when most\n"
+            "    street names are Cyrillic, else en_US)\n"
+            "  --categories: the category table (default %s)\n",
+            MAPGEN_CATEGORIES);
     return 2;
 }
 
@@ -181,11 +192,16 @@ int build_scene(const std::string& input, const std::string& output) {
 
 int main(int argc, char** argv) {
     mapbuild::Mapping_options options;
+    std::string categories = MAPGEN_CATEGORIES;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--languages" && i + 1 < argc) {
             options.languages = split(argv[++i]);
+        } else if (a == "--default-language" && i + 1 < argc) {
+            options.default_language = argv[++i];
+        } else if (a == "--categories" && i + 1 < argc) {
+            categories = argv[++i];
         } else if (a == "--map-id" && i + 1 < argc) {
             options.map_id = argv[++i];
         } else if (a.size() > 1 && a[0] == '-') {
@@ -202,16 +218,21 @@ int main(int argc, char** argv) {
             std::string text = read_text(input);
             if (mapbuild::is_town_plan(text)) {
                 if (options.map_id == "osm") options.map_id = "demo-town";
+                options.categories = mapbuild::read_category_table(categories);
                 return build_osm(input, output, options, true);
             }
             return build_scene(input, output);
         }
         if (options.map_id == "osm") options.map_id = std::filesystem::path(input).stem().stem().string();
         options.attribution = "© OpenStreetMap contributors, ODbL 1.0";
+        options.categories = mapbuild::read_category_table(categories);
         return build_osm(input, output, options, false);
     } catch (const Output_error& e) {
         fprintf(stderr, "\nmapgen: %s\n", e.what());
         return 1;
+    } catch (const mapbuild::Category_table_error& e) {
+        fprintf(stderr, "mapgen: %s\n", e.what());
+        return 2;
     } catch (const std::exception& e) {
         fprintf(stderr, "\nmapgen: %s: %s\n", input.c_str(), e.what());
         return 1;

@@ -45,6 +45,14 @@ public:
         m_Free = node;
     }
 
+    // Blocks taken so far (they are never given back).
+    int blockCount() const {
+        navcore::Mutex_guard guard(m_Lock);
+        int count = 0;
+        for (const Block* block = m_Blocks; block; block = block->next) ++count;
+        return count;
+    }
+
 private:
     struct Block {
         Node nodes[PerBlock];
@@ -61,7 +69,7 @@ private:
         m_Blocks = block;
     }
 
-    navcore::CMutex m_Lock;
+    mutable navcore::CMutex m_Lock;
     Block* m_Blocks = nullptr;
     Node* m_Free = nullptr;
 };

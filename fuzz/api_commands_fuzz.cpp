@@ -210,12 +210,12 @@ void setPositionProvider(bool running) {
     manager.updateFix(fix);
 }
 
-// A number the command reads as its low 32 bits, or one it refuses: only a
-// refused one (negative, beyond 64 bits) is kept, every other becomes 0.
+// A time-out the command waits for, or one it refuses: only a refused one
+// (negative, 2^32 or more) is kept, every other becomes 0.
 bool refusedNumber(const Json::Value& value) {
     if (!value.isNumeric()) return false;
     double number = value.asDouble();
-    return number < 0 || !(number < 18446744073709551616.0);
+    return number < 0 || !(number < 4294967296.0);
 }
 
 // The argument text with every wait taken out of it (see the top).

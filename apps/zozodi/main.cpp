@@ -10,6 +10,7 @@
 #include "zozodi/base/CrashReport.h"
 #include "zozodi/base/FileSystem.h"
 #include "zozodi/device/AppShell.h"
+#include "zozodi/device/CommandLineJson.h"
 #include "zozodi/device/CPowerManager.h"
 #include "zozodi/device/SdlFatalMessageBox.h"
 #include "zozodi/device/ShellArguments.h"
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
     // Before any thread exists, so that every thread inherits it.
     zozodi::blockCloseSignals();
     // Arguments other than the options are the device configuration's
-    // command line: one JSON object, e.g. {"server": "127.0.0.1:5588"}.
+    // command line: JSON objects, e.g. {"server": "127.0.0.1:5588"}, merged.
     zozodi::ShellOptions options;
     std::string error;
     if (!zozodi::parseShellArguments(argc, argv, options, error)) {
@@ -31,6 +32,10 @@ int main(int argc, char** argv) {
     if (options.help) {
         std::printf("%s", zozodi::shellUsage());
         return 0;
+    }
+    if (!zozodi::joinCommandLineObjects(options.commandLine, error)) {
+        std::fprintf(stderr, "zozodi: %s\n%s", error.c_str(), zozodi::shellUsage());
+        return 2;
     }
     // The program folder: data, settings and maps live below it.
     if (!options.appDir.empty()) platform::set_app_directory(options.appDir);
@@ -63,12 +68,19 @@ int main(int argc, char** argv) {
 
     zozodi::create_app_ready_signal();
     zozodi::deviceProfile().init(zozodi::getAppDirectory(), zozodi::CString::fromBytes(options.commandLine));
+    // The remote control is announced once its socket listens; a failure
+    // is told once, however often the server retries.
+    zozodi::CHttpApiServerProc::ListenObserver announce;
+    announce.listening = [](const std::string& address) {
+        std::printf("zozodi: remote control on %s; close with the command zozodi.api.app.close or Ctrl-C\n",
+                    address.c_str());
+        std::fflush(stdout);
+    };
+    announce.cannotListen = [](const std::string& address, const std::string& reason) {
+        std::fprintf(stderr, "remote control: cannot listen on %s: %s\n", address.c_str(), reason.c_str());
+    };
     zozodi::CRefPtr<zozodi::CHttpApiServerProc> server =
-        zozodi::CHttpApiServerProc::start(zozodi::deviceProfile().deviceData());
-    if (server)
-        std::printf("zozodi: remote control on %s:%s; close with the command zozodi.api.app.close or Ctrl-C\n",
-                    server->host().empty() ? zozodi::CHttpApiServerProc::defaultHost : server->host().c_str(),
-                    server->port().empty() ? zozodi::CHttpApiServerProc::defaultPort : server->port().c_str());
+        zozodi::CHttpApiServerProc::start(zozodi::deviceProfile().deviceData(), announce);
 
     const int code = zozodi::AppMain(options, instance);
     if (server) {

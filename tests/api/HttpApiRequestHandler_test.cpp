@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ApiTestCommands.h"
 #include "ApiTestSupport.h"
@@ -14,11 +15,11 @@ using zozodi::HttpApiLimits;
 
 namespace {
 
-std::string policyReply() {
-    std::string policy(CHttpApiRequestHandlerProc::accessPolicy);
+std::string policyReply(const std::vector<std::string>& origins = {}) {
+    std::string policy = CHttpApiRequestHandlerProc::accessPolicy(origins);
     return "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Type: application/xml\r\n"
-           "Content-Length: 291\r\n\r\n" +
-           policy;
+           "Content-Length: " +
+           std::to_string(policy.size()) + "\r\n\r\n" + policy;
 }
 
 std::string post(const std::string& path, const std::string& body) {
@@ -135,7 +136,15 @@ TEST_F(HttpApiRequestHandlerTest, AnswersEachRequestWithTheExactReply) {
          jsonReply(200, "OK", success("[1,2]"))},
         {"body text ends at a zero byte", post("/api/json/zozodi.api.test.echo", std::string("[1]\0xx", 6)),
          jsonReply(200, "OK", success("[1]"))},
-        {"malformed HTTP gets no answer", "GARBAGE\r\n\r\n", ""},
+        {"malformed HTTP is a bad request", "GARBAGE\r\n\r\n",
+         jsonReply(400, "Bad Request", error("invalidRequest", "malformed request: invalid HTTP method"))},
+        {"malformed version is a bad request", "GET /api/json HTTP/x.1\r\nHost: x\r\n\r\n",
+         jsonReply(400, "Bad Request",
+                   error("invalidRequest", "malformed request: invalid HTTP version"))},
+        {"malformed POST length is a bad request",
+         "POST /api/json HTTP/1.1\r\nContent-Length: x\r\n\r\n{}",
+         jsonReply(400, "Bad Request",
+                   error("invalidRequest", "malformed request: invalid character in content-length header"))},
         {"incomplete request gets no answer", "GET /api/json HTTP/1.1\r\nHost: x\r\n", ""},
         {"a pipelined second request is not answered",
          get("/api/json/zozodi.api.test.echo?%5B1%5D") + get("/api/json/zozodi.api.test.echo?%5B2%5D"),
@@ -205,13 +214,120 @@ TEST_F(HttpApiRequestHandlerTest, EventCommandsOverHttp) {
     std::string all = serve(post("/api/json/zozodi.api.events.receive",
                                  "{\"minTimestamp\":\"x\",\"timeout\":0}"));
     EXPECT_NE(all.find("\"timestamp\":1}"), std::string::npos) << all;
-    // A negative one cannot be converted: the command fails as an internal error.
-    std::string negative = serve(post("/api/json/zozodi.api.events.receive",
-                                      "{\"minTimestamp\":-1,\"timeout\":0}"));
-    EXPECT_EQ(negative.rfind("HTTP/1.1 500 Internal Server Error\r\n", 0), 0u) << negative;
-    EXPECT_NE(negative.find("{\"error\":{\"code\":\"internalError\",\"message\":\"C++ exception: "),
-              std::string::npos)
-        << negative;
+    // Numbers a 32-bit count cannot hold are the caller's error.
+    const std::string outOfRange = jsonReply(
+        500, "Internal Server Error",
+        error("invalidArguments", "<minTimestamp> and <timeout> must be numbers from 0 to 4294967295"));
+    for (const char* args : {"{\"minTimestamp\":-1,\"timeout\":0}", "{\"timeout\":-5}",
+                             "{\"timeout\":4294967296}", "{\"minTimestamp\":1e300,\"timeout\":0}",
+                             "{\"minTimestamp\":-0.5,\"timeout\":0}", "{\"timeout\":18446744073709551615}"}) {
+        EXPECT_EQ(serve(post("/api/json/zozodi.api.events.receive", args)), outOfRange) << args;
+    }
+    EXPECT_EQ(serve(post("/api/json/zozodi.api.events.receive",
+                         "{\"minTimestamp\":4294967295,\"timeout\":0.5}")),
+              jsonReply(200, "OK", success("[]")));
+}
+
+TEST_F(HttpApiRequestHandlerTest, RefusesJsonNestedTooDeeplyOrFollowedByText) {
+    auto nested = [](size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    auto escaped = [](size_t depth) {
+        std::string text;
+        for (size_t i = 0; i < depth; ++i) text += "%5B";
+        return text;
+    };
+    auto invalid = [](const std::string& text) {
+        return jsonReply(400, "Bad Request",
+                         error("invalidJson", "Invalid JSON data: " + text.substr(0, 1024)));
+    };
+    const struct {
+        const char* name;
+        std::string request;
+        std::string reply;
+    } cases[] = {
+        {"63 levels", post("/api/json/zozodi.api.test.echo", nested(63)),
+         jsonReply(200, "OK", success(nested(63)))},
+        {"64 levels", post("/api/json/zozodi.api.test.echo", nested(64)),
+         jsonReply(200, "OK", success(nested(64)))},
+        {"64 levels of objects around a number",
+         post("/api/json/zozodi.api.test.echo",
+              [] {
+                  std::string text;
+                  for (int i = 0; i < 63; ++i) text += "{\"a\":";
+                  return text + "[1]" + std::string(63, '}');
+              }()),
+         jsonReply(200, "OK", success([] {
+                       std::string text;
+                       for (int i = 0; i < 63; ++i) text += "{\"a\":";
+                       return text + "[1]" + std::string(63, '}');
+                   }()))},
+        {"65 levels", post("/api/json/zozodi.api.test.echo", nested(65)), invalid(nested(65))},
+        {"100000 levels", post("/api/json/zozodi.api.test.echo", nested(100000)),
+         invalid(nested(100000))},
+        {"400 open brackets", post("/api/json", std::string(400, '[')), invalid(std::string(400, '['))},
+        {"400 escaped brackets in a query", get("/api/json?" + escaped(400)),
+         invalid(std::string(400, '['))},
+        {"brackets inside strings do not count",
+         post("/api/json/zozodi.api.test.echo", "[\"" + std::string(100, '[') + "\"]"),
+         jsonReply(200, "OK", success("[\"" + std::string(100, '[') + "\"]"))},
+        {"text after the value", post("/api/json/zozodi.api.test.echo", "{} xyz"), invalid("{} xyz")},
+        {"a second value", post("/api/json/zozodi.api.test.echo", "{}{}"), invalid("{}{}")},
+        {"a comment after the value", post("/api/json/zozodi.api.test.echo", "[1] // note\n"),
+         jsonReply(200, "OK", success("[1]"))},
+    };
+    for (const auto& c : cases) EXPECT_EQ(serve(c.request), c.reply) << c.name;
+}
+
+TEST_F(HttpApiRequestHandlerTest, RefusesRequestsOfWebPagesFromOtherOrigins) {
+    const std::string refused = jsonReply(403, "Forbidden", error("forbidden", "origin not allowed"));
+    const std::string served = jsonReply(200, "OK", success("null"));
+    // What browsers send with a request for an image, a form and a script's
+    // fetch; curl sends none of it.
+    const std::string image =
+        "Sec-Fetch-Site: cross-site\r\nSec-Fetch-Mode: no-cors\r\nSec-Fetch-Dest: image\r\n"
+        "Referer: https://evil.example/page.html\r\n";
+    const std::string form =
+        "Origin: https://evil.example\r\nSec-Fetch-Site: cross-site\r\nSec-Fetch-Mode: navigate\r\n"
+        "Sec-Fetch-Dest: document\r\nContent-Type: application/x-www-form-urlencoded\r\n";
+    const std::string fetch =
+        "Origin: https://app.example\r\nSec-Fetch-Site: cross-site\r\nSec-Fetch-Mode: cors\r\n"
+        "Sec-Fetch-Dest: empty\r\n";
+    auto request = [](const std::string& method, const std::string& headers) {
+        return method + " /api/json/zozodi.api.test.echo HTTP/1.1\r\nHost: 127.0.0.1:5588\r\n" + headers +
+               (method == "POST" ? "Content-Length: 0\r\n" : "") + "\r\n";
+    };
+    HttpApiLimits listed;
+    listed.origins = {"https://app.example"};
+    const struct {
+        const char* name;
+        std::string request;
+        HttpApiLimits limits;
+        std::string reply;
+    } cases[] = {
+        {"curl", request("GET", "User-Agent: curl/7.88\r\nAccept: */*\r\n"), {}, served},
+        {"image", request("GET", image), {}, refused},
+        {"image with an origin listed", request("GET", image), listed, refused},
+        {"form", request("POST", form), {}, refused},
+        {"form with another origin listed", request("POST", form), listed, refused},
+        {"fetch", request("POST", fetch), {}, refused},
+        {"fetch from a listed origin", request("POST", fetch), listed, served},
+        {"listed origin in other case", request("GET", "Origin: HTTPS://APP.example\r\n"), listed, served},
+        {"an opaque origin", request("GET", "Origin: null\r\n"), {}, refused},
+        {"same-site is another site", request("GET", "Sec-Fetch-Site: same-site\r\n"), {}, refused},
+        {"typed into the address bar", request("GET", "Sec-Fetch-Site: none\r\n"), {}, served},
+        {"same origin", request("GET", "Sec-Fetch-Site: same-origin\r\n"), {}, served},
+        {"two origins", request("GET", "Origin: https://app.example\r\nOrigin: https://app.example\r\n"),
+         listed, refused},
+        {"the policy for a web page too", "GET /clientaccesspolicy.xml HTTP/1.1\r\n" + image + "\r\n", {},
+         refused},
+        {"the policy for a program", get("/clientaccesspolicy.xml"), listed,
+         policyReply({"https://app.example"})},
+    };
+    for (const auto& c : cases) EXPECT_EQ(serve(c.request, c.limits), c.reply) << c.name;
+    // The document lists the origins, quoted for XML, and never "*".
+    std::string policy = CHttpApiRequestHandlerProc::accessPolicy({"https://a.example", "x\"<&"});
+    EXPECT_NE(policy.find("<domain uri=\"https://a.example\"/>"), std::string::npos) << policy;
+    EXPECT_NE(policy.find("<domain uri=\"x&quot;&lt;&amp;\"/>"), std::string::npos) << policy;
+    EXPECT_EQ(CHttpApiRequestHandlerProc::accessPolicy({}).find("<domain"), std::string::npos);
 }
 
 TEST_F(HttpApiRequestHandlerTest, AdmitsOnlyKnownHostsAndTheToken) {

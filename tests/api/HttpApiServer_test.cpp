@@ -6,6 +6,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/wait.h"
 #include "zozodi/api/CHttpApiServerProc.h"
 #include "zozodi/base/CThread.h"
+#include "support/log_capture.h"
 
 using zozodi::CHttpApiServerProc;
 using zozodi::CRefPtr;
@@ -64,9 +66,12 @@ const std::string timestampRequest =
 
 // A server on the loopback address and the given port, on its own thread.
 struct RunningServer {
-    explicit RunningServer(const char* port, const zozodi::HttpApiLimits& limits = {})
-        : server(new CHttpApiServerProc("127.0.0.1", port, limits)),
-          thread(zozodi::CThread::create(server.get(), "HttpApiServer", false, 0, 0)) {}
+    explicit RunningServer(const char* port, const zozodi::HttpApiLimits& limits = {},
+                           CHttpApiServerProc::ListenObserver observer = {})
+        : server(new CHttpApiServerProc("127.0.0.1", port, limits)) {
+        server->setListenObserver(std::move(observer));
+        thread = zozodi::CThread::create(server.get(), "HttpApiServer", false, 0, 0);
+    }
     ~RunningServer() { zozodi::CThread::Destroy(thread, true, 5000); }
     CRefPtr<CHttpApiServerProc> server;
     zozodi::CThread* thread;
@@ -240,6 +245,111 @@ TEST(HttpApiServerTest, NinthClientIsServedWhenASlotFrees) {
     EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
     close(ninth);
     for (size_t i = 1; i < slow.size(); ++i) close(slow[i]);
+}
+
+// Sends a long-poll that no event will end (its first timestamp is far
+// ahead) and that would wait a minute.
+int startLongPoll(int port) {
+    int fd = connectTo(port);
+    const std::string body = "{\"minTimestamp\":4000000000,\"timeout\":60000}";
+    const std::string request = "POST /api/json/zozodi.api.events.receive HTTP/1.1\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body;
+    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    return fd;
+}
+
+// Abandoned long-polls must not hold the request slots: a client that hangs
+// up frees its slot, and stopping the server ends the polls still waiting.
+TEST(HttpApiServerTest, LongPollsEndWhenTheirClientHangsUpOrTheServerStops) {
+    RunningServer running("0");
+    ASSERT_TRUE(eventually([&] { return running.server->boundPort() != 0; }));
+    const int port = running.server->boundPort();
+    auto& inFlight = zozodi::http_api_requests_in_flight();
+    const int32_t base = inFlight.load();
+
+    std::vector<int> polls;
+    for (int i = 0; i < CHttpApiServerProc::inFlightLimit; ++i) polls.push_back(startLongPoll(port));
+    ASSERT_TRUE(eventually([&] { return inFlight.load() == base + CHttpApiServerProc::inFlightLimit; }));
+    for (int fd : polls) close(fd);
+    EXPECT_TRUE(eventually([&] { return inFlight.load() == base; }));
+    int fd = connectTo(port);
+    send(fd, timestampRequest.data(), timestampRequest.size(), MSG_NOSIGNAL);
+    std::string reply = readReply(fd, 5000);
+    close(fd);
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
+
+    // Still connected when the server stops: each gets its (empty) answer.
+    polls.clear();
+    for (int i = 0; i < 2; ++i) polls.push_back(startLongPoll(port));
+    ASSERT_TRUE(eventually([&] { return inFlight.load() == base + 2; }));
+    running.server->requestStop();
+    EXPECT_TRUE(eventually([&] { return inFlight.load() == base; }));
+    for (int poll : polls) {
+        reply = readReply(poll, 5000);
+        EXPECT_NE(reply.find("{\"result\":[],\"status\":\"success\"}"), std::string::npos) << reply;
+        close(poll);
+    }
+}
+
+// A client that sends nothing after the request line, and one that hangs
+// up half-way, free their slots.
+TEST(HttpApiServerTest, AClientThatHangsUpMidRequestFreesItsSlot) {
+    RunningServer running("0");
+    ASSERT_TRUE(eventually([&] { return running.server->boundPort() != 0; }));
+    auto& inFlight = zozodi::http_api_requests_in_flight();
+    const int32_t base = inFlight.load();
+    int fd = connectTo(running.server->boundPort());
+    const std::string part = "POST /api/json HTTP/1.1\r\nContent-Length: 100\r\n\r\n{";
+    send(fd, part.data(), part.size(), MSG_NOSIGNAL);
+    ASSERT_TRUE(eventually([&] { return inFlight.load() == base + 1; }));
+    close(fd);
+    EXPECT_TRUE(eventually([&] { return inFlight.load() == base; }));
+}
+
+// The observer hears of the listening socket once, and of a failure once
+// however often the server retries.
+TEST(HttpApiServerTest, ReportsListeningAndFailureOnce) {
+    std::mutex lock;
+    std::vector<std::string> heard;
+    CHttpApiServerProc::ListenObserver observer;
+    observer.listening = [&](const std::string& address) {
+        std::lock_guard<std::mutex> guard(lock);
+        heard.push_back("listening on " + address);
+    };
+    observer.cannotListen = [&](const std::string& address, const std::string& reason) {
+        std::lock_guard<std::mutex> guard(lock);
+        heard.push_back("cannot listen on " + address + ": " + reason);
+    };
+    auto count = [&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return heard.size();
+    };
+    {
+        // "5588" as a host is the address 0.0.21.212, which no interface has.
+        navtest::LogCapture log;
+        CRefPtr<CHttpApiServerProc> server(new CHttpApiServerProc("5588", ""));
+        server->setListenObserver(observer);
+        zozodi::CThread* thread = zozodi::CThread::create(server.get(), "HttpApiServer", false, 0, 0);
+        auto binds = [&] {
+            size_t n = 0;
+            for (const std::string& line : log.lines()) n += line.find("error at server: bind") != std::string::npos;
+            return n;
+        };
+        EXPECT_TRUE(eventually([&] { return binds() >= 3; }));
+        zozodi::CThread::Destroy(thread, true, 5000);
+        ASSERT_EQ(count(), 1u);
+        EXPECT_EQ(heard[0], "cannot listen on 5588:5588: Cannot assign requested address");
+        size_t logged = 0;
+        for (const std::string& line : log.lines())
+            logged += line.find("remote control: cannot listen on 5588:5588: Cannot assign requested address") !=
+                      std::string::npos;
+        EXPECT_EQ(logged, 1u);
+    }
+    heard.clear();
+    RunningServer running("0", {}, observer);
+    ASSERT_TRUE(eventually([&] { return running.server->boundPort() != 0; }));
+    EXPECT_TRUE(eventually([&] { return count() == 1; }));
+    EXPECT_EQ(heard[0], "listening on 127.0.0.1:0");
 }
 
 TEST(HttpApiServerTest, RetriesATakenPort) {

@@ -11,7 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/wait.h"
@@ -88,6 +91,130 @@ TEST(ProgramServerTest, ServerFromTheDeviceConfigurationRunsUntilClosed) {
         FAIL() << "the program did not end after the close command";
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// Waits up to 20 s for the program to end; kills it after that. The exit
+// status, or -1 when it had to be killed.
+int waitForExit(pid_t pid) {
+    int status = -1;
+    for (int64_t end = platform::tick_count_ms() + 20000; platform::tick_count_ms() < end;) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        platform::sleep_ms(20);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+// Attacks a web page or a careless client could make: the program answers
+// each with an error and goes on running.
+TEST(ProgramServerTest, SurvivesDeepJsonAndRefusesCommandsOfWebPages) {
+    navtest::TempDir appdir;
+    const int port = freeLoopbackPort();
+    const std::string config = "{\"server\": \"127.0.0.1:" + std::to_string(port) + "\"}";
+    const std::string dir = appdir.str();
+    const std::string out = (appdir.path() / "stdout.txt").string();
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const char* argv[] = {NAV_PROGRAM, "--headless", "--appdir", dir.c_str(), config.c_str(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, NAV_PROGRAM, &files, nullptr, const_cast<char**>(argv), environ), 0);
+    posix_spawn_file_actions_destroy(&files);
+
+    const std::string started = "GET /api/json/zozodi.api.app.waitUntilStarted HTTP/1.1\r\n\r\n";
+    std::string reply;
+    for (int64_t end = platform::tick_count_ms() + 20000; reply.empty() && platform::tick_count_ms() < end;) {
+        reply = ask(port, started);
+        if (reply.empty()) platform::sleep_ms(20);
+    }
+    ASSERT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
+    // Announced only once it listens, which it does now.
+    EXPECT_NE(navtest::read_text(out).find("zozodi: remote control on 127.0.0.1:" + std::to_string(port) + ";"),
+              std::string::npos);
+
+    std::string escaped;
+    for (int i = 0; i < 400; ++i) escaped += "%5B";
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    const struct {
+        const char* name;
+        std::string request;
+        const char* status;
+    } attacks[] = {
+        {"400 bytes of brackets",
+         "POST /api/json/zozodi.api.events.receive HTTP/1.1\r\nContent-Length: 400\r\n\r\n" +
+             std::string(400, '['),
+         "HTTP/1.1 400 Bad Request"},
+        {"brackets in a query", "GET /api/json?" + escaped + " HTTP/1.1\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        {"an image of a web page", "GET /api/json/zozodi.api.app.close HTTP/1.1\r\n" + host +
+                                       "Sec-Fetch-Site: cross-site\r\nSec-Fetch-Mode: no-cors\r\n"
+                                       "Sec-Fetch-Dest: image\r\nReferer: http://evil.example/\r\n\r\n",
+         "HTTP/1.1 403 Forbidden"},
+        {"a form of a web page", "POST /api/json/zozodi.api.app.close HTTP/1.1\r\n" + host +
+                                     "Origin: http://evil.example\r\nSec-Fetch-Site: cross-site\r\n"
+                                     "Content-Type: text/plain\r\nContent-Length: 2\r\n\r\n{}",
+         "HTTP/1.1 403 Forbidden"},
+        {"malformed HTTP", "GET /api/json HTTP/1.1\r\nContent-Length: -1\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+    };
+    for (const auto& attack : attacks) {
+        reply = ask(port, attack.request);
+        EXPECT_EQ(reply.substr(0, reply.find("\r\n")), attack.status) << attack.name << ": " << reply;
+        EXPECT_EQ(ask(port, started).rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << "still running after " << attack.name;
+    }
+
+    reply = ask(port, "POST /api/json/zozodi.api.app.close HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}");
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
+    EXPECT_EQ(waitForExit(pid), 0);
+}
+
+// The command line's JSON: objects merged in order; anything else ends the
+// program at once with exit code 2 and a message.
+TEST(ProgramServerTest, CommandLineObjectsMergeAndOthersEndTheProgram) {
+    const struct {
+        const char* name;
+        std::vector<std::string> json;
+        int exit;
+    } cases[] = {
+        {"a string", {"\"server\""}, 2},
+        {"an array", {"[1]"}, 2},
+        {"text after an object", {"{\"a\": 1} xyz"}, 2},
+        {"a second argument not an object", {"{\"a\": 1}", "5"}, 2},
+        {"nested too deeply", {std::string(100, '{')}, 2},
+        {"objects, the later one wins", {"{\"server\": \"127.0.0.1:1\"}", "{\"server\": \"127.0.0.1:PORT\"}"}, 0},
+    };
+    for (const auto& c : cases) {
+        navtest::TempDir appdir;
+        const int port = freeLoopbackPort();
+        const std::string dir = appdir.str();
+        std::vector<std::string> args = {NAV_PROGRAM, "--headless", "--appdir", dir};
+        for (std::string json : c.json) {
+            if (size_t at = json.find("PORT"); at != std::string::npos) json.replace(at, 4, std::to_string(port));
+            args.push_back(json);
+        }
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        const std::string err = (appdir.path() / "stderr.txt").string();
+        posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, NAV_PROGRAM, &files, nullptr, argv.data(), environ), 0) << c.name;
+        posix_spawn_file_actions_destroy(&files);
+        if (c.exit == 2) {
+            EXPECT_EQ(waitForExit(pid), 2) << c.name;
+            EXPECT_NE(navtest::read_text(err).find("zozodi: the command line"), std::string::npos) << c.name;
+            continue;
+        }
+        // The merged object named the port the program now listens on.
+        std::string reply;
+        for (int64_t end = platform::tick_count_ms() + 20000; reply.empty() && platform::tick_count_ms() < end;) {
+            reply = ask(port, "POST /api/json/zozodi.api.app.close HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}");
+            if (reply.empty()) platform::sleep_ms(20);
+        }
+        EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << c.name << ": " << reply;
+        EXPECT_EQ(waitForExit(pid), 0) << c.name;
+    }
 }
 
 }  // namespace

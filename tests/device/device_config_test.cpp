@@ -70,6 +70,42 @@ TEST(DeviceConfigTest, MissingEmptyOrDamagedDeviceFiles) {
     }
 }
 
+// A device file nested beyond the reader's limit, or with text after its
+// object, counts as unreadable: named on stderr, and the program goes on
+// without it. The command line is read by the same rules.
+TEST(DeviceConfigTest, DeviceFilesNestedTooDeeplyAreIgnoredWithAMessage) {
+    auto nested = [](size_t depth) {
+        return "{\"server\": \"127.0.0.1\", \"x\": " + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+    };
+    const struct {
+        const char* name;
+        std::string file;
+        bool read;
+    } cases[] = {
+        {"63 levels", nested(63), true},
+        {"64 levels", nested(64), true},
+        {"65 levels", nested(65), false},
+        {"100000 levels", nested(100000), false},
+        {"text after the object", "{\"server\": \"127.0.0.1\"} {\"server\": \"x\"}", false},
+    };
+    for (const auto& c : cases) {
+        navtest::TempDir dir;
+        const auto path = dir.write("unit.device", c.file);
+        CDeviceConfig config;
+        testing::internal::CaptureStderr();
+        config.init(deviceFolder(dir), "");
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(config.value("server") == "127.0.0.1", c.read) << c.name;
+        EXPECT_EQ(said.find("zozodi: " + path.string() + " is not readable JSON, ignored") != std::string::npos,
+                  !c.read)
+            << c.name << ": " << said;
+    }
+    navtest::TempDir dir;
+    CDeviceConfig config;
+    config.init(deviceFolder(dir), std::string(100000, '[').c_str());
+    EXPECT_TRUE(config.deviceData().isNull());
+}
+
 TEST(DeviceConfigTest, NoInstanceIsAnAssertionFailure) {
     { CDeviceConfig passing; }
     EXPECT_THROW(CDeviceConfig::getInstance(), zozodi::NSAssertionFailedException);

@@ -68,6 +68,16 @@ TEST(DeveloperProps, FilesAndSwitches) {
          }},
         {"text ends at a zero byte", std::string(R"({"Usage": "Developer props"})") + '\0' + "garbage", true,
          [](DeveloperOptions&) {}},
+        {"text after the object", R"({"Usage": "Developer props", "Enable logging": true} x)", false,
+         [](DeveloperOptions&) {}},
+        {"nested 64 deep", R"({"Usage": "Developer props", "Enable logging": true, "x": )" + std::string(63, '[') +
+                               std::string(63, ']') + "}",
+         true, [](DeveloperOptions& o) { o.m_bLogging = true; }},
+        {"nested 65 deep", R"({"Usage": "Developer props", "Enable logging": true, "x": )" + std::string(64, '[') +
+                               std::string(64, ']') + "}",
+         false, [](DeveloperOptions&) {}},
+        {"nested 100000 deep", R"({"Usage": "Developer props", "x": )" + std::string(100000, '['), false,
+         [](DeveloperOptions&) {}},
     };
     for (const Case& c : cases) {
         DeveloperOptions got, want;
@@ -93,6 +103,16 @@ TEST(DeveloperProps, ReadFromTheProgramFolderAndDriveTheLog) {
     // A rejected file later changes nothing.
     dir.write("other.props", R"({"Usage": "Developer props!", "Enable logging": false})");
     EXPECT_FALSE(zozodi::readDeveloperProps("other.props"));
+    EXPECT_TRUE(options.m_bLogging);
+    // One that is not readable JSON is named on stderr, and changes nothing either.
+    dir.write("deep.props", R"({"Usage": "Developer props", "Enable logging": false, "x": )" + std::string(100000, '['));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(zozodi::readDeveloperProps("deep.props"));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("zozodi: " + (dir.path() / "deep.props").string() +
+                        " is not readable JSON, ignored: nested deeper than 64 levels"),
+              std::string::npos)
+        << said;
     EXPECT_TRUE(options.m_bLogging);
 
     platform::Log_options before = platform::log_options();

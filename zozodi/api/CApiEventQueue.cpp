@@ -1,9 +1,7 @@
 #include "zozodi/api/CApiEventQueue.h"
 
 #include <algorithm>
-
-#include "platform/event.h"
-#include "platform/wait.h"
+#include <chrono>
 #include "zozodi/framework/AppEvents.h"
 
 namespace zozodi {
@@ -15,9 +13,9 @@ namespace {
     (setCustomButtonPoster(&post_custom_button_pressed), true);
 }  // namespace
 
-CApiEventQueue::CApiEventQueue() : m_Signal(platform::event_create(false, false)) {}
+CApiEventQueue::CApiEventQueue() = default;
 
-CApiEventQueue::~CApiEventQueue() { platform::close_handle(m_Signal); }
+CApiEventQueue::~CApiEventQueue() = default;
 
 CApiEventQueue& CApiEventQueue::instance() {
     static CApiEventQueue queue;
@@ -32,7 +30,12 @@ void CApiEventQueue::post(const char* type, const Json::Value& payload) {
         ++m_Counter;
         m_Entries.push_back({m_Counter, std::move(copy)});
     }
-    platform::event_set(m_Signal);
+    {
+        std::lock_guard<std::mutex> wait(m_WaitLock);
+        ++m_Posts;
+        m_PostUnseen = true;
+    }
+    m_Changed.notify_all();
 }
 
 uint32_t CApiEventQueue::currentTimestamp() {
@@ -54,10 +57,57 @@ bool CApiEventQueue::collect(uint32_t minTimestamp, Json::Value& result) {
     return !result.empty();
 }
 
-bool CApiEventQueue::receive(uint32_t minTimestamp, uint32_t timeoutMs, Json::Value& result) {
+bool CApiEventQueue::receive(uint32_t minTimestamp, uint32_t timeoutMs, Json::Value& result,
+                             const std::function<bool()>& abandoned) {
+    using Clock = std::chrono::steady_clock;
+    uint64_t posts;
+    uint64_t ends;
+    {
+        // Counted before collecting, so that a post between the collect and
+        // the wait still ends the wait.
+        std::lock_guard<std::mutex> wait(m_WaitLock);
+        posts = m_Posts;
+        ends = m_Ends;
+    }
     if (collect(minTimestamp, result)) return true;
-    platform::wait_for(m_Signal, std::min(timeoutMs, maxReceiveTimeoutMs));
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(std::min(timeoutMs, maxReceiveTimeoutMs));
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> wait(m_WaitLock);
+            auto changed = [&] { return m_PostUnseen || m_Posts != posts || m_Ends != ends; };
+            const Clock::time_point now = Clock::now();
+            if (!changed() && now < deadline) {
+                const Clock::duration slice =
+                    abandoned ? std::min<Clock::duration>(deadline - now,
+                                                          std::chrono::milliseconds(abandonedPollMs))
+                              : deadline - now;
+                m_Changed.wait_for(wait, slice, changed);
+            }
+            if (changed()) {
+                m_PostUnseen = false;
+                if (m_Ends != ends) {
+                    result = Json::Value(Json::arrayValue);
+                    return false;
+                }
+                break;
+            }
+            if (Clock::now() >= deadline) break;
+        }
+        if (abandoned && abandoned()) {
+            result = Json::Value(Json::arrayValue);
+            return false;
+        }
+    }
     return collect(minTimestamp, result);
+}
+
+void CApiEventQueue::endWaits() {
+    {
+        std::lock_guard<std::mutex> wait(m_WaitLock);
+        ++m_Ends;
+    }
+    m_Changed.notify_all();
 }
 
 void post_custom_button_pressed(const char* buttonId) {

@@ -3,13 +3,15 @@
 // with "eventType"; receivers get copies with a running "timestamp" (1 for
 // the first event of the run). The queue keeps every event of the run. Any
 // thread may post; the lock is never held while a receiver waits.
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <mutex>
 
 #include <json/value.h>
 
 #include "navcore/mutex.h"
-#include "platform/handle.h"
 
 namespace zozodi {
 
@@ -36,8 +38,17 @@ public:
     // minTimestamp, oldest first; true when there is any.
     bool collect(uint32_t minTimestamp, Json::Value& result);
     // Collects; when nothing matched, waits once for a post (at most the
-    // time-out, capped at maxReceiveTimeoutMs) and collects again.
-    bool receive(uint32_t minTimestamp, uint32_t timeoutMs, Json::Value& result);
+    // time-out, capped at maxReceiveTimeoutMs) and collects again. A post
+    // that no receiver has waited for yet ends the next wait at once.
+    // `abandoned` is asked every abandonedPollMs while waiting; when it says
+    // yes (the client hung up) the wait ends with an empty result.
+    bool receive(uint32_t minTimestamp, uint32_t timeoutMs, Json::Value& result,
+                 const std::function<bool()>& abandoned = {});
+    // Ends every wait now in progress (the program is closing); later
+    // receives wait as usual.
+    void endWaits();
+
+    static constexpr uint32_t abandonedPollMs = 50;
 
 private:
     struct Entry {
@@ -47,8 +58,15 @@ private:
 
     std::deque<Entry> m_Entries;
     uint32_t m_Counter = 0;
-    platform::Handle m_Signal;
     navcore::CMutex m_Lock;
+
+    // Waking receivers: posts and ends counted, and whether the last post
+    // has ended a wait yet.
+    std::mutex m_WaitLock;
+    std::condition_variable m_Changed;
+    uint64_t m_Posts = 0;
+    uint64_t m_Ends = 0;
+    bool m_PostUnseen = false;
 };
 
 // Posts "CustomButtonPressedEvent" {"buttonId": id}; nothing for an empty id.

@@ -1,17 +1,26 @@
 #include "zozodi/api/CEventsCommands.h"
 
+#include "zozodi/api/ApiClientWatch.h"
 #include "zozodi/api/CApiEventQueue.h"
 
 namespace zozodi {
 namespace {
 
-// A number argument as its low 32 bits; the default for any other type. A
-// negative or huge number throws (an internal error over HTTP).
-uint32_t numberArgument(const Json::Value& args, const char* key, uint32_t fallback) {
-    if (!args.isObject()) return fallback;
+// A number argument from 0 to 2^32 - 1 (a fraction is cut); the default for
+// a missing value or one of another type. False for a number out of range.
+bool numberArgument(const Json::Value& args, const char* key, uint32_t fallback, uint32_t& out) {
+    out = fallback;
+    if (!args.isObject()) return true;
     const Json::Value& value = args[key];
-    if (!value.isNumeric()) return fallback;
-    return static_cast<uint32_t>(value.asUInt64());
+    if (!value.isNumeric()) return true;
+    if (value.isUInt()) {
+        out = value.asUInt();
+        return true;
+    }
+    const double number = value.asDouble();
+    if (!(number >= 0 && number < 4294967296.0)) return false;
+    out = static_cast<uint32_t>(number);
+    return true;
 }
 
 }  // namespace
@@ -25,10 +34,16 @@ bool CEventsCurrentTimestampCommand::execute(const Json::Value&, Json::Value& re
 }
 
 bool CEventsReceiveCommand::execute(const Json::Value& args, Json::Value& result) {
-    uint32_t minTimestamp = numberArgument(args, "minTimestamp", 0);
-    uint32_t timeoutMs = numberArgument(args, "timeout", defaultTimeoutMs);
+    uint32_t minTimestamp = 0;
+    uint32_t timeoutMs = 0;
+    if (!numberArgument(args, "minTimestamp", 0, minTimestamp) ||
+        !numberArgument(args, "timeout", defaultTimeoutMs, timeoutMs)) {
+        setError(result, "invalidArguments", "<minTimestamp> and <timeout> must be numbers from 0 to 4294967295");
+        return false;
+    }
     result = Json::Value();
-    CApiEventQueue::instance().receive(minTimestamp, timeoutMs, result);
+    // A client that hung up frees its request slot now, not at the time-out.
+    CApiEventQueue::instance().receive(minTimestamp, timeoutMs, result, &api_client_gone);
     return true;
 }
 

@@ -20,6 +20,7 @@
 
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "zozodi/api/ApiClientWatch.h"
 #include "zozodi/api/CApiDispatcher.h"
 #include "zozodi/api/CHttpApiSocketHelper.h"
 #include "zozodi/api/JsonText.h"
@@ -85,6 +86,19 @@ bool sameSecret(std::string_view given, std::string_view expected) {
     return difference == 0 && !expected.empty();
 }
 
+// Whether a browser sent the request from a page of another site.
+bool fromAnotherSite(bool hasOrigin, bool hasFetchSite, const std::string& fetchSite) {
+    if (hasOrigin) return true;
+    return hasFetchSite && strcasecmp(fetchSite.c_str(), "same-origin") != 0 &&
+           strcasecmp(fetchSite.c_str(), "none") != 0;
+}
+
+bool originListed(const std::string& origin, const std::vector<std::string>& origins) {
+    for (const std::string& allowed : origins)
+        if (!origin.empty() && strcasecmp(origin.c_str(), allowed.c_str()) == 0) return true;
+    return false;
+}
+
 void logSocketError(const char* step) {
     int error = errno;
     platform::log_printf("CHttpApiRequestHandlerProc: error at %s: %s (%d)", step,
@@ -93,11 +107,28 @@ void logSocketError(const char* step) {
 
 }  // namespace
 
-const std::string_view CHttpApiRequestHandlerProc::accessPolicy =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?><access-policy>  <cross-domain-access>    "
-    "<policy>      <allow-from>        <domain uri=\"*\"/>      </allow-from>      "
-    "<grant-to>        <resource path=\"/api\" include-subpaths=\"true\"/>      "
-    "</grant-to>    </policy>  </cross-domain-access></access-policy>";
+std::string CHttpApiRequestHandlerProc::accessPolicy(const std::vector<std::string>& origins) {
+    std::string domains;
+    for (const std::string& origin : origins) {
+        domains += "        <domain uri=\"";
+        for (char c : origin) {
+            switch (c) {
+                case '&': domains += "&amp;"; break;
+                case '<': domains += "&lt;"; break;
+                case '>': domains += "&gt;"; break;
+                case '"': domains += "&quot;"; break;
+                default: domains += c;
+            }
+        }
+        domains += "\"/>";
+    }
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><access-policy>  <cross-domain-access>    "
+           "<policy>      <allow-from>" +
+           domains +
+           "      </allow-from>      "
+           "<grant-to>        <resource path=\"/api\" include-subpaths=\"true\"/>      "
+           "</grant-to>    </policy>  </cross-domain-access></access-policy>";
+}
 
 std::atomic<int32_t>& http_api_requests_in_flight() {
     static std::atomic<int32_t> count{0};
@@ -201,6 +232,8 @@ bool CHttpApiRequestHandlerProc::feed(const char* data, size_t length) {
             platform::log_printf(
                 "RequestHandlerProc::run(): parse error at offset %d in message %.*s",
                 static_cast<int>(offset + used), bounded(received, maxLoggedBytes), data);
+            sendError(400, "Bad Request", "invalidRequest", "malformed request: %s",
+                      http_errno_description(HTTP_PARSER_ERRNO(&m_Parser)));
             return false;
         }
         offset += used;
@@ -241,19 +274,29 @@ int CHttpApiRequestHandlerProc::onHeaderValue(http_parser* parser, const char* a
     if (self->m_InFieldName) {
         self->m_InFieldName = false;
         const char* name = self->m_FieldName.c_str();
-        self->m_Field = strcasecmp(name, "Host") == 0            ? Field::host
-                        : strcasecmp(name, "Authorization") == 0 ? Field::authorization
-                                                                 : Field::other;
+        self->m_Field = strcasecmp(name, "Host") == 0             ? Field::host
+                        : strcasecmp(name, "Authorization") == 0  ? Field::authorization
+                        : strcasecmp(name, "Origin") == 0          ? Field::origin
+                        : strcasecmp(name, "Sec-Fetch-Site") == 0  ? Field::fetchSite
+                                                                   : Field::other;
         // A repeated field is refused as a whole: its values are joined.
         if (self->m_Field == Field::host) {
             if (self->m_HasHost) self->m_Host += ',';
             self->m_HasHost = true;
         } else if (self->m_Field == Field::authorization && !self->m_Authorization.empty()) {
             self->m_Authorization += ',';
+        } else if (self->m_Field == Field::origin) {
+            if (self->m_HasOrigin) self->m_Origin += ',';
+            self->m_HasOrigin = true;
+        } else if (self->m_Field == Field::fetchSite) {
+            if (self->m_HasFetchSite) self->m_FetchSite += ',';
+            self->m_HasFetchSite = true;
         }
     }
     if (self->m_Field == Field::host) self->m_Host.append(at, length);
     if (self->m_Field == Field::authorization) self->m_Authorization.append(at, length);
+    if (self->m_Field == Field::origin) self->m_Origin.append(at, length);
+    if (self->m_Field == Field::fetchSite) self->m_FetchSite.append(at, length);
     return 0;
 }
 
@@ -306,6 +349,13 @@ bool CHttpApiRequestHandlerProc::admit() {
         sendError(403, "Forbidden", "forbidden", "host not allowed");
         return false;
     }
+    if (fromAnotherSite(m_HasOrigin, m_HasFetchSite, m_FetchSite) &&
+        !originListed(m_Origin, m_Limits.origins)) {
+        platform::log_printf("CHttpApiRequestHandlerProc: refused a request of a web page (origin %.*s)",
+                             bounded(m_Origin, maxLoggedBytes), m_Origin.c_str());
+        sendError(403, "Forbidden", "forbidden", "origin not allowed");
+        return false;
+    }
     if (!m_Limits.token.empty()) {
         constexpr std::string_view scheme = "Bearer ";
         std::string_view given(m_Authorization);
@@ -325,8 +375,8 @@ bool CHttpApiRequestHandlerProc::handleRequest(int method, std::string_view rawP
     std::string path = urlDecode(rawPath);
     std::string query = urlDecode(rawQuery);
     if (path == "/clientaccesspolicy.xml") {
-        return sendResponseRaw(200, "OK", "application/xml", "", accessPolicy.data(),
-                               accessPolicy.size());
+        const std::string policy = accessPolicy(m_Limits.origins);
+        return sendResponseRaw(200, "OK", "application/xml", "", policy.data(), policy.size());
     }
     std::vector<std::string_view> segments = splitSegments(path);
     if (segmentAt(segments, 2) != "json") {
@@ -386,6 +436,8 @@ bool CHttpApiRequestHandlerProc::callMethodHandler1(const CString& name, const J
                                                     Json::Value& result, CString& contentType,
                                                     CString& extraHeaders,
                                                     std::vector<uint8_t>& body) {
+    // A waiting command learns from the watch when its client hangs up.
+    ApiClientWatch watch(m_Socket);
     try {
         return m_Dispatcher->callHttp(name, args, result, contentType, extraHeaders, body);
     } catch (const std::exception& e) {

@@ -10,6 +10,11 @@
 // when the path names the command, else {"method", "arguments"}. The fixed
 // path "/clientaccesspolicy.xml" answers the access-policy document.
 //
+// Web pages must not run commands: a request that a browser sends for a
+// page of another site (it carries an Origin, or a Sec-Fetch-Site other
+// than "same-origin" or "none") is refused with 403 unless its origin is
+// one of the configured origins. curl and programs send neither header.
+//
 // Replies are {"status": "success", "result": ...} or {"status": "fail",
 // "error": {"code", "message"}}, then "\r\n\r\n", then (when a command left
 // bytes) a zero byte and those bytes.
@@ -46,12 +51,16 @@ struct HttpApiLimits {
     std::string configuredHost;
     // When not empty, every request must carry "Authorization: Bearer <token>".
     std::string token;
+    // The web origins ("scheme://host[:port]") whose pages may send requests
+    // ("server origins"); none by default.
+    std::vector<std::string> origins;
 
     // A client that sends nothing for idleTimeoutMs, or has not sent its
-    // whole request requestTimeoutMs after connecting, is dropped without an
-    // answer: slow clients must not hold one of the few request slots.
+    // whole request (headers and body) requestTimeoutMs after connecting, is
+    // dropped without an answer: slow clients must not hold one of the few
+    // request slots.
     uint32_t idleTimeoutMs = 10000;
-    uint32_t requestTimeoutMs = 30000;
+    uint32_t requestTimeoutMs = 10000;
 };
 
 // Connections accepted and not yet closed by their handler.
@@ -59,8 +68,9 @@ std::atomic<int32_t>& http_api_requests_in_flight();
 
 class CHttpApiRequestHandlerProc : public CRunnable {
 public:
-    // The access-policy document served for "/clientaccesspolicy.xml".
-    static const std::string_view accessPolicy;
+    // The access-policy document served for "/clientaccesspolicy.xml": it
+    // grants the configured origins and nobody else.
+    static std::string accessPolicy(const std::vector<std::string>& origins);
 
     // Takes over the socket. Without a dispatcher the process's one is used.
     explicit CHttpApiRequestHandlerProc(int socket, const HttpApiLimits& limits = {},
@@ -108,12 +118,16 @@ private:
     std::string m_Url;
     std::string m_Body;
     // Only the header fields the access checks read are kept.
-    enum class Field { other, host, authorization };
+    enum class Field { other, host, authorization, origin, fetchSite };
     Field m_Field = Field::other;
     bool m_InFieldName = false;
     std::string m_FieldName;
     std::string m_Host;
     std::string m_Authorization;
+    std::string m_Origin;
+    std::string m_FetchSite;
+    bool m_HasOrigin = false;
+    bool m_HasFetchSite = false;
     bool m_HasHost = false;
     size_t m_HeaderBytes = 0;
     size_t m_BodyBytes = 0;

@@ -21,26 +21,49 @@ namespace {
 constexpr int listenBacklog = 10;
 constexpr uint32_t fullSlotsPollMs = 25;
 
-void report(const char* step, int code, const char* text) {
-    if (text && *text)
+}  // namespace
+
+void CHttpApiServerProc::report(const char* step, int code, const char* text) {
+    if (text && *text) {
         platform::log_printf("CHttpApiServerProc: error at %s: %s (%d)", step, text, code);
-    else
+        m_LastError = text;
+    } else {
         platform::log_printf("CHttpApiServerProc: error at %s: %d", step, code);
+        m_LastError = "error " + std::to_string(code);
+    }
 }
 
-void reportErrno(const char* step) {
+void CHttpApiServerProc::reportErrno(const char* step) {
     int code = errno;
     report(step, code, std::strerror(code));
 }
 
-}  // namespace
+std::string CHttpApiServerProc::address() const {
+    return std::string(m_Host.empty() ? defaultHost : m_Host.c_str()) + ":" +
+           (m_Port.empty() ? defaultPort : m_Port.c_str());
+}
+
+void CHttpApiServerProc::noteListening(bool listening) {
+    if (listening) {
+        if (m_Reported == Reported::listening) return;
+        m_Reported = Reported::listening;
+        platform::log_printf("remote control: listening on %s", address().c_str());
+        if (m_Observer.listening) m_Observer.listening(address());
+        return;
+    }
+    if (m_Reported == Reported::failed && m_ReportedError == m_LastError) return;
+    m_Reported = Reported::failed;
+    m_ReportedError = m_LastError;
+    platform::log_printf("remote control: cannot listen on %s: %s", address().c_str(), m_LastError.c_str());
+    if (m_Observer.cannotListen) m_Observer.cannotListen(address(), m_LastError);
+}
 
 std::atomic<int32_t>& CHttpApiServerProc::requestsAccepted() {
     static std::atomic<int32_t> count{0};
     return count;
 }
 
-CRefPtr<CHttpApiServerProc> CHttpApiServerProc::start(const Json::Value& config) {
+CRefPtr<CHttpApiServerProc> CHttpApiServerProc::start(const Json::Value& config, ListenObserver observer) {
     if (!config.isObject() || !config.isMember("server") || !config["server"].isString()) return {};
     CApiEventQueue::instance();
     std::string value = config["server"].asString();
@@ -54,7 +77,13 @@ CRefPtr<CHttpApiServerProc> CHttpApiServerProc::start(const Json::Value& config)
         limits.maxBodyBytes = static_cast<size_t>(maxBody.asLargestUInt());
     const Json::Value& token = config["server token"];
     if (token.isString()) limits.token = token.asString();
+    const Json::Value& origins = config["server origins"];
+    if (origins.isArray()) {
+        for (const Json::Value& origin : origins)
+            if (origin.isString() && !origin.asString().empty()) limits.origins.push_back(origin.asString());
+    }
     CRefPtr<CHttpApiServerProc> server(new CHttpApiServerProc(host, port, limits));
+    server->setListenObserver(std::move(observer));
     if (!CThread::create(server.get(), "HttpApiServer", true, 1, 0)) return {};
     return server;
 }
@@ -70,6 +99,8 @@ CHttpApiServerProc::~CHttpApiServerProc() {
 
 void CHttpApiServerProc::requestStop() {
     m_Stopping = true;
+    // Long-polls end now: the program is closing and waits for its workers.
+    CApiEventQueue::instance().endWaits();
     platform::event_set(m_Stop);
     int fd = m_Listen.load();
     // Wakes the accept; the server thread closes the socket itself.
@@ -91,6 +122,7 @@ bool CHttpApiServerProc::setUpListener() {
     const char* node = m_Host.empty() ? defaultHost : m_Host.c_str();
     const char* service = m_Port.empty() ? defaultPort : m_Port.c_str();
     addrinfo* list = nullptr;
+    m_LastError = "no address to listen on";
     int rc = ::getaddrinfo(node, service, &hints, &list);
     if (rc != 0) {
         report("getaddrinfo", rc, gai_strerror(rc));
@@ -139,7 +171,9 @@ void CHttpApiServerProc::closeListener() {
 }
 
 bool CHttpApiServerProc::step() {
-    if (!m_Stopping && setUpListener()) {
+    bool listening = !m_Stopping && setUpListener();
+    if (!m_Stopping) noteListening(listening);
+    if (listening) {
         std::atomic<int32_t>& inFlight = http_api_requests_in_flight();
         while (!m_Stopping) {
             sockaddr_storage peer{};

@@ -9,6 +9,8 @@
 // listens on the loopback address only: other addresses must be named.
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include <json/value.h>
 
@@ -30,8 +32,18 @@ public:
     // Starts the server thread when the configuration has a "server" string;
     // an empty reference otherwise. "server token" (string) asks every
     // request for that bearer token; "server max body" (bytes) moves the
-    // body cap.
-    static CRefPtr<CHttpApiServerProc> start(const Json::Value& config);
+    // body cap; "server origins" (array of strings) names the web origins
+    // whose pages may send requests.
+    //
+    // The observer is told, on the server thread, when the socket listens
+    // and when setting it up fails, each only when that changes: a server
+    // that retries every second reports its failure once. The failure also
+    // goes to the log as "remote control: cannot listen on ADDRESS: REASON".
+    struct ListenObserver {
+        std::function<void(const std::string& address)> listening;
+        std::function<void(const std::string& address, const std::string& reason)> cannotListen;
+    };
+    static CRefPtr<CHttpApiServerProc> start(const Json::Value& config, ListenObserver observer = {});
 
     CHttpApiServerProc(const CString& host, const CString& port, const HttpApiLimits& limits = {});
     ~CHttpApiServerProc() override;
@@ -39,11 +51,16 @@ public:
     int run() override;
     // Sets up the listening socket and accepts until accepting fails; true.
     bool step();
-    // Ends the server: wakes a blocked accept and the retry wait.
+    // Ends the server: wakes a blocked accept and the retry wait, and ends
+    // the long-polls in progress.
     void requestStop() override;
 
     const CString& host() const { return m_Host; }
     const CString& port() const { return m_Port; }
+    // "host:port" as the server listens, defaults filled in.
+    std::string address() const;
+    // Set before the server thread starts.
+    void setListenObserver(ListenObserver observer) { m_Observer = std::move(observer); }
     // The port the listening socket is bound to; 0 while there is none.
     int boundPort() const { return m_BoundPort.load(); }
 
@@ -53,6 +70,10 @@ public:
 private:
     bool setUpListener();
     void closeListener();
+    // Keeps the reason of the latest set-up failure.
+    void report(const char* step, int code, const char* text);
+    void reportErrno(const char* step);
+    void noteListening(bool listening);
 
     std::atomic<int> m_Listen{-1};
     std::atomic<int> m_BoundPort{0};
@@ -61,6 +82,11 @@ private:
     CString m_Port;
     HttpApiLimits m_Limits;
     platform::Handle m_Stop;
+    ListenObserver m_Observer;
+    // Touched by the server thread only.
+    std::string m_LastError;
+    enum class Reported { nothing, listening, failed } m_Reported = Reported::nothing;
+    std::string m_ReportedError;
 };
 
 }  // namespace zozodi

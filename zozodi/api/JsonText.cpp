@@ -1,21 +1,10 @@
 #include "zozodi/api/JsonText.h"
 
-#include <memory>
+#include "zozodi/base/JsonReader.h"
 
 namespace zozodi {
 
-bool parseJsonText(std::string_view text, Json::Value& value) {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    try {
-        return reader->parse(text.data(), text.data() + text.size(), &value, &errors);
-    } catch (const std::exception&) {
-        // Nesting beyond the reader's stack limit.
-        return false;
-    }
-}
+bool parseJsonText(std::string_view text, Json::Value& value) { return readJsonText(text, value); }
 
 std::string compactJsonText(const Json::Value& value) {
     Json::StreamWriterBuilder builder;

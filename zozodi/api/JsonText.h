@@ -1,6 +1,7 @@
 #pragma once
 // JSON text as the remote control reads and writes it: comments dropped,
-// nesting beyond the reader's limit refused, replies on one line.
+// nesting beyond maxJsonNesting and text after the value refused, replies
+// on one line.
 #include <json/json.h>
 
 #include <string>

@@ -1,6 +1,7 @@
 #include "zozodi/device/CDeviceConfig.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -12,6 +13,8 @@
 #include "platform/log.h"
 #include "zozodi/base/CDirIterator.h"
 #include "zozodi/base/CFileWinCE.h"
+#include "zozodi/base/FileSystem.h"
+#include "zozodi/base/JsonReader.h"
 #include "zozodi/base/NSAssertion.h"
 #include "zozodi/device/DeviceServices.h"
 #include "zozodi/framework/CDeviceInfo.h"
@@ -50,15 +53,8 @@ bool CDeviceConfig::hasInstance() { return s_Instance != nullptr; }
 // ---------------------------------------------------------------- JSON
 
 bool CDeviceConfig::parse(const char* begin, const char* end, Json::Value& out, std::string& errors) {
-    if (end - begin >= 3 && static_cast<unsigned char>(begin[0]) == 0xEF &&
-        static_cast<unsigned char>(begin[1]) == 0xBB && static_cast<unsigned char>(begin[2]) == 0xBF)
-        begin += 3;
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    builder["allowComments"] = true;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     errors.clear();
-    return reader->parse(begin, end, &out, &errors);
+    return readJsonText(std::string_view(begin, size_t(end - begin)), out, &errors);
 }
 
 std::string CDeviceConfig::styled(const Json::Value& value) {
@@ -104,7 +100,10 @@ CPath CDeviceConfig::readConfigFile(const CPath& folder, const char* extension, 
     std::string errors;
     if (!parse(begin, end, value, errors)) {
         value = Json::Value();
+        // The program goes on as without the file; the user must learn why.
         platform::log_printf("%s: error parsing %s: %s", who, path.c_str(), errors.c_str());
+        std::fprintf(stderr, "zozodi: %s is not readable JSON, ignored: %s\n", native_path(path).c_str(),
+                     errors.c_str());
     }
     if (text) *text = CString(begin);
     return path;

@@ -71,8 +71,9 @@ public:
     // Objects merge member by member at every depth; any other incoming value
     // but null replaces the target whole; null changes nothing.
     static void merge(Json::Value& target, const Json::Value& incoming);
-    // JSON as the configuration files are read: comments allowed, one
-    // leading UTF-8 byte-order mark skipped. False with the reader's messages.
+    // JSON as the configuration files are read (readJsonText): comments
+    // allowed, one leading UTF-8 byte-order mark skipped, nesting limited,
+    // nothing after the value. False with the reader's messages.
     static bool parse(const char* begin, const char* end, Json::Value& out, std::string& errors);
     // The data as indented text (for the log).
     static std::string styled(const Json::Value& value);

@@ -8,7 +8,7 @@ const char* shellUsage() {
     return "usage: zozodi [--help] [--headless] [--appdir DIR] [JSON]\n"
            "  --appdir DIR  the program folder (settings, maps, device files); default: the executable's folder\n"
            "  --headless    no window on the display (also the default without one)\n"
-           "  JSON          device settings as one JSON object, for example '{\"server\": \"5588\"}'\n";
+           "  JSON          device settings as JSON objects (merged in order), for example '{\"server\": \":5588\"}'\n";
 }
 
 bool parseShellArguments(int argc, const char* const* argv, ShellOptions& options, std::string& error) {

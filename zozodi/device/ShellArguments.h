@@ -1,7 +1,7 @@
 #pragma once
 // The program's command line: a few options of our own, and everything else
 // joined with spaces into the JSON text the device configuration reads
-// (for example  zozodi '{"server": "5588"}').
+// (for example  zozodi '{"server": ":5588"}').
 #include <string>
 
 namespace zozodi {

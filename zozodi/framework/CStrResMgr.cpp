@@ -11,6 +11,7 @@
 #include "platform/log.h"
 #include "zozodi/base/CDirIterator.h"
 #include "zozodi/base/FileSystem.h"
+#include "zozodi/base/JsonReader.h"
 
 namespace zozodi {
 namespace {
@@ -58,14 +59,9 @@ bool CStrResMgr::parseJsonLangFile(const CPath& path, CLanguageDescriptor& langu
     if (!in) return false;
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return false;
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     auto value = std::make_unique<Json::Value>();
     std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), value.get(), &errors)) {
+    if (!readJsonText(text, *value, &errors)) {
         platform::log_printf("CStrResMgr: %s does not parse: %s", path.c_str(), errors.c_str());
         return false;
     }

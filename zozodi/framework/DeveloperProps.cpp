@@ -2,6 +2,7 @@
 
 #include <json/json.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "platform/log.h"
 #include "zozodi/base/CFileWinCE.h"
 #include "zozodi/base/FileSystem.h"
+#include "zozodi/base/JsonReader.h"
 
 namespace zozodi {
 namespace {
@@ -40,19 +42,18 @@ void takeInt(const Json::Value& root, const char* key, int32_t& into) {
 
 const DeveloperOptions& developerOptions() { return switches(); }
 
-bool parseDeveloperProps(std::string_view bytes, DeveloperOptions& options) {
+bool parseDeveloperProps(std::string_view bytes, DeveloperOptions& options, std::string* error) {
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     // The text ends at the first zero byte, as it did in the zero-filled
     // read buffer.
     if (size_t nul = bytes.find('\0'); nul != std::string_view::npos) bytes = bytes.substr(0, nul);
 
-    Json::CharReaderBuilder builder;
-    builder["allowComments"] = true;
-    builder["collectComments"] = false;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
-    if (!reader->parse(bytes.data(), bytes.data() + bytes.size(), &root, &errors)) return false;
+    if (!readJsonText(bytes, root, &errors)) {
+        if (error) *error = errors;
+        return false;
+    }
     if (!root.isObject()) return false;
     const Json::Value& usage = root["Usage"];
     if (!usage.isString() || usage.asString() != "Developer props") return false;
@@ -86,7 +87,17 @@ bool readDeveloperProps(const char* name) {
 
     // All or nothing: a rejected file leaves every switch as it was.
     DeveloperOptions options = switches();
-    if (!parseDeveloperProps(std::string_view(bytes.data(), bytes.size()), options)) return false;
+    std::string error;
+    if (!parseDeveloperProps(std::string_view(bytes.data(), bytes.size()), options, &error)) {
+        // The program goes on with the switches it has; the user must learn why.
+        if (!error.empty()) {
+            platform::log_printf("readDeveloperProps(): %s is not readable JSON, ignored: %s", path.c_str(),
+                                 error.c_str());
+            std::fprintf(stderr, "zozodi: %s is not readable JSON, ignored: %s\n", native_path(path).c_str(),
+                         error.c_str());
+        }
+        return false;
+    }
     switches() = options;
     return true;
 }

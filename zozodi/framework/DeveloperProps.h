@@ -5,6 +5,7 @@
 // thread exists; read without a lock afterwards. Without the file, or with
 // a file that is not accepted, every switch keeps its default.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace zozodi {
@@ -31,12 +32,14 @@ struct DeveloperOptions {
 const DeveloperOptions& developerOptions();
 
 // Reads `name` in the program folder into the process-wide switches; true
-// when the file was read and accepted. Failures are silent.
+// when the file was read and accepted. A missing or unreadable file is
+// silent; a file that is not readable JSON is named on stderr and in the log.
 bool readDeveloperProps(const char* name);
 
 // The same for a file's bytes (an optional byte-order mark, JSON with
 // comments). Keys of the wrong type are skipped; the others still count.
-bool parseDeveloperProps(std::string_view bytes, DeveloperOptions& options);
+// When the bytes are not readable JSON, the reader's message goes to *error.
+bool parseDeveloperProps(std::string_view bytes, DeveloperOptions& options, std::string* error = nullptr);
 
 // The log file written when "Enable file log" is on, in the program folder.
 constexpr const char* developer_log_file = "zozodi.log";

@@ -17,6 +17,7 @@
 #include "zozodi/device/SingleInstance.h"
 #include "zozodi/framework/AppReady.h"
 #include "zozodi/framework/DeveloperProps.h"
+#include "zozodi/online/HttpLibrary.h"
 
 int main(int argc, char** argv) {
     // Before any thread exists, so that every thread inherits it.
@@ -67,6 +68,8 @@ int main(int argc, char** argv) {
     platform::log_printf("zozodi: starting (%d arguments)", argc - 1);
 
     zozodi::create_app_ready_signal();
+    // Once, before the device configuration starts services that fetch.
+    zozodi::initHttpLibrary();
     zozodi::deviceProfile().init(zozodi::getAppDirectory(), zozodi::CString::fromBytes(options.commandLine));
     // The remote control is announced once its socket listens; a failure
     // is told once, however often the server retries.
@@ -89,8 +92,11 @@ int main(int argc, char** argv) {
     }
     // Threads the program started and did not end itself (self-deleting
     // workers) finish before static objects go.
-    if (!platform::wait_for_all_threads(5000))
+    const bool threadsEnded = platform::wait_for_all_threads(5000);
+    if (!threadsEnded)
         platform::log_printf("zozodi: %d threads still running at exit", platform::running_thread_count());
     zozodi::destroy_app_ready_signal();
+    // Never under a transfer that may still run.
+    if (threadsEnded) zozodi::cleanupHttpLibrary();
     return code;
 }

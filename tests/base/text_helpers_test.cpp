@@ -110,6 +110,23 @@ TEST(CDynArray, GrowsFromEightByDoubling) {
     EXPECT_EQ(ints.begin(), nullptr);
 }
 
+TEST(CDynArray, AppendOfManyBytesKeepsTheDoublingRule) {
+    struct Case {
+        size_t before, added, capacity;
+    } cases[] = {{0, 0, 0}, {0, 1, 8}, {0, 8, 8}, {0, 9, 16}, {7, 2, 16}, {8, 100, 128}, {3, 5, 8}};
+    for (const Case& c : cases) {
+        CDynArray<uint8_t> bytes;
+        for (size_t i = 0; i < c.before; ++i) bytes.pushBack(static_cast<uint8_t>(i));
+        std::vector<uint8_t> more(c.added);
+        for (size_t i = 0; i < c.added; ++i) more[i] = static_cast<uint8_t>(200 + i);
+        bytes.append(more.data(), more.size());
+        ASSERT_EQ(bytes.size(), c.before + c.added) << c.before << "+" << c.added;
+        EXPECT_EQ(bytes.capacity(), c.capacity) << c.before << "+" << c.added;
+        for (size_t i = 0; i < bytes.size(); ++i)
+            EXPECT_EQ(bytes[i], i < c.before ? uint8_t(i) : uint8_t(200 + i - c.before));
+    }
+}
+
 TEST(CDynArray, StringsSurviveGrowthAndAreReleasedOnce) {
     // ASan reports a leak or double release of the buffers.
     auto* strings = new CDynArray<CString>;

@@ -54,6 +54,20 @@ public:
         return size() - 1;
     }
 
+    // Appends `count` plain elements at once (byte buffers), doubling the
+    // capacity as often as it takes.
+    void append(const T* items, size_t count) {
+        static_assert(std::is_trivially_copyable_v<T>, "append copies bytes");
+        if (count == 0) return;
+        if (count > static_cast<size_t>(-1) / sizeof(T) - size()) throw std::bad_alloc();
+        size_t capacity = this->capacity();
+        if (capacity == 0) capacity = 8;
+        while (capacity < size() + count) capacity = capacity > static_cast<size_t>(-1) / 2 ? size() + count : capacity * 2;
+        reserve(capacity);
+        std::memcpy(static_cast<void*>(m_end), items, count * sizeof(T));
+        m_end += count;
+    }
+
     // Doubles the capacity (8 for an empty array).
     void grow() { reserve(size() == 0 ? 8 : size() * 2); }
 

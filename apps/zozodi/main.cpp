@@ -6,6 +6,7 @@
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/thread.h"
+#include "zozodi/api/CApplicationCommandHost.h"
 #include "zozodi/api/CHttpApiServerProc.h"
 #include "zozodi/base/CrashReport.h"
 #include "zozodi/base/FileSystem.h"
@@ -22,6 +23,8 @@
 int main(int argc, char** argv) {
     // Before any thread exists, so that every thread inherits it.
     zozodi::blockCloseSignals();
+    // Each line as it is printed, also into a pipe or a file.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // Arguments other than the options are the device configuration's
     // command line: JSON objects, e.g. {"server": "127.0.0.1:5588"}, merged.
     zozodi::ShellOptions options;
@@ -39,7 +42,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     // The program folder: data, settings and maps live below it.
-    if (!options.appDir.empty()) platform::set_app_directory(options.appDir);
+    if (!options.appDir.empty()) {
+        if (!zozodi::prepareProgramFolder(options.appDir, error)) {
+            std::fprintf(stderr, "zozodi: %s\n", error.c_str());
+            return 2;
+        }
+        platform::set_app_directory(options.appDir);
+    }
 
     // One program per folder: a later start brings the running one forward.
     zozodi::SingleInstance instance;
@@ -82,6 +91,9 @@ int main(int argc, char** argv) {
     announce.cannotListen = [](const std::string& address, const std::string& reason) {
         std::fprintf(stderr, "remote control: cannot listen on %s: %s\n", address.c_str(), reason.c_str());
     };
+    // The app commands reach the application object through it.
+    zozodi::CApplicationCommandHost commandHost;
+    zozodi::set_app_command_host(&commandHost);
     zozodi::CRefPtr<zozodi::CHttpApiServerProc> server =
         zozodi::CHttpApiServerProc::start(zozodi::deviceProfile().deviceData(), announce);
 
@@ -90,6 +102,7 @@ int main(int argc, char** argv) {
         server->requestStop();
         server.reset();
     }
+    zozodi::set_app_command_host(nullptr);
     // Threads the program started and did not end itself (self-deleting
     // workers) finish before static objects go.
     const bool threadsEnded = platform::wait_for_all_threads(5000);

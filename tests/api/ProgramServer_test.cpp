@@ -12,12 +12,14 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/wait.h"
+#include "support/json_text.h"
 #include "support/temp_dir.h"
 
 #ifdef NAV_PROGRAM
@@ -215,6 +217,72 @@ TEST(ProgramServerTest, CommandLineObjectsMergeAndOthersEndTheProgram) {
         EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << c.name << ": " << reply;
         EXPECT_EQ(waitForExit(pid), 0) << c.name;
     }
+}
+
+// The JSON body of an answer.
+Json::Value body(const std::string& reply) {
+    const size_t at = reply.find("\r\n\r\n");
+    return at == std::string::npos ? Json::Value() : navtest::parse_json(reply.substr(at + 4));
+}
+
+std::string post(int port, const std::string& command, const std::string& args) {
+    return ask(port, "POST /api/json/" + command + " HTTP/1.1\r\nContent-Length: " + std::to_string(args.size()) +
+                         "\r\n\r\n" + args);
+}
+
+// A first start as the README shows it: a program folder that does not
+// exist yet, a screen size of the user's, the server; the program says
+// that it runs and where it listens, at once, and answers as the program
+// it is (a screen of that size, no custom-button bar yet).
+TEST(ProgramServerTest, FirstHeadlessStartAnswersWithItsScreen) {
+    navtest::TempDir parent;
+    const std::string dir = (parent.path() / "nav").string();
+    const std::string out = (parent.path() / "out.txt").string();
+    const int port = freeLoopbackPort();
+    const std::string config = "{\"server\": \"127.0.0.1:" + std::to_string(port) + "\"}";
+    const char* argv[] = {NAV_PROGRAM, "--headless", "--screen", "1024x600", "--appdir", dir.c_str(), config.c_str(),
+                          nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, NAV_PROGRAM, &actions, nullptr, const_cast<char**>(argv), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    std::string reply;
+    for (int64_t end = platform::tick_count_ms() + 20000; reply.empty() && platform::tick_count_ms() < end;) {
+        reply = ask(port, "GET /api/json/zozodi.api.app.waitUntilStarted HTTP/1.1\r\n\r\n");
+        if (reply.empty()) platform::sleep_ms(20);
+    }
+    ASSERT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
+    // Printed while it runs: standard output is line-buffered.
+    const std::string printed = navtest::read_text(out);
+    EXPECT_NE(printed.find("zozodi: running headless (program folder " + dir + "); SIGTERM or Ctrl+C ends it\n"),
+              std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("zozodi: remote control on 127.0.0.1:" + std::to_string(port)), std::string::npos)
+        << printed;
+    EXPECT_EQ(printed.find("developer.props"), std::string::npos) << printed;
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    const Json::Value screen = body(post(port, "zozodi.api.app.getScreenDimensions", "{}"))["result"];
+    EXPECT_EQ(screen["pixelWidth"], 1024) << screen.toStyledString();
+    EXPECT_EQ(screen["pixelHeight"], 600) << screen.toStyledString();
+    EXPECT_GT(screen["width"].asDouble(), 0.0) << screen.toStyledString();
+    EXPECT_GT(screen["height"].asDouble(), 0.0) << screen.toStyledString();
+    EXPECT_GT(screen["dpi"].asDouble(), 0.0) << screen.toStyledString();
+
+    const Json::Value refused = body(post(port, "zozodi.api.app.addCustomButton", R"({"text":"T","buttonId":"b"})"));
+    EXPECT_EQ(refused["status"], "fail") << refused.toStyledString();
+    EXPECT_EQ(refused["error"]["code"], "internalError") << refused.toStyledString();
+    EXPECT_NE(refused["error"]["message"].asString().find("Unable to add button <b>"), std::string::npos) << refused.toStyledString();
+    EXPECT_EQ(body(post(port, "zozodi.api.app.removeCustomButton", R"({"buttonId":"b"})"))["status"], "success");
+
+    post(port, "zozodi.api.app.close", "{}");
+    EXPECT_EQ(waitForExit(pid), 0) << navtest::read_text(out);
 }
 
 }  // namespace

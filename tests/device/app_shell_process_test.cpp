@@ -130,12 +130,12 @@ void writeProgramFolder(const navtest::TempDir& dir, const std::string& deviceFi
 TEST(ShellProcess, StartsAnswersASecondStartAndSavesTheSettingsOnSigterm) {
     navtest::TempDir dir;
     writeProgramFolder(dir, R"({"Screen Size": 5, "Inet": "GPRS"})");
-    Program program({"--headless", "--appdir", dir.str()}, dir.path() / "out.txt");
+    Program program({"--headless", "--screen", "480x320", "--appdir", dir.str()}, dir.path() / "out.txt");
 
     std::optional<Picture> screen = startupScreen(dir.path());
     ASSERT_TRUE(screen);
     ASSERT_EQ(screen->width, 480);
-    ASSERT_EQ(screen->height, 272);
+    ASSERT_EQ(screen->height, 320);
     // Dark text on a light background: the screen is drawn, not blank.
     size_t dark = 0, light = 0;
     for (uint32_t p : screen->rgb) ((p & 0xFF) < 0x40 ? dark : light) += 1;
@@ -164,8 +164,8 @@ TEST(ShellProcess, StartsAnswersASecondStartAndSavesTheSettingsOnSigterm) {
         zozodi::CProfile profile;
         profile.Init(zozodi::CPath("settings.db"));
         zozodi::CDeviceInfo info(profile);
-        EXPECT_NEAR(info.m_DpiX.get(), 110.34, 0.01);  // a 480 x 272 screen of 5 inches
-        EXPECT_NEAR(info.m_DpiY.get(), 110.34, 0.01);  // a 480 x 272 screen of 5 inches
+        EXPECT_NEAR(info.m_DpiX.get(), 115.38, 0.01);  // a 480 x 320 screen of 5 inches
+        EXPECT_NEAR(info.m_DpiY.get(), 115.38, 0.01);
         zozodi::MainSettings settings(profile);
         EXPECT_EQ(settings.getInetConnectionType().str(), "GPRS");
     }
@@ -231,21 +231,20 @@ TEST(ShellProcess, HelpAndBadArgumentsPrintTheUsage) {
     struct Case {
         std::vector<std::string> args;
         int code;
+        std::string printed;
     } cases[] = {
-        {{"--help"}, 0},
-        {{"--headless", "--appdir"}, 2},
-        {{"--fullscreen"}, 2},
-        {{"--appdir", (dir.path() / "missing").string()}, 1},
+        {{"--help"}, 0, "usage: zozodi"},
+        {{"--headless", "--appdir"}, 2, "usage: zozodi"},
+        {{"--fullscreen"}, 2, "usage: zozodi"},
+        {{"--screen", "100x100"}, 2, "--screen needs WIDTHxHEIGHT"},
+        {{"--appdir", dir.write("a-file", "x").string()}, 2,
+         "zozodi: the program folder " + (dir.path() / "a-file").string() + " exists and is not a folder"},
     };
     for (const Case& c : cases) {
         Program program(c.args, dir.path() / "out.txt");
         EXPECT_EQ(program.wait(20s), c.code) << c.args[0];
         const std::string out = readFile(dir.path() / "out.txt");
-        if (c.code != 1) {
-            EXPECT_NE(out.find("usage: zozodi"), std::string::npos) << c.args[0] << ": " << out;
-        } else {
-            EXPECT_NE(out.find("cannot use the program folder"), std::string::npos) << out;
-        }
+        EXPECT_NE(out.find(c.printed), std::string::npos) << c.args[0] << ": " << out;
     }
 }
 
@@ -324,6 +323,33 @@ TEST(ShellUnderXvfb, WindowShowsTheStartupScreenOfAHeadlessRun) {
     windowed.signal(SIGTERM);
     EXPECT_EQ(headless.wait(30s), 0);
     EXPECT_EQ(windowed.wait(30s), 0) << readFile(windowDir.path() / "out.txt");
+}
+
+// The window is the screen the user asked for, and the start-up screen
+// fills it.
+TEST(ShellUnderXvfb, WindowHasTheScreenSizeAsked) {
+    if (!std::getenv("NAV_XVFB_TEST")) GTEST_SKIP() << "runs under xvfb-run only (ctest -R Shell.UnderXvfb)";
+    navtest::TempDir dir;
+    writeProgramFolder(dir, "");
+    Program windowed({"--screen", "1024x600", "--appdir", dir.str()}, dir.path() / "out.txt");
+    std::optional<Picture> own = startupScreen(dir.path());
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->width, 1024);
+    EXPECT_EQ(own->height, 600);
+
+    const std::string dump = (dir.path() / "window.xwd").string();
+    const std::string command =
+        std::string(std::getenv("NAV_XWD")) + " -silent -name 'WAYFINDORIX 5' -out '" + dump + "'";
+    std::optional<Picture> shown;
+    for (int attempt = 0; attempt < 50 && !shown; ++attempt) {
+        if (std::system(command.c_str()) == 0) shown = readXwd(dump);
+        if (!shown) std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(shown) << readFile(dir.path() / "zozodi.log");
+    EXPECT_EQ(shown->width, 1024);
+    EXPECT_EQ(shown->height, 600);
+    windowed.signal(SIGTERM);
+    EXPECT_EQ(windowed.wait(30s), 0) << readFile(dir.path() / "out.txt");
 }
 
 // A virtual X server of the test's own, on the first free display.

@@ -2,11 +2,14 @@
 // the window procedure's own messages and the wake lock.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
 #include "platform/window.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 #include "zozodi/device/AppShell.h"
 #include "zozodi/device/CPowerManager.h"
 #include "zozodi/device/CWakeLockThread.h"
@@ -49,6 +52,71 @@ TEST(ShellArguments, OptionsAndTheJsonText) {
         EXPECT_EQ(options.commandLine, c.commandLine) << label;
         EXPECT_EQ(options.headless, c.headless) << label;
         EXPECT_EQ(options.help, c.help) << label;
+    }
+}
+
+TEST(ShellArguments, ScreenSizes) {
+    struct Case {
+        std::vector<const char*> args;
+        int width, height;  // 0: refused
+    } cases[] = {
+        {{}, 800, 480},
+        {{"--screen", "1024x600"}, 1024, 600},
+        {{"--screen", "480x800"}, 480, 800},  // portrait
+        {{"--screen", "320x4096"}, 320, 4096},
+        {{"--screen", "319x480"}, 0, 0},
+        {{"--screen", "800x4097"}, 0, 0},
+        {{"--screen", "800X480"}, 0, 0},
+        {{"--screen", "800x"}, 0, 0},
+        {{"--screen", "-800x480"}, 0, 0},
+        {{"--screen", "800x480x2"}, 0, 0},
+        {{"--screen", "99999999999x480"}, 0, 0},
+        {{"--screen"}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv{"zozodi"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const std::string label = c.args.size() > 1 ? c.args[1] : "(default)";
+        ShellOptions options;
+        std::string error;
+        const bool ok = parseShellArguments(int(argv.size()), argv.data(), options, error);
+        EXPECT_EQ(ok, c.width != 0) << label;
+        if (!ok) {
+            EXPECT_NE(error.find("--screen needs WIDTHxHEIGHT"), std::string::npos) << label << ": " << error;
+            continue;
+        }
+        EXPECT_EQ(options.screenWidth, c.width) << label;
+        EXPECT_EQ(options.screenHeight, c.height) << label;
+        EXPECT_TRUE(options.commandLine.empty()) << label;
+    }
+}
+
+TEST(ShellArguments, TheProgramFolderIsCreatedPrivateWhenMissing) {
+    navtest::TempDir dir;
+    const std::string file = dir.write("a-file", "x").string();
+    struct Case {
+        std::string path;
+        const char* error;  // null: a folder afterwards
+    } cases[] = {
+        {dir.str(), nullptr},
+        {(dir.path() / "new").string(), nullptr},
+        {(dir.path() / "deeper" / "still").string(), nullptr},
+        {file, "exists and is not a folder"},
+        {file + "/below", "cannot use the program folder"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const bool ok = prepareProgramFolder(c.path, error);
+        EXPECT_EQ(ok, c.error == nullptr) << c.path;
+        if (!ok) {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            EXPECT_NE(error.find(c.path), std::string::npos) << error;
+            continue;
+        }
+        struct stat st {};
+        ASSERT_EQ(::stat(c.path.c_str(), &st), 0) << c.path;
+        EXPECT_TRUE(S_ISDIR(st.st_mode)) << c.path;
+        if (c.path != dir.str()) EXPECT_EQ(st.st_mode & 0777, 0700u) << c.path;
     }
 }
 

@@ -207,18 +207,15 @@ bool CAppAddCustomButtonCommand::readButton(const Json::Value& args, CCustomButt
     std::string text, id;
     if (!readRequiredString(args, "text", text, result)) return false;
     if (!readRequiredString(args, "buttonId", id, result)) return false;
-    if (text.empty() || id.empty()) {
-        result["code"] = "invalidArguments";
-        return false;
-    }
+    // A client learns what was wrong with every refusal.
+    if (text.empty()) return fail(result, "invalidArguments", "<text> must not be empty");
+    if (id.empty()) return fail(result, "invalidArguments", "<buttonId> must not be empty");
     button = CCustomButtonDesc();
     button.text = CString::fromBytes(text);
     button.id = CString::fromBytes(id);
     // Text that is not UTF-8 would reach the bar as an empty string.
-    if (button.text.empty() || button.id.empty()) {
-        result["code"] = "invalidArguments";
-        return false;
-    }
+    if (button.text.empty()) return fail(result, "invalidArguments", "<text> must be UTF-8 text");
+    if (button.id.empty()) return fail(result, "invalidArguments", "<buttonId> must be UTF-8 text");
     const Json::Value* insertBefore = member(args, "insertBefore");
     if (insertBefore && insertBefore->isString()) button.insertBefore = CString::fromBytes(insertBefore->asString());
     if (const Json::Value* style = member(args, "style")) readStyle(*style, button);

@@ -46,7 +46,8 @@ public:
     virtual void getScreenMetrics(float& widthMm, float& heightMm, float& dpiX, float& dpiY) = 0;
 };
 
-// Installed and removed on the main thread; null while there is none.
+// Installed by the program at start-up, before the main thread runs, and
+// removed after it has ended; null while there is none.
 void set_app_command_host(IAppCommandHost* host);
 IAppCommandHost* app_command_host();
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <mutex>
@@ -37,9 +38,6 @@ namespace zozodi {
 
 namespace {
 
-// The screen: the window's size in pixels.
-constexpr int screenWidth = 480;
-constexpr int screenHeight = 272;
 // 1 / 4.3: a 4.3-inch diagonal, when the user has chosen no density.
 constexpr double defaultInchesPerPixelDiagonal = 0.2325581292193156;
 
@@ -264,13 +262,13 @@ int AppMain(const ShellOptions& options, SingleInstance& instance) {
 
     CCEDeviceConfig& profile = deviceProfile();
     profile.setProcessControlEnabled(developerOptions().m_bProcessControl);
-    profile.setScreenSize(screenWidth, screenHeight);
+    profile.setScreenSize(options.screenWidth, options.screenHeight);
     MainSettings& settings = MainSettings::instance();
     profile.apply(settings.getDeviceName(), settings.getDeviceVariant());
 
     platform::Window_config config;
-    config.width = screenWidth;
-    config.height = screenHeight;
+    config.width = options.screenWidth;
+    config.height = options.screenHeight;
     config.title = shellWindowTitle;
     config.kind = options.headless ? platform::Window_kind::headless : platform::Window_kind::automatic;
     config.always_on_top = profile.isAlwaysOnTop();
@@ -283,6 +281,9 @@ int AppMain(const ShellOptions& options, SingleInstance& instance) {
     platform::log_printf("InitInstance(): %s window %dx%d, always on top %d",
                          window->kind() == platform::Window_kind::sdl ? "SDL" : "headless", window->width(),
                          window->height(), int(config.always_on_top));
+    if (window->kind() == platform::Window_kind::headless)
+        std::printf("zozodi: running headless (program folder %s); SIGTERM or Ctrl+C ends it\n",
+                    platform::app_directory().c_str());
     {
         std::lock_guard<std::mutex> lock(run().windowLock);
         run().window = window.get();

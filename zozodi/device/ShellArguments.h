@@ -6,8 +6,16 @@
 
 namespace zozodi {
 
+// The sides a screen may have, in pixels.
+constexpr int minScreenSide = 320;
+constexpr int maxScreenSide = 4096;
+
 struct ShellOptions {
     std::string appDir;       // --appdir DIR; empty: the executable's folder
+    // --screen WIDTHxHEIGHT: the window, which is the screen the system
+    // measures (its metrics and the density rule of "Screen Size").
+    int screenWidth = 800;
+    int screenHeight = 480;
     bool headless = false;    // --headless: no window on the display
     bool help = false;        // --help
     std::string commandLine;  // the other arguments, joined
@@ -17,5 +25,10 @@ struct ShellOptions {
 bool parseShellArguments(int argc, const char* const* argv, ShellOptions& options, std::string& error);
 
 const char* shellUsage();
+
+// Makes sure the program folder exists: a missing one is created (mode
+// 0700, with its missing parents). False with a message when the path is
+// something else than a folder or cannot be created.
+bool prepareProgramFolder(const std::string& dir, std::string& error);
 
 }  // namespace zozodi

@@ -30,7 +30,8 @@ namespace zozodi {
 struct CCustomButtonStyle {
     uint32_t flashOffMs = 0;
     uint32_t flashOnMs = 0;
-    // Default and highlighted background, text and frame colours, RGBA.
+    // Background, text and frame colours, RGBA, each default then
+    // highlighted (index 2 * kind + look).
     float colours[6][4] = {{0, 0, 0, -1}, {0, 0, 0, -1}, {0, 0, 0, -1}, {0, 0, 0, -1}, {0, 0, 0, -1}, {0, 0, 0, -1}};
     float frameWidths[2] = {-1, -1};  // default, highlighted
     float textHeights[2] = {-1, -1};

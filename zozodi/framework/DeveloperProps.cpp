@@ -77,6 +77,8 @@ bool parseDeveloperProps(std::string_view bytes, DeveloperOptions& options, std:
 bool readDeveloperProps(const char* name) {
     CPath path = getAppDirectory();
     path.append(CString(name));
+    // Most programs run without one: nothing to say about it.
+    if (!file_exists(path)) return false;
     std::unique_ptr<CFileWinCE> file = CFileWinCE::create(path, file_read);
     if (!file || !file->isOpen()) return false;
     int64_t size = file->size();

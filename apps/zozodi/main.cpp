@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
     zozodi::readDeveloperProps("developer.props");
     const zozodi::DeveloperOptions& developer = zozodi::developerOptions();
     zozodi::applyDeveloperLogOptions(developer);
+    zozodi::applyDeveloperFontOption(developer);
     navcore::navcore_init({developer.m_bGuidanceDebugMode, developer.m_bMapRenderStats});
     platform::log_printf("zozodi: starting (%d arguments)", argc - 1);
 

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <png.h>
+#include <sqlite3.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -224,6 +225,55 @@ TEST(ShellProcess, OnlyTheFirstStartIsAFirstRunAndWhatTheUserSetIsKept) {
         EXPECT_EQ(s.getTimeZoneName().str(), "Europe/Berlin");
         EXPECT_EQ(s.getView3D(), 1);  // a default the user never touched
     });
+}
+
+// Rows of the table in settings.db, read beside the running program; -1
+// while the table is not there.
+int storedRows(const std::filesystem::path& folder, const char* table) {
+    sqlite3* db = nullptr;
+    int rows = -1;
+    const std::string path = (folder / "settings.db").string();
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 1000);
+        sqlite3_stmt* statement = nullptr;
+        const std::string sql = std::string("SELECT count(*) FROM ") + table;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            rows = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+// What a run changed is saved while it runs: after the autosave period a
+// kill -9 loses nothing, and the next start is no first run.
+TEST(ShellProcess, SettingsSurviveAKillAfterTheAutosavePeriod) {
+    navtest::TempDir dir;
+    dir.write("developer.props", R"({"Usage": "Developer props", "Enable logging": true, "Enable file log": true,
+                                    "Enable console log": false, "Log flush period": 50,
+                                    "Settings autosave period": 0.2})");
+    {
+        Program program({"--headless", "--appdir", dir.str()}, dir.path() / "out.txt");
+        const auto until = std::chrono::steady_clock::now() + 60s;
+        while (readFile(dir.path() / "zozodi.log").find("CLoaderFSM::finished()") == std::string::npos &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(50ms);
+        ASSERT_NE(readFile(dir.path() / "zozodi.log").find("first run"), std::string::npos);
+        // The first run's choices reach the file without an exit.
+        while (storedRows(dir.path(), "MainSettings") < 1 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(storedRows(dir.path(), "MainSettings"), 1);
+        program.signal(SIGKILL);
+        program.wait(30s);
+    }
+    std::filesystem::rename(dir.path() / "zozodi.log", dir.path() / "first.log");
+    EXPECT_EQ(readFile(dir.path() / "first.log").find("WM_DESTROY"), std::string::npos);
+
+    startAndClose(dir, "second.log");
+    const std::string second = readFile(dir.path() / "second.log");
+    EXPECT_NE(second.find("start-up done"), std::string::npos) << second;
+    EXPECT_EQ(second.find("first run"), std::string::npos) << second;
 }
 
 TEST(ShellProcess, HelpAndBadArgumentsPrintTheUsage) {

@@ -3,10 +3,13 @@
 #include <filesystem>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "zozodi/graphics/CFontEngine.h"
 #include "zozodi/framework/DeveloperProps.h"
 
 namespace {
@@ -17,7 +20,8 @@ using zozodi::parseDeveloperProps;
 auto fields(const DeveloperOptions& o) {
     return std::tie(o.m_bGuidanceDebugMode, o.m_bMapRenderStats, o.m_bNmeaLogging, o.m_bGpxLogging, o.m_bLogging,
                     o.m_bSystemLog, o.m_bDebuggerLog, o.m_bFileLog, o.m_bConsoleLog, o.m_bLogMemoryStats,
-                    o.m_bProcessControl, o.m_nLogFlushPeriod, o.m_nLogMemoryStatsUpdatePeriod);
+                    o.m_bProcessControl, o.m_nLogFlushPeriod, o.m_nLogMemoryStatsUpdatePeriod, o.m_FontFile,
+                    o.m_SettingsAutosavePeriod);
 }
 
 TEST(DeveloperProps, FilesAndSwitches) {
@@ -66,6 +70,18 @@ TEST(DeveloperProps, FilesAndSwitches) {
              o.m_bGuidanceDebugMode = true;
              o.m_bMapRenderStats = true;
          }},
+        {"font file and autosave period",
+         R"({"Usage": "Developer props", "Font file": "/opt/fonts/Road.ttf", "Settings autosave period": 0.25})",
+         true,
+         [](DeveloperOptions& o) {
+             o.m_FontFile = "/opt/fonts/Road.ttf";
+             o.m_SettingsAutosavePeriod = 0.25;
+         }},
+        {"font file not a string, autosave periods out of range",
+         R"({"Usage": "Developer props", "Font file": 1, "Settings autosave period": 0})", true,
+         [](DeveloperOptions&) {}},
+        {"autosave period beyond a day", R"({"Usage": "Developer props", "Settings autosave period": 1e9})", true,
+         [](DeveloperOptions&) {}},
         {"text ends at a zero byte", std::string(R"({"Usage": "Developer props"})") + '\0' + "garbage", true,
          [](DeveloperOptions&) {}},
         {"text after the object", R"({"Usage": "Developer props", "Enable logging": true} x)", false,
@@ -126,6 +142,46 @@ TEST(DeveloperProps, ReadFromTheProgramFolderAndDriveTheLog) {
     EXPECT_EQ(now.flush_period_ms, 100u);
     EXPECT_EQ(now.file_path, (dir.path() / zozodi::developer_log_file).string());
     EXPECT_TRUE(std::filesystem::exists(dir.path() / zozodi::developer_log_file));
+}
+
+// "Font file" reaches the font engine; a file that is no usable font is
+// said once and DejaVu Sans draws instead of nothing.
+TEST(DeveloperProps, FontFileFallsBackToDejaVuSans) {
+    navtest::TempDir dir;
+    platform::set_app_directory(dir.str());
+    dir.write("fonts/not-a-font.ttf", "plain text, no font");
+    const std::string dejavu = zozodi::CFontEngine::kDefaultFontFile;
+    const std::string mono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+    struct Case {
+        std::string option;
+        bool taken;
+        std::string used;
+    } cases[] = {
+        {"", true, dejavu},
+        {mono, true, mono},
+        {(dir.path() / "missing.ttf").string(), false, dejavu},
+        {(dir.path() / "fonts" / "not-a-font.ttf").string(), false, dejavu},
+        {"fonts\\not-a-font.ttf", false, dejavu},  // a device path, in the program folder
+        {dir.str(), false, dejavu},                   // a folder
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        zozodi::CFontEngine::setFontFile(zozodi::CString("/elsewhere.ttf"));
+        DeveloperOptions options;
+        options.m_FontFile = c.option;
+        navtest::LogCapture log;
+        EXPECT_EQ(zozodi::applyDeveloperFontOption(options), c.taken);
+        EXPECT_EQ(zozodi::CFontEngine::getFontFile().str(), c.used);
+        const std::vector<std::string> lines = log.lines();
+        if (c.taken) {
+            EXPECT_TRUE(lines.empty());
+        } else {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].find("Font file "), std::string::npos) << lines[0];
+            EXPECT_NE(lines[0].find("texts are drawn with " + dejavu), std::string::npos) << lines[0];
+        }
+    }
+    zozodi::CFontEngine::setFontFile(zozodi::CString());
 }
 
 }  // namespace

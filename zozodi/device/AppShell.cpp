@@ -110,6 +110,8 @@ void windowProcedureImpl(platform::Window& window, const platform::Window_messag
         case platform::wm_paint: CBaseApp::SetNeedsDisplay(); break;
         case platform::wm_close: closeApplication(); break;
         case platform::wm_destroy:
+            // The last save is this one.
+            CProfile::instance().setAutosavePeriod(-1);
             if (!CProfile::instance().saveAll()) platform::log_printf("WndProc(): the settings could not all be saved");
             platform::log_printf("WndProc(): WM_DESTROY, settings saved");
             window.destroy();
@@ -259,6 +261,9 @@ const char* aboutText() {
 
 int AppMain(const ShellOptions& options, SingleInstance& instance) {
     CBaseApp::Create();
+    // Changed settings reach settings.db while the program runs, not only
+    // at an orderly exit.
+    CProfile::instance().setAutosavePeriod(float(developerOptions().m_SettingsAutosavePeriod));
 
     CCEDeviceConfig& profile = deviceProfile();
     profile.setProcessControlEnabled(developerOptions().m_bProcessControl);

@@ -11,6 +11,7 @@
 #include "platform/log.h"
 #include "zozodi/base/CFileWinCE.h"
 #include "zozodi/base/FileSystem.h"
+#include "zozodi/graphics/CFontEngine.h"
 #include "zozodi/base/JsonReader.h"
 
 namespace zozodi {
@@ -71,6 +72,11 @@ bool parseDeveloperProps(std::string_view bytes, DeveloperOptions& options, std:
     takeBool(root, "Enable log memory stats", options.m_bLogMemoryStats);
     takeInt(root, "Log flush period", options.m_nLogFlushPeriod);
     takeInt(root, "Log memory stats update period", options.m_nLogMemoryStatsUpdatePeriod);
+    if (const Json::Value& font = root["Font file"]; font.isString()) options.m_FontFile = font.asString();
+    // Only a period a timer can keep: from a millisecond to a day.
+    if (const Json::Value& period = root["Settings autosave period"];
+        period.isNumeric() && period.asDouble() >= 0.001 && period.asDouble() <= 86400.0)
+        options.m_SettingsAutosavePeriod = period.asDouble();
     return true;
 }
 
@@ -115,6 +121,10 @@ void applyDeveloperLogOptions(const DeveloperOptions& options) {
     }
     log.flush_period_ms = options.m_nLogFlushPeriod > 0 ? static_cast<unsigned>(options.m_nLogFlushPeriod) : 0;
     platform::configure_log(log);
+}
+
+bool applyDeveloperFontOption(const DeveloperOptions& options) {
+    return CFontEngine::useFontFile(CString::fromBytes(options.m_FontFile));
 }
 
 }  // namespace zozodi

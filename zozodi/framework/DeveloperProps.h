@@ -26,6 +26,12 @@ struct DeveloperOptions {
     bool m_bProcessControl = false;
     int32_t m_nLogFlushPeriod = 2500;    // "Log flush period", ms
     int32_t m_nLogMemoryStatsUpdatePeriod = 1000;  // "Log memory stats update period", ms
+    // "Font file": the one font every text is drawn with; empty: DejaVu Sans.
+    // A path starting with '/' is a Linux path, any other a device path.
+    std::string m_FontFile;
+    // "Settings autosave period", seconds: how often changed settings are
+    // saved while the program runs (tests shorten it).
+    double m_SettingsAutosavePeriod = 120.0;
 };
 
 // The process-wide switches.
@@ -48,5 +54,10 @@ constexpr const char* developer_log_file = "zozodi.log";
 // console (stderr), the file and its flush period. The system and debugger
 // logs have no writer here.
 void applyDeveloperLogOptions(const DeveloperOptions& options);
+
+// Hands "Font file" to the font engine. A file that cannot be opened as a
+// scalable font is logged in one line and DejaVu Sans is used instead;
+// false then.
+bool applyDeveloperFontOption(const DeveloperOptions& options);
 
 }  // namespace zozodi

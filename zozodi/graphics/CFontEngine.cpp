@@ -103,6 +103,29 @@ void CFontEngine::setFontFile(const CString& path) {
     fontFileSetting() = path.empty() ? CString(kDefaultFontFile) : path;
 }
 
+bool CFontEngine::useFontFile(const CString& path) {
+    if (path.empty()) {
+        setFontFile(path);
+        return true;
+    }
+    const std::string native = nativeFontPath(path);
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    FT_Error error = FT_Init_FreeType(&library);
+    if (error == 0) error = FT_New_Face(library, native.c_str(), 0, &face);
+    const bool scalable = error == 0 && (face->face_flags & FT_FACE_FLAG_SCALABLE);
+    if (face) FT_Done_Face(face);
+    if (library) FT_Done_FreeType(library);
+    if (scalable) {
+        setFontFile(path);
+        return true;
+    }
+    platform::log_printf("Font file %s %s; texts are drawn with %s", native.c_str(),
+                         error != 0 ? "cannot be opened as a font" : "is not a scalable font", kDefaultFontFile);
+    setFontFile(CString());
+    return false;
+}
+
 CString CFontEngine::getFontFile() {
     std::lock_guard<std::mutex> lock(g_FontFileMutex);
     return fontFileSetting();

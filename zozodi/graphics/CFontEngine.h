@@ -44,6 +44,10 @@ public:
     // option). A path starting with '/' is a Linux path; any other is a
     // device path. The default is DejaVu Sans from fonts-dejavu-core.
     static void setFontFile(const CString& path);
+    // setFontFile for a file that must open as a scalable font: one that
+    // does not is logged in one line and the default is used instead
+    // (false then). An empty path is the default.
+    static bool useFontFile(const CString& path);
     static CString getFontFile();
     static constexpr const char* kDefaultFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 

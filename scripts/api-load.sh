@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Load test of the remote-control server: builds the program in Release,
-# starts it with the server on loopback and runs wrk against
+# starts an instance of its own (a temporary program folder, not a program
+# that is already running) with the server on loopback and runs wrk against
 # zozodi.api.events.currentTimestamp (as many connections as the server has
 # request slots), then closes the program through the API.
 #

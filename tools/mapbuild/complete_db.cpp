@@ -1,5 +1,10 @@
 #include "mapbuild/complete_db.h"
 
+#include <json/reader.h>
+#include <json/writer.h>
+#include <sstream>
+#include <stdexcept>
+
 #include "mapbuild/gist_tree_builder.h"
 #include "mapbuild/path_index.h"
 #include "navcore/store2/gist/bt_ext.h"
@@ -7,14 +12,38 @@
 
 namespace mapbuild {
 
+namespace {
+
+// The metadata text with the graph's descriptor added.
+std::string metadata_with_graph(const std::string& text, const navcore::Routing_graph_descriptor& graph) {
+    Json::Value metadata;
+    Json::CharReaderBuilder reader;
+    std::string errors;
+    std::istringstream in(text);
+    if (!Json::parseFromStream(reader, in, &metadata, &errors) || !metadata.isObject())
+        throw std::invalid_argument("a database with a routing graph needs metadata that is a JSON object");
+    metadata[navcore::routing_graph_member] = navcore::routing_graph_descriptor_json(graph);
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    return Json::writeString(writer, metadata);
+}
+
+}  // namespace
+
 Built_database build_database(const Database_spec& spec) {
-    Built_database db{make_metadata_db(spec.metadata_json, spec.page_size), {}, {}};
+    // With a graph the metadata is written last, once the graph's pages are
+    // known; a one-page stand-in holds page 1 meanwhile.
+    Built_database db{make_metadata_db(spec.graph ? "{}" : spec.metadata_json, spec.page_size), {}, {}, {}};
     db.written = write_map(db.image, spec.content, spec.options);
     build_path_index(db.image, db.written);
     db.keywords = build_keyword_index(db.image, spec.content, db.written, spec.vocabulary, spec.keywords);
     build_btree(db.image, navcore::Store2_pager::default_source_id_map_btree_root_page_index, navcore::bt_int64_ext,
                 {});
     write_packed_metadata(db.image, encode_packed_metadata(spec.vocabulary));
+    if (spec.graph) {
+        db.graph = write_routing_graph(db.image, *spec.graph);
+        db.image.write_metadata(metadata_with_graph(spec.metadata_json, db.graph->descriptor), 1);
+    }
     return db;
 }
 

@@ -1,5 +1,6 @@
 #include "mapbuild/db_image.h"
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
@@ -61,6 +62,8 @@ std::vector<uint32_t> Db_image::write_metadata(const std::string& text, uint32_t
         set_page_kind(chain[i], Store2_page::tag_metadata);
         size_t offset = i * payload;
         size_t take = std::min<size_t>(payload, text.size() - offset);
+        // A page written before (a rewritten chain) keeps no old text.
+        std::fill(p + Store2_page::header_size, p + page_size_, 0);
         bool last = i + 1 == chain.size();
         navcore::store_u32le(p + Store2_page::metadata_next_offset,
                              last ? 0 : navcore::make_page_ref(navcore::default_ext_db_index, chain[i + 1]));

@@ -6,6 +6,7 @@
 #include "navcore/store2/gist/rt_ext.h"
 #include "navcore/store2/store_pager.h"
 #include "platform/clock.h"
+#include "platform/log.h"
 
 namespace navcore {
 namespace {
@@ -13,6 +14,22 @@ namespace {
 // An open that fails raises the tree's own text.
 void check_open(bool ok, const char* text) {
     if (!ok) navcore_assertion_failed(text, __FILE__, __LINE__);
+}
+
+std::optional<Routing_graph_descriptor> read_graph(Store2_pager& pager, uint32_t db_slot) {
+    Shared_ptr<Json::Value> metadata = pager.metadata(db_slot);
+    Routing_graph_descriptor graph;
+    std::string error;
+    if (!metadata) return std::nullopt;
+    switch (read_routing_graph_descriptor(*metadata, graph, error)) {
+    case Graph_descriptor_status::present: return graph;
+    case Graph_descriptor_status::malformed:
+        platform::log_printf("Db_indexes: database %u has no routing graph: its descriptor is malformed (%s)", db_slot,
+                             error.c_str());
+        return std::nullopt;
+    case Graph_descriptor_status::absent: break;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -25,6 +42,7 @@ Db_indexes::Db_indexes(Store2_pager& pager, uint32_t db_slot)
       pager_(pager),
       db_slot_(db_slot),
       dataset_page_(make_page_id(db_slot, dataset_page_index)) {
+    routing_graph_ = read_graph(pager_, db_slot_);
     dataset_page_data_ = pager_.pin_page(dataset_page_);
     try {
         for (Gist_index* tree : {&rtree_, &keyword_btree_, &parent_keyword_btree_, &source_id_map_btree_})

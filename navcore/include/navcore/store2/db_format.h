@@ -79,6 +79,7 @@ public:
     static constexpr uint32_t tag_hierarchy = 4;
     static constexpr uint32_t tag_metadata = 5;
     static constexpr uint32_t tag_packed_metadata = 6;
+    static constexpr uint32_t tag_routing_graph = 7;
     // Offsets of the kind-specific words.
     static constexpr uint32_t metadata_next_offset = 8;
     static constexpr uint32_t metadata_count_offset = 12;

@@ -7,10 +7,16 @@
 // These handles name the trees; a search that pins pages runs on a handle
 // of its own (Gist_index::open with the same root and extension), so that
 // searches on several threads never unpin each other's pages.
+//
+// The record also keeps the database's routing-graph descriptor, read from
+// its metadata: none when the database has no graph or its descriptor is
+// malformed (logged). Its ranges are checked by whoever binds the graph.
 #include <cstdint>
+#include <optional>
 
 #include "navcore/store2/gist/gist_index.h"
 #include "navcore/store2/page_id.h"
+#include "navcore/store2/routing_graph_format.h"
 
 namespace navcore {
 
@@ -30,6 +36,7 @@ public:
     uint32_t db_slot() const { return db_slot_; }
     // Whether page 5 holds a search-tree node (tag 2).
     bool parent_keyword_btree_available();
+    const std::optional<Routing_graph_descriptor>& routing_graph() const { return routing_graph_; }
 
     Gist_index rtree_;
     Gist_index keyword_btree_;
@@ -43,6 +50,7 @@ private:
     uint32_t db_slot_;
     Page_id dataset_page_;
     uint8_t* dataset_page_data_ = nullptr;
+    std::optional<Routing_graph_descriptor> routing_graph_;
 };
 
 }  // namespace navcore

@@ -17,7 +17,11 @@
 namespace navcore {
 
 class Global_dataset;
+class Jam_table_ref;
+class Route_manager;
+class Route_nav;
 class Route_nav_fix;
+class Router;
 class Store2_pager;
 
 // Dots per inch of the screen in both directions until the device says
@@ -36,12 +40,23 @@ struct Env {
     Shared_ptr<Store2_pager> pager;
     // Route guidance's position history; null while guidance has none.
     Shared_ptr<Route_nav_fix> nav_fix;
+    // The holder of the current jam table, the routing front, the route
+    // request queue and route guidance; null until their owners set them.
+    Shared_ptr<Jam_table_ref> jam_table_ref;
+    Shared_ptr<Router> router;
+    Shared_ptr<Route_manager> route_manager;
+    Shared_ptr<Route_nav> route_nav;
 
     String platform_type;  // get_platform_type()
     String oem_info;       // get_oem_info()
     int platform_kind = 3;
     int memory_division_reserve = 0x100000;
     int cache_reserve = 0x200000;  // kept free by the memory watcher's budget
+    // Routing (and the rule engine) may be used; cleared when the rule
+    // engine cannot start.
+    bool routing_enabled = true;
+    // Guidance may start its thread; set once its message sinks are linked.
+    bool guidance_thread_enabled = false;
     bool guidance_debug_mode = false;
     bool map_render_stats = false;
     int x_resolution = default_screen_dpi;

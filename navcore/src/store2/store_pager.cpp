@@ -449,6 +449,15 @@ void Store2_pager::unpin_page(Page_id page, bool discard, uint32_t time) {
     if (ps.ref_count == 0 && !ps.dirty) release_page(ps, discard);
 }
 
+bool Store2_pager::is_page_loaded(Page_id page) {
+    page = qualify_page_id(page);
+    Mutex_hold guard(*this);
+    // A lookup only: page_state() would make a state for every page asked.
+    auto it = pages_.find(page);
+    if (it == pages_.end()) return false;
+    return it->second.buffer || !it->second.weak_buffer.expired();
+}
+
 void Store2_pager::release_page(Page_state& ps, bool discard) {
     if (!ps.buffer) return;
     if (ps.dirty) {

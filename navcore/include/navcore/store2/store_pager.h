@@ -109,6 +109,9 @@ public:
     uint8_t* pin_page(Page_id page, bool write = false, Txn_id txn = invalid_txn_id);
     // `discard` drops the buffer instead of queueing it in the cache.
     void unpin_page(Page_id page, bool discard, uint32_t time);
+    // Whether the page's bytes are in memory: pinned, or unpinned and still
+    // waiting in the cache manager's queue (a pin then reads no file).
+    bool is_page_loaded(Page_id page);
 
     // A bare page index (at most 0xFFFFFF) gets the thread's current slot.
     Page_id qualify_page_id(Page_id page);

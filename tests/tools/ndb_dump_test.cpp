@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <json/writer.h>
 #include <sstream>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "mapbuild/db_image.h"
 #include "mapbuild/scene.h"
 #include "navcore/store2/db_format.h"
+#include "navcore/store2/routing_graph_format.h"
 #include "support/command_run.h"
 #include "support/temp_dir.h"
 
@@ -112,6 +114,43 @@ TEST(NdbDump, ListsTheTablesOfAGeneratedMap) {
                              "tags: 2\n  0 City (flags 0x4)\n    en_US: \"city\"\n    RU_ru: \"город\"\n    layer admin:city\n"})
         EXPECT_TRUE(has(r.out, line)) << line << "\n" << r.out;
     EXPECT_NE(run_dump(file, "--tables --tables ").status, 0);
+}
+
+TEST(NdbDump, PrintsTheRoutingGraphOrSaysThereIsNone) {
+    navtest::TempDir dir;
+    mapbuild::Database_spec spec;
+    spec.metadata_json = R"({"props": {"map-id": "graph"}})";
+    mapbuild::Graph_spec& g = spec.graph.emplace();
+    for (int i = 0; i < 3; ++i) g.vertices.push_back({{100 * i, -7}, false});
+    g.edges.push_back({0, 1, 0x1000000000000042ull, 9001, 0x8003, 14, 250});
+    g.edges.push_back({1, 2, 0x1000000000000043ull, 9002, 0x0001, 20, 120});
+    mapbuild::Built_database db = mapbuild::build_database(spec);
+    uint32_t vertex_page = db.graph->vertex_pages[0];
+    Dump_run r = run_dump(dir.write("graph.ndb", db.image.bytes()).string(), "--graph ");
+    EXPECT_EQ(r.status, 0) << r.out;
+    char first_page[64];
+    snprintf(first_page, sizeof first_page, "  vertices: first page 0x%08X (page %u)", 0x4000000u | vertex_page,
+             vertex_page);
+    for (std::string line : {std::string(first_page), std::string("count 3, page size 8192\n"),
+                             std::string("vertex count: 3\nedge count: 2\n"),
+                             std::string("vertex 1: edges end 2, x 100, y -7\n"),
+                             std::string("edge 0: road 0x1000000000000042, source id 9001, target 1, flags 0x8003 "
+                                         "(layer 3), base speed 14 m/s, length 250 m\n")})
+        EXPECT_TRUE(has(r.out, line)) << line << "\n" << r.out;
+
+    Dump_run none = run_dump(dir.write("plain.ndb", mapbuild::make_metadata_db("{}").bytes()).string(), "--graph ");
+    EXPECT_EQ(none.status, 0) << none.out;
+    EXPECT_TRUE(has(none.out, "routing graph: none")) << none.out;
+
+    // A descriptor whose edges lie beyond the end of the file.
+    Json::Value metadata;
+    metadata["routing-graph"] = navcore::routing_graph_descriptor_json(db.graph->descriptor);
+    metadata["routing-graph"]["edges"]["last-page"] = 0x4000000u | 500;
+    db.image.write_metadata(Json::writeString(Json::StreamWriterBuilder(), metadata), 1);
+    Dump_run damaged = run_dump(dir.write("damaged.ndb", db.image.bytes()).string(), "--graph ");
+    EXPECT_NE(damaged.status, 0);
+    EXPECT_TRUE(has(damaged.out, "damaged routing graph descriptor: edges: pages beyond the end of the file"))
+        << damaged.out;
 }
 
 }  // namespace

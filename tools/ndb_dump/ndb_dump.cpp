@@ -16,9 +16,11 @@
 #include "navcore/engine_file.h"
 #include "navcore/errors.h"
 #include "navcore/shared_ptr.h"
+#include "navcore/router/road_graph.h"
 #include "navcore/store2/db_format.h"
 #include "navcore/store2/gist/gist_node.h"
 #include "navcore/store2/global_dataset.h"
+#include "navcore/store2/routing_graph_format.h"
 #include "navcore/store2/store_pager.h"
 #include "platform/log.h"
 
@@ -32,12 +34,13 @@ const char* tag_name(uint32_t tag) {
     case navcore::Store2_page::tag_hierarchy: return "hierarchy";
     case navcore::Store2_page::tag_metadata: return "metadata";
     case navcore::Store2_page::tag_packed_metadata: return "packed metadata";
+    case navcore::Store2_page::tag_routing_graph: return "routing graph";
     default: return "unknown";
     }
 }
 
 int usage() {
-    fprintf(stderr, "usage: ndb-dump [--tables] FILE\n");
+    fprintf(stderr, "usage: ndb-dump [--tables | --graph] FILE\n");
     return 2;
 }
 
@@ -163,11 +166,57 @@ void print_tables(const navcore::Dataset_tables& t, uint32_t db) {
     }
 }
 
+void print_vector(const char* name, const navcore::Graph_vector_desc& d) {
+    printf("%s: first page 0x%08X (page %u), last page 0x%08X (page %u), count %u, page size %u\n", name,
+           d.first_page, navcore::page_ref_page_index(d.first_page), d.last_page,
+           navcore::page_ref_page_index(d.last_page), d.count, d.page_size);
+}
+
+// The descriptor and the first records; 1 when the descriptor does not fit
+// the file or a graph page cannot be read.
+int print_graph(navcore::Store2_pager& pager, uint32_t db, const std::string& path) {
+    constexpr uint32_t shown = 5;
+    navcore::Routing_graph_descriptor d;
+    std::string error;
+    switch (navcore::read_routing_graph_descriptor(*pager.metadata(db), d, error)) {
+    case navcore::Graph_descriptor_status::absent:
+        printf("routing graph: none\n");
+        return 0;
+    case navcore::Graph_descriptor_status::malformed:
+        fprintf(stderr, "ndb-dump: %s: damaged routing graph descriptor: %s\n", path.c_str(), error.c_str());
+        return 1;
+    case navcore::Graph_descriptor_status::present: break;
+    }
+    printf("routing graph:\n");
+    print_vector("  vertices", d.vertices);
+    print_vector("  edges", d.edges);
+    error = navcore::check_routing_graph_descriptor(d, pager.page_count(db));
+    if (!error.empty()) {
+        fprintf(stderr, "ndb-dump: %s: damaged routing graph descriptor: %s\n", path.c_str(), error.c_str());
+        return 1;
+    }
+    navcore::Road_graph graph(pager, db, d);
+    printf("vertex count: %u\nedge count: %u\n", graph.vertex_count(), graph.edge_count());
+    for (uint32_t v = 0; v < graph.vertex_count() && v < shown; ++v) {
+        navcore::Vertex_record r = graph.vertex(v);
+        printf("vertex %u: edges end %u, x %d, y %d\n", v, r.end, r.x, r.y);
+    }
+    for (uint32_t e = 0; e < graph.edge_count() && e < shown; ++e) {
+        navcore::Edge_ref r = graph.edge(e);
+        printf("edge %u: road 0x%016llX, source id %llu, target %u, flags 0x%04X (layer %u), base speed %u m/s, "
+               "length %u m\n",
+               e, static_cast<unsigned long long>(r.stored_road_id()), static_cast<unsigned long long>(r.source_id()),
+               r.target(), r.flags(), r.layer(), r.base_speed(), r.length());
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     bool tables = argc == 3 && std::string(argv[1]) == "--tables";
-    if (!tables && argc != 2) return usage();
+    bool graph = argc == 3 && std::string(argv[1]) == "--graph";
+    if (!tables && !graph && argc != 2) return usage();
     const char* name = argv[argc - 1];
     if (name[0] == '-') return usage();
     // The engine resolves relative paths against the program folder; a
@@ -193,6 +242,7 @@ int main(int argc, char** argv) {
             print_tables(*dataset.tables(), db);
             return 0;
         }
+        if (graph) return print_graph(pager, db, path);
     } catch (const std::exception& e) {
         fprintf(stderr, "ndb-dump: %s: damaged database: %s\n", path.c_str(), e.what());
         return 1;

@@ -154,6 +154,26 @@ TEST(LoopbackHttpServer, StaysWithinItsLimits) {
     EXPECT_EQ(exchange(small.port(), "POST / HTTP/1.1\r\nContent-Length: 500\r\n\r\n" + std::string(500, 'x')).substr(0, 12),
               "HTTP/1.1 413");
     EXPECT_EQ(small.requestCount(), 0u);
+
+    // One connection at a time: while a silent answer holds it, the next
+    // is closed unanswered; once it has ended, connections are served again.
+    LoopbackHttpServer single({.maxConnections = 1});
+    ScriptedReply silent;
+    silent.noReply = true;
+    single.script("/silent", silent);
+    const int held = connectTo(single.port());
+    const std::string request = "GET /silent HTTP/1.1\r\n\r\n";
+    send(held, request.data(), request.size(), MSG_NOSIGNAL);
+    ASSERT_TRUE(single.waitForRequests(1, 10s));
+    EXPECT_EQ(exchange(single.port(), "GET / HTTP/1.1\r\n\r\n"), "");
+    close(held);
+    std::string reply;
+    for (int i = 0; i < 500 && reply.empty(); ++i) {
+        reply = exchange(single.port(), "GET / HTTP/1.1\r\n\r\n");
+        if (reply.empty()) std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(reply.substr(0, 12), "HTTP/1.1 404");
+    EXPECT_EQ(single.requestCount(), 2u);
 }
 
 TEST(LoopbackHttpServer, EndingTheServerReleasesAClientItKeepsWaiting) {

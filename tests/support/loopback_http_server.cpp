@@ -282,7 +282,7 @@ LoopbackHttpServer::~LoopbackHttpServer() {
     stop();
     acceptor_.join();
     // The acceptor has ended: no worker is added any more.
-    for (std::thread& worker : workers_) worker.join();
+    for (Worker& worker : workers_) worker.thread.join();
     if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
@@ -323,13 +323,14 @@ void LoopbackHttpServer::acceptLoop() {
             const int fd = ::accept4(listenFds_[i], nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0) continue;
             std::lock_guard<std::mutex> lock(mutex_);
-            if (connections_ >= limits_.maxConnections) {
+            reapWorkers();
+            if (workers_.size() >= limits_.maxConnections) {
                 ::close(fd);
                 continue;
             }
             ++connections_;
-            const uint16_t port = ports_[i];
-            workers_.emplace_back([this, fd, port] { serve(fd, port); });
+            Worker& worker = workers_.emplace_back();
+            worker.thread = std::thread([this, fd, port = ports_[i], &worker] { serve(fd, port, worker); });
         }
     }
     // The run time is over (or the destructor came): every wait ends, and
@@ -338,9 +339,23 @@ void LoopbackHttpServer::acceptLoop() {
     for (int fd : listenFds_) ::close(fd);
 }
 
-void LoopbackHttpServer::serve(int fd, uint16_t port) {
-    Connection connection(*this, fd, port);
-    connection.run();
+void LoopbackHttpServer::serve(int fd, uint16_t port, Worker& worker) {
+    {
+        Connection connection(*this, fd, port);
+        connection.run();
+    }
+    worker.done = true;
+}
+
+void LoopbackHttpServer::reapWorkers() {
+    for (auto w = workers_.begin(); w != workers_.end();) {
+        if (!w->done) {
+            ++w;
+            continue;
+        }
+        w->thread.join();
+        w = workers_.erase(w);
+    }
 }
 
 std::optional<ScriptedReply> LoopbackHttpServer::replyFor(const RecordedRequest& request) {

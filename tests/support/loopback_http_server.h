@@ -6,15 +6,18 @@
 //
 // Every connection carries one request and is closed after its answer.
 // Each connection runs on a thread of its own, so a reply that drips or
-// never comes holds up nothing else. The server is bounded: it takes at most
-// `maxRequests` requests and `maxConnections` connections, stops by itself
-// after `maxRunTime`, and its destructor wakes every wait, closes every
-// connection and joins every thread, so a failing test never hangs on it.
+// never comes holds up nothing else. The server is bounded: it answers at
+// most `maxRequests` requests (later ones get a 503), serves at most
+// `maxConnections` connections at once (more are closed unanswered), stops
+// by itself after `maxRunTime`, and its destructor wakes every wait, closes
+// every connection and joins every thread, so a failing test never hangs on
+// it.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -112,6 +115,7 @@ public:
 
     std::vector<RecordedRequest> requests() const;
     size_t requestCount() const;
+    // Connections accepted so far.
     size_t connectionCount() const;
     // Body bytes sent over all connections so far.
     uint64_t bodyBytesSent() const { return bodyBytesSent_.load(); }
@@ -125,9 +129,15 @@ private:
         size_t next = 0;
     };
     class Connection;
+    struct Worker {
+        std::thread thread;
+        std::atomic<bool> done{false};
+    };
 
     void acceptLoop();
-    void serve(int fd, uint16_t port);
+    void serve(int fd, uint16_t port, Worker& worker);
+    // Joins the workers whose connection has ended; under mutex_.
+    void reapWorkers();
     // Pauses up to `ms`; false when the server is stopping.
     bool pause(std::chrono::milliseconds ms) const;
     void stop();
@@ -147,7 +157,7 @@ private:
     std::map<std::string, Script> scripts_;
     Handler handler_;
     size_t connections_ = 0;
-    std::vector<std::thread> workers_;
+    std::list<Worker> workers_;  // nodes stay put while their thread runs
     std::thread acceptor_;
 };
 

@@ -27,6 +27,7 @@ TEST(HttpReplyHeaders, TheFinalResponsesContentType) {
         {"longer name", "HTTP/1.1 200 OK\r\nContent-Types: a/1\r\nX-Content-Type: a/2\r\n\r\n", ""},
         {"bare line feeds", "HTTP/1.1 200 OK\nContent-Type: a/b\n\n", "a/b"},
         {"cut at the end", "HTTP/1.1 200 OK\r\nContent-Type: a/b", "a/b"},
+        {"stray carriage return", "HTTP/1.1 200 OK\r\nContent-Type: a/b\rX: 1\r\n\r\n", "a/b"},
         {"empty value", "HTTP/1.1 200 OK\r\nContent-Type:\r\n\r\n", ""},
         {"no status line", "Content-Type: a/b\r\n", "a/b"},
         {"nothing", "", ""},

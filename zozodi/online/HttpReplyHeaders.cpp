@@ -33,7 +33,8 @@ std::string_view headerValue(std::string_view lines, std::string_view name) {
             continue;
         line.remove_prefix(name.size() + 1);
         while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-        return line;
+        // A stray CR ends the value too: it never carries a line break.
+        return line.substr(0, line.find('\r'));
     }
     return {};
 }

@@ -13,8 +13,8 @@ namespace zozodi {
 std::string_view finalResponseHeaders(std::string_view headers);
 
 // The value of the first header line named `name` (letter case ignored) in
-// `lines`: blanks after the colon skipped, cut at the line end, otherwise as
-// sent. Empty when there is none.
+// `lines`: blanks after the colon skipped, cut at the line end (or a stray
+// CR), otherwise as sent. Empty when there is none.
 std::string_view headerValue(std::string_view lines, std::string_view name);
 
 }  // namespace zozodi

@@ -7,6 +7,9 @@
 #include <fcntl.h>
 #include <png.h>
 #include <sqlite3.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -398,6 +401,107 @@ TEST(ShellUnderXvfb, WindowHasTheScreenSizeAsked) {
     ASSERT_TRUE(shown) << readFile(dir.path() / "zozodi.log");
     EXPECT_EQ(shown->width, 1024);
     EXPECT_EQ(shown->height, 600);
+    windowed.signal(SIGTERM);
+    EXPECT_EQ(windowed.wait(30s), 0) << readFile(dir.path() / "out.txt");
+}
+
+// Types keys into the top-level window of that name on the test's X
+// server, as a keyboard would (the program's window has no other input).
+class XKeyboard {
+public:
+    explicit XKeyboard(const char* windowName) : display_(XOpenDisplay(nullptr)) {
+        if (!display_) return;
+        for (int attempt = 0; attempt < 100 && !window_; ++attempt) {
+            window_ = find(DefaultRootWindow(display_), windowName);
+            if (!window_) std::this_thread::sleep_for(50ms);
+        }
+    }
+    ~XKeyboard() {
+        if (display_) XCloseDisplay(display_);
+    }
+    bool ready() const { return window_ != 0; }
+    void key(KeySym symbol, bool down) {
+        XKeyEvent e{};
+        e.type = down ? KeyPress : KeyRelease;
+        e.display = display_;
+        e.window = window_;
+        e.root = DefaultRootWindow(display_);
+        e.same_screen = True;
+        e.keycode = XKeysymToKeycode(display_, symbol);
+        XSendEvent(display_, window_, True, down ? KeyPressMask : KeyReleaseMask, reinterpret_cast<XEvent*>(&e));
+        XFlush(display_);
+    }
+    void press(KeySym symbol) {
+        key(symbol, true);
+        key(symbol, false);
+    }
+
+private:
+    Window find(Window parent, const char* name) {
+        char* own = nullptr;
+        if (XFetchName(display_, parent, &own) && own) {
+            const bool same = std::string(own) == name;
+            XFree(own);
+            if (same) return parent;
+        }
+        Window root = 0, up = 0, *children = nullptr;
+        unsigned count = 0;
+        Window found = 0;
+        if (XQueryTree(display_, parent, &root, &up, &children, &count)) {
+            for (unsigned i = 0; i < count && !found; ++i) found = find(children[i], name);
+            if (children) XFree(children);
+        }
+        return found;
+    }
+
+    Display* display_;
+    Window window_ = 0;
+};
+
+// The program's own picture of its window once it differs from `before`
+// (or equals it, with `same`), within 20 s.
+std::optional<Picture> screenWhen(const std::filesystem::path& folder, const Picture& before, bool same) {
+    std::optional<Picture> now;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string reply = zozodi::SingleInstance::send(folder.string(), "screenshot", 10000);
+        if (reply.rfind("ok ", 0) == 0) now = readPng(reply.substr(3));
+        if (now && (differingPixels(*now, before) == 0) == same) return now;
+        std::this_thread::sleep_for(200ms);
+    }
+    return std::nullopt;
+}
+
+// The X server here has no message system for SDL's message box: Ctrl+A
+// shows the program's own box in its window, and Enter closes it.
+TEST(ShellUnderXvfb, AboutBoxIsDrawnInTheWindowWithoutAMessageBox) {
+    if (!std::getenv("NAV_XVFB_TEST")) GTEST_SKIP() << "runs under xvfb-run only (ctest -R Shell.UnderXvfb)";
+    navtest::TempDir dir;
+    writeProgramFolder(dir, "");
+    Program windowed({"--appdir", dir.str()}, dir.path() / "out.txt");
+    std::optional<Picture> start = startupScreen(dir.path());
+    ASSERT_TRUE(start);
+    for (int i = 0; i < 100 && readFile(dir.path() / "zozodi.log").find("start-up done") == std::string::npos; ++i)
+        std::this_thread::sleep_for(50ms);
+
+    XKeyboard keyboard("WAYFINDORIX 5");
+    ASSERT_TRUE(keyboard.ready());
+    keyboard.key(XK_Control_L, true);
+    keyboard.press(XK_a);
+    keyboard.key(XK_Control_L, false);
+    std::optional<Picture> about = screenWhen(dir.path(), *start, false);
+    ASSERT_TRUE(about) << readFile(dir.path() / "zozodi.log");
+    const std::string log = readFile(dir.path() / "zozodi.log");
+    EXPECT_NE(log.find("the system's message box failed"), std::string::npos) << log;
+    EXPECT_NE(log.find("About box drawn in the window"), std::string::npos) << log;
+    // The box and its frame stand in the middle; the shade lies around it.
+    const uint32_t centre = about->rgb[size_t(about->height / 2) * about->width + about->width / 2];
+    const uint32_t corner = about->rgb[5 * size_t(about->width) + 5];
+    EXPECT_NE(centre, corner);
+
+    keyboard.press(XK_Return);
+    EXPECT_TRUE(screenWhen(dir.path(), *start, true)) << readFile(dir.path() / "zozodi.log");
+    EXPECT_NE(readFile(dir.path() / "zozodi.log").find("About box closed"), std::string::npos);
+
     windowed.signal(SIGTERM);
     EXPECT_EQ(windowed.wait(30s), 0) << readFile(dir.path() / "out.txt");
 }

@@ -128,7 +128,12 @@ protected:
         window = platform::create_window(config, shellWindowProcedure);
         ASSERT_TRUE(window);
     }
-    void TearDown() override { shell_set_display_on(true); }
+    void TearDown() override {
+        shell_set_display_on(true);
+        // An About box a test left open goes with its window.
+        window->inject_key(platform::vk_escape, true);
+        deliver();
+    }
     void deliver() { window->pump(0); }
 
     std::unique_ptr<platform::Window> window;
@@ -161,6 +166,36 @@ TEST_F(ShellWindow, CtrlAOpensTheAboutBoxAndCtrlQDoesNothing) {
     EXPECT_TRUE(log.contains("AboutDlgProc()"));
     EXPECT_NE(std::string(aboutText()).find("WAYFINDORIX 5"), std::string::npos);
     EXPECT_FALSE(window->destroyed());
+}
+
+// Where no message box can open (here: headless) the program's own box
+// comes up; Enter, Escape or a tap closes it, and only an open box.
+TEST_F(ShellWindow, OwnAboutBoxClosesOnATapOrEnter) {
+    struct Close {
+        const char* name;
+        void (*close)(platform::Window&);
+    } closes[] = {
+        {"Enter", [](platform::Window& w) { w.inject_key(platform::vk_return, true); }},
+        {"Escape", [](platform::Window& w) { w.inject_key(platform::vk_escape, true); }},
+        {"tap", [](platform::Window& w) { w.inject_pointer(platform::wm_lbuttonup, 10, 10); }},
+    };
+    for (const Close& c : closes) {
+        navtest::LogCapture log;
+        window->inject_key(platform::vk_control, true);
+        window->inject_key('A', true);
+        window->inject_key('A', false);
+        window->inject_key(platform::vk_control, false);
+        deliver();
+        EXPECT_TRUE(log.contains("About box drawn in the window")) << c.name;
+        c.close(*window);
+        deliver();
+        EXPECT_TRUE(log.contains("About box closed")) << c.name;
+        // Closed once: the next key or tap is the screen's again.
+        const size_t lines = log.lines().size();
+        c.close(*window);
+        deliver();
+        EXPECT_EQ(log.lines().size(), lines) << c.name;
+    }
 }
 
 TEST(WakeLockThread, HoldsTheDeviceAwakeOnlyWhileTheVehicleMovedRecently) {

@@ -38,3 +38,8 @@ target_link_libraries(${NAV_TEST_TARGET} PRIVATE dep::png)
 # The program's window on a virtual X server, compared with the frame of a
 # headless run.
 nav_add_xvfb_test(Shell.UnderXvfb device "ShellUnderXvfb.*" 120)
+
+# The About box test types Ctrl+A and Enter into the program's window
+# through Xlib, as a keyboard would.
+find_library(NAV_X11_LIB X11 REQUIRED)
+target_link_libraries(${NAV_TEST_TARGET} PRIVATE ${NAV_X11_LIB})

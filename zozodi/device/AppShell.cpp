@@ -21,11 +21,13 @@
 #include "platform/window.h"
 #include "zozodi/base/CThread.h"
 #include "zozodi/base/CrashReport.h"
+#include "zozodi/device/CAboutBox.h"
 #include "zozodi/device/CPowerManager.h"
 #include "zozodi/device/CShellStandInApp.h"
 #include "zozodi/device/CWakeLockThread.h"
 #include "zozodi/device/SingleInstance.h"
 #include "zozodi/framework/AppEvents.h"
+#include "zozodi/framework/AppReady.h"
 #include "zozodi/framework/CBaseApp.h"
 #include "zozodi/framework/CDeviceInfo.h"
 #include "zozodi/framework/CMainThreadProc.h"
@@ -56,6 +58,7 @@ struct ShellRun {
     platform::Window* window = nullptr;
     CRefPtr<CMainThreadProc> mainProc;
     bool ctrlDown = false;            // UI thread only
+    bool aboutShown = false;          // UI thread only: our own About box is up
     std::atomic<bool> closeAsked{false};
 };
 
@@ -77,10 +80,37 @@ void closeApplication() {
         postToWindow(platform::wm_destroy);
 }
 
+// Our own About box, drawn in the window as a screen over the current one.
+void openOwnAbout() {
+    if (run().aboutShown) return;
+    // Its screen is there once the application's first screen is.
+    if (!wait_app_ready(0)) {
+        platform::log_printf("AboutDlgProc(): no About box before the first screen is up");
+        return;
+    }
+    postEnterRoot(&CAboutRoot::classInfo(), CRefPtr<CEvent>());
+    run().aboutShown = true;
+    platform::log_printf("AboutDlgProc(): About box drawn in the window");
+}
+
+// True when our own About box was up and is now closed.
+bool closeOwnAbout() {
+    if (!run().aboutShown) return false;
+    run().aboutShown = false;
+    postLeaveRoot(CRefPtr<CEvent>());
+    platform::log_printf("AboutDlgProc(): About box closed");
+    return true;
+}
+
 void showAbout(platform::Window& window) {
     platform::log_printf("AboutDlgProc(): %s", aboutText());
-    if (window.kind() == platform::Window_kind::sdl)
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "About", aboutText(), nullptr);
+    if (window.kind() == platform::Window_kind::sdl) {
+        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "About", aboutText(), nullptr) == 0) return;
+        // Without a message system (no helper program, no desktop) the box
+        // would silently not appear.
+        platform::log_printf("AboutDlgProc(): the system's message box failed (%s)", SDL_GetError());
+    }
+    openOwnAbout();
 }
 
 void onCommand(platform::Window& window, uint32_t command) {
@@ -97,6 +127,7 @@ void onKey(platform::Window& window, const platform::Window_message& m, bool dow
         run().ctrlDown = down;
         return;
     }
+    if (down && (key == platform::vk_return || key == platform::vk_escape) && closeOwnAbout()) return;
     if (!down || !run().ctrlDown) return;
     if (key == 'A') onCommand(window, cmd_about);
     if (key == 'Q') onCommand(window, 1);
@@ -117,13 +148,15 @@ void windowProcedureImpl(platform::Window& window, const platform::Window_messag
             window.destroy();
             break;
         case wm_command: onCommand(window, uint32_t(m.wparam & 0xFFFF)); break;
+        // While our About box is up, a tap closes it and reaches nothing else.
         case platform::wm_mousemove:
-            if (proc) proc->pointerMoved(x, y);
+            if (proc && !run().aboutShown) proc->pointerMoved(x, y);
             break;
         case platform::wm_lbuttondown:
-            if (proc) proc->pointerPressed(x, y);
+            if (proc && !run().aboutShown) proc->pointerPressed(x, y);
             break;
         case platform::wm_lbuttonup:
+            if (closeOwnAbout()) break;
             if (proc) proc->pointerReleased(x, y);
             break;
         case platform::wm_keydown: onKey(window, m, true); break;

@@ -1,5 +1,6 @@
 #include "zozodi/device/CShellStandInApp.h"
 
+#include "zozodi/device/CAboutBox.h"
 #include "zozodi/framework/AppReady.h"
 #include "zozodi/framework/CLoaderFSM.h"
 
@@ -15,6 +16,8 @@ CRefPtr<CRootFrame> CShellStandInApp::init() {
     drawer->setText(CString(notice));
     root->setDrawer(drawer);
     addRoot(root);
+    // The About box, for where the system's message box cannot open.
+    addRoot(CRefPtr<CRootFrame>(new CAboutRoot()));
     // The start-up root goes without a repaint of its own.
     SetNeedsDisplay();
     // Remote clients waiting for the start may go on: the first screen is up.

@@ -166,17 +166,90 @@ TEST_F(SQLiteTest, CorruptPagesMoveTheDatabaseAside) {
                        " (succeeded) and creating new db"));
 }
 
-TEST_F(SQLiteTest, AFileThatIsNoDatabaseIsLeftAlone) {
-    std::string text(8192, 'n');
-    tmp.write("notes.db", text);
-    CSQLiteDB db;
-    db.open(CString("notes.db"));
-    CSQLiteRecordset rows("SELECT * FROM sqlite_master", &db);
+// Damage SQLite finds on opening or preparing (a file that is no database,
+// a truncated one, an overwritten header) is mended like a corrupt page: the
+// bytes are kept aside, and the path holds a new, usable database.
+TEST_F(SQLiteTest, DamagedFilesFoundOnOpeningAreMovedAside) {
+    std::string valid;
+    {
+        CSQLiteDB db;
+        db.open(CString("source.db"));
+        fill(db, 300);
+    }
+    {
+        std::ifstream in(tmp.path() / "source.db", std::ios::binary);
+        valid.assign(std::istreambuf_iterator<char>(in), {});
+        ASSERT_GT(valid.size(), 8192u);
+    }
+    std::filesystem::remove(tmp.path() / "source.db");
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"a text file", std::string(8192, 'n')},
+        {"truncated inside the first page", valid.substr(0, 1000)},
+        {"header overwritten", std::string(100, '\0') + valid.substr(100)},
+        {"signature overwritten", "SQLite format 4" + valid.substr(15)},
+    };
+    for (const auto& c : cases) {
+        tmp.write("store.db", c.bytes);
+        log.clear();
+        CSQLiteDB db;
+        db.open(CString("store.db"));
+        ASSERT_TRUE(db.isOpen()) << c.name;
+        EXPECT_EQ(db.replacements(), 1u) << c.name;
+        EXPECT_EQ(db.execute("CREATE TABLE t (id INTEGER)"), SQLITE_OK) << c.name;
+        EXPECT_TRUE(db.tableExists(CString("t"))) << c.name;
+        std::vector<std::string> names = files();
+        ASSERT_EQ(names.size(), 2u) << c.name;
+        EXPECT_EQ(names[1].rfind("store.db_corrupt_", 0), 0u) << c.name << ": " << names[1];
+        EXPECT_EQ(navtest::read_text(tmp.path() / names[1]), c.bytes) << c.name;
+        size_t said = 0;
+        for (const std::string& line : log) said += line.find("CSQLiteDB::replaceCorruptDb(store.db)") != std::string::npos;
+        EXPECT_EQ(said, 1u) << c.name;
+        db.close();
+        std::filesystem::remove(tmp.path() / names[1]);
+        std::filesystem::remove(tmp.path() / "store.db");
+    }
+}
+
+// A second damage within the same minute gets a name of its own; the first
+// file aside is never replaced.
+TEST_F(SQLiteTest, SecondDamageInAMinuteKeepsBothFiles) {
+    for (int i = 0; i < 2; ++i) {
+        tmp.write("store.db", std::string(4096, char('a' + i)));
+        CSQLiteDB db;
+        db.open(CString("store.db"));
+        EXPECT_TRUE(db.isOpen());
+    }
+    std::vector<std::string> names = files();
+    ASSERT_EQ(names.size(), 3u);
+    std::string first;
+    std::string second;
+    for (const std::string& name : names) {
+        if (name == "store.db") continue;
+        std::string bytes = navtest::read_text(tmp.path() / name);
+        (bytes[0] == 'a' ? first : second) = name;
+    }
+    EXPECT_FALSE(first.empty());
+    EXPECT_FALSE(second.empty());
+}
+
+// A locked database is not damaged: it stays where it is.
+TEST_F(SQLiteTest, ALockedDatabaseIsLeftAlone) {
+    CSQLiteDB holder;
+    holder.open(CString("busy.db"));
+    fill(holder, 3);
+    ASSERT_EQ(holder.execute("BEGIN EXCLUSIVE"), SQLITE_OK);
+    ASSERT_EQ(holder.execute("INSERT INTO t (name) VALUES ('x')"), SQLITE_OK);
+    CSQLiteDB other;
+    other.open(CString("busy.db"));
+    CSQLiteRecordset rows("SELECT count(*) FROM t", &other);
     EXPECT_TRUE(rows.eof());
-    EXPECT_EQ(sqlite3_errcode(db.handle()), SQLITE_NOTADB);
-    EXPECT_EQ(files(), std::vector<std::string>{"notes.db"});
-    std::ifstream in(tmp.path() / "notes.db", std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+    EXPECT_EQ(other.replacements(), 0u);
+    EXPECT_EQ(files(), (std::vector<std::string>{"busy.db", "busy.db-journal"}));
+    rows.close();
+    EXPECT_EQ(holder.commit(), SQLITE_OK);
 }
 
 }  // namespace

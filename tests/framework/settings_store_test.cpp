@@ -1,5 +1,6 @@
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -168,6 +169,87 @@ TEST_F(SettingsTest, FailedSaveKeepsEveryChangeUntilTheDatabaseTakesIt) {
         EXPECT_EQ(query("SELECT count(*) FROM Profiles"), (Rows{{"1"}}));
         EXPECT_EQ(query("SELECT Field0, Field1 FROM SampleSettings"), (Rows{{"2", "abc"}}));
         EXPECT_EQ(query("SELECT Field0 FROM OtherSettings"), (Rows{{"0.5"}}));
+    }
+}
+
+// Each kind of damage to settings.db, found at start or in the middle of a
+// session: the file is moved aside, the profile goes on with a new one, and
+// what the session set survives a restart.
+TEST_F(SettingsTest, DamagedDatabaseIsReplacedAndTheSessionsSettingsSurviveARestart) {
+    auto bytes = [this] { return navtest::read_text(tmp.path() / "settings.db"); };
+    auto write = [this](const std::string& data) { tmp.write("settings.db", data); };
+    // Overwrites the first page of the table's data (its root page).
+    auto damageTable = [this, bytes, write](const char* table) {
+        Rows root = query(std::string("SELECT rootpage FROM sqlite_master WHERE name='") + table + "'");
+        ASSERT_EQ(root.size(), 1u);
+        std::string data = bytes();
+        const size_t at = (std::stoul(root[0][0]) - 1) * 4096;
+        ASSERT_GT(data.size(), at + 64);
+        data.replace(at, 64, std::string(64, '\xFF'));
+        // A new file change counter, as any other writer leaves: an open
+        // connection then drops the pages it holds and reads the damage.
+        data[27] = static_cast<char>(data[27] + 1);
+        write(data);
+    };
+    struct Case {
+        const char* name;
+        bool duringSession;  // damaged after the profile was read, before the save
+        std::function<void()> damage;
+    };
+    const Case cases[] = {
+        {"truncated", false, [&] { write(bytes().substr(0, 1500)); }},
+        {"header overwritten", false, [&] { write(std::string(100, 'x') + bytes().substr(100)); }},
+        {"not a database at all", false, [&] { write(std::string(5000, 'n')); }},
+        {"record table damaged at start", false, [&] { damageTable("SampleSettings"); }},
+        {"record table damaged during the session", true, [&] { damageTable("SampleSettings"); }},
+        {"profile table damaged at start", false, [&] { damageTable("Profiles"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : std::filesystem::directory_iterator(tmp.path())) std::filesystem::remove(entry.path());
+        {
+            CProfile profile;
+            profile.Init("settings.db");
+            Sample sample(profile);
+            Other other(profile);
+            sample.number.set(1);
+            other.ratio.set(0.75);
+            ASSERT_TRUE(profile.saveAll());
+        }
+        if (!c.duringSession) c.damage();
+        {
+            CProfile profile;
+            profile.Init("settings.db");
+            ASSERT_TRUE(profile.db().isOpen());
+            Sample sample(profile);
+            Other other(profile);
+            // Read in this session (from the file when it was still whole).
+            const double ratio = other.ratio.get();
+            const int number = sample.number.get();
+            if (c.duringSession) c.damage();
+            sample.text.set("kept");
+            EXPECT_TRUE(profile.saveAll());
+            EXPECT_EQ(profile.db().replacements(), 1u);
+            if (c.duringSession) {
+                EXPECT_EQ(ratio, 0.75);
+                EXPECT_EQ(number, 1);
+            }
+        }
+        int aside = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(tmp.path()))
+            aside += entry.path().filename().string().rfind("settings.db_corrupt_", 0) == 0;
+        EXPECT_EQ(aside, 1);
+        CProfile profile;
+        profile.Init("settings.db");
+        EXPECT_NE(profile.profileId(), 0);
+        Sample sample(profile);
+        Other other(profile);
+        EXPECT_EQ(sample.text.get(), "kept");
+        // Values read before the damage are written again with the session's.
+        if (c.duringSession) {
+            EXPECT_EQ(sample.number.get(), 1);
+            EXPECT_EQ(other.ratio.get(), 0.75);
+        }
     }
 }
 

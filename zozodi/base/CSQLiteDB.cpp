@@ -29,13 +29,20 @@ void CSQLiteDB::open(const CString& path) {
     std::string native = native_path(m_path);
     int rc = sqlite3_open(native.c_str(), &m_db);
     if (rc == SQLITE_OK) {
-        platform::log_printf("CSQLiteDB::open(%s): db %08x", m_path.c_str(), short_id(m_db));
-        return;
+        // SQLite reads the file only on first use: read its header and
+        // schema now, so that damage is found (and mended) before the owner
+        // looks for its tables.
+        // (A locked file is no damage: its connection stays.)
+        rc = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        if (!damaged(rc)) {
+            platform::log_printf("CSQLiteDB::open(%s): db %08x", m_path.c_str(), short_id(m_db));
+            return;
+        }
     }
     platform::log_printf("CSQLiteDB::open(%s): failed (%d)", m_path.c_str(), rc);
     platform::log_printf("CSQLiteDB::close(): db %08x", short_id(m_db));
     closeHandle();
-    if (rc == SQLITE_CORRUPT) replaceCorruptDb();
+    if (damaged(rc)) replaceCorruptDb();
 }
 
 void CSQLiteDB::close() { closeHandle(); }
@@ -51,6 +58,15 @@ bool CSQLiteDB::prepare(const char* sql, sqlite3_stmt** statement) {
         return false;
     }
     int rc = sqlite3_prepare_v2(m_db, sql ? sql : "", -1, statement, nullptr);
+    if (damaged(rc)) {
+        // Preparing reads the schema: damage found there is mended as in a
+        // step, and the statement is tried once more on the new database.
+        platform::log_printf("CSQLiteDB::prepare(%s): damaged database (%d)", sql ? sql : "", rc);
+        *statement = nullptr;
+        replaceCorruptDb();
+        if (!m_db) return false;
+        rc = sqlite3_prepare_v2(m_db, sql ? sql : "", -1, statement, nullptr);
+    }
     if (rc != SQLITE_OK) {
         platform::log_printf("CSQLiteDB::prepare(%s): failed (%d: %s)", sql ? sql : "", rc, sqlite3_errmsg(m_db));
         *statement = nullptr;
@@ -77,7 +93,7 @@ int CSQLiteDB::step(sqlite3_stmt*& statement) {
     if (ok(rc)) return rc;
     sqlite3_finalize(statement);
     statement = nullptr;
-    if (rc == SQLITE_CORRUPT) {
+    if (damaged(rc)) {
         closeHandle();
         replaceCorruptDb();
     }
@@ -123,16 +139,24 @@ void CSQLiteDB::replaceCorruptDb() {
                 now.hour, now.minute);
     CPath aside = m_path;
     aside.setFileName(name);
+    // A move never replaces a file: a second damage within the minute gets
+    // a numbered name of its own.
+    for (int n = 2; file_exists(aside) && n < 100; ++n) aside.setFileName(CString().format("%s_%d", name.c_str(), n));
     bool moved = move_file(m_path, aside);
     platform::log_printf("CSQLiteDB::replaceCorruptDb(%s): corrupt database; moving to %s (%s) and creating new db",
                          m_path.c_str(), aside.c_str(), moved ? "succeeded" : "failed");
-    if (moved) {
-        // A journal left beside the new file would be rolled back into it.
-        for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-            CString from = m_path + suffix;
-            if (file_exists(from)) move_file(from, aside + suffix);
-        }
+    if (!moved) {
+        // Opened again, the damaged file would fail (and be replaced) on
+        // every statement.
+        platform::log_printf("CSQLiteDB::replaceCorruptDb(%s): giving up", m_path.c_str());
+        return;
     }
+    // A journal left beside the new file would be rolled back into it.
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        CString from = m_path + suffix;
+        if (file_exists(from)) move_file(from, aside + suffix);
+    }
+    ++m_Replacements;
     int rc = sqlite3_open(native_path(m_path).c_str(), &m_db);
     if (rc != SQLITE_OK) {
         platform::log_printf("CSQLiteDB::replaceCorruptDb(%s): failed again, giving up (%d)", m_path.c_str(), rc);

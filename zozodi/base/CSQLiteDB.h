@@ -1,10 +1,11 @@
 #pragma once
 // One open SQLite connection. Errors are result codes and log lines, never
-// exceptions. A database that SQLite reports as corrupt (code 11), on
-// opening or on any step, is moved aside as "<name>_corrupt_<date>" and
-// replaced by a new empty one, so the program always starts; the owners of
-// the data recreate their tables. Only code 11 does this: a file that is not
-// a database (26) or a locked one is left alone.
+// exceptions. A damaged database, one that SQLite reports as corrupt (11)
+// or as not a database (26: a truncated file, an overwritten header) on
+// opening, preparing or stepping, is moved aside as "<name>_corrupt_<date>"
+// and replaced by a new empty one, so the program always starts; the owners
+// of the data recreate their tables (replacements() tells them). A locked
+// database or any other failure leaves the file alone.
 //
 // Values always go into statements as bound parameters (CSQLiteRecordset);
 // table names, which cannot be bound, come only from the program's own
@@ -51,15 +52,24 @@ public:
 
     static bool ok(int code) { return code == SQLITE_OK || code == SQLITE_ROW || code == SQLITE_DONE; }
 
+    // Whether a result code says that the file is damaged.
+    static bool damaged(int code) {
+        return (code & 0xFF) == SQLITE_CORRUPT || (code & 0xFF) == SQLITE_NOTADB;
+    }
+
     // Moves the database file aside under the dated corrupt name and opens
-    // a new empty one at the path.
+    // a new empty one at the path. When the file cannot be moved, the
+    // connection stays closed rather than run on the damaged file.
     void replaceCorruptDb();
+    // How often this object has replaced a damaged database.
+    unsigned replacements() const { return m_Replacements; }
 
 private:
     void closeHandle();
 
     CPath m_path;
     sqlite3* m_db = nullptr;
+    unsigned m_Replacements = 0;
 };
 
 }  // namespace zozodi

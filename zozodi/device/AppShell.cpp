@@ -143,8 +143,10 @@ void windowProcedureImpl(platform::Window& window, const platform::Window_messag
         case platform::wm_destroy:
             // The last save is this one.
             CProfile::instance().setAutosavePeriod(-1);
-            if (!CProfile::instance().saveAll()) platform::log_printf("WndProc(): the settings could not all be saved");
-            platform::log_printf("WndProc(): WM_DESTROY, settings saved");
+            if (CProfile::instance().saveAll())
+                platform::log_printf("WndProc(): WM_DESTROY, settings saved");
+            else
+                platform::log_printf("WndProc(): WM_DESTROY, the settings could not all be saved");
             window.destroy();
             break;
         case wm_command: onCommand(window, uint32_t(m.wparam & 0xFFFF)); break;

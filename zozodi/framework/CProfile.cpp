@@ -70,14 +70,40 @@ void CProfile::Init(const CPath& fileName) {
     m_DbPath.makeAbsolute();
     m_Db.open(m_DbPath);
     if (!m_Db.isOpen()) return;
-    if (!m_Db.tableExists("Profiles"))
-        m_Db.execute("CREATE TABLE Profiles (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT(64) UNIQUE NOT NULL , "
-                     "active INTEGER(1) NOT NULL DEFAULT 0)");
+    if (!m_Db.tableExists("Profiles")) createProfilesTable();
     CSQLiteRecordset active("SELECT id,name FROM Profiles WHERE active <> 0", &m_Db);
     if (!active.eof()) {
         m_ProfileId = active.columnInt64(0);
         m_Name = active.columnText(1);
     }
+    active.close();
+    // Damage met while opening or reading the profile: the new file gets its
+    // table now; nothing had been read into the records yet.
+    if (m_Db.isOpen() && !m_Db.tableExists("Profiles")) createProfilesTable();
+    m_DbReplacements = m_Db.replacements();
+}
+
+bool CProfile::createProfilesTable() {
+    return CSQLiteDB::ok(
+        m_Db.execute("CREATE TABLE Profiles (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT(64) UNIQUE NOT NULL , "
+                     "active INTEGER(1) NOT NULL DEFAULT 0)"));
+}
+
+void CProfile::adoptReplacedDb() {
+    if (m_Db.replacements() == m_DbReplacements) return;
+    m_DbReplacements = m_Db.replacements();
+    if (!m_Db.isOpen()) return;
+    platform::log_printf("CProfile: %s was damaged and replaced; writing the settings again", m_DbPath.c_str());
+    if (!m_Db.tableExists("Profiles")) createProfilesTable();
+    m_ProfileId = 0;
+    for (CSettingsStruct* r = m_pFirst; r; r = r->m_pNext) {
+        r->m_RowId = 0;
+        // A record never read nor set holds only defaults: nothing to keep.
+        if (!r->m_bLoaded && !r->m_bDirty) continue;
+        for (CSettingsField* f : r->fields()) f->markChanged();
+        r->m_bDirty = true;
+    }
+    m_bRecordsChanged = true;
 }
 
 void CProfile::registerStruct(CSettingsStruct* record) {
@@ -126,6 +152,7 @@ void CProfile::dropTable(const std::string& name) {
 
 bool CProfile::loadStruct(CSettingsStruct* record) {
     Guard guard(m_Lock);
+    adoptReplacedDb();
     std::string name = record->getName();
     if (m_ProfileId == 0 || !m_Db.tableExists(name.c_str())) return false;
     std::string sql = "SELECT * FROM " + name +
@@ -148,6 +175,7 @@ bool CProfile::loadStruct(CSettingsStruct* record) {
 
 bool CProfile::loadList(CStructList* list) {
     Guard guard(m_Lock);
+    adoptReplacedDb();
     if (m_ProfileId == 0) return false;
     CSettingsStruct* item = list->createItem();
     item->m_bLast = true;
@@ -262,6 +290,11 @@ bool CProfile::updateRecord(CSettingsStruct* record, const std::string& name) {
 
 bool CProfile::saveStruct(CSettingsStruct* record) {
     Guard guard(m_Lock);
+    adoptReplacedDb();
+    return writeStruct(record);
+}
+
+bool CProfile::writeStruct(CSettingsStruct* record) {
     if (!record->m_bDirty) return true;
     if (!m_Db.isOpen()) return false;
     // A record saved on its own before any full save: its row needs the
@@ -285,13 +318,26 @@ bool CProfile::insertProfileRow() {
 }
 
 bool CProfile::saveChangedRecords() {
-    for (CSettingsStruct* r = m_pFirst; r; r = r->m_pNext)
-        if (!saveStruct(r)) return false;
+    const unsigned replacements = m_Db.replacements();
+    for (CSettingsStruct* r = m_pFirst; r; r = r->m_pNext) {
+        // A file replaced in the middle holds none of this save's writes.
+        if (!writeStruct(r) || m_Db.replacements() != replacements) return false;
+    }
     return true;
 }
 
 bool CProfile::saveAll() {
     Guard guard(m_Lock);
+    const unsigned replacements = m_Db.replacements();
+    bool saved = saveAllOnce();
+    // Damage found during this save replaced the file: write everything
+    // once more on the new one, so that a save at exit is not lost.
+    if (!saved && m_Db.replacements() != replacements) saved = saveAllOnce();
+    return saved;
+}
+
+bool CProfile::saveAllOnce() {
+    adoptReplacedDb();
     if (!m_Db.isOpen()) return false;
     if (m_ProfileId == 0) {
         bool stored = false;

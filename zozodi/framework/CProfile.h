@@ -7,6 +7,10 @@
 // guarded by the profile lock (re-entrant). A save that fails (read-only or
 // full database, a failed commit) rolls back and leaves every record as
 // dirty as it was, so the next save writes the same changes again.
+//
+// A damaged settings.db is moved aside by the database wrapper. The profile
+// then recreates its tables on the new file at once and writes again every
+// record it holds values of, so that the session's settings survive.
 #include <cstdint>
 #include <string>
 
@@ -72,8 +76,14 @@ public:
 
 private:
     void stopAutosave();
+    // After the wrapper replaced a damaged file: the tables again, and every
+    // record that holds values marked for writing.
+    void adoptReplacedDb();
+    bool createProfilesTable();
     bool insertProfileRow();
     bool saveChangedRecords();
+    bool saveAllOnce();
+    bool writeStruct(CSettingsStruct* record);
     bool insertRecord(CSettingsStruct* record, const std::string& name);
     bool updateRecord(CSettingsStruct* record, const std::string& name);
     bool rowExists(const std::string& name, int64_t rowId);
@@ -89,6 +99,7 @@ private:
     bool m_bRecordsChanged = false;
     navcore::CMutex m_Lock;
     CPath m_DbPath;
+    unsigned m_DbReplacements = 0;
 };
 
 }  // namespace zozodi

@@ -279,6 +279,8 @@ TEST(HttpApiServerTest, LongPollsEndWhenTheirClientHangsUpOrTheServerStops) {
     EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
 
     // Still connected when the server stops: each gets its (empty) answer.
+    // (The handler of the request above leaves the count just after closing.)
+    ASSERT_TRUE(eventually([&] { return inFlight.load() == base; }));
     polls.clear();
     for (int i = 0; i < 2; ++i) polls.push_back(startLongPoll(port));
     ASSERT_TRUE(eventually([&] { return inFlight.load() == base + 2; }));

@@ -6,13 +6,24 @@ namespace zozodi {
 namespace {
 
 thread_local int t_WatchedSocket = -1;
+thread_local const std::atomic<bool>* t_ServerStopping = nullptr;
 
 }  // namespace
 
-bool api_client_gone() { return t_WatchedSocket >= 0 && CHttpApiSocketHelper::peerGone(t_WatchedSocket); }
+bool api_client_gone() {
+    if (t_ServerStopping && t_ServerStopping->load()) return true;
+    return t_WatchedSocket >= 0 && CHttpApiSocketHelper::peerGone(t_WatchedSocket);
+}
 
-ApiClientWatch::ApiClientWatch(int socket) : m_Previous(t_WatchedSocket) { t_WatchedSocket = socket; }
+ApiClientWatch::ApiClientWatch(int socket, const std::atomic<bool>* stopping)
+    : m_PreviousSocket(t_WatchedSocket), m_PreviousStopping(t_ServerStopping) {
+    t_WatchedSocket = socket;
+    t_ServerStopping = stopping;
+}
 
-ApiClientWatch::~ApiClientWatch() { t_WatchedSocket = m_Previous; }
+ApiClientWatch::~ApiClientWatch() {
+    t_WatchedSocket = m_PreviousSocket;
+    t_ServerStopping = m_PreviousStopping;
+}
 
 }  // namespace zozodi

@@ -437,7 +437,7 @@ bool CHttpApiRequestHandlerProc::callMethodHandler1(const CString& name, const J
                                                     CString& extraHeaders,
                                                     std::vector<uint8_t>& body) {
     // A waiting command learns from the watch when its client hangs up.
-    ApiClientWatch watch(m_Socket);
+    ApiClientWatch watch(m_Socket, m_ServerStopping.get());
     try {
         return m_Dispatcher->callHttp(name, args, result, contentType, extraHeaders, body);
     } catch (const std::exception& e) {

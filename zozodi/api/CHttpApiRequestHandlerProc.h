@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,6 +78,9 @@ public:
                                         CApiDispatcher* dispatcher = nullptr);
     ~CHttpApiRequestHandlerProc() override;
 
+    // The flag the server sets when it stops: a waiting command then ends.
+    void setServerStopping(std::shared_ptr<const std::atomic<bool>> stopping) { m_ServerStopping = std::move(stopping); }
+
     // Serves the connection, closes the socket and leaves the in-flight
     // count; always 0.
     int run() override;
@@ -115,6 +119,7 @@ private:
     int m_Socket;
     HttpApiLimits m_Limits;
     CApiDispatcher* m_Dispatcher;
+    std::shared_ptr<const std::atomic<bool>> m_ServerStopping;
     std::string m_Url;
     std::string m_Body;
     // Only the header fields the access checks read are kept.

@@ -99,6 +99,7 @@ CHttpApiServerProc::~CHttpApiServerProc() {
 
 void CHttpApiServerProc::requestStop() {
     m_Stopping = true;
+    *m_HandlersStop = true;
     // Long-polls end now: the program is closing and waits for its workers.
     CApiEventQueue::instance().endWaits();
     platform::event_set(m_Stop);
@@ -189,6 +190,7 @@ bool CHttpApiServerProc::step() {
             requestsAccepted().fetch_add(1);
             CRefPtr<CHttpApiRequestHandlerProc> handler(
                 new CHttpApiRequestHandlerProc(client, m_Limits));
+            handler->setServerStopping(m_HandlersStop);
             // A worker that cannot start frees its slot: the handler's run
             // never comes to close the socket and leave the count.
             if (!CThreadPool::startWorker(handler.get(), 1)) {

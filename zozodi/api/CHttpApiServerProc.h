@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <json/value.h>
@@ -78,6 +79,8 @@ private:
     std::atomic<int> m_Listen{-1};
     std::atomic<int> m_BoundPort{0};
     std::atomic<bool> m_Stopping{false};
+    // The same, shared with the request handlers, which may outlive the server.
+    std::shared_ptr<std::atomic<bool>> m_HandlersStop = std::make_shared<std::atomic<bool>>(false);
     CString m_Host;
     CString m_Port;
     HttpApiLimits m_Limits;

@@ -63,6 +63,14 @@ public:
         : image_(image), content_(content), written_(written), vocabulary_(vocabulary), options_(options) {}
 
     Keyword_index_info run() {
+        for (uint32_t t : options_.name_keying_tags)
+            for (const auto& tag : vocabulary_.tags) {
+                if (tag.index != t) continue;
+                for (const auto& d : tag.display_names) {
+                    std::vector<std::string> words = words_of(d.text);
+                    if (!words.empty()) tag_keys_[t].insert(bocu1(words.front()));
+                }
+            }
         find_regions();
         collect_names();
         std::map<Bytes, std::pair<std::vector<const Name_build*>, std::vector<const Name_build*>>> by_word;
@@ -71,6 +79,7 @@ public:
             records[&name] = name_record(name);
             std::set<Bytes> keys;
             for (const std::string& w : words_of(text)) keys.insert(bocu1(w));
+            for (const Bytes& key : tag_keys(name)) keys.insert(key);
             for (const Bytes& key : keys) (name.region ? by_word[key].first : by_word[key].second).push_back(&name);
         }
         std::vector<Gist_leaf_entry> entries;
@@ -115,6 +124,18 @@ private:
             }
         }
         return codes;
+    }
+
+    // The category words that lead to a name as well as its own words.
+    std::set<Bytes> tag_keys(const Name_build& name) const {
+        std::set<Bytes> keys;
+        if (tag_keys_.empty()) return keys;
+        for (int o : name.objects)
+            for (uint32_t t : content_.hier_objs[size_t(o)].tags) {
+                auto it = tag_keys_.find(t);
+                if (it != tag_keys_.end()) keys.insert(it->second.begin(), it->second.end());
+            }
+        return keys;
     }
 
     void collect_names() {
@@ -277,6 +298,7 @@ private:
     Keyword_build_options options_;
     Keyword_index_info info_;
     std::vector<uint32_t> region_codes_;
+    std::map<uint32_t, std::set<Bytes>> tag_keys_;
     std::map<std::string, Name_build> names_;
     Bytes linked_;
     uint32_t first_linked_page_ = image_.page_count() + 1;

@@ -13,8 +13,11 @@
 //     the other names in a plain one; a payload larger than
 //     `max_inline_payload` is stored in a chain of hierarchy pages and
 //     linked;
+//   - names of objects that carry a tag of `name_keying_tags` are also
+//     keyed by the first word of each of that tag's display names;
 //   - the parent keyword tree is written only when there are regions.
 #include <cstdint>
+#include <vector>
 
 #include "mapbuild/db_image.h"
 #include "mapbuild/map_content.h"
@@ -25,6 +28,10 @@ namespace mapbuild {
 
 struct Keyword_build_options {
     uint32_t max_inline_payload = 2048;
+    // Tags whose display names also key the names of the objects that carry
+    // them: each display name's first word leads to those names, so a typed
+    // category word ("tankstelle") finds named objects of the category.
+    std::vector<uint32_t> name_keying_tags;
 };
 
 struct Keyword_index_info {

@@ -63,7 +63,17 @@ struct Osm_address_point {
     navcore::Map_point at;
 };
 
-// Rivers, parks and points of interest: drawn, not part of the hierarchy.
+// A point of interest: a node, or the interior point of a closed way, of
+// one or more categories of the category table (their names, in table
+// order).
+struct Osm_poi {
+    std::vector<std::string> categories;
+    Osm_names names;
+    navcore::Map_point at;
+};
+
+// Rivers, parks and named amenities of no category: drawn, not part of the
+// hierarchy.
 struct Osm_feature {
     std::string layer;
     enum Kind { line, area, point } kind = line;
@@ -78,6 +88,7 @@ struct Osm_extract {
     std::vector<Osm_building> buildings;
     std::vector<Osm_address_point> address_points;
     std::vector<Osm_feature> features;
+    std::vector<Osm_poi> pois;
     // Administrative boundary relations that gave no area: members outside
     // the extract, or rings that do not close.
     uint32_t skipped_relations = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <json/value.h>
 #include <json/writer.h>
+#include <set>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -94,6 +95,47 @@ const char* settlement_layer(const Osm_place* place) {
     return "admin:town";
 }
 
+// The kind of an administrative or settlement object, by its layer.
+const char* admin_kind(const std::string& layer) {
+    static const std::map<std::string, const char*> kinds = {
+        {"admin:country", "country"}, {"admin:region", "region"},   {"admin:capital", "city"},
+        {"admin:city major", "city"}, {"admin:city minor", "city"}, {"admin:town", "town"},
+        {"admin:village", "village"}, {"admin:hamlet", "hamlet"},   {"admin:district", "suburb"},
+    };
+    auto it = kinds.find(layer);
+    return it == kinds.end() ? "" : it->second;
+}
+
+// Whether a text holds a Cyrillic letter (U+0400-U+04FF: UTF-8 lead bytes
+// 0xD0-0xD3).
+bool has_cyrillic(const std::string& text) {
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(text[i]), next = static_cast<unsigned char>(text[i + 1]);
+        if (lead >= 0xD0 && lead <= 0xD3 && (next & 0xC0) == 0x80) return true;
+    }
+    return false;
+}
+
+// A square rather than a street: a word "square" or a word ending in
+// "platz" (Marktplatz, Platz der ...), ASCII letters in any case; Russian
+// names say it with their status word (name class "square").
+bool square_name(const std::string& name) {
+    std::string word;
+    auto ends_word = [&]() {
+        bool square = word == "square" || (word.size() >= 5 && word.compare(word.size() - 5, 5, "platz") == 0);
+        word.clear();
+        return square;
+    };
+    for (char c : name) {
+        if (c == ' ' || c == '-') {
+            if (ends_word()) return true;
+        } else {
+            word.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
+        }
+    }
+    return ends_word();
+}
+
 struct Admin {
     int rank = 0;  // 2 country, 3-7 region, 8 settlement, 9-10 district
     std::string layer;
@@ -123,21 +165,51 @@ public:
         admins();
         streets();
         buildings_and_addresses();
+        points_of_interest();
         landscape();
         lay_out(spec.content);
+        // Named points of interest are found by their categories' words
+        // too ("tankstelle vaduz").
+        for (const Category& c : options_.categories.categories)
+            spec.keywords.name_keying_tags.push_back(tag_numbers_.at(c.name));
         summary_.skipped_relations = x_.skipped_relations;
+        summary_.tags = uint32_t(spec.vocabulary.tags.size());
+        for (const auto& l : spec.vocabulary.languages) summary_.languages.push_back(l.name);
         return spec;
     }
 
 private:
     // Vocabulary.
+    // The language of the `name` tags: given, or ru_RU when most street
+    // names are Cyrillic, else en_US.
+    std::string default_language() const {
+        if (!options_.default_language.empty()) return options_.default_language;
+        std::set<std::string> streets;
+        for (const Osm_road& r : x_.roads)
+            if (!r.names.name.empty()) streets.insert(r.names.name);
+        size_t cyrillic = 0;
+        for (const std::string& name : streets) cyrillic += has_cyrillic(name);
+        return cyrillic * 2 > streets.size() ? "ru_RU" : "en_US";
+    }
+
+    // Languages: those of `name:xx` records first (numbered as names()
+    // numbers them), then the default language and the display-name
+    // languages, each once.
     void vocabulary(Vocabulary& v) {
-        v.with_languages = !options_.languages.empty();
+        v.with_languages = true;
         for (const std::string& l : options_.languages) {
             uint32_t index = uint32_t(v.languages.size());
             v.languages.push_back({index, l});
             if (l == "ru_RU") russian_ = index;
         }
+        auto add_language = [&](const std::string& l) {
+            for (const auto& known : v.languages)
+                if (known.name == l) return;
+            v.languages.push_back({uint32_t(v.languages.size()), l});
+        };
+        summary_.default_language = default_language();
+        add_language(summary_.default_language);
+        for (const std::string& l : options_.categories.languages) add_language(l);
         auto add_layer = [&](const std::string& name, uint32_t type) {
             if (layer_numbers_.count(name)) return;
             uint32_t index = uint32_t(v.layers.size());
@@ -148,11 +220,48 @@ private:
         for (const char* l : struct_layers) add_layer(l, 1);
         for (const auto& [highway, layer] : road_classes) add_layer(layer, 2);
         for (const char* l : feature_layers) add_layer(l, 1);
+        for (const Category& c : options_.categories.categories) add_layer(c.layer(), 1);
         for (const Status_word& w : status_words()) {
             Vocabulary::Nameclass nc{uint32_t(v.nameclasses.size()), w.name, {}};
             if (russian_ != no_number) nc.texts.push_back({russian_, {w.full, w.brief, "", "", ""}});
             v.nameclasses.push_back(nc);
         }
+        tags(v);
+    }
+
+    // Tags: one per category (its layer) and one per kind of object (the
+    // layers of objects of that kind), with their display names.
+    void tags(Vocabulary& v) {
+        auto language = [&](const std::string& locale) {
+            for (const auto& l : v.languages)
+                if (l.name == locale) return l.index;
+            throw std::logic_error("display language missing: " + locale);
+        };
+        auto add_tag = [&](const std::string& name, const std::map<std::string, std::string>& display,
+                           std::vector<uint32_t> layers) {
+            Vocabulary::Tag tag{uint32_t(v.tags.size()), 0, name, {}, {}, std::move(layers)};
+            for (const auto& [locale, text] : display) tag.display_names.push_back({language(locale), text});
+            tag_numbers_[name] = tag.index;
+            v.tags.push_back(std::move(tag));
+        };
+        std::vector<uint32_t> roads;
+        for (const auto& [highway, name] : road_classes)
+            if (std::find(roads.begin(), roads.end(), layer(name)) == roads.end()) roads.push_back(layer(name));
+        for (const Category& c : options_.categories.categories) add_tag(c.name, c.display, {layer(c.layer())});
+        for (const Object_kind& k : options_.categories.kinds) {
+            std::vector<uint32_t> layers;
+            if (k.name == "street" || k.name == "square") layers = roads;
+            for (const char* l : admin_layers)
+                if (k.name == admin_kind(l)) layers.push_back(layer(l));
+            add_tag(k.name, k.display, std::move(layers));
+        }
+    }
+
+    // The tag of a kind of object; none when the table has no such kind.
+    std::vector<uint32_t> kind_tags(const std::string& kind) const {
+        auto it = tag_numbers_.find(kind);
+        if (it == tag_numbers_.end() || !options_.categories.find_kind(kind)) return {};
+        return {it->second};
     }
 
     std::string metadata() const {
@@ -280,6 +389,7 @@ private:
             admin_hier_.push_back(h);
             Hier_obj_spec& o = hier_[h];
             o.names = names(a.names, false);
+            o.tags = kind_tags(admin_kind(a.layer));
             o.reference_point = a.at;
             Path_spec path;
             path.kind = a.is_area ? 1 : 3;
@@ -294,6 +404,7 @@ private:
             for (const Name_spec& n : o.names) path.entries.push_back(n);
             Hier_link_entry link;
             link.hier_obj = h;
+            link.tags = o.tags;
             path.entries.push_back(link);
             a.feature = add_feature(a.layer, std::move(path), box);
             hier_paths_[h].push_back(a.feature);
@@ -367,6 +478,7 @@ private:
                     streets_by_name_[r.names.name].push_back(street);
                     Hier_obj_spec& o = hier_[street];
                     o.names = names(r.names, true);
+                    o.tags = kind_tags(is_square(r.names.name, o.names) ? "square" : "street");
                     o.reference_point = middle_point(r.points);
                     o.box = box;
                     if (settlement >= 0) o.parents.push_back({admin_hier_[settlement], 0});
@@ -379,6 +491,7 @@ private:
                 for (const Name_spec& n : names(r.names, true)) path.entries.push_back(n);
                 Hier_link_entry link;
                 link.hier_obj = street;
+                link.tags = hier_[street].tags;
                 path.entries.push_back(link);
             }
             int f = add_feature(classes.at(r.highway), std::move(path), box);
@@ -387,6 +500,12 @@ private:
                 street_lines_[street].push_back(&r.points);
             }
         }
+    }
+
+    bool is_square(const std::string& name, const std::vector<Name_spec>& names) const {
+        for (const Name_spec& n : names)
+            if (n.name_class != no_number && std::string(status_words()[n.name_class].name) == "square") return true;
+        return square_name(name);
     }
 
     // The street object of an address: the street of that name in the
@@ -454,14 +573,63 @@ private:
         }
     }
 
+    // Points of interest: a point on the layer of each of their categories,
+    // linked with that category's tag; a named one is also a hierarchy
+    // object under its settlement, with all its categories' tags. Points
+    // whose categories the table lacks are named amenities of no category.
+    void points_of_interest() {
+        for (const Osm_poi& p : x_.pois) {
+            std::vector<const Category*> categories;
+            for (const std::string& name : p.categories)
+                if (const Category* c = options_.categories.find_category(name)) categories.push_back(c);
+            if (categories.empty()) {
+                if (!p.names.name.empty())
+                    x_features_.push_back({"poi:amenity", Osm_feature::point, p.names, {p.at}});
+                continue;
+            }
+            ++summary_.pois;
+            Map_rect box = Map_rect::empty_box();
+            box.widen(p.at.x, p.at.y);
+            const std::vector<Name_spec> poi_names = names(p.names, false);
+            int h = -1;
+            if (!poi_names.empty()) {
+                h = new_hier_obj();
+                Hier_obj_spec& o = hier_[h];
+                o.names = poi_names;
+                o.reference_point = p.at;
+                o.box = box;
+                for (const Category* c : categories) o.tags.push_back(tag_numbers_.at(c->name));
+                const int settlement = settlement_of(p.at);
+                if (settlement >= 0) o.parents.push_back({admin_hier_[settlement], 0});
+                ++summary_.hierarchy_objects;
+                ++summary_.named_pois;
+            }
+            for (const Category* c : categories) {
+                Path_spec path;
+                path.kind = 3;
+                path.parts.push_back({0, {p.at}});
+                for (const Name_spec& n : poi_names) path.entries.push_back(n);
+                Hier_link_entry link;
+                link.hier_obj = h;
+                link.tags = {tag_numbers_.at(c->name)};
+                path.entries.push_back(link);
+                const int f = add_feature(c->layer(), std::move(path), box);
+                if (h >= 0) hier_paths_[h].push_back(f);
+                ++summary_.pois_per_category[c->name];
+            }
+        }
+    }
+
     void landscape() {
-        for (const Osm_feature& f : x_.features) {
+        auto draw = [&](const Osm_feature& f) {
             Path_spec path;
             path.kind = f.kind == Osm_feature::point ? 3 : 1;
             path.parts.push_back({f.kind == Osm_feature::area ? 3u : f.kind == Osm_feature::line ? 2u : 0u, f.points});
             for (Name_spec& n : names(f.names, false)) path.entries.push_back(std::move(n));
             add_feature(f.layer, std::move(path), box_of(f.points));
-        }
+        };
+        for (const Osm_feature& f : x_.features) draw(f);
+        for (const Osm_feature& f : x_features_) draw(f);
     }
 
     // One block per square of the block size, holding the features whose
@@ -514,6 +682,8 @@ private:
     Map_summary& summary_;
     uint32_t russian_ = no_number;
     std::map<std::string, uint32_t> layer_numbers_;
+    std::map<std::string, uint32_t> tag_numbers_;
+    std::vector<Osm_feature> x_features_;  // points of interest of no known category
     std::vector<Admin> admins_;
     std::vector<int> admin_hier_;
     std::vector<Feature> features_;

@@ -3,8 +3,11 @@
 // writer (docs/map-format.md, "OpenStreetMap mapping"): administrative
 // areas and settlements become the hierarchy country -> region ->
 // settlement -> street by containment, roads become street objects (one
-// per name and settlement), and addresses become house-number items of
-// their streets.
+// per name and settlement), addresses become house-number items of their
+// streets, and points of interest become points of their categories' layers
+// (named ones also objects under their settlement). Objects get the tag of
+// their kind and category; the category table gives the tags' display
+// names.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -34,6 +37,12 @@ struct Mapping_options {
 
 struct Map_summary {
     std::map<std::string, uint32_t> paths_per_layer;
+    std::map<std::string, uint32_t> pois_per_category;  // categories with at least one
+    uint32_t pois = 0;          // points of interest (an object of two categories counts once)
+    uint32_t named_pois = 0;    // those that are hierarchy objects
+    uint32_t tags = 0;          // the tag vocabulary
+    std::string default_language;
+    std::vector<std::string> languages;  // the language table
     uint32_t hierarchy_objects = 0;
     uint32_t streets = 0;
     uint32_t names = 0;  // name records of paths and hierarchy objects

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "mapbuild/plane_geometry.h"
 #include "navcore/geo_math.h"
 
 namespace mapbuild {
@@ -105,13 +106,30 @@ struct Relation_collector : osmium::handler::Handler {
 struct Collector : osmium::handler::Handler {
     Osm_extract& out;
     const Relation_collector& relations;
+    const Category_table& categories;
     std::unordered_set<int64_t> built_relations;
 
-    Collector(Osm_extract& extract, const Relation_collector& r) : out(extract), relations(r) {}
+    Collector(Osm_extract& extract, const Relation_collector& r, const Category_table& c)
+        : out(extract), relations(r), categories(c) {}
+
+    std::vector<uint32_t> categories_of(const osmium::OSMObject& o) const {
+        if (o.tags().empty() || categories.categories.empty()) return {};
+        return categories.categories_of([&](const char* key) { return o.tags().get_value_by_key(key); });
+    }
+
+    void add_poi(const std::vector<uint32_t>& found, const osmium::OSMObject& o, navcore::Map_point at) {
+        Osm_poi poi;
+        for (uint32_t c : found) poi.categories.push_back(categories.categories[c].name);
+        poi.names = names_of(o);
+        poi.at = at;
+        out.pois.push_back(std::move(poi));
+    }
 
     void node(const osmium::Node& n) {
         navcore::Map_point at;
         if (!to_map(n.location(), at)) return;
+        const std::vector<uint32_t> found = categories_of(n);
+        if (!found.empty()) add_poi(found, n, at);
         const char* place = tag(n, "place");
         if ((place && tag(n, "name")) || relations.centre_nodes.count(n.id())) {
             Osm_place p;
@@ -126,7 +144,7 @@ struct Collector : osmium::handler::Handler {
         }
         if (tag(n, "addr:housenumber")) {
             out.address_points.push_back({names_of(n), address_of(n), at});
-        } else if (tag(n, "amenity") && tag(n, "name")) {
+        } else if (found.empty() && tag(n, "amenity") && tag(n, "name")) {
             out.features.push_back({"poi:amenity", Osm_feature::point, names_of(n), {at}});
         }
     }
@@ -145,15 +163,17 @@ struct Collector : osmium::handler::Handler {
         const char* building = tag(w, "building");
         const char* waterway = tag(w, "waterway");
         const char* leisure = tag(w, "leisure");
-        if (!is_road(highway) && !building && !waterway && !leisure) return;
+        const bool closed = w.nodes().size() >= 4 && w.ends_have_same_location();
+        const std::vector<uint32_t> found = closed ? categories_of(w) : std::vector<uint32_t>{};
+        if (!is_road(highway) && !building && !waterway && !leisure && found.empty()) return;
         std::vector<navcore::Map_point> points;
         if (!points_of(w, points)) return;
+        if (!found.empty()) add_poi(found, w, Area_shape({points}, {}).interior_point());
         if (is_road(highway)) {
             const char* area = tag(w, "area");
             if (!(area && std::strcmp(area, "yes") == 0)) out.roads.push_back({highway, names_of(w), points});
             return;
         }
-        const bool closed = w.nodes().size() >= 4 && w.ends_have_same_location();
         if (building && closed && std::strcmp(building, "no") != 0) {
             out.buildings.push_back({building, names_of(w), address_of(w), points});
         } else if (waterway && (std::strcmp(waterway, "river") == 0 || std::strcmp(waterway, "canal") == 0)) {
@@ -198,7 +218,7 @@ struct Collector : osmium::handler::Handler {
 
 }  // namespace
 
-Osm_extract read_osm_file(const std::string& path, const Osm_progress& progress) {
+Osm_extract read_osm_file(const std::string& path, const Osm_progress& progress, const Category_table& categories) {
     osmium::io::File file(path);
     osmium::area::Assembler::config_type config;
     osmium::TagsFilter filter(false);
@@ -218,7 +238,7 @@ Osm_extract read_osm_file(const std::string& path, const Osm_progress& progress)
     }
 
     Osm_extract extract;
-    Collector collector(extract, relations);
+    Collector collector(extract, relations, categories);
     using Index = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
     Index index;
     osmium::handler::NodeLocationsForWays<Index> locations(index);

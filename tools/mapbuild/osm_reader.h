@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "mapbuild/category_table.h"
 #include "mapbuild/osm_extract.h"
 
 namespace mapbuild {
@@ -13,8 +14,11 @@ namespace mapbuild {
 // the fraction of the file read in that pass.
 using Osm_progress = std::function<void(int pass, double fraction)>;
 
-// Throws std::runtime_error (libosmium's errors derive from it) for a file
-// that cannot be read.
-Osm_extract read_osm_file(const std::string& path, const Osm_progress& progress = {});
+// Nodes and closed ways whose tags match a category of `categories` become
+// points of interest (a closed way at an interior point); with an empty
+// table there are none. Throws std::runtime_error (libosmium's errors
+// derive from it) for a file that cannot be read.
+Osm_extract read_osm_file(const std::string& path, const Osm_progress& progress = {},
+                          const Category_table& categories = {});
 
 }  // namespace mapbuild

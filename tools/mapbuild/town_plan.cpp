@@ -176,8 +176,14 @@ private:
         for (const Json::Value& p : plan_["pois"]) {
             const Json::Value& a = p["at"];
             if (a.size() != 2) refuse("poi at [x, y]");
-            x_.features.push_back({"poi:amenity", Osm_feature::point, named(p["name"].asString()),
-                                   {at(number(a[0], "poi"), number(a[1], "poi"))}});
+            const Map_point where = at(number(a[0], "poi"), number(a[1], "poi"));
+            const Json::Value& category = p["category"];
+            if (!category.isNull() && (!category.isString() || category.asString().empty()))
+                refuse("poi category must be a category name");
+            if (category.isString())
+                x_.pois.push_back({{category.asString()}, named(p["name"].asString()), where});
+            else
+                x_.features.push_back({"poi:amenity", Osm_feature::point, named(p["name"].asString()), {where}});
         }
     }
 

@@ -12,8 +12,11 @@
 //   "street-kinds": ["улица", ...], "street-names": ["...", ...],
 //   "river": {"name": "...", "north": 1260, "width": 30},
 //   "parks": [{"name": "...", "box": [x0, y0, x1, y1]}],
-//   "pois": [{"name": "...", "at": [x, y]}]
+//   "pois": [{"name": "...", "at": [x, y], "category": "fuel"}]
 // }
+// A point of interest with a "category" (a name of the category table) is
+// a point of interest of that category; without one it is a named amenity
+// of no category, as in OpenStreetMap data.
 // Streets run along a square grid, each line cut into streets of
 // `segment` blocks; houses stand along both sides with odd numbers on the
 // left and even on the right, every fourth as an address point.

@@ -127,7 +127,13 @@ void print_summary(const mapbuild::Map_summary& s, const mapbuild::Built_databas
     printf("  paths per layer:\n");
     for (const auto& [layer, count] : s.paths_per_layer) printf("    %-28s %u\n", layer.c_str(), count);
     printf("  hierarchy objects: %u (streets %u)\n", s.hierarchy_objects, s.streets);
+    printf("  points of interest: %u (%u named)\n", s.pois, s.named_pois);
+    for (const auto& [category, count] : s.pois_per_category) printf("    %-28s %u\n", category.c_str(), count);
     printf("  names: %u\n", s.names);
+    std::string languages;
+    for (const std::string& l : s.languages) languages += (languages.empty() ? "" : ", ") + l;
+    printf("  languages: %s (default %s)\n", languages.c_str(), s.default_language.c_str());
+    printf("  tags in vocabulary: %u\n", s.tags);
     printf("  keywords: %u names, %u entries (%u of regions), %u parent entries of %u regions\n", db.keywords.names,
            db.keywords.keyword_entries, db.keywords.group_entries, db.keywords.parent_entries, db.keywords.regions);
     printf("  addresses: %u attached, %u not attached\n", s.addresses_attached, s.addresses_not_attached);
@@ -150,9 +156,12 @@ int build_osm(const std::string& input, const std::string& output, const mapbuil
         extract = mapbuild::read_town_plan(read_text(input));
         progress.done("reading town plan");
     } else {
-        extract = mapbuild::read_osm_file(input, [&](int pass, double fraction) {
-            progress.update(pass == 1 ? "reading relations" : "reading nodes and ways", fraction);
-        });
+        extract = mapbuild::read_osm_file(
+            input,
+            [&](int pass, double fraction) {
+                progress.update(pass == 1 ? "reading relations" : "reading nodes and ways", fraction);
+            },
+            options.categories);
         progress.done("reading nodes and ways");
     }
     progress.update("building hierarchy", 0);

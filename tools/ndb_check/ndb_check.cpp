@@ -10,7 +10,10 @@
 // regions at the reference point of every administrative area (each must
 // find its own outline), then name searches for a sample of named objects
 // (each must find itself by its full name) and address searches by street
-// and house number (each must find its own house).
+// and house number (each must find its own house), then a category search
+// near the map's centre for every category of points of interest on the
+// map (each must hand out every point of its layer, nearest first).
+#include <cfloat>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -50,6 +53,7 @@ struct Window_result {
     std::map<std::string, uint32_t> paths_per_layer;
     uint32_t named_paths = 0;
     std::set<obj_id> hier_objs;
+    Map_rect box = Map_rect::empty_box();
 };
 
 Window_result window_query(Global_dataset& dataset, uint32_t db, Report& report) {
@@ -61,8 +65,9 @@ Window_result window_query(Global_dataset& dataset, uint32_t db, Report& report)
     Path_query query(dataset, false, sink, {db}, layers);
     Map_block_cache blocks(dataset.pager(), dataset);
     std::unordered_set<Page_id> seen;
-    auto process = [&](const uint8_t*, uint32_t, Page_id page, const Map_rect&, uint64_t, int32_t&) {
+    auto process = [&](const uint8_t*, uint32_t, Page_id page, const Map_rect& rect, uint64_t, int32_t&) {
         if (!seen.insert(page).second) return true;
+        r.box.widen(rect);
         ++r.pages;
         try {
             const Map_block& block = blocks.get_block_ptr(page);
@@ -314,6 +319,65 @@ Search_result name_and_address_search(Global_dataset& dataset, const std::set<ob
     return r;
 }
 
+struct Category_result {
+    uint32_t queries = 0;
+    uint32_t results = 0;
+    double seconds = 0;
+    std::map<std::string, uint32_t> found;  // by category
+};
+
+// Every tag whose layers are points of interest ("poi:*") and hold paths is
+// a category of the map: searched near the centre without a distance
+// limit, as the category lists search, it must hand out one result per
+// point of its layers (a named point is its object, reported once),
+// nearest first.
+Category_result category_search(Global_dataset& dataset, const Window_result& w, Report& report) {
+    Category_result r;
+    if (w.box.empty()) return r;
+    const Map_point centre{int32_t((int64_t(w.box.min_x) + w.box.max_x) / 2),
+                           int32_t((int64_t(w.box.min_y) + w.box.max_y) / 2)};
+    Query_clock clock;
+    for (obj_id tag : dataset.all_tag_ids()) {
+        try {
+            const std::set<obj_id> layers = dataset.allowed_layers({tag});
+            uint32_t expected = 0;
+            bool poi = !layers.empty();
+            for (obj_id layer : layers) {
+                const std::string name = dataset.layer_name(layer).c_str();
+                poi = poi && name.rfind("poi:", 0) == 0;
+                auto it = w.paths_per_layer.find(name);
+                if (it != w.paths_per_layer.end()) expected += it->second;
+            }
+            if (!poi || expected == 0) continue;
+            const std::string name = dataset.tag_name(tag).c_str();
+            clock.start();
+            // What the manager's category search runs, on this dataset.
+            NN_obj_cursor cursor(dataset, map_point_to_geo(centre.x, centre.y), layers, {tag}, DBL_MAX);
+            uint32_t count = 0;
+            double last = 0;
+            bool ordered = true;
+            while (cursor.step()) {
+                const double d = cursor.current_item().distance;
+                ordered = ordered && d + 0.1 + last * 1e-3 >= last;
+                last = d;
+                ++count;
+            }
+            clock.stop();
+            ++r.queries;
+            r.results += count;
+            r.found[name] = count;
+            if (!ordered) report.error("category search", name + ": results out of order");
+            if (count != expected)
+                report.error("category search", name + ": " + std::to_string(count) + " results for " +
+                                                     std::to_string(expected) + " points");
+        } catch (const std::exception& e) {
+            report.error("category search", std::to_string(tag) + ": " + e.what());
+        }
+    }
+    r.seconds = clock.seconds();
+    return r;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -363,6 +427,11 @@ int main(int argc, char** argv) {
                s.name_seconds > 0 ? s.name_queries / s.name_seconds : 0.0);
         printf("address search: %u queries, %.0f queries per second (%u names not searchable as one query)\n",
                s.address_queries, s.address_seconds > 0 ? s.address_queries / s.address_seconds : 0.0, s.skipped);
+
+        Category_result c = category_search(*dataset, w, report);
+        printf("category search: %u categories, %u results, %.0f queries per second\n", c.queries, c.results,
+               c.seconds > 0 ? c.queries / c.seconds : 0.0);
+        for (const auto& [category, count] : c.found) printf("  %-28s %u\n", category.c_str(), count);
 
         dataset->unregister_db(db);
         pager->close(db);

@@ -1,6 +1,7 @@
 // Building maps: the Liechtenstein extract (reading with libosmium, the
 // mapping, the writer) and the demo town from its plan, each end to end in
-// memory. Peak memory of a whole run is in mapgen's own summary.
+// memory, with the project's category table. Peak memory of a whole run is
+// in mapgen's own summary.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "mapbuild/category_table.h"
 #include "mapbuild/complete_db.h"
 #include "mapbuild/osm_mapping.h"
 #include "mapbuild/osm_reader.h"
@@ -15,11 +17,21 @@
 
 namespace {
 
+// The project's category table, as mapgen reads it.
+const mapbuild::Category_table& categories() {
+    static const mapbuild::Category_table table =
+        mapbuild::read_category_table(std::string(NAV_SOURCE_DIR) + "/resources/maps/categories.json");
+    return table;
+}
+
 void build(const mapbuild::Osm_extract& extract, benchmark::State& state) {
     mapbuild::Map_summary summary;
-    mapbuild::Built_database db = mapbuild::build_database(mapbuild::map_osm_extract(extract, {}, summary));
+    mapbuild::Mapping_options options;
+    options.categories = categories();
+    mapbuild::Built_database db = mapbuild::build_database(mapbuild::map_osm_extract(extract, options, summary));
     state.counters["pages"] = db.image.page_count();
     state.counters["addresses"] = summary.addresses_attached;
+    state.counters["pois"] = summary.pois;
 }
 
 void BM_build_liechtenstein(benchmark::State& state) {
@@ -28,7 +40,7 @@ void BM_build_liechtenstein(benchmark::State& state) {
         state.SkipWithError(("absent: " + file).c_str());
         return;
     }
-    for (auto _ : state) build(mapbuild::read_osm_file(file), state);
+    for (auto _ : state) build(mapbuild::read_osm_file(file, {}, categories()), state);
 }
 BENCHMARK(BM_build_liechtenstein)->Unit(benchmark::kMillisecond);
 

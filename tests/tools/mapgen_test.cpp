@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "mapbuild/category_table.h"
 #include "mapbuild/osm_reader.h"
 #include "mapbuild/plane_geometry.h"
 #include "mapbuild/town_plan.h"
@@ -126,7 +127,9 @@ TEST_F(Liechtenstein, MapgenBuildsAMapThatNdbCheckPasses) {
     Command_run built = run_command(std::string(MAPGEN_PATH) + " " + shell_quoted(osm_file) + " " + shell_quoted(out));
     ASSERT_EQ(built.status, 0) << built.out;
     for (const char* line : {"admin:country", "admin:town", "struct:house", "struct:address point",
-                             "addresses: ", "keywords: ", "skipped relations: ", "pages: ", "file size: ", "time: "})
+                             "addresses: ", "keywords: ", "skipped relations: ", "pages: ", "file size: ", "time: ",
+                             "poi:fuel", "points of interest: ", "languages: en_US, de_DE, ru_RU (default en_US)",
+                             "tags in vocabulary: "})
         EXPECT_TRUE(has(built.out, line)) << line << "\n" << built.out;
     EXPECT_FALSE(std::filesystem::exists(out + ".partial"));
     Command_run check = run_command(std::string(NDB_CHECK_PATH) + " " + shell_quoted(out));
@@ -137,6 +140,7 @@ TEST_F(Liechtenstein, MapgenBuildsAMapThatNdbCheckPasses) {
     EXPECT_TRUE(has(check.out, "enclosing regions: ")) << check.out;
     EXPECT_TRUE(has(check.out, "name search: ")) << check.out;
     EXPECT_TRUE(has(check.out, "address search: ")) << check.out;
+    EXPECT_TRUE(has(check.out, "category search: ")) << check.out;
 }
 
 TEST(Mapgen, RefusesBadInputWithoutLeavingAMap) {
@@ -242,6 +246,28 @@ TEST(Mapgen, RefusesABadCategoryTableWithExitCode2) {
         EXPECT_FALSE(std::filesystem::exists(out));
         EXPECT_FALSE(std::filesystem::exists(out + ".partial"));
     }
+}
+
+// The demo town's points of interest are of the table's categories, and
+// the map built with the program finds each category.
+TEST(Demo_town, PointsOfInterestOfTheTablesCategories) {
+    std::ifstream in(std::string(NAV_SOURCE_DIR) + "/resources/maps/demo-town.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    mapbuild::Mapping_options options;
+    options.categories = mapbuild::read_category_table(std::string(NAV_SOURCE_DIR) + "/resources/maps/categories.json");
+    navtest::Mapped_map m(mapbuild::read_town_plan(text.str()), options);
+    EXPECT_EQ(m.summary.paths_per_layer.count("poi:amenity"), 0u);
+    for (const char* category : {"fuel", "parking", "pharmacy", "school", "railway station"})
+        EXPECT_GE(m.summary.pois_per_category[category], 1u) << category;
+    EXPECT_EQ(m.summary.default_language, "ru_RU");
+    EXPECT_EQ(m.summary.languages, (std::vector<std::string>{"ru_RU", "en_US", "de_DE"}));
+
+    Command_run check = run_command(std::string(NDB_CHECK_PATH) + " " +
+                                    shell_quoted(std::string(NAV_BINARY_DIR) + "/maps/demo-town.ndb"));
+    EXPECT_EQ(check.status, 0) << check.out;
+    for (const char* line : {"category search: ", "fuel ", "parking ", "pharmacy "})
+        EXPECT_TRUE(has(check.out, line)) << line << "\n" << check.out;
 }
 
 // The demo town is built with the program; it has the hierarchy and the

@@ -2,6 +2,11 @@
 
 #include <cmath>
 
+#include <map>
+#include <set>
+#include <variant>
+
+#include "mapbuild/category_table.h"
 #include "mapbuild/osm_extract.h"
 #include "tools/map_fixture.h"
 
@@ -188,6 +193,167 @@ TEST(Osm_mapping, NamesAndStatusWords) {
     navcore::String full;
     m.f.dataset->format_name(o.names[1], 0, full);
     EXPECT_EQ(std::string(full.c_str()), "улица Ленина");
+}
+
+// A table of three categories and the kinds the tests look at.
+mapbuild::Category_table small_table() {
+    return mapbuild::parse_category_table(R"({"languages": ["en_US", "de_DE"],
+        "categories": [
+            {"name": "fuel", "osm": ["amenity=fuel"], "display": {"en_US": "fuel", "de_DE": "tankstelle"}},
+            {"name": "parking", "osm": ["amenity=parking"], "display": {"en_US": "parking", "de_DE": "parkplatz"}},
+            {"name": "shop", "osm": ["shop=convenience"], "display": {"en_US": "shop", "de_DE": "laden"}}],
+        "kinds": [
+            {"name": "street", "display": {"en_US": "street", "de_DE": "strasse"}},
+            {"name": "square", "display": {"en_US": "square", "de_DE": "platz"}},
+            {"name": "village", "display": {"en_US": "village", "de_DE": "dorf"}},
+            {"name": "region", "display": {"en_US": "region", "de_DE": "region"}},
+            {"name": "country", "display": {"en_US": "country", "de_DE": "land"}}]})",
+                                          "small.json");
+}
+
+std::vector<std::string> tag_names(navtest::Mapped_map& m, const std::vector<uint32_t>& numbers) {
+    std::vector<std::string> out;
+    for (uint32_t t : numbers) out.push_back(m.spec.vocabulary.tags.at(t).name);
+    return out;
+}
+
+// Named points become objects under their settlement with their categories'
+// tags, one point per category; unnamed ones are points linked to their
+// category only; points of categories the table lacks are amenities.
+TEST(Osm_mapping, PointsOfInterestByCategory) {
+    World w = two_settlements();
+    auto poi = [&](std::vector<std::string> categories, const std::string& name, double e, double n) {
+        w.x.pois.push_back({std::move(categories), {name, {}}, w.at(e, n)});
+    };
+    poi({"fuel"}, "Star", 1000, 1200);
+    poi({"fuel", "shop"}, "Corner", 1100, 1200);
+    poi({"parking"}, "", 1200, 1200);
+    poi({"bakery"}, "Crumbs", 1300, 1200);
+    poi({"bakery"}, "", 1400, 1200);
+    mapbuild::Mapping_options options;
+    options.categories = small_table();
+    navtest::Mapped_map m(w.x, options);
+
+    EXPECT_EQ(m.summary.pois, 3u);
+    EXPECT_EQ(m.summary.named_pois, 2u);
+    EXPECT_EQ(m.summary.pois_per_category, (std::map<std::string, uint32_t>{{"fuel", 2}, {"parking", 1}, {"shop", 1}}));
+    EXPECT_EQ(m.summary.paths_per_layer["poi:fuel"], 2u);
+    EXPECT_EQ(m.summary.paths_per_layer["poi:shop"], 1u);
+    EXPECT_EQ(m.summary.paths_per_layer["poi:amenity"], 1u);  // Crumbs
+    for (const char* name : {"Star", "Corner"}) {
+        SCOPED_TRACE(name);
+        const int i = m.find(name);
+        ASSERT_GE(i, 0);
+        const mapbuild::Hier_obj_spec& spec = m.spec.content.hier_objs.at(size_t(i));
+        EXPECT_EQ(m.chain(m.hier_id(size_t(i))), (std::vector<std::string>{name, "A", "West", "Land"}));
+        const navcore::Map_hier_obj& o = m.hier(size_t(i));
+        ASSERT_EQ(o.paths.size(), spec.tags.size());
+        for (size_t p = 0; p < o.paths.size(); ++p)
+            EXPECT_EQ(m.layer_of(o.paths[p]), "poi:" + tag_names(m, spec.tags)[p]);
+    }
+    EXPECT_EQ(tag_names(m, m.spec.content.hier_objs.at(size_t(m.find("Corner"))).tags),
+              (std::vector<std::string>{"fuel", "shop"}));
+    // Every point carries its own category in its link; the unnamed
+    // parking links to no object.
+    std::map<std::string, std::vector<std::pair<int, std::vector<uint32_t>>>> links;
+    for (const auto& block : m.spec.content.blocks)
+        for (const auto& list : block.lists)
+            for (const auto& path : list.paths)
+                for (const auto& entry : path.entries)
+                    if (auto link = std::get_if<mapbuild::Hier_link_entry>(&entry))
+                        links[m.spec.vocabulary.layers.at(list.layer).name].push_back({link->hier_obj, link->tags});
+    const uint32_t parking = m.spec.vocabulary.tags.at(1).index;
+    ASSERT_EQ(links["poi:parking"].size(), 1u);
+    EXPECT_EQ(links["poi:parking"][0], (std::pair<int, std::vector<uint32_t>>{-1, {parking}}));
+    for (const auto& [hier, tags] : links["poi:shop"]) EXPECT_EQ(tag_names(m, tags), (std::vector<std::string>{"shop"}));
+    // Named points are also keyed by their categories' words.
+    std::set<std::string> keyed;
+    for (uint32_t t : m.spec.keywords.name_keying_tags) keyed.insert(m.spec.vocabulary.tags.at(t).name);
+    EXPECT_EQ(keyed, (std::set<std::string>{"fuel", "parking", "shop"}));
+}
+
+// Objects carry the tag of their kind (when the table names it), on the
+// object and on its paths' links; tags carry the layers of their objects.
+TEST(Osm_mapping, TypedObjectsAndTheirTags) {
+    World w = two_settlements();
+    w.road("Marktplatz", 600, 2500, 900, 2500);
+    w.road("Platz der Linden", 600, 2600, 900, 2600);
+    mapbuild::Mapping_options options;
+    options.categories = small_table();
+    navtest::Mapped_map m(w.x, options);
+    const struct {
+        const char* object;
+        std::vector<std::string> tags;
+    } cases[] = {
+        {"Mill Road", {"street"}}, {"Marktplatz", {"square"}}, {"Platz der Linden", {"square"}},
+        {"A", {"village"}},         {"B", {}},                  // a town: the table names no such kind
+        {"West", {"region"}},       {"Land", {"country"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.object);
+        const int i = m.find(c.object);
+        ASSERT_GE(i, 0);
+        EXPECT_EQ(tag_names(m, m.spec.content.hier_objs.at(size_t(i)).tags), c.tags);
+        std::string component_tags;
+        for (uint32_t t : m.hier(size_t(i)).tags) component_tags += m.f.dataset->tag_name(m.f.dataset->to_global_id(
+                                                                        navcore::make_integral_obj_id(navcore::o_tag, m.slot, t))).c_str();
+        EXPECT_EQ(component_tags, c.tags.empty() ? "" : c.tags[0]);
+    }
+    // Tags and their layers as the dataset reads them.
+    navcore::Global_dataset& d = *m.f.dataset;
+    auto layers_of = [&](const char* tag) {
+        std::set<std::string> out;
+        for (navcore::obj_id l : d.allowed_layers({d.find_tag_by_name(tag)})) out.insert(d.layer_name(l).c_str());
+        return out;
+    };
+    EXPECT_EQ(layers_of("fuel"), (std::set<std::string>{"poi:fuel"}));
+    EXPECT_EQ(layers_of("village"), (std::set<std::string>{"admin:village"}));
+    EXPECT_EQ(layers_of("street").count("road local LI"), 1u);
+    EXPECT_EQ(layers_of("street"), layers_of("square"));
+    EXPECT_EQ(m.summary.tags, 8u);
+    // Without a table: no tags at all, as before.
+    navtest::Mapped_map plain(w.x);
+    EXPECT_TRUE(plain.spec.vocabulary.tags.empty());
+    EXPECT_TRUE(plain.spec.content.hier_objs.at(size_t(plain.find("Mill Road"))).tags.empty());
+}
+
+// The language table: the `name:xx` languages first (their records' numbers),
+// then the default language of `name`, then the display languages, each once.
+TEST(Osm_mapping, LanguageTable) {
+    World latin = two_settlements();
+    World cyrillic;
+    cyrillic.area(8, "Town", 0, 0, 3000, 3000);
+    cyrillic.road("улица Ленина", 100, 100, 900, 100);
+    cyrillic.road("проспект Мира", 100, 300, 900, 300);
+    cyrillic.road("Tulpenweg", 100, 500, 900, 500);
+    struct Case {
+        const char* name;
+        World* world;
+        std::vector<std::string> languages;
+        std::string default_language;
+        bool table;
+        std::vector<std::string> expected;
+    };
+    Case cases[] = {
+        {"latin names", &latin, {}, "", true, {"en_US", "de_DE"}},
+        {"mostly cyrillic", &cyrillic, {}, "", true, {"ru_RU", "en_US", "de_DE"}},
+        {"given default", &cyrillic, {}, "uk_UA", true, {"uk_UA", "en_US", "de_DE"}},
+        {"name languages first", &latin, {"de_DE", "fr_FR"}, "", true, {"de_DE", "fr_FR", "en_US"}},
+        {"no table", &latin, {}, "", false, {"en_US"}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mapbuild::Mapping_options options;
+        options.languages = c.languages;
+        options.default_language = c.default_language;
+        if (c.table) options.categories = small_table();
+        navtest::Mapped_map m(c.world->x, options);
+        std::vector<std::string> names;
+        for (const auto& l : m.spec.vocabulary.languages) names.push_back(l.name);
+        EXPECT_EQ(names, c.expected);
+        EXPECT_EQ(m.summary.languages, c.expected);
+        for (const std::string& l : c.expected) EXPECT_NE(m.f.dataset->find_id_by_name(l), navcore::invalid_obj_id) << l;
+    }
 }
 
 }  // namespace

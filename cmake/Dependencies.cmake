@@ -39,6 +39,32 @@ add_library(dep_http_parser INTERFACE)
 target_link_libraries(dep_http_parser INTERFACE ${HTTP_PARSER_LIB})
 add_library(dep::http_parser ALIAS dep_http_parser)
 
+# ECL, the Lisp run time, from ecl-config. Its compile flags name /usr/include,
+# which must not become a system include folder of its own (the C++ library's
+# #include_next would break), and define `linux`, which would turn
+# <linux/serial.h> into <1/serial.h>; ECL's headers test __linux__ only, so
+# only other folders and definitions are kept.
+# The `ecl` program compiles the Lisp modules of lisp/ at build time.
+find_program(NAV_ECL ecl REQUIRED)
+find_program(NAV_ECL_CONFIG ecl-config REQUIRED)
+execute_process(COMMAND ${NAV_ECL_CONFIG} --cflags OUTPUT_VARIABLE _ecl_cflags OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(COMMAND ${NAV_ECL_CONFIG} --libs OUTPUT_VARIABLE _ecl_libs OUTPUT_STRIP_TRAILING_WHITESPACE)
+separate_arguments(_ecl_cflags UNIX_COMMAND "${_ecl_cflags}")
+separate_arguments(_ecl_libs UNIX_COMMAND "${_ecl_libs}")
+add_library(dep_ecl INTERFACE)
+foreach(flag IN LISTS _ecl_cflags)
+  if(flag MATCHES "^-I(.+)$")
+    if(NOT CMAKE_MATCH_1 STREQUAL "/usr/include")
+      target_include_directories(dep_ecl SYSTEM INTERFACE ${CMAKE_MATCH_1})
+    endif()
+  elseif(flag MATCHES "^-D(.+)$" AND NOT CMAKE_MATCH_1 STREQUAL "linux")
+    target_compile_definitions(dep_ecl INTERFACE ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES _ecl_libs)
+target_link_libraries(dep_ecl INTERFACE ${_ecl_libs})
+add_library(dep::ecl ALIAS dep_ecl)
+
 if(NAV_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()

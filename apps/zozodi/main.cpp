@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "navcore/lisp_runtime.h"
 #include "navcore/navcore_init.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -75,6 +76,9 @@ int main(int argc, char** argv) {
     zozodi::applyDeveloperLogOptions(developer);
     zozodi::applyDeveloperFontOption(developer);
     navcore::navcore_init({developer.m_bGuidanceDebugMode, developer.m_bMapRenderStats});
+    // The Lisp run time starts only on the main thread; route guidance's
+    // thread joins it when it boots the rules.
+    navcore::start_lisp_runtime();
     platform::log_printf("zozodi: starting (%d arguments)", argc - 1);
 
     zozodi::create_app_ready_signal();

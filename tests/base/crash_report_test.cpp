@@ -47,7 +47,7 @@ protected:
         platform::set_app_directory(savedApp);
         install_crash_handlers();
         std::set_terminate(nullptr);
-        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) std::signal(sig, SIG_DFL);
+        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, SIG_DFL);
     }
     // Runs `body` in a child process and returns its wait status.
     template <class F>
@@ -108,6 +108,30 @@ TEST_F(CrashReportTest, AnUncaughtExceptionIsReportedWithTypeAndText) {
         EXPECT_EQ(WTERMSIG(status), SIGABRT);
         auto logs = crash_logs(tmp.path() / "debug");
         ASSERT_EQ(logs.size(), 1u);
+        EXPECT_NE(logs[0].find(c.expected), std::string::npos) << logs[0];
+    }
+}
+
+TEST_F(CrashReportTest, AnAbortLeavesExactlyOneCrashLogEntry) {
+    struct Case {
+        void (*body)();
+        const char* expected;
+    };
+    const Case cases[] = {
+        // A library ending on a fatal internal error.
+        {[] { std::abort(); }, "Technical information: signal 6 (SIGABRT, abort) at 0x"},
+        // The terminate path writes its entry before it aborts: no second one.
+        {[] { throw std::runtime_error("rules lost"); }, "e.what(): rules lost"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(tmp.path() / "debug");
+        // noexcept: an exception must escape to std::terminate.
+        int status = in_child([&]() noexcept { c.body(); });
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), SIGABRT);
+        auto logs = crash_logs(tmp.path() / "debug");
+        ASSERT_EQ(logs.size(), 1u);
+        EXPECT_EQ(count(logs[0], "******"), 2u) << logs[0];
         EXPECT_NE(logs[0].find(c.expected), std::string::npos) << logs[0];
     }
 }

@@ -159,6 +159,7 @@ TEST(ShellProcess, StartsAnswersASecondStartAndSavesTheSettingsOnSigterm) {
     EXPECT_EQ(program.wait(30s), 0) << readFile(dir.path() / "out.txt");
     const std::string log = readFile(dir.path() / "zozodi.log");
     EXPECT_NE(log.find("WM_DESTROY, settings saved"), std::string::npos);
+    EXPECT_NE(log.find("start_lisp_runtime(): Lisp run time started"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "zozodi.sock"));
 
     // What the device file set was stored.

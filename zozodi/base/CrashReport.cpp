@@ -173,12 +173,21 @@ const char* signal_description(int sig) {
     case SIGBUS: return "SIGBUS, bus error";
     case SIGFPE: return "SIGFPE, arithmetic error";
     case SIGILL: return "SIGILL, illegal instruction";
+    case SIGABRT: return "SIGABRT, abort";
     default: return "fatal signal";
     }
 }
 
+// Set by the terminate path, which has written its entry before it aborts.
+std::atomic<bool> terminate_reported{false};
+
 void on_fatal_signal(int sig, siginfo_t* info, void* context) {
     int saved_errno = errno;
+    if (sig == SIGABRT && terminate_reported.load()) {
+        errno = saved_errno;
+        raise(sig);
+        return;
+    }
     uint64_t pc = 0;
     const char* access = "accessing";
 #if defined(__x86_64__)
@@ -235,6 +244,7 @@ void run_fatal_cleanup() {
 [[noreturn]] void on_terminate() {
     report_error(describe_current_exception(), false);
     run_fatal_cleanup();
+    terminate_reported.store(true);
     std::abort();
 }
 
@@ -301,7 +311,9 @@ void install_crash_handlers() {
     sa.sa_sigaction = on_fatal_signal;
     sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
     sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(sig, &sa, nullptr);
+    // SIGABRT too: libraries (the Lisp run time among them) end on fatal
+    // internal errors with abort().
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(sig, &sa, nullptr);
     std::set_terminate(on_terminate);
 }
 

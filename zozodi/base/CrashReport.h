@@ -3,8 +3,8 @@
 // program folder (reports within one minute append to one file), the log
 // flush, a console notice and, for fatal reports, a "Fatal error" box.
 //
-// On Linux a fault (SIGSEGV, SIGBUS, SIGFPE, SIGILL) cannot be survived
-// safely: the handlers write the crash log with async-signal-safe calls only
+// On Linux a fault (SIGSEGV, SIGBUS, SIGFPE, SIGILL) or an abort (SIGABRT)
+// cannot be survived safely: the handlers write the crash log with async-signal-safe calls only
 // (precomputed folder, write(2), no allocation, no locks) and the process
 // then dies of the signal. An exception that escapes everything goes through
 // std::terminate: crash log, box, fatal clean-up, abort().

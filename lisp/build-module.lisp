@@ -1,0 +1,41 @@
+;;;; Compiles one Lisp module of the program into a static library.
+;;;;
+;;;;   ecl --norc --shell build-module.lisp -- OUTPUT INIT-NAME OBJECT-DIR SOURCE...
+;;;;
+;;;; Each source is compiled to an object file of its own (:system-p t), in
+;;;; the order given, then the objects are bundled into libOUTPUT.a whose
+;;;; entry point INIT-NAME runs the files' top-level forms in that order.
+;;;; Any warning of the compiler that is a real error stops the build.
+
+(require 'cmp)
+
+(defun module-arguments ()
+  (let ((args (member "--" (ext:command-args) :test #'string=)))
+    (unless (>= (length args) 5)
+      (format *error-output* "usage: build-module.lisp -- OUTPUT INIT-NAME OBJECT-DIR SOURCE...~%")
+      (ext:quit 2))
+    (rest args)))
+
+(defun build-module ()
+  (destructuring-bind (output init-name object-dir &rest sources) (module-arguments)
+    (let ((objects
+            (loop for source in sources
+                  for object = (merge-pathnames
+                                (make-pathname :name (pathname-name source) :type "o")
+                                (pathname (concatenate 'string object-dir "/")))
+                  do (multiple-value-bind (file warnings-p failure-p)
+                         (compile-file source :output-file object :system-p t)
+                       (declare (ignore warnings-p))
+                       (when (or (null file) failure-p)
+                         (format *error-output* "build-module: ~a does not compile~%" source)
+                         (ext:quit 1)))
+                  collect object)))
+      (unless (c:build-static-library output :lisp-files objects :init-name init-name)
+        (format *error-output* "build-module: cannot build ~a~%" output)
+        (ext:quit 1)))))
+
+(handler-case (build-module)
+  (error (e)
+    (format *error-output* "build-module: ~a~%" e)
+    (ext:quit 1)))
+(ext:quit 0)

@@ -1,0 +1,94 @@
+#include "navcore/lisp_runtime.h"
+
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include <ecl/ecl.h>
+
+#include "platform/log.h"
+
+// Sets the C-stack bounds of a thread's run-time environment from the
+// stack-size option; exported by the library, declared only in its
+// internal header.
+extern "C" void ecl_cs_set_org(cl_env_ptr env);
+
+namespace navcore {
+
+namespace {
+
+// Room kept below the Lisp stack limit: the run time's error handling and
+// the debugger hook (backtrace, bindings) run there after an overflow.
+constexpr cl_index stack_margin = 1024 * 1024;
+constexpr cl_index stack_safety_area = 256 * 1024;
+
+std::atomic<int> start_result{-1};  // -1 not tried, 0 failed, 1 started
+thread_local bool joined = false;
+
+bool on_main_thread() { return syscall(SYS_gettid) == getpid(); }
+
+// The usable size of the calling thread's stack (0 when unknown).
+size_t current_stack_size() {
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
+    void* base = nullptr;
+    size_t size = 0;
+    int rc = pthread_attr_getstack(&attr, &base, &size);
+    size_t guard = 0;
+    pthread_attr_getguardsize(&attr, &guard);
+    pthread_attr_destroy(&attr);
+    if (rc != 0 || size <= guard) return 0;
+    return size - guard;
+}
+
+void set_stack_bounds() {
+    size_t size = current_stack_size();
+    if (size > 2 * stack_margin) ecl_set_option(ECL_OPT_C_STACK_SIZE, static_cast<cl_fixnum>(size - stack_margin));
+    ecl_cs_set_org(ecl_process_env());
+}
+
+}  // namespace
+
+bool start_lisp_runtime() {
+    int result = start_result.load();
+    if (result >= 0) return result == 1;
+    if (!on_main_thread()) {
+        platform::log_printf("start_lisp_runtime(): not on the main thread; Lisp stays off");
+        return false;
+    }
+    // The program's crash handlers and close signals stay as they are.
+    for (int option : {ECL_OPT_TRAP_SIGSEGV, ECL_OPT_TRAP_SIGFPE, ECL_OPT_TRAP_SIGINT, ECL_OPT_TRAP_SIGILL,
+                       ECL_OPT_TRAP_SIGBUS, ECL_OPT_TRAP_SIGPIPE, ECL_OPT_SIGNAL_HANDLING_THREAD})
+        ecl_set_option(option, 0);
+    ecl_set_option(ECL_OPT_C_STACK_SAFETY_AREA, static_cast<cl_fixnum>(stack_safety_area));
+    char name[] = "ecl";
+    char* argv[] = {name, nullptr};
+    bool ok = cl_boot(1, argv) != 0;
+    start_result.store(ok ? 1 : 0);
+    platform::log_printf(ok ? "start_lisp_runtime(): Lisp run time started" : "start_lisp_runtime(): cl_boot failed");
+    return ok;
+}
+
+bool lisp_runtime_started() { return start_result.load() == 1; }
+
+bool join_lisp_runtime() {
+    if (joined) return true;
+    if (!lisp_runtime_started()) return false;
+    if (on_main_thread()) {
+        // The starting thread belongs to the run time already.
+        joined = true;
+        return true;
+    }
+    if (!ecl_import_current_thread(ECL_NIL, ECL_NIL)) return false;
+    joined = true;
+    set_stack_bounds();
+    return true;
+}
+
+void reset_lisp_stack_bounds() {
+    if (joined && !on_main_thread()) set_stack_bounds();
+}
+
+}  // namespace navcore

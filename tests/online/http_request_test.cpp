@@ -102,6 +102,11 @@ TEST_F(HttpRequestTest, GetSendsTheExtraHeadersOnceWithBasicCredentials) {
     EXPECT_EQ(sent[1].header("Authorization"), "Basic dXNlcjpzZWNyZXQ=");
     EXPECT_EQ(request.getStatusCode(), 200);
     EXPECT_EQ(text(request.responseBody()), "ok");
+
+    // Without a scheme the address is fetched over http.
+    ASSERT_TRUE(request.get(cs(server.url("/a").substr(7))));
+    EXPECT_EQ(server.requestCount(), 3u);
+    EXPECT_EQ(text(request.responseBody()), "ok");
 }
 
 TEST_F(HttpRequestTest, PostsSendTheirHeaderTextAndBodyByteForByte) {

@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "navcore/env.h"
+#include "navcore/render/resource_manager.h"
+#include "navcore/shared_ptr.h"
 #include "platform/log.h"
 
 namespace {
@@ -148,6 +150,71 @@ TEST(EngineEnvironment, ReadersDoNotWaitForAWriter) {
         Env_write_lock writer;
         writer.env().cache_reserve = old_reserve;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EngineEnvironment, FieldsOfLaterSubsystemsStartEmpty) {
+    Env env;
+    EXPECT_FALSE(env.router);
+    EXPECT_FALSE(env.route_manager);
+    EXPECT_FALSE(env.route_nav);
+    EXPECT_FALSE(env.render_manager);
+    EXPECT_FALSE(env.map_block_cache);
+    EXPECT_FALSE(env.resource_manager);
+    EXPECT_EQ(env.product_props, nullptr);
+    EXPECT_FALSE(env.jam_table_ref);
+    EXPECT_EQ(env.path_cache, nullptr);
+    EXPECT_EQ(env.hier_name_cache, nullptr);
+    EXPECT_EQ(env.hier_obj_cache, nullptr);
+    EXPECT_EQ(env.bitmap_glyph_cache_budget, 1048576);
+    EXPECT_TRUE(env.routing_enabled);
+    EXPECT_FALSE(env.guidance_thread_enabled);
+    EXPECT_TRUE(env.perf_counters.empty());
+    EXPECT_TRUE(env.text_scratch.empty());
+}
+
+TEST(EngineEnvironment, CopiesStringsAndCountersDeeplyAndSharesTheResourceManager) {
+    Env source;
+    source.perf_counters[navcore::String("render")] = navcore::Perf_timer{0, 42, 3};
+    source.text_scratch = u"scratch";
+    source.resource_manager =
+        navcore::Shared_ptr<navcore::Resource_manager>(new navcore::Resource_manager_fs_impl(navcore::String()));
+    ASSERT_EQ(source.resource_manager.use_count(), 1);
+
+    Env copy;
+    copy = source;
+    EXPECT_EQ(source.resource_manager.use_count(), 2);
+    EXPECT_EQ(copy.resource_manager.get(), source.resource_manager.get());
+    source.perf_counters.begin()->second.total = 7;
+    source.text_scratch[0] = u'S';
+    EXPECT_EQ(copy.perf_counters.at(navcore::String("render")).total, 42u);
+    EXPECT_EQ(copy.text_scratch, u"scratch");
+
+    Env& self = copy;
+    copy = self;
+    EXPECT_EQ(source.resource_manager.use_count(), 2);
+    EXPECT_EQ(copy.perf_counters.size(), 1u);
+    EXPECT_EQ(copy.text_scratch, u"scratch");
+}
+
+TEST(EngineEnvironment, APublicationCopiesTheWritersWholeRecord) {
+    on_new_thread([] {
+        Env_ref::get().routing_enabled = false;  // this thread's own record only
+        {
+            Env_write_lock writer;
+            writer.env().bitmap_glyph_cache_budget = 2 << 20;
+        }
+        on_new_thread([] {
+            EXPECT_FALSE(Env_ref::get().routing_enabled);
+            EXPECT_EQ(Env_ref::get().bitmap_glyph_cache_budget, 2 << 20);
+        });
+        Env_write_lock writer;
+        writer.env().routing_enabled = true;
+        writer.env().bitmap_glyph_cache_budget = 1 << 20;
+    });
 }
 
 }  // namespace

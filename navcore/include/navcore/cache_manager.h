@@ -68,8 +68,12 @@ public:
     uint64_t currently_allocated() const { return currently_allocated_.load(std::memory_order_acquire); }
 
     // Bytes reported by caches that keep their own total (the renderer's):
-    // a counter each, at most max_counters in all.
+    // a counter each, at most max_counters at a time. A given-back counter is
+    // handed out again before a new one; with all of them taken the check
+    // "index < max_counters" fails.
     size_t new_counter();
+    // Sets the counter to 0 and gives it back.
+    void release_counter(size_t index);
     size_t counters_used() const { return counters_used_.load(std::memory_order_acquire); }
     void set_counter(size_t index, uint64_t bytes);
     void clear_counter(size_t index) { set_counter(index, 0); }
@@ -109,6 +113,7 @@ private:
     size_t queued_ = 0;
     std::atomic<uint64_t> counters_[max_counters] = {};
     std::atomic<size_t> counters_used_{0};
+    uint64_t released_counters_ = 0;  // bit i: counter i was given back; guarded by mutex_
 };
 
 // Moves the device's division between storage and program memory towards

@@ -61,10 +61,22 @@ void Cache_manager::remove_allocated(uint64_t bytes) {
 
 size_t Cache_manager::new_counter() {
     Unique_lock lock(mutex_);
+    if (released_counters_ != 0) {
+        size_t index = static_cast<size_t>(__builtin_ctzll(released_counters_));
+        released_counters_ &= released_counters_ - 1;
+        return index;
+    }
     size_t index = counters_used_.load(std::memory_order_acquire);
     NAVCORE_ASSERT(index < max_counters);
     counters_used_.store(index + 1, std::memory_order_release);
     return index;
+}
+
+void Cache_manager::release_counter(size_t index) {
+    set_counter(index, 0);
+    Unique_lock lock(mutex_);
+    NAVCORE_ASSERT((released_counters_ & (uint64_t{1} << index)) == 0);
+    released_counters_ |= uint64_t{1} << index;
 }
 
 void Cache_manager::set_counter(size_t index, uint64_t bytes) {

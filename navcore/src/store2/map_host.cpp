@@ -5,6 +5,8 @@
 #include "navcore/env.h"
 #include "navcore/named_mutex.h"
 #include "navcore/store2/global_dataset.h"
+#include "navcore/store2/hier_name.h"
+#include "navcore/store2/map_objects.h"
 #include "navcore/store2/store_pager.h"
 #include "platform/log.h"
 
@@ -29,6 +31,10 @@ Shared_ptr<Global_dataset> install_map_dataset() {
     if (!env.dataset) {
         if (!env.pager) env.pager = Shared_ptr<Store2_pager>(new Store2_pager);
         env.dataset = Shared_ptr<Global_dataset>(new Global_dataset(env.pager));
+        // The environment's object caches are the dataset's own.
+        env.path_cache = &env.dataset->objects().paths();
+        env.hier_obj_cache = &env.dataset->objects().hier_objs();
+        env.hier_name_cache = &env.dataset->hier_names();
     }
     return env.dataset;
 }

@@ -53,6 +53,7 @@
 #include "zozodi/framework/CEventQueue.h"
 #include "zozodi/framework/MainThreadCall.h"
 #include "zozodi/location/CLocationManager.h"
+#include "zozodi/location/LocationManagerSettings.h"
 #include "zozodi/search/GeocodingReply.h"
 
 namespace {
@@ -197,17 +198,46 @@ World* setUp() {
     return world;
 }
 
+// The position the commands read when no point is given: a provider of the
+// fuzzer's own, the only one of the location manager, started or stopped.
+class FuzzPositionProvider : public zozodi::CLocationProvider {
+    ZOZODI_CLASS(FuzzPositionProvider)
+public:
+    bool isAvailable() override { return true; }
+    bool isConfigured() override { return true; }
+    bool loadDeviceSettings(const Json::Value&) override { return true; }
+    int getKind() override { return kLiveReceiver; }
+    bool start() override { return true; }
+    void stop(int) override {}
+};
+ZOZODI_REGISTER_ABSTRACT_CLASS(FuzzPositionProvider, zozodi::CLocationProvider, "zozodi.locationprovider.fuzz")
+
+FuzzPositionProvider& positionProvider() {
+    static zozodi::CRefPtr<FuzzPositionProvider> provider = [] {
+        zozodi::CRefPtr<FuzzPositionProvider> made(new FuzzPositionProvider);
+        zozodi::CLocationManager& manager = zozodi::CLocationManager::instance();
+        manager.setProviderSource(
+            [made](std::vector<zozodi::CLocationProvider*>& providers) { providers.push_back(made.get()); });
+        manager.settings().providerName.set(zozodi::CString(zozodi::LocationManagerSettings::disabled));
+        manager.init(Json::Value(Json::objectValue));
+        manager.selectProvider(manager.firstProvider());
+        return made;
+    }();
+    return *provider;
+}
+
 void setPositionProvider(bool running) {
     zozodi::CLocationManager& manager = zozodi::CLocationManager::instance();
+    FuzzPositionProvider& provider = positionProvider();
     if (!running) {
-        manager.providerStopped();
+        manager.stop(false);
         return;
     }
-    manager.providerStarted();
+    if (!manager.start()) std::abort();
     zozodi::CLocationFix fix;
     fix.latitude = zozodi::geocoding::toRadians(townLat);
     fix.longitude = zozodi::geocoding::toRadians(townLon);
-    manager.updateFix(fix);
+    if (zozodi::ILocationListener* listener = provider.listener()) listener->onLocation(fix);
 }
 
 // A time-out the command waits for, or one it refuses: only a refused one

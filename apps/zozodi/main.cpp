@@ -19,6 +19,7 @@
 #include "zozodi/device/SingleInstance.h"
 #include "zozodi/framework/AppReady.h"
 #include "zozodi/framework/DeveloperProps.h"
+#include "zozodi/location/LocationServices.h"
 #include "zozodi/online/HttpLibrary.h"
 
 int main(int argc, char** argv) {
@@ -84,6 +85,8 @@ int main(int argc, char** argv) {
     zozodi::create_app_ready_signal();
     // Once, before the device configuration starts services that fetch.
     zozodi::initHttpLibrary();
+    // Before the device data is applied: that starts the position provider.
+    zozodi::installLocationServices();
     zozodi::deviceProfile().init(zozodi::getAppDirectory(), zozodi::CString::fromBytes(options.commandLine));
     // The remote control is announced once its socket listens; a failure
     // is told once, however often the server retries.

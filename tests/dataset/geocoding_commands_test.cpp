@@ -10,6 +10,7 @@
 #include "dataset/geocoding_fixture.h"
 #include "navcore/env.h"
 #include "navcore/route_nav_fix.h"
+#include "support/program_location_provider.h"
 #include "zozodi/location/CLocationManager.h"
 #include "zozodi/search/GeocodingReply.h"
 
@@ -33,8 +34,9 @@ const char* const townCentre = R"({"lat": 55.5032, "lon": 37.5077})";
 
 class Geocoding_commands : public navtest::Geocoding_town {
 protected:
+    navtest::ProgramLocationProvider position;
     void TearDown() override {
-        zozodi::CLocationManager::instance().providerStopped();
+        position.stop();
         {
             Env_write_lock lock;
             lock.env().nav_fix = Shared_ptr<Route_nav_fix>();
@@ -222,21 +224,26 @@ TEST_F(Geocoding_commands, WithoutAPointTheRunningProvidersFixIsThePosition) {
         ASSERT_GE(atCentre.size(), 1u);
 
         // A fix alone is no position while no provider runs.
-        manager.updateFix(centre);
+        EXPECT_FALSE(position.deliver(centre));
+        manager.onLocation(centre);
         Json::Value reply = run(command, Json::Value(), ok);
         EXPECT_FALSE(ok);
         EXPECT_EQ(reply["message"], noPoint);
 
-        manager.providerStarted();  // a provider starts without a fix
-        manager.updateFix(centre);
+        ASSERT_TRUE(position.start());  // a provider starts without a fix
+        ASSERT_TRUE(position.deliver(centre));
         EXPECT_EQ(run(command, Json::Value(), ok), atCentre);
         EXPECT_TRUE(ok);
         EXPECT_EQ(run(command, json(R"({"point": null, "maxResults": 1})"), ok)[0], atCentre[0]);
         // A point argument wins over the fix.
-        manager.updateFix(farAway);
+        ASSERT_TRUE(position.deliver(farAway));
         EXPECT_EQ(run(command, centre_args(), ok), atCentre);
         EXPECT_EQ(run(command, Json::Value(), ok), Json::Value(Json::arrayValue));
-        manager.providerStopped();
+        position.stop();
+        // Stopped, the commands answer with the GPS error again.
+        reply = run(command, Json::Value(), ok);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(reply["message"], noPoint);
     }
 }
 
@@ -271,11 +278,11 @@ TEST_F(Geocoding_commands, CurrentStreetFromThePositionHistory) {
 
     // The same street and mode answer from the kept reply, even though a
     // position would now give a distance.
-    zozodi::CLocationManager::instance().providerStarted();
-    zozodi::CLocationFix position;
-    position.latitude = 55.51 * M_PI / 180;
-    position.longitude = 37.5 * M_PI / 180;
-    zozodi::CLocationManager::instance().updateFix(position);
+    ASSERT_TRUE(position.start());
+    zozodi::CLocationFix here;
+    here.latitude = 55.51 * M_PI / 180;
+    here.longitude = 37.5 * M_PI / 180;
+    ASSERT_TRUE(position.deliver(here));
     EXPECT_EQ(run(currentStreet, Json::Value(), ok), first);
 
     Json::Value brief = run(currentStreet, json(R"({"onlyFormattedAddress": true})"), ok);

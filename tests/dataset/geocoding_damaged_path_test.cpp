@@ -16,7 +16,7 @@
 #include "navcore/store2/global_dataset.h"
 #include "support/temp_dir.h"
 #include "zozodi/api/CApiDispatcher.h"
-#include "zozodi/location/CLocationManager.h"
+#include "support/program_location_provider.h"
 
 using namespace navcore;
 
@@ -67,14 +67,14 @@ protected:
             }
         ASSERT_FALSE(install_map_dataset()->objects().get_path(street_path_).has_nearest_point());
 
-        zozodi::CLocationManager::instance().providerStarted();
+        ASSERT_TRUE(position_.start());
         zozodi::CLocationFix here;
         here.latitude = 47.14 * M_PI / 180;
         here.longitude = 9.52 * M_PI / 180;
-        zozodi::CLocationManager::instance().updateFix(here);
+        ASSERT_TRUE(position_.deliver(here));
     }
     void TearDown() override {
-        zozodi::CLocationManager::instance().providerStopped();
+        position_.stop();
         {
             Env_write_lock lock;
             lock.env().nav_fix = Shared_ptr<Route_nav_fix>();
@@ -89,6 +89,7 @@ protected:
 
     navtest::TempDir dir_;
     uint32_t slot_ = 0;
+    navtest::ProgramLocationProvider position_;
     obj_id street_path_ = invalid_obj_id;
 };
 

@@ -25,6 +25,7 @@
 #include "zozodi/device/CPowerManager.h"
 #include "zozodi/device/CShellStandInApp.h"
 #include "zozodi/device/CWakeLockThread.h"
+#include "zozodi/device/DeviceServices.h"
 #include "zozodi/device/SingleInstance.h"
 #include "zozodi/framework/AppEvents.h"
 #include "zozodi/framework/AppReady.h"
@@ -141,6 +142,7 @@ void windowProcedureImpl(platform::Window& window, const platform::Window_messag
         case platform::wm_paint: CBaseApp::SetNeedsDisplay(); break;
         case platform::wm_close: closeApplication(); break;
         case platform::wm_destroy:
+            runShutdownSteps();
             // The last save is this one.
             CProfile::instance().setAutosavePeriod(-1);
             if (CProfile::instance().saveAll())
@@ -347,6 +349,8 @@ int AppMain(const ShellOptions& options, SingleInstance& instance) {
         platform::log_printf("WM_CREATE: the application could not be created");
     }
 
+    // Also when the window never ran (the steps run once).
+    runShutdownSteps();
     // Nothing may reach the window any more before it goes.
     instance.release();
     signals.stop();

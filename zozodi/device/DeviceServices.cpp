@@ -25,4 +25,12 @@ DeviceServices& deviceServices() {
     return services;
 }
 
+void runShutdownSteps() {
+    std::vector<std::function<void()>> steps;
+    steps.swap(deviceServices().shutdownSteps);
+    for (const std::function<void()>& step : steps) {
+        if (step) step();
+    }
+}
+
 }  // namespace zozodi

@@ -6,6 +6,7 @@
 // been told. Tests put recorders in the slots.
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include <json/value.h>
 
@@ -34,11 +35,19 @@ struct DeviceServices {
     std::function<void(const CString& window, const CString& messageName, uint32_t wOn, uint32_t wOff,
                        uint32_t lOn, uint32_t lOff)>
         setVoicePlaybackMsgByName;
+
+    // The orderly exit of services above this layer, run in order when the
+    // main window goes, before the settings are saved (the location manager
+    // stops its provider here, so that no provider thread holds up the exit).
+    std::vector<std::function<void()>> shutdownSteps;
 };
 
 // The process's slots. Filled in before the device data is applied; read
 // on the thread that applies it.
 DeviceServices& deviceServices();
+
+// Runs the shutdown steps once: later calls find none.
+void runShutdownSteps();
 
 // The slots as a fresh process has them (tests restore them with it).
 DeviceServices defaultDeviceServices();

@@ -57,7 +57,7 @@ bool ResultLimit::read(const Json::Value& args, Json::Value& result) {
 std::optional<Geo_point> currentPosition() {
     CLocationManager& manager = CLocationManager::instance();
     if (!manager.isRunning()) return std::nullopt;
-    CLocationFix fix = manager.lastFix();
+    CLocationFix fix = manager.currentFix();
     return Geo_point{fix.longitude, fix.latitude};
 }
 

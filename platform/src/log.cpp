@@ -1,11 +1,15 @@
 #include "platform/log.h"
 
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
-#include <unistd.h>
-#include <sys/syscall.h>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -18,6 +22,12 @@ struct Log_state {
     FILE* file = nullptr;
     std::string file_path;
     std::chrono::steady_clock::time_point last_flush{};
+    // Lines written since the last flush; the flusher writes them out one
+    // period later at most, so that the last lines before a quiet spell
+    // reach the file too.
+    bool unflushed = false;
+    bool flusher_started = false;
+    std::condition_variable wake_flusher;
     Log_observer observer;
 };
 
@@ -26,12 +36,40 @@ Log_state& state() {
     return *s;
 }
 
+void run_flusher(Log_state& s) {
+    std::unique_lock<std::mutex> lock(s.mutex);
+    for (;;) {
+        const unsigned period = s.options.flush_period_ms > 0 ? s.options.flush_period_ms : 1000;
+        s.wake_flusher.wait_for(lock, std::chrono::milliseconds(period));
+        if (s.file && s.unflushed) {
+            fflush(s.file);
+            s.unflushed = false;
+            s.last_flush = std::chrono::steady_clock::now();
+        }
+    }
+}
+
 void open_file_locked(Log_state& s) {
     if (s.file_path == s.options.file_path) return;
     if (s.file) fclose(s.file);
     s.file = nullptr;
+    s.unflushed = false;
     s.file_path = s.options.file_path;
-    if (!s.file_path.empty()) s.file = fopen(s.file_path.c_str(), "a");
+    if (s.file_path.empty()) return;
+    // Only the user may read the log: it tells where and how the program ran.
+    int fd = open(s.file_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    s.file = fdopen(fd, "a");
+    if (!s.file) {
+        close(fd);
+        return;
+    }
+    if (!s.flusher_started) {
+        // Lives as long as the process, like the state it flushes; never
+        // counted among the program's threads.
+        s.flusher_started = true;
+        std::thread([&s] { run_flusher(s); }).detach();
+    }
 }
 
 }  // namespace
@@ -63,6 +101,9 @@ void log_vprintf(const char* format, va_list args) {
         if (now - s.last_flush >= std::chrono::milliseconds(s.options.flush_period_ms)) {
             fflush(s.file);
             s.last_flush = now;
+            s.unflushed = false;
+        } else {
+            s.unflushed = true;
         }
     }
 }
@@ -79,6 +120,7 @@ void configure_log(const Log_options& options) {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.options = options;
     open_file_locked(s);
+    s.wake_flusher.notify_all();  // a new period counts from now
 }
 
 Log_options log_options() {
@@ -91,6 +133,7 @@ void flush_log() {
     Log_state& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.file) fflush(s.file);
+    s.unflushed = false;
     fflush(stderr);
 }
 

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,39 @@ TEST(ProgramServerTest, SurvivesDeepJsonAndRefusesCommandsOfWebPages) {
     reply = ask(port, "POST /api/json/zozodi.api.app.close HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}");
     EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
     EXPECT_EQ(waitForExit(pid), 0);
+}
+
+// With file logging on, the remote control's token never reaches the log
+// file, which only the user may read.
+TEST(ProgramServerTest, TheTokenStaysOutOfTheLogFile) {
+    navtest::TempDir appdir;
+    const int port = freeLoopbackPort();
+    appdir.write("developer.props", R"({"Usage": "Developer props", "Enable logging": true, "Enable file log": true,
+                                        "Enable console log": false, "Log flush period": 50})");
+    appdir.write("unit.device", "{\"server\": \"127.0.0.1:" + std::to_string(port) +
+                                    "\", \"server token\": \"TOPSECRET-7\"}");
+    const std::string dir = appdir.str();
+    const char* argv[] = {NAV_PROGRAM, "--headless", "--appdir", dir.c_str(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, NAV_PROGRAM, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    const std::string bearer = "Authorization: Bearer TOPSECRET-7\r\n";
+    std::string reply;
+    for (int64_t end = platform::tick_count_ms() + 20000; reply.empty() && platform::tick_count_ms() < end;) {
+        reply = ask(port, "GET /api/json/zozodi.api.app.waitUntilStarted HTTP/1.1\r\n" + bearer + "\r\n");
+        if (reply.empty()) platform::sleep_ms(20);
+    }
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
+    // A malformed request carrying the token is logged without its header.
+    ask(port, "GET /api/json HTTP/1.1\r\n" + bearer + "Content-Length: x\r\n\r\n");
+    reply = ask(port, "POST /api/json/zozodi.api.app.close HTTP/1.1\r\n" + bearer + "Content-Length: 2\r\n\r\n{}");
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
+    EXPECT_EQ(waitForExit(pid), 0);
+    const std::filesystem::path log = appdir.path() / "zozodi.log";
+    const std::string text = navtest::read_text(log);
+    EXPECT_NE(text.find("CDeviceConfig"), std::string::npos);
+    EXPECT_EQ(text.find("TOPSECRET"), std::string::npos);
+    EXPECT_EQ(std::filesystem::status(log).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 // The command line's JSON: objects merged in order; anything else ends the

@@ -83,7 +83,10 @@ TEST_F(CrashReportTest, AFaultLeavesOneCrashLogAndKillsTheProcess) {
         << logs[0];
 #if defined(__x86_64__)
     EXPECT_NE(logs[0].find("while writing address 0x"), std::string::npos) << logs[0];
-#endif
+#endif    // Only the user may read a crash entry.
+    for (const auto& entry : std::filesystem::directory_iterator(tmp.path() / "debug"))
+        EXPECT_EQ(entry.status().permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST_F(CrashReportTest, AnUncaughtExceptionIsReportedWithTypeAndText) {

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/log.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -25,6 +30,32 @@ TEST(Log, FormatsOneLinePerCallAndCutsLongLines) {
     EXPECT_EQ(c.lines[0], "CMapDataset::open( town.ndb )");
     EXPECT_EQ(c.lines[1].size(), platform::max_log_line - 1);
     EXPECT_EQ(c.lines[2], "trailing newline");
+}
+
+// The last line before a quiet spell reaches the file within the flush
+// period, with no later line to push it out; only the user may read the file.
+TEST(Log, FileIsPrivateAndFlushedOnItsPeriodWithoutFurtherLines) {
+    navtest::TempDir dir;
+    const std::string path = (dir.path() / "zozodi.log").string();
+    const platform::Log_options before = platform::log_options();
+    platform::Log_options options;
+    options.console = false;
+    options.file_path = path;
+    options.flush_period_ms = 100;
+    platform::configure_log(options);
+    platform::log_printf("first line");
+    platform::log_printf("last line before a quiet spell");
+    bool seen = false;
+    // Polls: the writer's own period decides when the line comes.
+    for (int i = 0; i < 200 && !seen; ++i) {
+        seen = navtest::read_text(path).find("last line before a quiet spell") != std::string::npos;
+        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    EXPECT_TRUE(seen) << navtest::read_text(path);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    platform::configure_log(before);
 }
 
 }  // namespace

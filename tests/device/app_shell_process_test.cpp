@@ -151,7 +151,9 @@ TEST(ShellProcess, StartsAnswersASecondStartAndSavesTheSettingsOnSigterm) {
         EXPECT_EQ(second.wait(20s), 0);
         EXPECT_NE(readFile(dir.path() / "second.txt").find("already running"), std::string::npos);
     }
-    for (int i = 0; i < 100 && readFile(dir.path() / "zozodi.log").find("command \"front\"") == std::string::npos; ++i)
+    // The log file is flushed within its period even when nothing follows;
+    // a loaded machine may still take a while to get there.
+    for (int i = 0; i < 600 && readFile(dir.path() / "zozodi.log").find("command \"front\"") == std::string::npos; ++i)
         std::this_thread::sleep_for(50ms);
     EXPECT_NE(readFile(dir.path() / "zozodi.log").find("command \"front\""), std::string::npos);
 

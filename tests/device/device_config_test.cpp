@@ -7,6 +7,7 @@
 
 #include "platform/paths.h"
 #include "support/json_text.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "zozodi/base/NSAssertion.h"
 #include "zozodi/device/CDeviceConfig.h"
@@ -104,6 +105,29 @@ TEST(DeviceConfigTest, DeviceFilesNestedTooDeeplyAreIgnoredWithAMessage) {
     CDeviceConfig config;
     config.init(deviceFolder(dir), std::string(100000, '[').c_str());
     EXPECT_TRUE(config.deviceData().isNull());
+}
+
+// The remote control's token never reaches the log: the device data is
+// logged with "(set)" in its place, at any depth.
+TEST(DeviceConfigTest, SecretSettingsAreLoggedAsSet) {
+    navtest::TempDir dir;
+    dir.write("unit.device", R"({"server": ":5588", "server token": "TOPSECRET-1"})");
+    dir.write("units.devicedb",
+              R"({"Devices": {"D": {"V": {"server token": "TOPSECRET-2", "Nested": [{"server token": "TOPSECRET-3"}]}}}})");
+    navtest::LogCapture log;
+    CDeviceConfig config;
+    config.init(deviceFolder(dir), R"({"server token": "TOPSECRET-4"})");
+    config.apply("D", "V");
+    EXPECT_EQ(config.value("server token"), "TOPSECRET-2");  // the data itself is whole
+    bool shown = false;
+    for (const std::string& line : log.lines()) {
+        EXPECT_EQ(line.find("TOPSECRET"), std::string::npos) << line;
+        shown = shown || line.find("\"server token\" : \"(set)\"") != std::string::npos;
+    }
+    EXPECT_TRUE(shown);
+    const Json::Value given = navtest::parse_json("{\"a\": [{\"server token\": 5}], \"server\": \"x\"}");
+    const Json::Value shownAs = navtest::parse_json("{\"a\": [{\"server token\": \"(set)\"}], \"server\": \"x\"}");
+    EXPECT_EQ(CDeviceConfig::withoutSecrets(given), shownAs);
 }
 
 TEST(DeviceConfigTest, NoInstanceIsAnAssertionFailure) {

@@ -228,7 +228,10 @@ bool CHttpApiRequestHandlerProc::feed(const char* data, size_t length) {
         // The request was answered; whatever follows it is not served.
         if (!m_Reading) return false;
         if (HTTP_PARSER_ERRNO(&m_Parser) != HPE_OK || used < piece) {
+            // Only up to the first line end: the header fields may carry the
+            // bearer token.
             std::string_view received(data, length);
+            received = received.substr(0, received.find_first_of("\r\n"));
             platform::log_printf(
                 "RequestHandlerProc::run(): parse error at offset %d in message %.*s",
                 static_cast<int>(offset + used), bounded(received, maxLoggedBytes), data);

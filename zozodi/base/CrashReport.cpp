@@ -149,7 +149,8 @@ void write_entry(const char* reason, int64_t local_offset_s, Text& name, Text& d
     mkdir(s.folder_native, 0755);
     Text file;
     file.add(s.folder_native).add("/").add(name.data);
-    int fd = open(file.data, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // Only the user may read it: a crash entry shows what the program held.
+    int fd = open(file.data, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return;  // only the file entry is lost
 
     const navcore::Version_parts& v = navcore::version_parts();

@@ -57,10 +57,31 @@ bool CDeviceConfig::parse(const char* begin, const char* end, Json::Value& out, 
     return readJsonText(std::string_view(begin, size_t(end - begin)), out, &errors);
 }
 
+bool CDeviceConfig::isSecretSetting(const std::string& key) {
+    // Every setting that holds a password, token or key goes here.
+    static const char* const secrets[] = {"server token"};
+    for (const char* secret : secrets)
+        if (key == secret) return true;
+    return false;
+}
+
+Json::Value CDeviceConfig::withoutSecrets(const Json::Value& value) {
+    if (value.isArray()) {
+        Json::Value copy(Json::arrayValue);
+        for (const Json::Value& item : value) copy.append(withoutSecrets(item));
+        return copy;
+    }
+    if (!value.isObject()) return value;
+    Json::Value copy(Json::objectValue);
+    for (const std::string& name : value.getMemberNames())
+        copy[name] = isSecretSetting(name) ? Json::Value("(set)") : withoutSecrets(value[name]);
+    return copy;
+}
+
 std::string CDeviceConfig::styled(const Json::Value& value) {
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "   ";
-    return Json::writeString(builder, value);
+    return Json::writeString(builder, withoutSecrets(value));
 }
 
 void CDeviceConfig::merge(Json::Value& target, const Json::Value& incoming) {

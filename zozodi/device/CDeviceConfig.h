@@ -75,8 +75,13 @@ public:
     // allowed, one leading UTF-8 byte-order mark skipped, nesting limited,
     // nothing after the value. False with the reader's messages.
     static bool parse(const char* begin, const char* end, Json::Value& out, std::string& errors);
-    // The data as indented text (for the log).
+    // The data as indented text (for the log); secret settings show as
+    // "(set)" at any depth.
     static std::string styled(const Json::Value& value);
+    // Whether a setting's value is a secret that no log or screen shows.
+    static bool isSecretSetting(const std::string& key);
+    // A copy with every secret setting's value replaced by "(set)".
+    static Json::Value withoutSecrets(const Json::Value& value);
 
 protected:
     Json::Value m_DeviceData;

@@ -339,31 +339,37 @@ TEST_F(HttpRequestTest, AProgressSinkSeesTheBytesGrowAndMayAbort) {
         }
     };
     LoopbackHttpServer server;
-    ScriptedReply drip;
-    // Pieces apart, so that the sink is asked between them.
-    drip.generatedBodyLength = 40000;
-    drip.pieceSize = 2000;
-    drip.delayBetweenPieces = 5ms;
-    server.script("/drip", drip);
+    // Pieces apart, so that the sink is asked between them; the body that is
+    // to be cut short drips long after the sink's limit.
+    ScriptedReply whole;
+    whole.generatedBodyLength = 40000;
+    whole.pieceSize = 2000;
+    whole.delayBetweenPieces = 5ms;
+    ScriptedReply longer = whole;
+    longer.generatedBodyLength = 200000;
+    server.script("/whole", whole);
+    server.script("/longer", longer);
     struct Case {
+        const char* path;
         double stopAt;
         bool ok;
-    } cases[] = {{1e12, true}, {10000, false}};
+        double total;
+    } cases[] = {{"/whole", 1e12, true, 40000}, {"/longer", 10000, false, 200000}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.stopAt);
+        SCOPED_TRACE(c.path);
         Sink sink(c.stopAt);
         CHttpRequest request;
-        EXPECT_EQ(request.get(cs(server.url("/drip")), &sink), c.ok);
+        EXPECT_EQ(request.get(cs(server.url(c.path)), &sink), c.ok);
         ASSERT_FALSE(sink.seen.empty());
         for (size_t i = 1; i < sink.seen.size(); ++i) EXPECT_LE(sink.seen[i - 1], sink.seen[i]);
-        EXPECT_EQ(sink.total, 40000.0);
+        EXPECT_EQ(sink.total, c.total);
         if (c.ok) {
-            EXPECT_EQ(sink.seen.back(), 40000.0);
+            EXPECT_EQ(sink.seen.back(), c.total);
             EXPECT_EQ(request.responseBody().size(), 40000u);
         } else {
             EXPECT_GE(sink.seen.back(), 10000.0);
             EXPECT_EQ(request.getLastResult(), CURLE_ABORTED_BY_CALLBACK);
-            EXPECT_LT(request.responseBody().size(), 40000u);
+            EXPECT_LT(request.responseBody().size(), 200000u);
         }
     }
 }

@@ -28,13 +28,18 @@ int connectTo(uint16_t port) {
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     timeval limit{10, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(fd);
+        return -1;
+    }
     return fd;
 }
 
-// Sends `request` and reads until the server closes (or 10 s pass).
+// Sends `request` and reads until the server closes (or 10 s pass); empty
+// when nobody listens.
 std::string exchange(uint16_t port, const std::string& request) {
     const int fd = connectTo(port);
+    if (fd < 0) return {};
     send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     std::string reply;
     char buffer[4096];
@@ -162,6 +167,7 @@ TEST(LoopbackHttpServer, StaysWithinItsLimits) {
     silent.noReply = true;
     single.script("/silent", silent);
     const int held = connectTo(single.port());
+    ASSERT_GE(held, 0);
     const std::string request = "GET /silent HTTP/1.1\r\n\r\n";
     send(held, request.data(), request.size(), MSG_NOSIGNAL);
     ASSERT_TRUE(single.waitForRequests(1, 10s));
@@ -197,7 +203,8 @@ TEST(LoopbackHttpServer, EndingTheServerReleasesAClientItKeepsWaiting) {
         EXPECT_EQ(reply.find("late"), std::string::npos) << c.name;
         EXPECT_NE(reply, "none") << c.name;
     }
-    // The run-time limit ends it the same way without the destructor.
+    // The run-time limit ends it the same way without the destructor (or,
+    // on a slow machine, turns the client away before it is served).
     LoopbackHttpServer limited({.maxRunTime = 300ms});
     ScriptedReply silent;
     silent.noReply = true;

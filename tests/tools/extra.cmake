@@ -1,5 +1,6 @@
 # The command-line tools run as their own processes; the demo town map is
 # built with the program.
-add_dependencies(${NAV_TEST_TARGET} ndb-dump mapgen ndb-check nav_demo_map)
+add_dependencies(${NAV_TEST_TARGET} ndb-dump mapgen ndb-check nav_demo_map props-dump)
 target_compile_definitions(${NAV_TEST_TARGET} PRIVATE NDB_DUMP_PATH="$<TARGET_FILE:ndb-dump>"
-  MAPGEN_PATH="$<TARGET_FILE:mapgen>" NDB_CHECK_PATH="$<TARGET_FILE:ndb-check>")
+  MAPGEN_PATH="$<TARGET_FILE:mapgen>" NDB_CHECK_PATH="$<TARGET_FILE:ndb-check>"
+  PROPS_DUMP_PATH="$<TARGET_FILE:props-dump>")

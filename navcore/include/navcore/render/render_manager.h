@@ -25,6 +25,7 @@
 #include "navcore/render/guarded_list.h"
 #include "navcore/render/product_props.h"
 #include "navcore/render/render_parts.h"
+#include "navcore/render/style_values.h"
 #include "navcore/render/viewport_info.h"
 
 namespace navcore {
@@ -34,8 +35,6 @@ struct Display_mode_entry {
     String packet_name;
 };
 
-// Parsed style value: (display scale, value) points.
-using Style_points = std::vector<std::pair<float, float>, Heap_allocator<std::pair<float, float>>>;
 
 class Render_manager {
 public:
@@ -96,17 +95,18 @@ public:
     Guarded_list<Highlight_entry> route_edges;  // with the copy of the last render
     Named_mutex visible_layers_mutex{"visible_layers_mutex"};
     std::unordered_set<uint64_t> visible_layers;
-    std::unordered_map<String, Style_points, String_hash> style_points_cache;          // get_interpolated_y
-    std::unordered_map<String, Style_points, String_hash> style_points_linear_0_cache;  // get_interpolated_y_linear_0
+    std::unordered_map<String, Style_points, String_hash, std::equal_to<>> style_points_cache;         // get_interpolated_y
+    std::unordered_map<String, Style_points, String_hash, std::equal_to<>> style_points_linear_0_cache;  // get_interpolated_y_linear_0
     Gamma_correction gamma_correction;
     std::multimap<int32_t, Sink_coll> sink_map;
     std::vector<std::unique_ptr<Font_descriptor>> render_styles;
     int32_t completed_render_order = -1;
     std::map<const Ld_packet*, Point_marker> point_marker_cache;
-    std::map<String, Packet_list> ld_packets_by_style_set;
-    std::map<String, Packet_list> ld_packets_by_layer_and_style_set;  // layer name + style-set name
-    std::map<String, Dm_packet_list> dm_packets_by_style_set;
+    std::map<String, Packet_list, std::less<>> ld_packets_by_style_set;
+    std::map<String, Packet_list, std::less<>> ld_packets_by_layer_and_style_set;  // layer name + style-set name
+    std::map<String, Dm_packet_list, std::less<>> dm_packets_by_style_set;
     Packet_list packet_scratch;
+    String lookup_key;  // layer name + style-set name, reused by every lookup
     Shared_ptr<Track_tile_source> track_tiles;
     Shared_ptr<Point_marker_change_source> point_marker_changes;
     String trace_setting;

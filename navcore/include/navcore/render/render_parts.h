@@ -16,7 +16,9 @@ namespace navcore {
 
 // Hash of engine strings, for the renderer's tables keyed by text.
 struct String_hash {
-    size_t operator()(const String& s) const { return std::hash<std::string_view>()(std::string_view(s.data(), s.size())); }
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    size_t operator()(const String& s) const { return (*this)(std::string_view(s.data(), s.size())); }
 };
 
 class Font_manager;

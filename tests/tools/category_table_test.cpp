@@ -114,6 +114,14 @@ TEST(Category_table, RefusesBadTablesNamingFileAndEntry) {
              R"(], "kinds": [{"name": "street", "display": {"en_US": "a", "de_DE": "b"}}]})",
          "\"kinds\" entry 1: \"street\" is repeated"},
         {head + R"("categories": [{"osm": ["amenity=fuel"]}]})", "\"categories\" entry 1 has no \"name\""},
+        // A NUL would cut the text short where it is used.
+        {head + R"("categories": [)" + category("fuel", R"("amenity=fu\u0000el")") + "]}",
+         "category \"fuel\": unknown OSM key form"},
+        {head + R"("categories": [)" + category("fu\\u0001el", R"("amenity=fuel")") + "]}",
+         "\"categories\" entry 1: the name is not plain UTF-8 text"},
+        {head + "\"categories\": [" + category("fuel", "\"amenity=\xC3\"") + "]}", "unknown OSM key form"},
+        {head + R"("categories": [{"name": "fuel", "osm": ["amenity=fuel"], "display": {"en_US": "a\nb", "de_DE": "b"}}]})",
+         "display name in \"en_US\" must be a text"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

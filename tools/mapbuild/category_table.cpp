@@ -8,9 +8,18 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <utf8.h>
 
 namespace mapbuild {
 namespace {
+
+// Texts of the table end up in map files and in search keys: UTF-8
+// without control characters (a NUL would cut them short).
+bool plain_text(const std::string& s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+    return utf8::is_valid(s.begin(), s.end());
+}
 
 class Reader {
 public:
@@ -29,7 +38,8 @@ public:
         const Json::Value& languages = root["languages"];
         if (!languages.isArray() || languages.empty()) fail("\"languages\" must list the display-name locales");
         for (const Json::Value& l : languages) {
-            if (!l.isString() || l.asString().empty()) fail("\"languages\": every entry must be a locale name");
+            if (!l.isString() || l.asString().empty() || !plain_text(l.asString()))
+                fail("\"languages\": every entry must be a locale name");
             if (std::find(t.languages.begin(), t.languages.end(), l.asString()) != t.languages.end())
                 fail("\"languages\": \"" + l.asString() + "\" is repeated");
             t.languages.push_back(l.asString());
@@ -90,21 +100,23 @@ private:
         if (!entry.isObject()) fail(where + " is not an object");
         const Json::Value& name = entry["name"];
         if (!name.isString() || name.asString().empty()) fail(where + " has no \"name\"");
+        if (!plain_text(name.asString())) fail(where + ": the name is not plain UTF-8 text");
         const std::string n = name.asString();
         if (!names_.insert(n).second) fail(where + ": \"" + n + "\" is repeated");
         return n;
     }
 
-    // Key: lower-case letters, digits, '_' and ':'; value: any text
-    // without '=' or white space.
+    // Key: lower-case letters, digits, '_' and ':'; value: plain text
+    // without '=', '*' or white space.
     static std::optional<std::pair<std::string, std::string>> key_value(const std::string& text) {
         const size_t eq = text.find('=');
         if (eq == std::string::npos || eq == 0 || eq + 1 == text.size()) return std::nullopt;
         const std::string key = text.substr(0, eq), value = text.substr(eq + 1);
         for (char c : key)
             if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == ':')) return std::nullopt;
+        if (!plain_text(value)) return std::nullopt;
         for (char c : value)
-            if (c == '=' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '*') return std::nullopt;
+            if (c == '=' || c == ' ' || c == '*') return std::nullopt;
         return std::make_pair(key, value);
     }
 
@@ -116,7 +128,7 @@ private:
         for (const std::string& locale : d.getMemberNames()) {
             if (std::find(languages.begin(), languages.end(), locale) == languages.end())
                 fail(where + ": display language \"" + locale + "\" is not in \"languages\"");
-            if (!d[locale].isString() || d[locale].asString().empty())
+            if (!d[locale].isString() || d[locale].asString().empty() || !plain_text(d[locale].asString()))
                 fail(where + ": display name in \"" + locale + "\" must be a text");
             out[locale] = d[locale].asString();
         }

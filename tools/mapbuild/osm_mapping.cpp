@@ -141,6 +141,7 @@ struct Admin {
     std::string layer;
     Osm_names names;
     Area_shape shape;
+    double area = 0;  // of the shape, square map units (asked for by every containment test)
     bool is_area = true;
     Map_point at;  // reference point: inside the area
     int parent = -1;
@@ -337,6 +338,7 @@ private:
             Admin a;
             a.names = b.names;
             a.shape = Area_shape(b.outers, b.inners);
+            a.area = a.shape.area();
             a.at = a.shape.interior_point();
             int level = b.admin_level;
             if (level <= 2) {
@@ -429,7 +431,7 @@ private:
         for (size_t i = 0; i < admins_.size(); ++i) {
             const Admin& a = admins_[i];
             if (!a.is_area || a.rank > max_rank || !a.shape.contains(p)) continue;
-            double area = a.shape.area();
+            double area = a.area;
             if (best < 0 || a.rank > admins_[best].rank || (a.rank == admins_[best].rank && area < best_area))
                 best = int(i), best_area = area;
         }
@@ -584,7 +586,7 @@ private:
                 if (const Category* c = options_.categories.find_category(name)) categories.push_back(c);
             if (categories.empty()) {
                 if (!p.names.name.empty())
-                    x_features_.push_back({"poi:amenity", Osm_feature::point, p.names, {p.at}});
+                    uncategorised_points_.push_back({"poi:amenity", Osm_feature::point, p.names, {p.at}});
                 continue;
             }
             ++summary_.pois;
@@ -629,7 +631,7 @@ private:
             add_feature(f.layer, std::move(path), box_of(f.points));
         };
         for (const Osm_feature& f : x_.features) draw(f);
-        for (const Osm_feature& f : x_features_) draw(f);
+        for (const Osm_feature& f : uncategorised_points_) draw(f);
     }
 
     // One block per square of the block size, holding the features whose
@@ -683,7 +685,7 @@ private:
     uint32_t russian_ = no_number;
     std::map<std::string, uint32_t> layer_numbers_;
     std::map<std::string, uint32_t> tag_numbers_;
-    std::vector<Osm_feature> x_features_;  // points of interest of no known category
+    std::vector<Osm_feature> uncategorised_points_;  // points of interest of no known category
     std::vector<Admin> admins_;
     std::vector<int> admin_hier_;
     std::vector<Feature> features_;

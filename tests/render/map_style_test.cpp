@@ -110,6 +110,22 @@ TEST_F(MapStyle, StylesEveryLayerOfTheDemoTown) {
     expect_styled(layers, "demo town");
 }
 
+TEST_F(MapStyle, ALayerOfTheOpenMapGetsItsPacketAtTheRenderersStyleSetAndScale) {
+    ASSERT_TRUE(std::filesystem::exists(demo_map)) << demo_map;
+    uint32_t slot = navcore::open_map_database(demo_map);
+    navcore::obj_id road = navcore::Env_ref::get().dataset->find_layer_by_name("road major");
+    ASSERT_NE(road, navcore::invalid_obj_id);
+    rm_->display_mode_name = "night_1";
+    rm_->viewport.display_scale = 10000;
+    EXPECT_EQ(navcore::get_effective_ld_packet(*rm_, road).packet_name.peek(), "road major (night)");
+    rm_->viewport.display_scale = 5e6f;
+    EXPECT_EQ(navcore::get_effective_ld_packet(*rm_, road).packet_name.peek(), "road major (night)");
+    rm_->display_mode_name = "day_1";
+    navcore::obj_id house = navcore::Env_ref::get().dataset->find_layer_by_name("struct:house");
+    EXPECT_FALSE(navcore::get_effective_ld_packet(*rm_, house).layer_enabled.get());  // hidden this far out
+    navcore::close_map_database(slot);
+}
+
 TEST_F(MapStyle, StylesEveryRoadLayerAndItsPoorVariant) { expect_styled(road_layers(), "roads"); }
 
 TEST_F(MapStyle, StylesEveryCategoryWithAPacketOfItsOwn) {

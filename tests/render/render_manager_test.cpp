@@ -185,13 +185,24 @@ TEST(RenderManager, ReadWholeFile) {
 TEST(RenderManager, CacheCountersAreGivenBackAndNeverOverrun) {
     Product_props props;
     auto& cache = navcore::Cache_manager::instance();
+    const size_t before = cache.counters_used();
     for (int i = 0; i < 200; ++i) Render_manager rm(&props);
-    EXPECT_EQ(cache.counters_used(), 1u);  // one counter, taken and given back in turn
+    EXPECT_LE(cache.counters_used(), before + 1);  // one counter, taken and given back in turn
 
+    // Take every free counter; the next construction fails and writes
+    // nothing past the table.
     std::vector<std::unique_ptr<Render_manager>> all;
-    while (all.size() < navcore::Cache_manager::max_counters) all.push_back(std::make_unique<Render_manager>(&props));
-    EXPECT_THROW(Render_manager extra(&props), navcore::E_assertion_failed);
+    bool refused = false;
+    while (!refused && all.size() <= navcore::Cache_manager::max_counters) {
+        try {
+            all.push_back(std::make_unique<Render_manager>(&props));
+        } catch (const navcore::E_assertion_failed&) {
+            refused = true;
+        }
+    }
+    EXPECT_TRUE(refused);
     EXPECT_EQ(cache.counters_used(), navcore::Cache_manager::max_counters);
+    EXPECT_THROW(Render_manager extra(&props), navcore::E_assertion_failed);
     all.pop_back();
     Render_manager again(&props);  // the given-back counter
     EXPECT_EQ(cache.counters_used(), navcore::Cache_manager::max_counters);

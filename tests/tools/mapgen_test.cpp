@@ -10,8 +10,16 @@
 #include <fstream>
 #include <sstream>
 
+#include <osmium/handler.hpp>
+#include <osmium/handler/node_locations_for_ways.hpp>
+#include <osmium/index/map/flex_mem.hpp>
+#include <osmium/io/any_input.hpp>
+#include <osmium/visitor.hpp>
+
 #include "mapbuild/category_table.h"
 #include "mapbuild/osm_reader.h"
+#include "mapbuild/road_network.h"
+#include "navcore/geo_math.h"
 #include "mapbuild/plane_geometry.h"
 #include "mapbuild/town_plan.h"
 #include "support/command_run.h"
@@ -141,6 +149,49 @@ TEST_F(Liechtenstein, MapgenBuildsAMapThatNdbCheckPasses) {
     EXPECT_TRUE(has(check.out, "name search: ")) << check.out;
     EXPECT_TRUE(has(check.out, "address search: ")) << check.out;
     EXPECT_TRUE(has(check.out, "category search: ")) << check.out;
+    EXPECT_TRUE(has(built.out, "  graph: ")) << built.out;
+    EXPECT_TRUE(has(built.out, "maxspeed values not understood: ")) << built.out;
+    EXPECT_TRUE(has(check.out, "\ngraph: ")) << check.out;
+}
+
+// The length of the car network straight from the OpenStreetMap file (node
+// positions and the road rules, without the graph builder) against the road
+// paths with car edges of the built map.
+TEST_F(Liechtenstein, CarNetworkLengthMatchesTheWaysOfTheFile) {
+    SKIP_WITHOUT_OSM();
+    struct Lengths : osmium::handler::Handler {
+        double metres = 0;
+        uint32_t unparsed = 0;
+        void way(const osmium::Way& w) {
+            const char* highway = w.tags().get_value_by_key("highway");
+            const char* area = w.tags().get_value_by_key("area");
+            if (!highway || (area && std::string(area) == "yes")) return;
+            std::map<std::string, std::string> tags;
+            for (const osmium::Tag& t : w.tags()) tags[t.key()] = t.value();
+            if (!mapbuild::road_rules(highway, tags, unparsed).car()) return;
+            double length = 0;
+            for (size_t i = 0; i < w.nodes().size(); ++i) {
+                const osmium::Location& l = w.nodes()[i].location();
+                if (!l.valid()) return;  // a way leaving the extract is not built
+                if (i == 0) continue;
+                const osmium::Location& k = w.nodes()[i - 1].location();
+                length += navcore::great_circle_distance(k.lon() * M_PI / 180, k.lat() * M_PI / 180,
+                                                         l.lon() * M_PI / 180, l.lat() * M_PI / 180);
+            }
+            metres += length;
+        }
+    } lengths;
+    using Index = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
+    Index index;
+    osmium::handler::NodeLocationsForWays<Index> locations(index);
+    locations.ignore_errors();
+    osmium::io::Reader reader(osm_file, osmium::osm_entity_bits::node | osmium::osm_entity_bits::way);
+    osmium::apply(reader, locations, lengths);
+    reader.close();
+    double built_km = map_->summary.graph.car_network_km;
+    EXPECT_GT(built_km, 100.0);
+    EXPECT_NEAR(built_km, lengths.metres / 1000, lengths.metres / 1000 * 0.001);
+    EXPECT_GE(map_->summary.graph.largest_component_share, 0.9);
 }
 
 TEST(Mapgen, RefusesBadInputWithoutLeavingAMap) {
@@ -278,6 +329,9 @@ TEST(Demo_town, BuiltWithTheProgramAndChecked) {
     Command_run check = run_command(std::string(NDB_CHECK_PATH) + " " + shell_quoted(map));
     EXPECT_EQ(check.status, 0) << check.out;
     EXPECT_TRUE(has(check.out, "ndb-check: no errors")) << check.out;
+    // One car network: every vertex reaches every other.
+    EXPECT_TRUE(has(check.out, " edges, ")) << check.out;
+    EXPECT_TRUE(has(check.out, "100.0% of the vertices strongly connected")) << check.out;
 
     std::ifstream in(std::string(NAV_SOURCE_DIR) + "/resources/maps/demo-town.json");
     std::stringstream text;

@@ -47,7 +47,7 @@ struct World {
         x.places.push_back(p);
     }
     void road(const std::string& name, double e0, double n0, double e1, double n1) {
-        x.roads.push_back({"residential", {name, {}}, {at(e0, n0), at(e1, n1)}});
+        x.roads.push_back({"residential", {name, {}}, {at(e0, n0), at(e1, n1)}, 0, {}, {}});
     }
 };
 
@@ -170,8 +170,8 @@ TEST(Osm_mapping, NamesAndStatusWords) {
     World w;
     w.area(8, "Town", 0, 0, 3000, 3000);
     w.x.roads.push_back({"primary", {"улица Ленина", {{"ru", "улица Ленина"}, {"de", "Leninstraße"}}},
-                         {w.at(100, 100), w.at(900, 100)}});
-    w.x.roads.push_back({"residential", {"Tulpenweg", {}}, {w.at(100, 500), w.at(900, 500)}});
+                         {w.at(100, 100), w.at(900, 100)}, 0, {}, {}});
+    w.x.roads.push_back({"residential", {"Tulpenweg", {}}, {w.at(100, 500), w.at(900, 500)}, 0, {}, {}});
     // Without languages only `name` becomes a record, and the status word
     // stays in the text: every word remains searchable.
     {
@@ -180,7 +180,7 @@ TEST(Osm_mapping, NamesAndStatusWords) {
         ASSERT_EQ(o.names.size(), 1u);
         EXPECT_NE(o.names[0].name_class, 0u);
         EXPECT_EQ(m.hier(size_t(m.find("Tulpenweg"))).names[0].name_class, 0u);
-        EXPECT_EQ(m.layer_of(o.paths.at(0)), "road major other");
+        EXPECT_EQ(m.layer_of(o.paths.at(0)), "road major");
     }
     // With ru_RU the Russian record carries the word in its name class.
     mapbuild::Mapping_options options;

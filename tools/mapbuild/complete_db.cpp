@@ -8,6 +8,7 @@
 #include "mapbuild/gist_tree_builder.h"
 #include "mapbuild/path_index.h"
 #include "navcore/store2/gist/bt_ext.h"
+#include "navcore/store2/obj_id.h"
 #include "navcore/store2/store_pager.h"
 
 namespace mapbuild {
@@ -41,7 +42,13 @@ Built_database build_database(const Database_spec& spec) {
                 {});
     write_packed_metadata(db.image, encode_packed_metadata(spec.vocabulary));
     if (spec.graph) {
-        db.graph = write_routing_graph(db.image, *spec.graph);
+        Graph_spec graph = *spec.graph;
+        for (Graph_edge_spec& e : graph.edges) {
+            if (e.road_path.none) continue;
+            const Written_place& at = db.written.paths.at(e.road_path.block).at(e.road_path.list).at(e.road_path.path).place;
+            e.road_id = navcore::make_path_obj_id(navcore::make_page_id(0, at.page_index), at.page_offset, at.item_index);
+        }
+        db.graph = write_routing_graph(db.image, graph);
         db.image.write_metadata(metadata_with_graph(spec.metadata_json, db.graph->descriptor), 1);
     }
     return db;

@@ -48,6 +48,13 @@ struct Osm_road {
     std::string highway;
     Osm_names names;
     std::vector<navcore::Map_point> points;
+    int64_t way_id = 0;  // 0: none (town plans, scenes)
+    // The node of every point; empty when the source has no node ids, and
+    // points at the same position are then the same node.
+    std::vector<int64_t> node_ids;
+    // The tags the road rules read (oneway, access, maxspeed, junction,
+    // surface, ...; road_network.h).
+    std::map<std::string, std::string> tags;
 };
 
 struct Osm_building {

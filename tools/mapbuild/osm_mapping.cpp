@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "mapbuild/plane_geometry.h"
+#include "mapbuild/road_network.h"
 #include "navcore/geo_math.h"
 
 namespace mapbuild {
@@ -24,31 +25,6 @@ const char* const struct_layers[] = {"struct:house", "struct:building", "struct:
                                      "struct:address point"};
 const char* const feature_layers[] = {"water:river", "landuse:park", "poi:amenity"};
 
-// Road classes: the layers the router weighs, by highway value.
-const std::pair<const char*, const char*> road_classes[] = {
-    {"motorway", "road freeway"},
-    {"motorway_link", "road slip"},
-    {"trunk", "road major"},
-    {"trunk_link", "road slip"},
-    {"primary", "road major other"},
-    {"primary_link", "road slip"},
-    {"secondary", "road local connecting"},
-    {"secondary_link", "road slip"},
-    {"tertiary", "road local HI"},
-    {"tertiary_link", "road slip"},
-    {"unclassified", "road local MI"},
-    {"road", "road local MI"},
-    {"residential", "road local LI"},
-    {"living_street", "road local LI"},
-    {"service", "road service & parking"},
-    {"pedestrian", "road pedestrian zone"},
-    {"track", "road country"},
-    {"footway", "road walkway"},
-    {"steps", "road walkway"},
-    {"cycleway", "road trail"},
-    {"path", "road trail"},
-    {"bridleway", "road trail"},
-};
 
 // Status words: a separate first or last word of a street name that says
 // what kind of street it is, with the texts a name class shows around the
@@ -173,6 +149,7 @@ public:
         // too ("tankstelle vaduz").
         for (const Category& c : options_.categories.categories)
             spec.keywords.name_keying_tags.push_back(tag_numbers_.at(c.name));
+        road_graph(spec);
         summary_.skipped_relations = x_.skipped_relations;
         summary_.tags = uint32_t(spec.vocabulary.tags.size());
         for (const auto& l : spec.vocabulary.languages) summary_.languages.push_back(l.name);
@@ -219,7 +196,7 @@ private:
         };
         for (const char* l : admin_layers) add_layer(l, 1);
         for (const char* l : struct_layers) add_layer(l, 1);
-        for (const auto& [highway, layer] : road_classes) add_layer(layer, 2);
+        for (const std::string& l : road_layer_names()) add_layer(l, 2);
         for (const char* l : feature_layers) add_layer(l, 1);
         for (const Category& c : options_.categories.categories) add_layer(c.layer(), 1);
         for (const Status_word& w : status_words()) {
@@ -246,7 +223,7 @@ private:
             v.tags.push_back(std::move(tag));
         };
         std::vector<uint32_t> roads;
-        for (const auto& [highway, name] : road_classes)
+        for (const std::string& name : road_layer_names())
             if (std::find(roads.begin(), roads.end(), layer(name)) == roads.end()) roads.push_back(layer(name));
         for (const Category& c : options_.categories.categories) add_tag(c.name, c.display, {layer(c.layer())});
         for (const Object_kind& k : options_.categories.kinds) {
@@ -458,19 +435,18 @@ private:
 
     static double units_per_metre(Map_point p) { return 1.0 / navcore::map_point_distance(p.x, p.y, p.x + 1, p.y); }
 
-    // Streets: one object per name and settlement, holding its roads.
+    // Streets: one object per name and settlement, holding its road paths
+    // (a car road cut at its junctions gives several, road_network.h).
     void streets() {
-        std::map<std::string, const char*> classes(std::begin(road_classes), std::end(road_classes));
-        uint64_t network_id = 0;
-        for (const Osm_road& r : x_.roads) {
-            Path_spec path;
-            path.kind = 2;
-            // Neutral network attributes until routing defines them.
-            path.network.network_id = ++network_id;
-            path.parts.push_back({2, r.points});
-            Map_rect box = box_of(r.points);
+        network_ = build_road_network(x_.roads);
+        piece_feature_.assign(network_.pieces.size(), -1);
+        size_t next = 0;
+        for (size_t i = 0; i < x_.roads.size(); ++i) {
+            const Osm_road& r = x_.roads[i];
             int street = -1;
+            std::vector<Name_spec> road_names;
             if (!r.names.name.empty()) {
+                Map_rect box = box_of(r.points);
                 int settlement = settlement_of(middle_point(r.points));
                 auto key = std::make_pair(r.names.name, settlement);
                 auto it = street_by_key_.find(key);
@@ -490,16 +466,26 @@ private:
                     street = it->second;
                     hier_[street].box.widen(box);
                 }
-                for (const Name_spec& n : names(r.names, true)) path.entries.push_back(n);
-                Hier_link_entry link;
-                link.hier_obj = street;
-                link.tags = hier_[street].tags;
-                path.entries.push_back(link);
-            }
-            int f = add_feature(classes.at(r.highway), std::move(path), box);
-            if (street >= 0) {
-                hier_paths_[street].push_back(f);
+                road_names = names(r.names, true);
                 street_lines_[street].push_back(&r.points);
+            }
+            for (bool first = true; next < network_.pieces.size() && network_.pieces[next].road == i;
+                 ++next, first = false) {
+                const Road_piece& piece = network_.pieces[next];
+                if (piece.rules.layer.empty()) continue;
+                if (!first) summary_.names += uint32_t(road_names.size());
+                Path_spec path = road_path(piece);
+                for (const Name_spec& n : road_names) path.entries.push_back(n);
+                if (street >= 0) {
+                    Hier_link_entry link;
+                    link.hier_obj = street;
+                    link.tags = hier_[street].tags;
+                    path.entries.push_back(link);
+                }
+                if (piece.begin_vertex >= 0) path.entries.push_back(Value_pair_entry{piece.begin_vertex, piece.end_vertex});
+                int f = add_feature(piece.rules.layer, std::move(path), box_of(piece.points));
+                piece_feature_[next] = f;
+                if (street >= 0) hier_paths_[street].push_back(f);
             }
         }
     }
@@ -508,6 +494,61 @@ private:
         for (const Name_spec& n : names)
             if (n.name_class != no_number && std::string(status_words()[n.name_class].name) == "square") return true;
         return square_name(name);
+    }
+
+    // The network attributes of a road path (docs/map-format.md, "Road
+    // network"): the road kind, passability, flag word and forks in the
+    // attribute bits, the edges in the links, the speeds in the values.
+    static Path_spec road_path(const Road_piece& piece) {
+        Path_spec path;
+        path.kind = 2;
+        const Road_rules& r = piece.rules;
+        path.network.bits = uint64_t(r.road_kind & 0xF) | uint64_t(r.forward) << 4 | uint64_t(r.backward) << 5 |
+                            uint64_t(r.through_route) << 9 | uint64_t(piece.begin_fork) << 12 |
+                            uint64_t(piece.end_fork) << 13;
+        path.network.link_a = piece.forward_edge;
+        path.network.link_b = piece.backward_edge;
+        path.network.forward_value = r.speed_forward;
+        path.network.backward_value = r.speed_backward;
+        path.network.network_id = piece.network_id;
+        path.parts.push_back({2, piece.points});
+        return path;
+    }
+
+    // The graph of the car roads, once the layout says where each road path
+    // went (its record's place is the edges' road id).
+    void road_graph(Database_spec& spec) {
+        Graph_spec g;
+        for (const Map_point& v : network_.vertices) g.vertices.push_back({v, false});
+        std::vector<std::pair<uint32_t, uint32_t>> arcs;
+        for (const Road_edge& e : network_.edges) {
+            const Road_piece& piece = network_.pieces[e.piece];
+            uint32_t layer_number = layer(piece.rules.layer);
+            if (layer_number > navcore::edge_layer_mask) throw std::invalid_argument("more than 2048 layers");
+            Graph_edge_spec edge;
+            edge.source = e.source;
+            edge.target = e.target;
+            edge.source_id = piece.network_id;
+            edge.flags = uint16_t(layer_number | navcore::edge_real | (e.forward ? navcore::edge_direction : 0));
+            edge.base_speed = base_speed_of(e.forward ? piece.rules.speed_forward : piece.rules.speed_backward);
+            edge.length = piece.length_m;
+            edge.road_path = feature_refs_[size_t(piece_feature_[e.piece])];
+            g.edges.push_back(edge);
+            arcs.push_back({e.source, e.target});
+        }
+        Graph_figures& f = summary_.graph;
+        f.vertices = uint32_t(g.vertices.size());
+        f.edges = uint32_t(g.edges.size());
+        for (const Road_piece& piece : network_.pieces) {
+            if (piece.rules.layer.empty()) continue;
+            if (piece.rules.car())
+                f.car_network_km += piece.length_m / 1000.0;
+            else
+                ++f.paths_without_car_edges;
+        }
+        f.largest_component_share = largest_component_share(f.vertices, arcs);
+        f.unparsed_maxspeeds = network_.unparsed_maxspeeds;
+        spec.graph = std::move(g);
     }
 
     // The street object of an address: the street of that name in the
@@ -677,6 +718,7 @@ private:
             if (hier_[h].items.size() > 0xFFFF) throw std::invalid_argument("a street with more than 65535 addresses");
         }
         content.hier_objs = std::move(hier_);
+        feature_refs_ = std::move(refs);
     }
 
     const Osm_extract& x_;
@@ -695,6 +737,9 @@ private:
     std::map<std::pair<std::string, int>, int> street_by_key_;
     std::map<std::string, std::vector<int>> streets_by_name_;
     std::map<int, std::vector<const std::vector<Map_point>*>> street_lines_;
+    Road_network network_;
+    std::vector<int> piece_feature_;  // feature of each road piece
+    std::vector<Path_ref> feature_refs_;  // where each feature went
 };
 
 }  // namespace

@@ -35,6 +35,16 @@ struct Mapping_options {
     std::string attribution;
 };
 
+// The road graph of a built map.
+struct Graph_figures {
+    uint32_t vertices = 0;
+    uint32_t edges = 0;
+    double car_network_km = 0;  // road paths with car edges
+    uint32_t paths_without_car_edges = 0;
+    double largest_component_share = 0;  // of the vertices, strongly connected
+    uint32_t unparsed_maxspeeds = 0;
+};
+
 struct Map_summary {
     std::map<std::string, uint32_t> paths_per_layer;
     std::map<std::string, uint32_t> pois_per_category;  // categories with at least one
@@ -49,6 +59,7 @@ struct Map_summary {
     uint32_t addresses_attached = 0;
     uint32_t addresses_not_attached = 0;
     uint32_t skipped_relations = 0;
+    Graph_figures graph;
 };
 
 Database_spec map_osm_extract(const Osm_extract& extract, const Mapping_options& options, Map_summary& summary);

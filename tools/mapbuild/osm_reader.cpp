@@ -16,6 +16,7 @@
 #include <unordered_set>
 
 #include "mapbuild/plane_geometry.h"
+#include "mapbuild/road_network.h"
 #include "navcore/geo_math.h"
 
 namespace mapbuild {
@@ -149,11 +150,15 @@ struct Collector : osmium::handler::Handler {
         }
     }
 
-    static bool points_of(const osmium::Way& w, std::vector<navcore::Map_point>& points) {
+    static bool points_of(const osmium::Way& w, std::vector<navcore::Map_point>& points,
+                          std::vector<int64_t>* node_ids = nullptr) {
         for (const osmium::NodeRef& r : w.nodes()) {
             navcore::Map_point p;
             if (!to_map(r.location(), p)) return false;
-            if (points.empty() || !(points.back().x == p.x && points.back().y == p.y)) points.push_back(p);
+            if (points.empty() || !(points.back().x == p.x && points.back().y == p.y)) {
+                points.push_back(p);
+                if (node_ids) node_ids->push_back(r.ref());
+            }
         }
         return points.size() >= 2;
     }
@@ -167,11 +172,16 @@ struct Collector : osmium::handler::Handler {
         const std::vector<uint32_t> found = closed ? categories_of(w) : std::vector<uint32_t>{};
         if (!is_road(highway) && !building && !waterway && !leisure && found.empty()) return;
         std::vector<navcore::Map_point> points;
-        if (!points_of(w, points)) return;
+        std::vector<int64_t> node_ids;
+        if (!points_of(w, points, &node_ids)) return;
         if (!found.empty()) add_poi(found, w, Area_shape({points}, {}).interior_point());
         if (is_road(highway)) {
             const char* area = tag(w, "area");
-            if (!(area && std::strcmp(area, "yes") == 0)) out.roads.push_back({highway, names_of(w), points});
+            if (area && std::strcmp(area, "yes") == 0) return;
+            Osm_road road{highway, names_of(w), points, w.id(), std::move(node_ids), {}};
+            for (const char* key : road_rule_keys())
+                if (const char* value = tag(w, key)) road.tags[key] = value;
+            out.roads.push_back(std::move(road));
             return;
         }
         if (building && closed && std::strcmp(building, "no") != 0) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mapbuild/db_image.h"
+#include "mapbuild/map_content.h"
 #include "navcore/geo_math.h"
 #include "navcore/store2/routing_graph_format.h"
 
@@ -26,6 +27,9 @@ struct Graph_edge_spec {
     uint16_t flags = 0;      // layer, u-turn, real, direction; the run-time flag is cleared
     uint8_t base_speed = 0;  // m/s
     uint32_t length = 0;     // m
+    // The road path the edge runs along: build_database fills road_id with
+    // its record's id (slot 0) once the layout is written.
+    Path_ref road_path{0, 0, 0, true};
 };
 
 struct Graph_spec {

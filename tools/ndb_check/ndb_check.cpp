@@ -12,7 +12,8 @@
 // (each must find itself by its full name) and address searches by street
 // and house number (each must find its own house), then a category search
 // near the map's centre for every category of points of interest on the
-// map (each must hand out every point of its layer, nearest first).
+// map (each must hand out every point of its layer, nearest first), and
+// the routing graph (graph_check.h).
 #include <cfloat>
 #include <chrono>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "graph_check.h"
 #include "navcore/shared_ptr.h"
 #include "navcore/store2/decoded_map_block.h"
 #include "navcore/store2/enclosing_regions.h"
@@ -54,6 +56,7 @@ struct Window_result {
     uint32_t named_paths = 0;
     std::set<obj_id> hier_objs;
     Map_rect box = Map_rect::empty_box();
+    std::unordered_set<Page_id> block_pages;
 };
 
 Window_result window_query(Global_dataset& dataset, uint32_t db, Report& report) {
@@ -88,6 +91,7 @@ Window_result window_query(Global_dataset& dataset, uint32_t db, Report& report)
         return true;
     };
     while (!query.done()) query.step(process);
+    r.block_pages = seen;
     return r;
 }
 
@@ -432,6 +436,15 @@ int main(int argc, char** argv) {
         printf("category search: %u categories, %u results, %.0f queries per second\n", c.queries, c.results,
                c.seconds > 0 ? c.queries / c.seconds : 0.0);
         for (const auto& [category, count] : c.found) printf("  %-28s %u\n", category.c_str(), count);
+
+        Graph_check_result g = check_graph(dataset, db, w.block_pages,
+                                           [&](const char* what, const std::string& detail) { report.error(what, detail); });
+        if (g.present)
+            printf("graph: %u vertices, %u edges, %.1f km of car roads, %u road paths without car edges, %.1f%% of the "
+                   "vertices strongly connected\n",
+                   g.vertices, g.edges, g.car_network_km, g.paths_without_car_edges, 100 * g.largest_component_share);
+        else
+            printf("graph: none\n");
 
         dataset->unregister_db(db);
         pager->close(db);

@@ -92,6 +92,27 @@ struct Map_path {
     uint32_t last_part_point_count = 0;
     uint16_t last_part_index = 0;
 
+    // A road path's network attributes (docs/map-format.md, "Road network"):
+    // the road-graph edges along and against the point order (-1 none),
+    // car passability that way, the speeds in km/h, the traffic source id
+    // (the jam table's key), the road kind 1-13, the flag word (0x200
+    // manoeuvre, 0x400 through route), the fork flag (bit 0) of the first
+    // and last point's node, and those nodes' graph vertices (-1 none).
+    int32_t forward_edge() const { return link_a; }
+    int32_t backward_edge() const { return link_b; }
+    bool forward_passable() const { return (network_attributes[5] & 1) != 0; }
+    bool backward_passable() const { return (network_attributes[5] & 2) != 0; }
+    uint32_t speed(bool forward) const { return forward ? forward_value : backward_value; }
+    uint64_t traffic_source_id() const { return network_id; }
+    uint32_t road_kind() const { return network_attributes[4]; }
+    uint32_t flag_word() const {
+        return (network_attributes[3] & 1 ? 0x200u : 0u) | (network_attributes[3] & 2 ? 0x400u : 0u);
+    }
+    uint32_t begin_node_flags() const { return network_attributes[1] & 1; }
+    uint32_t end_node_flags() const { return network_attributes[1] >> 1 & 1; }
+    int32_t begin_node() const { return (valid_fields & field_value_pair) ? value_pair[0] : -1; }
+    int32_t end_node() const { return (valid_fields & field_value_pair) ? value_pair[1] : -1; }
+
     // Reads the record named by the o_path id; false when it is damaged or
     // truncated (the object then holds what was read before).
     static bool read(const Map_obj_context& context, obj_id id, Map_path& path);

@@ -1,0 +1,393 @@
+#include "mapbuild/road_network.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "navcore/geo_math.h"
+
+namespace mapbuild {
+
+using navcore::Map_point;
+
+namespace {
+
+enum class Car { no, yes, explicit_only };
+
+struct Class_rule {
+    const char* highway;
+    const char* layer;
+    uint32_t kind;
+    uint32_t kmh;
+    Car car;
+    bool implied_oneway;
+    bool through_route;
+};
+
+const Class_rule class_rules[] = {
+    {"motorway", "road freeway", 1, 120, Car::yes, true, true},
+    {"trunk", "road major", 3, 100, Car::yes, false, true},
+    {"primary", "road major", 3, 80, Car::yes, false, true},
+    {"secondary", "road major other", 3, 70, Car::yes, false, false},
+    {"tertiary", "road local connecting", 3, 60, Car::yes, false, false},
+    {"unclassified", "road local HI", 3, 50, Car::yes, false, false},
+    {"residential", "road local MI", 3, 40, Car::yes, false, false},
+    {"living_street", "road local LI", 3, 20, Car::yes, false, false},
+    {"road", "road local LI", 3, 30, Car::yes, false, false},
+    {"motorway_link", "road slip", 6, 50, Car::yes, true, false},
+    {"trunk_link", "road slip", 6, 50, Car::yes, false, false},
+    {"primary_link", "road slip", 6, 50, Car::yes, false, false},
+    {"secondary_link", "road slip", 6, 50, Car::yes, false, false},
+    {"tertiary_link", "road slip", 6, 50, Car::yes, false, false},
+    {"service", "road service & parking", 7, 20, Car::yes, false, false},
+    {"track", "road country", 3, 20, Car::explicit_only, false, false},
+    {"pedestrian", "road pedestrian zone", 9, 0, Car::no, false, false},
+    {"footway", "road walkway", 10, 0, Car::no, false, false},
+    {"steps", "road walkway", 10, 0, Car::no, false, false},
+    {"path", "road walkway", 10, 0, Car::no, false, false},
+    {"bridleway", "road trail", 10, 0, Car::no, false, false},
+    {"cycleway", "road trail", 10, 0, Car::no, false, false},
+};
+
+// Layers of the built-in strategy that have a "(poor)" twin.
+const char* const poor_layers[] = {"road freeway",          "road major",    "road major other",
+                                   "road local connecting", "road local HI", "road local MI",
+                                   "road local LI",         "road slip"};
+
+const std::pair<const char*, uint32_t> speed_zones[] = {
+    {"CH:urban", 50}, {"CH:rural", 80},  {"CH:trunk", 100}, {"CH:motorway", 120}, {"LI:urban", 50},
+    {"LI:rural", 80}, {"AT:urban", 50},  {"AT:rural", 100}, {"AT:trunk", 100},    {"AT:motorway", 130},
+    {"DE:urban", 50}, {"DE:rural", 100}, {"DE:living_street", 7},
+};
+
+std::string tag_of(const std::map<std::string, std::string>& tags, const char* key) {
+    auto it = tags.find(key);
+    return it == tags.end() ? std::string() : it->second;
+}
+
+bool unpaved(const std::map<std::string, std::string>& tags) {
+    static const char* const surfaces[] = {"unpaved", "gravel", "fine_gravel", "compacted", "dirt", "earth",
+                                           "ground",  "grass",  "sand",        "mud"};
+    std::string surface = tag_of(tags, "surface");
+    for (const char* s : surfaces)
+        if (surface == s) return true;
+    std::string grade = tag_of(tags, "tracktype");
+    return grade == "grade2" || grade == "grade3" || grade == "grade4" || grade == "grade5";
+}
+
+// The most specific access tag present: whether it lets cars in, or
+// nullopt when none is present.
+std::optional<bool> car_access(const std::map<std::string, std::string>& tags) {
+    for (const char* key : {"motorcar", "motor_vehicle", "vehicle", "access"}) {
+        auto it = tags.find(key);
+        if (it == tags.end()) continue;
+        const std::string& v = it->second;
+        return !(v == "no" || v == "private" || v == "agricultural" || v == "forestry" || v == "delivery" ||
+                 v == "emergency");
+    }
+    return std::nullopt;
+}
+
+uint64_t morton(Map_point p) {
+    auto spread = [](uint32_t v) {
+        uint64_t x = v;
+        x = (x | x << 16) & 0x0000FFFF0000FFFFull;
+        x = (x | x << 8) & 0x00FF00FF00FF00FFull;
+        x = (x | x << 4) & 0x0F0F0F0F0F0F0F0Full;
+        x = (x | x << 2) & 0x3333333333333333ull;
+        x = (x | x << 1) & 0x5555555555555555ull;
+        return x;
+    };
+    return spread(uint32_t(p.x) ^ 0x80000000u) | spread(uint32_t(p.y) ^ 0x80000000u) << 1;
+}
+
+uint32_t length_of(const std::vector<Map_point>& points) {
+    double m = 0;
+    for (size_t i = 1; i < points.size(); ++i)
+        m += navcore::map_point_distance(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
+    return uint32_t(std::llround(m));
+}
+
+double angle_between(Map_point at, Map_point a, Map_point b) {
+    double ax = double(a.x) - at.x, ay = double(a.y) - at.y, bx = double(b.x) - at.x, by = double(b.y) - at.y;
+    double d = std::atan2(ay, ax) - std::atan2(by, bx);
+    d = std::fabs(std::remainder(d, 2 * M_PI));
+    return d * 180 / M_PI;
+}
+
+}  // namespace
+
+const std::vector<const char*>& road_rule_keys() {
+    static const std::vector<const char*> keys = {
+        "oneway",   "junction",          "access",             "vehicle", "motor_vehicle", "motorcar",
+        "maxspeed", "maxspeed:forward", "maxspeed:backward", "surface", "tracktype",     "service"};
+    return keys;
+}
+
+const std::vector<std::string>& road_layer_names() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (const Class_rule& r : class_rules)
+            if (std::find(out.begin(), out.end(), r.layer) == out.end()) out.push_back(r.layer);
+        for (const char* l : poor_layers) out.push_back(std::string(l) + " (poor)");
+        return out;
+    }();
+    return names;
+}
+
+std::optional<uint32_t> parse_maxspeed(const std::string& text, bool& known) {
+    known = true;
+    if (text == "none") return std::nullopt;
+    if (text == "walk") return 6;
+    for (const auto& [zone, kmh] : speed_zones)
+        if (text == zone) return kmh;
+    if (text == "DE:motorway") return std::nullopt;  // no general limit
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    long value = (!text.empty() && text[0] >= '0' && text[0] <= '9') ? std::strtol(begin, &end, 10) : 0;
+    if (value > 0 && value < 1000) {
+        std::string rest(end);
+        if (rest.empty()) return uint32_t(value);
+        if (rest == " mph" || rest == "mph") return uint32_t(std::lround(value * 1.609344));
+    }
+    known = false;
+    return std::nullopt;
+}
+
+uint8_t base_speed_of(uint32_t kmh) {
+    long v = std::lround(kmh / 3.6);
+    return uint8_t(std::clamp<long>(v, 1, 255));
+}
+
+Road_rules road_rules(const std::string& highway, const std::map<std::string, std::string>& tags,
+                      uint32_t& unparsed) {
+    Road_rules r;
+    const Class_rule* rule = nullptr;
+    for (const Class_rule& c : class_rules)
+        if (highway == c.highway) rule = &c;
+    if (!rule) return r;
+    r.layer = rule->layer;
+    r.road_kind = rule->kind;
+    if (rule->highway == std::string("service") && tag_of(tags, "service") == "parking_aisle") r.road_kind = 8;
+    r.through_route = rule->through_route;
+    if (unpaved(tags))
+        for (const char* l : poor_layers)
+            if (r.layer == l) r.layer += " (poor)";
+
+    std::optional<bool> access = car_access(tags);
+    bool car = rule->car == Car::yes ? access.value_or(true) : rule->car == Car::explicit_only && access.value_or(false);
+    std::string junction = tag_of(tags, "junction");
+    bool implied_oneway = rule->implied_oneway;
+    if (junction == "roundabout" || junction == "circular") {
+        r.road_kind = junction == "roundabout" ? 4 : 5;
+        implied_oneway = true;
+    }
+    bool forward = true, backward = !implied_oneway;
+    std::string oneway = tag_of(tags, "oneway");
+    if (oneway == "yes" || oneway == "true" || oneway == "1") {
+        backward = false;
+    } else if (oneway == "-1" || oneway == "reverse") {
+        forward = false;
+        backward = true;
+    } else if (oneway == "no" || oneway == "false" || oneway == "0") {
+        backward = true;
+    } else if (oneway == "reversible" || oneway == "alternating") {
+        car = false;
+    }
+    r.forward = car && forward;
+    r.backward = car && backward;
+    if ((highway == "trunk" || highway == "primary") && r.road_kind == 3 && r.forward != r.backward) r.road_kind = 2;
+    if (!r.car()) return r;
+
+    uint32_t speed[2] = {rule->kmh, rule->kmh};
+    const char* keys[] = {"maxspeed", "maxspeed:forward", "maxspeed:backward"};
+    for (int k = 0; k < 3; ++k) {
+        auto it = tags.find(keys[k]);
+        if (it == tags.end()) continue;
+        bool known = true;
+        std::optional<uint32_t> kmh = parse_maxspeed(it->second, known);
+        if (!known) ++unparsed;
+        if (!kmh) continue;
+        if (k != 2) speed[0] = *kmh;
+        if (k != 1) speed[1] = *kmh;
+    }
+    r.speed_forward = r.forward ? speed[0] : 0;
+    r.speed_backward = r.backward ? speed[1] : 0;
+    return r;
+}
+
+Road_network build_road_network(const std::vector<Osm_road>& roads) {
+    Road_network net;
+    std::vector<Road_rules> rules(roads.size());
+    for (size_t i = 0; i < roads.size(); ++i) rules[i] = road_rules(roads[i].highway, roads[i].tags, net.unparsed_maxspeeds);
+
+    // Node keys: the source's node ids, or one per position where the
+    // source has none (kept apart by sign: made-up keys are negative).
+    std::map<std::pair<int32_t, int32_t>, int64_t> made_up;
+    auto node_key = [&](const Osm_road& r, size_t i) -> int64_t {
+        if (i < r.node_ids.size() && r.node_ids.size() == r.points.size()) return r.node_ids[i];
+        auto [it, fresh] = made_up.try_emplace({r.points[i].x, r.points[i].y}, -int64_t(made_up.size()) - 1);
+        return it->second;
+    };
+    std::vector<std::vector<int64_t>> keys(roads.size());
+    std::unordered_map<int64_t, uint32_t> uses;
+    std::unordered_map<int64_t, Map_point> position;
+    for (size_t i = 0; i < roads.size(); ++i) {
+        if (!rules[i].car()) continue;
+        for (size_t p = 0; p < roads[i].points.size(); ++p) {
+            int64_t k = node_key(roads[i], p);
+            keys[i].push_back(k);
+            ++uses[k];
+            position.emplace(k, roads[i].points[p]);
+        }
+    }
+    // Cut nodes: shared with another car road (or met twice on one), and
+    // the ends of every car road.
+    std::unordered_map<int64_t, int32_t> vertex_of;
+    auto is_cut = [&](size_t road, size_t p) {
+        return p == 0 || p + 1 == keys[road].size() || uses[keys[road][p]] >= 2;
+    };
+    std::vector<int64_t> cut_nodes;
+    for (size_t i = 0; i < roads.size(); ++i)
+        for (size_t p = 0; p < keys[i].size(); ++p)
+            if (is_cut(i, p) && vertex_of.emplace(keys[i][p], -1).second) cut_nodes.push_back(keys[i][p]);
+    std::sort(cut_nodes.begin(), cut_nodes.end(), [&](int64_t a, int64_t b) {
+        uint64_t ma = morton(position[a]), mb = morton(position[b]);
+        return ma != mb ? ma < mb : a < b;
+    });
+    for (size_t v = 0; v < cut_nodes.size(); ++v) {
+        vertex_of[cut_nodes[v]] = int32_t(v);
+        net.vertices.push_back(position[cut_nodes[v]]);
+    }
+
+    for (size_t i = 0; i < roads.size(); ++i) {
+        const Osm_road& road = roads[i];
+        uint64_t way = road.way_id > 0 ? uint64_t(road.way_id) : uint64_t(i + 1);
+        uint32_t pieces = 0;
+        auto add_piece = [&](std::vector<Map_point> points, int32_t begin, int32_t end) {
+            Road_piece piece;
+            piece.road = i;
+            piece.piece = pieces++;
+            if (piece.piece > 0xFFFF) throw std::invalid_argument("a road cut into more than 65536 pieces");
+            piece.network_id = way << 16 | piece.piece;
+            piece.rules = rules[i];
+            piece.length_m = length_of(points);
+            piece.points = std::move(points);
+            piece.begin_vertex = begin;
+            piece.end_vertex = end;
+            net.pieces.push_back(std::move(piece));
+        };
+        if (!rules[i].car()) {
+            add_piece(road.points, -1, -1);
+            continue;
+        }
+        size_t start = 0;
+        for (size_t p = 1; p < road.points.size(); ++p) {
+            if (!is_cut(i, p)) continue;
+            add_piece(std::vector<Map_point>(road.points.begin() + long(start), road.points.begin() + long(p) + 1),
+                      vertex_of[keys[i][start]], vertex_of[keys[i][p]]);
+            start = p;
+        }
+    }
+    // Forks: a vertex where exactly three car piece ends meet; an end is a
+    // fork when the two other roads leave at less than 45 degrees apart.
+    struct End {
+        size_t piece;
+        bool begin;
+        Map_point next;
+    };
+    std::unordered_map<int32_t, std::vector<End>> ends;
+    for (size_t p = 0; p < net.pieces.size(); ++p) {
+        const Road_piece& piece = net.pieces[p];
+        if (piece.begin_vertex < 0) continue;
+        ends[piece.begin_vertex].push_back({p, true, piece.points[1]});
+        ends[piece.end_vertex].push_back({p, false, piece.points[piece.points.size() - 2]});
+    }
+    for (auto& [v, list] : ends) {
+        if (list.size() != 3) continue;
+        for (int k = 0; k < 3; ++k) {
+            const End& a = list[size_t((k + 1) % 3)];
+            const End& b = list[size_t((k + 2) % 3)];
+            if (angle_between(net.vertices[size_t(v)], a.next, b.next) < 45) {
+                Road_piece& piece = net.pieces[list[size_t(k)].piece];
+                (list[size_t(k)].begin ? piece.begin_fork : piece.end_fork) = true;
+            }
+        }
+    }
+
+    // Edges in piece order, then sorted by source (stably): the numbers the
+    // graph writer gives them.
+    for (uint32_t p = 0; p < net.pieces.size(); ++p) {
+        const Road_piece& piece = net.pieces[p];
+        if (piece.rules.forward)
+            net.edges.push_back({p, true, uint32_t(piece.begin_vertex), uint32_t(piece.end_vertex)});
+        if (piece.rules.backward)
+            net.edges.push_back({p, false, uint32_t(piece.end_vertex), uint32_t(piece.begin_vertex)});
+    }
+    std::stable_sort(net.edges.begin(), net.edges.end(),
+                     [](const Road_edge& a, const Road_edge& b) { return a.source < b.source; });
+    for (uint32_t e = 0; e < net.edges.size(); ++e) {
+        Road_piece& piece = net.pieces[net.edges[e].piece];
+        (net.edges[e].forward ? piece.forward_edge : piece.backward_edge) = int32_t(e);
+    }
+    return net;
+}
+
+double largest_component_share(uint32_t n, const std::vector<std::pair<uint32_t, uint32_t>>& edges) {
+    if (n == 0) return 0;
+    std::vector<uint32_t> first(n + 1, 0), next;
+    for (const auto& e : edges)
+        if (e.first < n && e.second < n) ++first[e.first + 1];
+    for (uint32_t v = 0; v < n; ++v) first[v + 1] += first[v];
+    next.resize(first[n]);
+    std::vector<uint32_t> fill(first.begin(), first.end() - 1);
+    for (const auto& e : edges)
+        if (e.first < n && e.second < n) next[fill[e.first]++] = e.second;
+    // Tarjan's algorithm without recursion.
+    const uint32_t unset = UINT32_MAX;
+    std::vector<uint32_t> index(n, unset), low(n, 0), stack, call;
+    std::vector<uint32_t> cursor(n, 0);
+    std::vector<bool> on_stack(n, false);
+    uint32_t counter = 0, largest = 0;
+    for (uint32_t root = 0; root < n; ++root) {
+        if (index[root] != unset) continue;
+        call.push_back(root);
+        while (!call.empty()) {
+            uint32_t v = call.back();
+            if (index[v] == unset) {
+                index[v] = low[v] = counter++;
+                cursor[v] = first[v];
+                stack.push_back(v);
+                on_stack[v] = true;
+            }
+            bool descended = false;
+            while (cursor[v] < first[v + 1]) {
+                uint32_t w = next[cursor[v]++];
+                if (index[w] == unset) {
+                    call.push_back(w);
+                    descended = true;
+                    break;
+                }
+                if (on_stack[w]) low[v] = std::min(low[v], index[w]);
+            }
+            if (descended) continue;
+            call.pop_back();
+            if (!call.empty()) low[call.back()] = std::min(low[call.back()], low[v]);
+            if (low[v] == index[v]) {
+                uint32_t size = 0, w;
+                do {
+                    w = stack.back();
+                    stack.pop_back();
+                    on_stack[w] = false;
+                    ++size;
+                } while (w != v);
+                largest = std::max(largest, size);
+            }
+        }
+    }
+    return double(largest) / n;
+}
+
+}  // namespace mapbuild

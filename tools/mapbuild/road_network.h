@@ -1,0 +1,82 @@
+#pragma once
+// The road network of a map from its roads (OpenStreetMap highways, town
+// plan streets, scene roads): the rules that give a road its layer, road
+// kind, directions open to cars and speeds, the cutting of car roads into
+// road paths at the nodes they share, and the graph of those paths
+// (docs/map-format.md, "Road network").
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "mapbuild/osm_extract.h"
+
+namespace mapbuild {
+
+// The tags the rules read; readers keep these of every road.
+const std::vector<const char*>& road_rule_keys();
+
+struct Road_rules {
+    std::string layer;  // empty: not a road
+    uint32_t road_kind = 0;
+    bool forward = false;   // car edges along the stored point order
+    bool backward = false;  // and against it
+    uint32_t speed_forward = 0;  // km/h; 0 where no car may go
+    uint32_t speed_backward = 0;
+    bool through_route = false;
+    bool car() const { return forward || backward; }
+};
+
+// `unparsed` counts the maxspeed values that were not understood.
+Road_rules road_rules(const std::string& highway, const std::map<std::string, std::string>& tags,
+                      uint32_t& unparsed);
+
+// A maxspeed value in km/h: a number, "N mph", "walk", a country zone
+// ("CH:urban", ...). nullopt for "none" (`known` true) and for anything
+// not understood (`known` false).
+std::optional<uint32_t> parse_maxspeed(const std::string& text, bool& known);
+
+// All layer names the rules give, "(poor)" ones included.
+const std::vector<std::string>& road_layer_names();
+
+struct Road_piece {
+    size_t road = 0;     // index of its road
+    uint32_t piece = 0;  // index along the road
+    std::vector<navcore::Map_point> points;
+    Road_rules rules;
+    uint64_t network_id = 0;
+    uint32_t length_m = 0;
+    int32_t begin_vertex = -1;  // car pieces only
+    int32_t end_vertex = -1;
+    bool begin_fork = false;
+    bool end_fork = false;
+    int32_t forward_edge = -1;
+    int32_t backward_edge = -1;
+};
+
+struct Road_edge {
+    uint32_t piece = 0;
+    bool forward = true;
+    uint32_t source = 0;
+    uint32_t target = 0;
+};
+
+struct Road_network {
+    std::vector<Road_piece> pieces;  // by road, then along it
+    std::vector<navcore::Map_point> vertices;
+    std::vector<Road_edge> edges;  // sorted by source vertex, then piece order
+    uint32_t unparsed_maxspeeds = 0;
+};
+
+Road_network build_road_network(const std::vector<Osm_road>& roads);
+
+// Base speed of an edge: km/h / 3.6 rounded, 1 to 255 m/s.
+uint8_t base_speed_of(uint32_t kmh);
+
+// The share (0..1) of the vertices in the largest strongly connected
+// component of a directed graph.
+double largest_component_share(uint32_t vertex_count, const std::vector<std::pair<uint32_t, uint32_t>>& edges);
+
+}  // namespace mapbuild

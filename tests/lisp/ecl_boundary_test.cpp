@@ -141,6 +141,27 @@ TEST(EclBoundary, TheErrorHookLogsAndFlushesTheLogSinks) {
     EXPECT_GE(sink.flushes, 1);
 }
 
+// Nothing installs it (this run time has no abort hook), but it is the
+// engine's answer to a run-time abort.
+TEST(EclBoundary, TheAbortHandlerThrowsTheRunTimesMessage) {
+    struct Case {
+        const char* message;
+        const char* text;
+    };
+    const Case cases[] = {{"heap exhausted", "heap exhausted"}, {nullptr, "?"}};
+    for (const Case& c : cases) {
+        LogCapture log;
+        std::string what;
+        try {
+            navcore::navcore_ecl_abort_handler(c.message);
+        } catch (const navcore::E_ecl_abort& e) {
+            what = e.what();
+        }
+        EXPECT_NE(what.find(std::string("ecl-abort-error: ") + c.text), std::string::npos) << what;
+        EXPECT_TRUE(log.contains(std::string("navcore_ecl_abort_handler(): ") + c.text));
+    }
+}
+
 TEST(EclBoundary, ThePerformanceCounterRunsForward) {
     LispThread::instance().run([] {
         EXPECT_EQ(navtest::eval_to_string("(let ((f (query-perf-counter-frequency))) (and (typep f 'double-float) (> f 0)))"),

@@ -10,6 +10,6 @@ foreach(_file IN LISTS _nav_lisp_tests)
   get_filename_component(_name ${_file} NAME_WE)
   add_test(NAME lisp.${_name}
     COMMAND lisp_test_runner ${PROJECT_SOURCE_DIR}/lisp/test/harness.lisp ${_file})
-  set_tests_properties(lisp.${_name} PROPERTIES LABELS ${NAV_TEST_LABEL} TIMEOUT 120
+  set_tests_properties(lisp.${_name} PROPERTIES LABELS ${NAV_TEST_LABEL} TIMEOUT 120 SKIP_RETURN_CODE 77
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/../lsan.supp")
 endforeach()

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "navcore/ecl.h"
 #include "navcore/lisp_runtime.h"
 #include "platform/paths.h"
@@ -22,6 +24,26 @@
 #include "support/temp_dir.h"
 
 namespace navtest {
+
+// ThreadSanitizer defers signals, and the collector's stop-the-world signals
+// then get lost now and again ("Signals delivery fails constantly"; a
+// program of a few lines using only ECL shows it): Lisp tests are skipped
+// there instead of failing at random.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool lisp_tests_skipped = true;
+#else
+constexpr bool lisp_tests_skipped = false;
+#endif
+
+class SkipLispUnderThreadSanitizer : public testing::Environment {
+public:
+    void SetUp() override {
+        if (lisp_tests_skipped) GTEST_SKIP() << "the collector's signals get lost under ThreadSanitizer";
+    }
+};
+
+inline const bool skip_lisp_environment_added =
+    (testing::AddGlobalTestEnvironment(new SkipLispUnderThreadSanitizer), true);
 
 class LispThread {
 public:

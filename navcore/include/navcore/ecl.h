@@ -37,9 +37,11 @@ public:
     // thread. `level` is the thread priority level the boot runs at.
     void ensure_booted(int level);
     // Reads the first form of `text` (UTF-8) and evaluates it; NIL when a
-    // Lisp error ended it (once the debugger hook is installed).
+    // Lisp error ended it (OBJNULL during the boot, before the protect tag
+    // exists); an engine function's failure inside it is rethrown.
     cl_object eval(const char* text);
-    // The printed form of `x` without escapes, as UTF-8.
+    // The printed form of `x` without escapes, as UTF-8, up to its first
+    // NUL ("" for OBJNULL).
     String princ_to_string(cl_object x);
     // Loads a Lisp source file from the logical host SRC (the program
     // folder) and logs the result.

@@ -257,7 +257,7 @@ cl_object Ecl::eval(const char* text) {
 }
 
 String Ecl::princ_to_string(cl_object x) {
-    if (!joined_) return String();
+    if (!joined_ || x == OBJNULL) return String();
     cl_object text = protect_tag_ == ECL_NIL ? cl_princ_to_string(x) : call_protected(princ, x);
     if (!ECL_STRINGP(text)) return String();
     String out = ecl_base_string_to_string(text);

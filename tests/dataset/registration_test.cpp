@@ -4,6 +4,7 @@
 
 #include "dataset/town_fixture.h"
 #include "mapbuild/packed_metadata.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "navcore/env.h"
 #include "navcore/errors.h"
@@ -201,6 +202,34 @@ TEST(Registration, PackedMetadataAcrossSeveralPages) {
     EXPECT_EQ(f.dataset->tables()->layers.size(), 3000u);
     EXPECT_EQ(f.dataset->layer_name(global(o_layer, 2999)), "layer number 2999");
     EXPECT_EQ(f.pager->pin_count(), pins + 1);  // only the dataset page stays pinned
+}
+
+// Packed metadata is read only from pages of its kind: a chain whose pages
+// carry another tag (a hierarchy page here, or one continuation page) is
+// read no further than its last page of the right kind.
+TEST(Registration, PackedMetadataOnlyFromItsOwnPages) {
+    mapbuild::Vocabulary v;
+    for (uint32_t i = 0; i < 3000; ++i) v.layers.push_back({i, 1, "layer number " + std::to_string(i)});
+    const std::vector<uint8_t> bytes = mapbuild::encode_packed_metadata(v);
+    const struct {
+        const char* name;
+        size_t retagged;  // index in the chain
+        bool some_layers;
+    } cases[] = {{"first page", 0, false}, {"a continuation page", 2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mapbuild::Db_image image = mapbuild::make_metadata_db("{}");
+        std::vector<uint32_t> chain = mapbuild::write_packed_metadata(image, bytes);
+        ASSERT_GT(chain.size(), c.retagged);
+        image.set_page_kind(chain[c.retagged], Store2_page::tag_hierarchy);
+        navtest::Dataset_fixture f;
+        navtest::LogCapture log;
+        f.dataset->register_db(f.open("a.ndb", image));
+        const size_t layers = f.dataset->tables()->layers.size();
+        EXPECT_LT(layers, 3000u);
+        EXPECT_EQ(layers > 0, c.some_layers);
+        EXPECT_TRUE(log.contains("is not the records' kind"));
+    }
 }
 
 // The engine host's road: the environment's pager and dataset, a file

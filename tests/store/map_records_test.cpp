@@ -308,4 +308,27 @@ TEST(HierRecords, CornerCasesAndDamage) {
     }
 }
 
+// A hierarchy object is read only from a hierarchy page, and only from an
+// offset inside it: an id into another kind of page or beyond the page is
+// damage the map reports, not an engine fault.
+TEST(HierRecords, OnlyFromHierarchyPagesAndInsideThem) {
+    const struct {
+        const char* name;
+        uint32_t tag;
+        uint32_t offset;
+    } cases[] = {
+        {"a map block page", Store2_page::tag_map_block, 0},
+        {"an unchecked page", Store2_page::tag_unchecked, 0},
+        {"an offset beyond the page", Store2_page::tag_hierarchy, 0xFF00},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Db_image image = raw_hier({0});
+        image.set_page_kind(block_page, c.tag);
+        Opened_map map(image);
+        EXPECT_THROW(map.objects->get_hier_obj(make_hier_obj_id(map.page(block_page), c.offset)), E_store_db_error);
+        EXPECT_EQ(map.objects->hier_objs().size(), 0u);
+    }
+}
+
 }  // namespace

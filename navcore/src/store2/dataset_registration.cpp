@@ -181,7 +181,7 @@ void Global_dataset::reset_sp_index() {
 
 void Global_dataset::read_packed_metadata(Dataset_tables& tables, uint32_t db_slot) {
     Page_id first = make_page_id(db_slot, packed_metadata_page_index);
-    Obj_page_source source(*pager_, first, 0, 0, Record_window::hierarchy);
+    Obj_page_source source(*pager_, first, 0, 0, Record_window::packed_metadata);
     Packed_reader in(&source);
     Packed_metadata_reader reader(in, tables, db_slot);
     if (!reader.read())

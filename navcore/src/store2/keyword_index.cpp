@@ -226,9 +226,8 @@ bool read_parent_keyword_index_payload(Packed_reader& reader, uint32_t& region_c
 bool read_keyword_index_payload_name(Packed_reader& reader, uint32_t db_slot, Keyword_payload_sink& sink) {
     std::array<uint8_t, keyword_index_payload_max_string_length> buffer;
     uint32_t length = 0;
-    if (!reader.read_u16(length)) return false;
-    check(length <= keyword_index_payload_max_string_length,
-          "normalized_name_length <= keyword_index_payload_max_string_length");
+    // Longer strings than the writer ever writes are damage: the record fails.
+    if (!reader.read_u16(length) || length > keyword_index_payload_max_string_length) return false;
     if (!reader.read_bytes(buffer.data(), length)) return false;
     if (!sink.normalized_name(buffer.data(), length)) return false;
 
@@ -237,8 +236,7 @@ bool read_keyword_index_payload_name(Packed_reader& reader, uint32_t db_slot, Ke
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t value = 0, word_length = 0;
         if (!reader.read_varint(value) || !reader.read_varint(word_length)) return false;
-        check(word_length <= keyword_index_payload_max_string_length,
-              "keyword_length <= keyword_index_payload_max_string_length");
+        if (word_length > keyword_index_payload_max_string_length) return false;
         if (!reader.read_bytes(buffer.data(), word_length)) return false;
         if (!sink.word(i, value, buffer.data(), word_length)) return false;
     }
@@ -276,32 +274,50 @@ bool read_keyword_index_payload_name(Packed_reader& reader, uint32_t db_slot, Ke
     return sink.name_text(text);
 }
 
+void Keyword_payload::set_damaged(const char* why) {
+    damage_ = why;
+    count_ = 0;
+    group_ = false;
+    bytes_.clear();
+}
+
 Keyword_payload::Keyword_payload(Store2_pager& pager, uint32_t db_slot, const uint8_t* data, uint32_t dlen)
     : db_slot_(db_slot) {
     Packed_reader reader(data, dlen, make_page_id(db_slot, 1));
-    uint32_t header = 0;
-    check(dlen >= 4, "reader.skip(sizeof(Uint32))");
-    header = load_u32le(data);
+    if (dlen < 4) {
+        set_damaged("payload shorter than its header");
+        return;
+    }
+    uint32_t header = load_u32le(data);
     if (header & keyword_payload_linked_flag) {
         linked_ = true;
         Page_id page = invalid_page_id;
         uint32_t offset = 0;
-        check(reader.skip(4), "reader.skip(sizeof(Uint32))");
-        check(reader.read_item_ptr(page, offset) && page != invalid_page_id, "reader.read_db_ptr(linked_ptr)");
+        if (!reader.skip(4) || !reader.read_item_ptr(page, offset) || page == invalid_page_id) {
+            set_damaged("bad link to the linked payload");
+            return;
+        }
         uint32_t length = header & keyword_payload_count_mask;
         // Gathered as the chain yields it: a damaged length ends as a short
-        // read instead of a large allocation.
+        // read instead of a large allocation. The chain's pages must be
+        // hierarchy pages, and the record must start inside the first.
         Obj_page_source source(pager, make_page_id(db_slot, page_id_page_index(page)), offset, 0,
                                Record_window::hierarchy);
         Packed_reader linked_reader(&source);
         uint8_t chunk[4096];
         for (uint32_t done = 0; done < length;) {
             uint32_t n = std::min<uint32_t>(sizeof chunk, length - done);
-            check(linked_reader.read_bytes(chunk, n), "linked_reader.read_raw((Uint8*)data, dlen)");
+            if (!linked_reader.read_bytes(chunk, n)) {
+                set_damaged("linked payload cut short");
+                return;
+            }
             bytes_.insert(bytes_.end(), chunk, chunk + n);
             done += n;
         }
-        check(bytes_.size() >= 4, "linked_reader.read_raw((Uint8*)data, dlen)");
+        if (bytes_.size() < 4) {
+            set_damaged("linked payload shorter than its header");
+            return;
+        }
         header = load_u32le(bytes_.data());
     } else {
         bytes_.assign(data, data + dlen);
@@ -309,25 +325,25 @@ Keyword_payload::Keyword_payload(Store2_pager& pager, uint32_t db_slot, const ui
     count_ = header & keyword_payload_count_mask;
     group_ = (header & keyword_payload_group_flag) != 0;
     // The offsets table must lie inside the payload.
-    check(uint64_t(count_) * 4 + 4 <= bytes_.size(), "payload()->name_offset(index) < dlen");
+    if (uint64_t(count_) * 4 + 4 > bytes_.size()) set_damaged("name offsets beyond the payload");
 }
 
 uint32_t Keyword_payload::name_offset(uint32_t index) const {
     uint32_t offset = load_u32le(bytes_.data() + 4 + 4 * size_t(index));
-    check(offset < bytes_.size(), "payload()->name_offset(index) < dlen");
-    return offset;
+    return offset < bytes_.size() ? offset : UINT32_MAX;
 }
 
 std::pair<const uint8_t*, uint32_t> Keyword_payload::name_record(uint32_t index) const {
     check(index < count_, "index < name_count");
     uint32_t begin = name_offset(index);
     uint32_t end = index + 1 < count_ ? name_offset(index + 1) : uint32_t(bytes_.size());
-    check(begin <= end, "payload()->name_offset(index) < dlen");
+    if (begin == UINT32_MAX || end == UINT32_MAX || begin > end) return {nullptr, 0};
     return {bytes_.data() + begin, end - begin};
 }
 
 bool Keyword_payload::read_name(uint32_t index, Keyword_payload_sink& sink) const {
     auto [data, size] = name_record(index);
+    if (!data) return false;
     Packed_reader reader(data, size, make_page_id(db_slot_, 1));
     return read_keyword_index_payload_name(reader, db_slot_, sink);
 }

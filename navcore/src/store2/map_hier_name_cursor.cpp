@@ -22,6 +22,14 @@ void check(bool ok, const char* text) {
     if (!ok) navcore_assertion_failed(text, __FILE__, __LINE__);
 }
 
+// Every record of a group that reads; false when any did not (the others
+// still count).
+bool read_group(const Keyword_payload& payload, Keyword_payload_sink& sink) {
+    bool all = true;
+    for (uint32_t i = 0; i < payload.name_count(); ++i) all = payload.read_name(i, sink) && all;
+    return all;
+}
+
 int compare_bytes(const uint8_t* a, uint32_t alen, const uint8_t* b, uint32_t blen) {
     int c = std::memcmp(a, b, std::min(alen, blen));
     if (c != 0) return c;
@@ -114,7 +122,10 @@ public:
 
 private:
     bool passes(const Keyword_payload& payload, uint32_t index) {
-        check(payload.read_name(index, matcher_), "reader.read_keyword_index_payload_name(sink)");
+        if (!payload.read_name(index, matcher_)) {
+            cursor_.note_damage(db(), "damaged name record");
+            return false;
+        }
         return matcher_.all_keywords_p();
     }
     void finish(int examined, int matched);
@@ -191,6 +202,11 @@ void Map_hier_name_cursor::Query_state::fetch_items(int m, int n, uint64_t deadl
         last_key_ = item.key;
         last_klen_ = item.klen;
         auto payload = std::make_shared<const Keyword_payload>(cursor_.dataset_.pager(), db(), data, dlen);
+        if (payload->damaged()) {
+            cursor_.note_damage(db(), payload->damage());
+            ++examined;
+            continue;
+        }
         bool accepted = !multi;
         for (uint32_t i = 0; !accepted && i < payload->name_count(); ++i) accepted = passes(*payload, i);
         if (!accepted) {
@@ -209,9 +225,11 @@ void Map_hier_name_cursor::Query_state::fetch_items(int m, int n, uint64_t deadl
                 Name_item single = item;
                 single.record = int32_t(i);
                 auto [bytes, size] = payload->name_record(i);
-                check(size >= 2, "reader.read_keyword_index_payload_name(sink)");
-                uint32_t length = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8;
-                check(length <= size - 2, "reader.read_keyword_index_payload_name(sink)");
+                uint32_t length = size >= 2 ? uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 : 0;
+                if (size < 2 || length > size - 2) {
+                    cursor_.note_damage(db(), "damaged name record");
+                    continue;
+                }
                 single.order = bytes + 2;
                 single.order_length = length;
                 sorted_other_matches_.insert(single);
@@ -288,6 +306,11 @@ size_t Map_hier_name_cursor::pinned_pages() const {
     return n;
 }
 
+void Map_hier_name_cursor::note_damage(uint32_t db, const char* what) {
+    if (!damaged_dbs_.insert(db).second) return;
+    platform::log_printf("Map_hier_name_cursor: database %u: %s skipped; the search goes on with the rest", db, what);
+}
+
 bool Map_hier_name_cursor::name_text_step(Name_matcher& m, const String& text) {
     Map_hier_name& name = m.name_record();
     name.value = 0;
@@ -334,8 +357,8 @@ bool Map_hier_name_cursor::fetch_hier_names() {
             matcher_->bind(&s->scope());
             Name_item reading = *item;
             bool ok = reading.record >= 0 ? reading.payload->read_name(uint32_t(reading.record), *matcher_)
-                                          : reading.payload->read_names(*matcher_);
-            check(ok, "reader.read_keyword_index_payload_name(sink)");
+                                          : read_group(*reading.payload, *matcher_);
+            if (!ok) note_damage(s->db(), "damaged name record");
             if (s.get() != winner) s->remove_current_item();
         }
         winner->remove_current_item();

@@ -15,11 +15,32 @@ Obj_page_source::Obj_page_source(Store2_pager& pager, Page_id page, uint32_t sta
 
 Obj_page_source::~Obj_page_source() { unpin(); }
 
-bool Obj_page_source::pin(Page_id page) {
+namespace {
+
+bool tag_fits(Record_window window, uint32_t tag, bool first) {
+    switch (window) {
+        case Record_window::map_block: return tag == Store2_page::tag_map_block;
+        case Record_window::hierarchy: return tag == Store2_page::tag_hierarchy;
+        case Record_window::packed_metadata:
+            return tag == Store2_page::tag_packed_metadata || (first && tag == Store2_page::tag_unchecked);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool Obj_page_source::pin(Page_id page, bool first) {
     page_ = page;
     data_ = pager_.pin_page(page);
     uint32_t slot_size = pager_.page_size(page_id_db_slot(page));
     page_size_ = std::min(Store2_page(data_).logical_size(), slot_size);
+    // Records are read only from pages of their own kind: a link or id
+    // into another kind of page is damage.
+    const uint32_t tag = Store2_page(data_).tag();
+    if (!tag_fits(window_, tag, first)) {
+        platform::log_printf("Obj_page_source: page %08x: tag %u is not the records' kind", page_, tag);
+        return false;
+    }
     return load_area();
 }
 
@@ -32,7 +53,7 @@ void Obj_page_source::unpin() {
 }
 
 bool Obj_page_source::load_area() {
-    if (window_ == Record_window::hierarchy) {
+    if (window_ != Record_window::map_block) {
         if (page_size_ < Hier_page_fmt::data_offset) return false;
         area_ = data_ + Hier_page_fmt::data_offset;
         area_size_ = page_size_ - Hier_page_fmt::data_offset;
@@ -55,10 +76,14 @@ bool Obj_page_source::next_chunk(const uint8_t*& data, uint32_t& size) {
     if (first_) {
         first_ = false;
         pages_left_ = pager_.page_count(page_id_db_slot(page_));
-        if (!pin(page_)) return ended_ = true, false;
+        if (!pin(page_, true)) return ended_ = true, false;
         first_page_size_ = page_size_;
         uint32_t finish = finish_offset_ == 0 ? area_size_ : finish_offset_;
-        NAVCORE_ASSERT(start_offset_ <= area_size_ && finish_offset_ <= area_size_);
+        if (start_offset_ > area_size_ || finish_offset_ > area_size_) {
+            platform::log_printf("Obj_page_source: page %08x: record at %u..%u outside the page's %u bytes", page_,
+                                 start_offset_, finish_offset_, area_size_);
+            return ended_ = true, false;
+        }
         if (start_offset_ > finish) return ended_ = true, false;
         data = area_ + start_offset_;
         size = chunk_size_ = finish - start_offset_;
@@ -66,7 +91,7 @@ bool Obj_page_source::next_chunk(const uint8_t*& data, uint32_t& size) {
         return true;
     }
     uint32_t next_offset =
-        window_ == Record_window::hierarchy ? Hier_page_fmt::next_page_offset : Map_block_fmt::next_page_offset;
+        window_ != Record_window::map_block ? Hier_page_fmt::next_page_offset : Map_block_fmt::next_page_offset;
     uint32_t ref = load_u32le(data_ + next_offset);
     if (ref == 0) return ended_ = true, false;
     uint32_t index = page_ref_page_index(ref);
@@ -78,7 +103,7 @@ bool Obj_page_source::next_chunk(const uint8_t*& data, uint32_t& size) {
     }
     --pages_left_;
     unpin();
-    if (!pin(make_page_id(db, index))) return ended_ = true, false;
+    if (!pin(make_page_id(db, index), false)) return ended_ = true, false;
     uint32_t size_here = area_size_;
     if (window_ == Record_window::map_block && !Map_block_page(data_, page_size_).continuation_size(size_here)) {
         platform::log_printf("Obj_page_source: page %08x: first list beyond the paths area", page_);

@@ -115,30 +115,38 @@ bool read_keyword_index_payload_name(Packed_reader& reader, std::uint32_t db_slo
 // form is followed through the hierarchy pages of its database first.
 class Keyword_payload {
 public:
-    // Fails the format checks of the payload (an offset outside it, a
-    // linked payload that cannot be read) with E_assertion_failed.
+    // A payload that fails the format checks (too short, an offsets table
+    // beyond it, a linked payload that cannot be read) is damaged: it holds
+    // no names, and the reason is kept for the caller's log.
     Keyword_payload(Store2_pager& pager, std::uint32_t db_slot, const std::uint8_t* data, std::uint32_t dlen);
 
+    bool damaged() const { return damage_ != nullptr; }
+    const char* damage() const { return damage_ ? damage_ : ""; }
     std::uint32_t name_count() const { return count_; }
     bool group() const { return group_; }
     bool linked() const { return linked_; }
-    // Name record i: its bytes inside the payload.
+    // Name record i: its bytes inside the payload; {nullptr, 0} when its
+    // offsets are damaged.
     std::pair<const std::uint8_t*, std::uint32_t> name_record(std::uint32_t index) const;
     const std::vector<std::uint8_t>& bytes() const { return bytes_; }
     std::uint32_t db_slot() const { return db_slot_; }
 
-    // Reads every name record in order into the sink; false when one fails.
+    // Reads every name record in order into the sink; false when one fails
+    // (a damaged record among them).
     bool read_names(Keyword_payload_sink& sink) const;
     bool read_name(std::uint32_t index, Keyword_payload_sink& sink) const;
 
 private:
+    // UINT32_MAX when the offset lies outside the payload.
     std::uint32_t name_offset(std::uint32_t index) const;
+    void set_damaged(const char* why);
 
     std::vector<std::uint8_t> bytes_;
     std::uint32_t db_slot_;
     std::uint32_t count_ = 0;
     bool group_ = false;
     bool linked_ = false;
+    const char* damage_ = nullptr;
 };
 
 }  // namespace navcore

@@ -65,6 +65,9 @@ private:
 
     bool fetch_hier_names();
     bool name_text_step(Name_matcher& matcher, const String& text);
+    // A damaged keyword entry or name record is skipped; each database says
+    // so once per query.
+    void note_damage(std::uint32_t db, const char* what);
 
     Global_dataset& dataset_;
     Shared_ptr<Keyword_index::Query> query_;
@@ -79,6 +82,7 @@ private:
     std::unique_ptr<Name_matcher> matcher_;
     std::set<std::uint32_t>* next_chars_ = nullptr;
     bool front_phase_ = true;
+    std::unordered_set<std::uint32_t> damaged_dbs_;
     Keyword_index::Clock clock_;
 };
 

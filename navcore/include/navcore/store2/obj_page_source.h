@@ -20,7 +20,11 @@ namespace navcore {
 
 class Store2_pager;
 
-enum class Record_window { map_block, hierarchy };
+// Which records a chain holds, and so which page tag each of its pages
+// must carry: map blocks (tag 3), hierarchy records and linked keyword
+// payloads (tag 4), the packed metadata (tag 6; its first page may be a
+// zero page of tag 0, which reads as empty).
+enum class Record_window { map_block, hierarchy, packed_metadata };
 
 class Obj_page_source final : public Page_source {
 public:
@@ -51,7 +55,7 @@ public:
     Store2_pager& pager() const { return pager_; }
 
 private:
-    bool pin(Page_id page);
+    bool pin(Page_id page, bool first);
     void unpin();
     // Sets area_ and area_size_ for the pinned page; false when damaged.
     bool load_area();

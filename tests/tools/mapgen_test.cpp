@@ -152,6 +152,13 @@ TEST_F(Liechtenstein, MapgenBuildsAMapThatNdbCheckPasses) {
     EXPECT_TRUE(has(built.out, "  graph: ")) << built.out;
     EXPECT_TRUE(has(built.out, "maxspeed values not understood: ")) << built.out;
     EXPECT_TRUE(has(check.out, "\ngraph: ")) << check.out;
+
+    // Every address of the data asked of the address search.
+    Command_run addresses =
+        run_command(std::string(NDB_CHECK_PATH) + " " + shell_quoted(out) + " --addresses " + shell_quoted(osm_file) +
+                    " --min-hit 80");
+    EXPECT_EQ(addresses.status, 0) << addresses.out;
+    EXPECT_TRUE(has(addresses.out, "addresses asked: 196\n")) << addresses.out;
 }
 
 // The length of the car network straight from the OpenStreetMap file (node

@@ -14,6 +14,11 @@
 // near the map's centre for every category of points of interest on the
 // map (each must hand out every point of its layer, nearest first), and
 // the routing graph (graph_check.h).
+//
+// ndb-check FILE --addresses OSM_FILE [--min-hit PERCENT]: the address
+// evaluation instead (address_evaluation.h); exits 1 when the right house
+// comes first for fewer than PERCENT of the addresses, 2 when the OSM file
+// cannot be read.
 #include <cfloat>
 #include <chrono>
 #include <cstdio>
@@ -31,11 +36,13 @@
 #include "navcore/store2/hier_manager.h"
 #include "navcore/store2/hier_name.h"
 #include "navcore/store2/keyword_index.h"
+#include "navcore/store2/map_host.h"
 #include "navcore/store2/map_block_cache.h"
 #include "navcore/store2/map_objects.h"
 #include "navcore/store2/nn_obj_cursor.h"
 #include "navcore/store2/path_query.h"
 #include "navcore/store2/store_pager.h"
+#include "ndb_check/address_evaluation.h"
 #include "platform/log.h"
 
 namespace {
@@ -384,17 +391,70 @@ Category_result category_search(Global_dataset& dataset, const Window_result& w,
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc != 2 || argv[1][0] == '-') {
-        fprintf(stderr, "usage: ndb-check FILE\n");
+namespace {
+
+// The address evaluation: the map opened by the engine host as the program
+// opens it, every address of the OSM file asked of the address search.
+int check_addresses(const std::string& path, const std::string& osm_file, double min_hit) {
+    std::vector<ndbcheck::Osm_address_at> addresses;
+    try {
+        addresses = ndbcheck::read_osm_addresses(osm_file);
+    } catch (const std::exception& e) {
+        fprintf(stderr, "ndb-check: %s\n", e.what());
         return 2;
     }
+    try {
+        navcore::open_map_database(path);
+    } catch (const std::exception& e) {
+        printf("ERROR: open: %s\nndb-check: 1 error(s)\n", e.what());
+        return 1;
+    }
+    printf("map: %s\naddresses of: %s\n", path.c_str(), osm_file.c_str());
+    const ndbcheck::Address_evaluation e = ndbcheck::evaluate_addresses(addresses);
+    ndbcheck::print_address_evaluation(e, stdout);
+    if (min_hit >= 0 && e.first_right_percent() < min_hit) {
+        printf("ndb-check: right house first for %.1f %% of the addresses, below %.1f %%\n", e.first_right_percent(),
+               min_hit);
+        return 1;
+    }
+    printf("ndb-check: no errors\n");
+    return 0;
+}
+
+int usage() {
+    fprintf(stderr, "usage: ndb-check FILE [--addresses OSM_FILE [--min-hit PERCENT]]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string file, osm_file;
+    double min_hit = -1;
+    bool addresses = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--addresses" && i + 1 < argc) {
+            osm_file = argv[++i];
+            addresses = true;
+        } else if (arg == "--min-hit" && i + 1 < argc) {
+            char* end = nullptr;
+            min_hit = strtod(argv[++i], &end);
+            if (end == argv[i] || *end || !(min_hit >= 0 && min_hit <= 100)) return usage();
+        } else if (arg.empty() || arg[0] == '-' || !file.empty()) {
+            return usage();
+        } else {
+            file = arg;
+        }
+    }
+    if (file.empty() || (min_hit >= 0 && !addresses)) return usage();
     std::error_code ec;
-    std::string path = std::filesystem::absolute(argv[1], ec).string();
-    if (ec) path = argv[1];
+    std::string path = std::filesystem::absolute(file, ec).string();
+    if (ec) path = file;
     platform::Log_options quiet;
     quiet.enabled = false;
     platform::configure_log(quiet);
+    if (addresses) return check_addresses(path, osm_file, min_hit);
 
     Report report;
     try {

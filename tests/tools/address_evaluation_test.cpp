@@ -1,0 +1,83 @@
+// ndb-check --addresses: the address evaluation against OpenStreetMap data,
+// run as its own process on maps that mapgen built.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/command_run.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using navtest::Command_run;
+using navtest::run_command;
+
+const std::string addresses_osm = std::string(NAV_SOURCE_DIR) + "/tests/dataset/data/addresses.osm";
+
+std::string shell_arg(const std::string& s) { return "'" + s + "'"; }
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The address test data built by mapgen once for the suite.
+class Address_evaluation : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new navtest::TempDir;
+        map_ = new std::string((dir_->path() / "addresses.ndb").string());
+        built_ = new Command_run(run_command(std::string(MAPGEN_PATH) + " " + shell_arg(addresses_osm) + " " + shell_arg(*map_)));
+    }
+    static void TearDownTestSuite() {
+        delete built_;
+        delete map_;
+        delete dir_;
+    }
+    static Command_run check(const std::string& args) {
+        return run_command(std::string(NDB_CHECK_PATH) + " " + args);
+    }
+    static navtest::TempDir* dir_;
+    static std::string* map_;
+    static Command_run* built_;
+};
+navtest::TempDir* Address_evaluation::dir_ = nullptr;
+std::string* Address_evaluation::map_ = nullptr;
+Command_run* Address_evaluation::built_ = nullptr;
+
+TEST_F(Address_evaluation, ReportsEveryAddressAndTheMissesByCause) {
+    ASSERT_EQ(built_->status, 0) << built_->out;
+    const Command_run run = check(shell_arg(*map_) + " --addresses " + shell_arg(addresses_osm));
+    EXPECT_EQ(run.status, 0) << run.out;
+    for (const char* line : {"addresses asked: 27\n", "answered: ", "right house first (within 30 m): ",
+                             "right house anywhere in the reply: ", "time per query: median ",
+                             "miss: no answer: ", "miss: another house first: ", "miss: no street of that name: ",
+                             "miss: position off by more than 30 m: ", "ndb-check: no errors"})
+        EXPECT_TRUE(has(run.out, line)) << line << "\n" << run.out;
+}
+
+// Wrong usage and unreadable data exit 2; a hit rate below --min-hit exits 1
+// (the demo town holds none of the test data's streets).
+TEST_F(Address_evaluation, ExitCodes) {
+    ASSERT_EQ(built_->status, 0) << built_->out;
+    const std::string demo = std::string(NAV_BINARY_DIR) + "/maps/demo-town.ndb";
+    const std::string missing = (dir_->path() / "missing.osm.pbf").string();
+    const std::string broken = dir_->write("broken.osm", "<osm><node id='1' lat='x'").string();
+    struct Case {
+        std::string args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {shell_arg(*map_) + " --addresses " + shell_arg(missing), 2, "cannot read"},
+        {shell_arg(*map_) + " --addresses " + shell_arg(broken), 2, "cannot read"},
+        {shell_arg(*map_) + " --min-hit 50", 2, "usage: ndb-check"},
+        {shell_arg(*map_) + " --addresses " + shell_arg(addresses_osm) + " --min-hit 101", 2, "usage: ndb-check"},
+        {shell_arg(*map_) + " --addresses " + shell_arg(addresses_osm) + " --min-hit x", 2, "usage: ndb-check"},
+        {shell_arg(demo) + " --addresses " + shell_arg(addresses_osm) + " --min-hit 10", 1, "below 10.0 %"},
+        {shell_arg(demo) + " --addresses " + shell_arg(addresses_osm), 0, "right house first (within 30 m): 0 (0.0 %)"},
+    };
+    for (const Case& c : cases) {
+        const Command_run run = check(c.args);
+        EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.out;
+        EXPECT_TRUE(has(run.out, c.says)) << c.args << "\n" << run.out;
+    }
+}
+
+}  // namespace

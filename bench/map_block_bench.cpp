@@ -1,7 +1,11 @@
-// Decoding map blocks of a generated dense town: blocks per second and the
-// bytes each decoded block commits.
+// Decoding map blocks of a generated dense town: blocks per second, the
+// bytes each decoded block commits and the share of the time spent in the
+// kernel (committing and giving back pages of the block arenas).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
+#include <chrono>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -70,10 +74,19 @@ void BM_decode_map_block(benchmark::State& state) {
     for (navcore::Page_id p : pages) data.push_back(pager.pin_page(p));
     navcore::Shared_ptr<navcore::Map_block_arena_pool> pool(new navcore::Map_block_arena_pool);
     size_t blocks = 0, committed = 0, used = 0;
+    rusage usage_before{};
+    getrusage(RUSAGE_THREAD, &usage_before);
+    auto started = std::chrono::steady_clock::now();
+    // The blocks decoded last stay alive, as in the map block cache, and die
+    // in the order they were decoded; with a window of 1 each dies at once.
+    const size_t window = size_t(state.range(0));
+    std::deque<navcore::Shared_ptr<navcore::Map_block>> live;
     for (auto _ : state) {
         for (size_t i = 0; i < pages.size(); ++i) {
             navcore::Shared_ptr<navcore::Map_block> block = navcore::decode_map_block(
                 pager, pages[i], data[i], pool, navcore::Identity_obj_id_translator::instance());
+            live.push_back(block);
+            if (live.size() >= window) live.pop_front();
             // Each region starts on a page of its own: what it spans, page
             // rounded, is what it keeps committed.
             size_t size = block->region->size();
@@ -83,13 +96,24 @@ void BM_decode_map_block(benchmark::State& state) {
             ++blocks;
         }
     }
+    live.clear();
+    double wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    rusage usage_after{};
+    getrusage(RUSAGE_THREAD, &usage_after);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    double kernel_s = seconds(usage_after.ru_stime) - seconds(usage_before.ru_stime);
+    double user_s = seconds(usage_after.ru_utime) - seconds(usage_before.ru_utime);
     for (navcore::Page_id p : pages) pager.unpin_page(p, false, 0);
+    // Of the thread's processor time while decoding, the part the kernel
+    // spent (page commits and give-backs, page faults).
+    state.counters["kernel_share"] = kernel_s + user_s > 0 ? kernel_s / (kernel_s + user_s) : 0;
+    state.counters["ms_per_block"] = blocks ? wall_s * 1e3 / double(blocks) : 0;
     state.SetItemsProcessed(int64_t(blocks));
     state.counters["blocks_per_s"] = benchmark::Counter(double(blocks), benchmark::Counter::kIsRate);
     state.counters["committed_bytes_per_block"] = double(committed) / double(blocks);
     state.counters["record_bytes_per_block"] = double(used) / double(blocks);
     state.counters["pages"] = double(pages.size());
 }
-BENCHMARK(BM_decode_map_block)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_decode_map_block)->ArgName("live_blocks")->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
 
 }  // namespace

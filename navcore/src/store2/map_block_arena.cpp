@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <new>
@@ -16,7 +17,7 @@ namespace {
 
 uintptr_t align_up(uintptr_t value, size_t alignment) { return (value + alignment - 1) & ~uintptr_t(alignment - 1); }
 
-// Tries of the cache manager to make room for a page before giving up.
+// Tries of the cache manager to make room for a run before giving up.
 constexpr int commit_retries = 22;
 
 }  // namespace
@@ -38,25 +39,36 @@ void Map_block_arena::create(size_t n) {
     platform::log_printf("Map_block_arena::create(%zuK): allocated at %p", size / 1024, p);
 }
 
-void Map_block_arena::commit(uintptr_t page) {
+void Map_block_arena::commit_run(uintptr_t end) {
+    // The whole of what is wanted at once, and at least commit_step: the
+    // regions that follow usually find their pages open already.
+    uintptr_t finish = std::max(align_up(end, page_size_), committed_finish_ + commit_step);
+    finish = std::min(finish, reserved_finish_);
+    size_t bytes = finish - committed_finish_;
+    void* run = reinterpret_cast<void*>(committed_finish_);
     auto started = std::chrono::steady_clock::now();
-    for (int tries = 0; mprotect(reinterpret_cast<void*>(page), page_size_, PROT_READ | PROT_WRITE) != 0; ++tries) {
-        if (tries >= commit_retries || !Cache_manager::instance().shrink_caches(page_size_ + (1u << 20), true)) {
-            platform::log_printf("Map_block_arena::commit(%p): allocation failed", reinterpret_cast<void*>(page));
+    for (int tries = 0; mprotect(run, bytes, PROT_READ | PROT_WRITE) != 0; ++tries) {
+        if (tries >= commit_retries || !Cache_manager::instance().shrink_caches(bytes + (1u << 20), true)) {
+            platform::log_printf("Map_block_arena::commit(%p, %zuK): allocation failed", run, bytes / 1024);
             throw std::bad_alloc();
         }
     }
     commit_ms_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    committed_finish_ += page_size_;
-    ++committed_pages_;
-    Cache_manager::instance().add_allocated(page_size_);
+    committed_finish_ = finish;
+    ++commit_runs_;
 }
 
 uintptr_t Map_block_arena::allocate(size_t n, size_t alignment) {
     uintptr_t start = align_up(allocated_finish_, alignment);
     NAVCORE_ASSERT(start + n <= reserved_finish_);
-    while (committed_finish_ < start + n) commit(committed_finish_);
+    if (committed_finish_ < start + n) commit_run(start + n);
+    // Pages count from the moment the bump pointer reaches them.
+    size_t reached = align_up(start + n, page_size_) - align_up(allocated_finish_, page_size_);
     allocated_finish_ = start + n;
+    if (reached != 0) {
+        committed_pages_ += int(reached / page_size_);
+        Cache_manager::instance().add_allocated(reached);
+    }
     return start;
 }
 
@@ -68,22 +80,44 @@ uintptr_t Map_block_arena::start_region() {
 }
 
 void Map_block_arena::decommit_range(uintptr_t start, uintptr_t end) {
-    for (uintptr_t page = align_up(start, page_size_); page < align_up(end, page_size_); page += page_size_) {
-        void* p = reinterpret_cast<void*>(page);
-        // The pages go back to the system at once; PROT_NONE keeps a stray
-        // reader of a dead block from seeing zeros instead of faulting.
-        if (madvise(p, page_size_, MADV_DONTNEED) != 0 || mprotect(p, page_size_, PROT_NONE) != 0)
-            navcore_winapi_failed("VirtualFree(page, page_size_, MEM_DECOMMIT)", __FILE__, __LINE__);
-        --committed_pages_;
-        Cache_manager::instance().remove_allocated(page_size_);
-        decommit();
+    uintptr_t first = align_up(start, page_size_), last = align_up(end, page_size_);
+    if (first < last) {
+        // PROT_NONE at once keeps a stray reader of a dead block from
+        // seeing anything but a fault.
+        if (mprotect(reinterpret_cast<void*>(first), last - first, PROT_NONE) != 0)
+            navcore_winapi_failed("VirtualProtect(span, PAGE_NOACCESS)", __FILE__, __LINE__);
+        if (first == dead_finish_) {
+            dead_finish_ = last;
+        } else if (last == dead_start_) {
+            dead_start_ = first;
+        } else {
+            give_back_dead_pages();
+            dead_start_ = first;
+            dead_finish_ = last;
+        }
     }
+    // Blocks usually die in the order they were decoded, so dead spans meet
+    // and are given back together; the arena's last live region gives back
+    // whatever is left.
+    if (dead_finish_ - dead_start_ >= commit_step || users_.load() <= 1) give_back_dead_pages();
+    decommit();
+}
+
+void Map_block_arena::give_back_dead_pages() {
+    if (dead_start_ == dead_finish_) return;
+    size_t bytes = dead_finish_ - dead_start_;
+    if (madvise(reinterpret_cast<void*>(dead_start_), bytes, MADV_DONTNEED) != 0)
+        navcore_winapi_failed("VirtualFree(run, bytes, MEM_DECOMMIT)", __FILE__, __LINE__);
+    committed_pages_ -= int(bytes / page_size_);
+    Cache_manager::instance().remove_allocated(bytes);
+    dead_start_ = dead_finish_ = 0;
 }
 
 void Map_block_arena::decommit() {
     if (committed_pages_.load() != 0) return;
     Unique_lock lock(lock_, std::try_to_lock);
-    if (lock.owns_lock() && reserved_finish_ != 0 && reserved_finish_ == committed_finish_) {
+    // Used up: the bump pointer has reached the last page.
+    if (lock.owns_lock() && reserved_finish_ != 0 && align_up(allocated_finish_, page_size_) == reserved_finish_) {
         platform::log_printf("Map_block_arena::decommit(): all reserved pages decommitted; calling destroy");
         destroy();
     }
@@ -98,9 +132,14 @@ void Map_block_arena::destroy() {
         committed_pages_ = 0;
         Cache_manager::instance().remove_allocated(uint64_t(pages) * page_size_);
     }
+    // Regions start on whole pages: this is what that cost over the arena's
+    // life (logged here rather than per block).
+    platform::log_printf("Map_block_arena(%p)::destroy(): %zuK of storage was wasted, %zu commit runs",
+                         static_cast<void*>(this), wasted_ / 1024, commit_runs_);
     if (munmap(reinterpret_cast<void*>(reserved_start_), reserved_finish_ - reserved_start_) != 0)
         navcore_winapi_failed("VirtualFree(reserved_start_, 0, MEM_RELEASE)", __FILE__, __LINE__);
     reserved_start_ = reserved_finish_ = allocated_finish_ = committed_finish_ = 0;
+    dead_start_ = dead_finish_ = 0;
 }
 
 Shared_ptr<Map_block_arena> Map_block_arena_pool::new_region(size_t n) {
@@ -159,11 +198,7 @@ void* Map_block_memory_region::allocate(size_t n, size_t alignment, int value, c
         release_arena();
     }
     Shared_ptr<Map_block_arena> arena = pool_.new_region(align_up(n, alignment));
-    size_t wasted_before = arena->wasted();
     uintptr_t start = arena->start_region();
-    platform::log_printf("Map_block_arena(%p)::new_region(): %zuK (of %zuK) storage was wasted",
-                         static_cast<void*>(arena.get()), (arena->wasted() - wasted_before) / 1024,
-                         arena->wasted() / 1024);
     current_ = arena;
     spans_.push_back({start, start, arena});
     arena->add_user();

@@ -5,6 +5,15 @@
 // per block, and given back to the system page by page when the block dies.
 // Every committed page is counted by the cache manager.
 //
+// Pages are opened and given back in runs, not one by one: an allocation
+// past the open pages opens what it needs and at least commit_step in one
+// call. A dead region's pages are closed (PROT_NONE) at once and given back
+// to the system with their dead neighbours once those make a run of
+// commit_step, or when the arena's last live region dies. A page counts as
+// committed (here and with the cache manager) from the moment the bump
+// pointer reaches it until it is given back: pages opened ahead and not yet
+// reached have never been touched and hold no memory.
+//
 // A region takes an arena from the pool (owned by the map block cache) and
 // holds it locked while its block is being decoded; each region's spans
 // start on a page boundary, so no page is shared by two regions and freeing
@@ -23,6 +32,7 @@ namespace navcore {
 class Map_block_arena {
 public:
     static constexpr size_t min_reservation = 16u << 20;
+    static constexpr size_t commit_step = 64u << 10;
 
     Map_block_arena();
     ~Map_block_arena();
@@ -32,13 +42,14 @@ public:
     // Reserves max(n rounded to pages, 16 MiB) of address space; throws
     // std::bad_alloc when the system refuses.
     void create(size_t n);
-    // Bump allocation, committing pages as the pointer advances. The caller
-    // holds the arena's lock.
+    // Bump allocation, committing pages in runs as the pointer advances.
+    // The caller holds the arena's lock.
     uintptr_t allocate(size_t n, size_t alignment);
-    // Gives back the pages of a dead region's span.
+    // Closes the pages of a dead region's span and gives them back in runs
+    // (called before the region leaves the users, under the pool's mutex).
     void decommit_range(uintptr_t start, uintptr_t end);
-    // Releases the address space once every page has been committed at some
-    // time and none is committed now: the arena is used up.
+    // Releases the address space once the bump pointer has reached the last
+    // page and no page is committed now: the arena is used up.
     void decommit();
 
     bool try_lock() { return lock_.try_lock(); }
@@ -50,6 +61,8 @@ public:
     uintptr_t committed_finish() const { return committed_finish_; }
     size_t page_size() const { return page_size_; }
     size_t wasted() const { return wasted_; }
+    // System calls that opened pages.
+    size_t commit_runs() const { return commit_runs_; }
     int committed_pages() const { return committed_pages_.load(); }
     int users() const { return users_.load(); }
 
@@ -60,7 +73,9 @@ public:
     void remove_user() { --users_; }
 
 private:
-    void commit(uintptr_t page);
+    // Opens the pages from committed_finish_ on to cover `end`.
+    void commit_run(uintptr_t end);
+    void give_back_dead_pages();
     void destroy();
 
     uintptr_t reserved_start_ = 0;
@@ -69,6 +84,10 @@ private:
     uintptr_t committed_finish_ = 0;
     size_t page_size_;
     size_t wasted_ = 0;
+    size_t commit_runs_ = 0;
+    // Closed pages of dead regions not yet given back: one run.
+    uintptr_t dead_start_ = 0;
+    uintptr_t dead_finish_ = 0;
     double commit_ms_ = 0;
     std::atomic<int> committed_pages_{0};
     std::atomic<int> users_{0};

@@ -6,8 +6,10 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/clock.h"
@@ -245,6 +247,34 @@ TEST(HttpApiServerTest, NinthClientIsServedWhenASlotFrees) {
     EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
     close(ninth);
     for (size_t i = 1; i < slow.size(); ++i) close(slow[i]);
+}
+
+// The server waits for a free slot on a signal: a handler that leaves wakes
+// it, and so does a stop while every slot is still taken.
+TEST(HttpApiServerTest, AWaitForAFreeSlotEndsWhenAHandlerLeavesOrOnStop) {
+    enum class End { handlerLeaves, stop };
+    for (End end : {End::handlerLeaves, End::stop}) {
+        auto& inFlight = zozodi::http_api_requests_in_flight();
+        const int32_t limit = inFlight.load() + 2;
+        inFlight.fetch_add(2);
+        std::atomic<bool> stop{false};
+        std::atomic<bool> done{false};
+        std::thread server([&] {
+            zozodi::http_api_wait_for_slot(limit, stop);
+            done = true;
+        });
+        platform::sleep_ms(20);  // lets it reach the wait; the test holds either way
+        EXPECT_FALSE(done.load());
+        if (end == End::handlerLeaves) {
+            zozodi::http_api_leave_slot();
+        } else {
+            stop = true;
+            zozodi::http_api_wake_slot_waiters();
+        }
+        EXPECT_TRUE(eventually([&] { return done.load(); })) << static_cast<int>(end);
+        server.join();
+        while (inFlight.load() > limit - 2) zozodi::http_api_leave_slot();
+    }
 }
 
 // Sends a long-poll that no event will end (its first timestamp is far

@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 
 #include <json/reader.h>
 #include <json/writer.h>
@@ -135,6 +137,44 @@ std::atomic<int32_t>& http_api_requests_in_flight() {
     return count;
 }
 
+namespace {
+
+// The count changes under this mutex when a handler leaves, and the waiting
+// server checks it under the same mutex: a slot that frees between its
+// check and its wait still wakes it.
+struct SlotSignal {
+    std::mutex mutex;
+    std::condition_variable freed;
+};
+
+SlotSignal& slotSignal() {
+    static SlotSignal* signal = new SlotSignal;  // handlers may outlive static destruction
+    return *signal;
+}
+
+}  // namespace
+
+void http_api_leave_slot() {
+    SlotSignal& signal = slotSignal();
+    {
+        std::lock_guard<std::mutex> lock(signal.mutex);
+        http_api_requests_in_flight().fetch_sub(1);
+    }
+    signal.freed.notify_all();
+}
+
+void http_api_wait_for_slot(int32_t limit, const std::atomic<bool>& stop) {
+    SlotSignal& signal = slotSignal();
+    std::unique_lock<std::mutex> lock(signal.mutex);
+    signal.freed.wait(lock, [&] { return stop.load() || http_api_requests_in_flight().load() < limit; });
+}
+
+void http_api_wake_slot_waiters() {
+    SlotSignal& signal = slotSignal();
+    { std::lock_guard<std::mutex> lock(signal.mutex); }
+    signal.freed.notify_all();
+}
+
 CHttpApiRequestHandlerProc::CHttpApiRequestHandlerProc(int socket, const HttpApiLimits& limits,
                                                        CApiDispatcher* dispatcher)
     : m_Socket(socket),
@@ -207,7 +247,7 @@ int CHttpApiRequestHandlerProc::run() {
     }
     if (!m_Reading) platform::log_printf("CHttpApiRequestHandlerProc::run(): closing connection");
     closeSocket();
-    http_api_requests_in_flight().fetch_sub(1);
+    http_api_leave_slot();
     platform::log_printf("CHttpApiRequestHandlerProc::run(): done");
     return 0;
 }

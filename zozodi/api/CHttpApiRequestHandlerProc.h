@@ -66,6 +66,13 @@ struct HttpApiLimits {
 
 // Connections accepted and not yet closed by their handler.
 std::atomic<int32_t>& http_api_requests_in_flight();
+// A handler leaves the count through here, which wakes a server that waits
+// for a free slot.
+void http_api_leave_slot();
+// Waits until fewer than `limit` connections are in flight or `stop` is
+// set. Whoever sets `stop` calls http_api_wake_slot_waiters() after it.
+void http_api_wait_for_slot(int32_t limit, const std::atomic<bool>& stop);
+void http_api_wake_slot_waiters();
 
 class CHttpApiRequestHandlerProc : public CRunnable {
 public:

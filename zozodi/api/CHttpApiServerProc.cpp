@@ -19,7 +19,6 @@ namespace zozodi {
 namespace {
 
 constexpr int listenBacklog = 10;
-constexpr uint32_t fullSlotsPollMs = 25;
 
 }  // namespace
 
@@ -102,6 +101,7 @@ void CHttpApiServerProc::requestStop() {
     *m_HandlersStop = true;
     // Long-polls end now: the program is closing and waits for its workers.
     CApiEventQueue::instance().endWaits();
+    http_api_wake_slot_waiters();
     platform::event_set(m_Stop);
     int fd = m_Listen.load();
     // Wakes the accept; the server thread closes the socket itself.
@@ -195,10 +195,10 @@ bool CHttpApiServerProc::step() {
             // never comes to close the socket and leave the count.
             if (!CThreadPool::startWorker(handler.get(), 1)) {
                 handler.reset();
-                inFlight.fetch_sub(1);
+                http_api_leave_slot();
             }
-            while (!m_Stopping && inFlight.load() >= inFlightLimit)
-                platform::sleep_ms(fullSlotsPollMs);
+            // Further clients wait in the backlog until a handler leaves.
+            http_api_wait_for_slot(inFlightLimit, m_Stopping);
         }
     }
     closeListener();

@@ -6,8 +6,13 @@
 
 #include <cmath>
 #include <map>
+#include <set>
+#include <tuple>
 
 #include "map_fixture.h"
+#include "mapbuild/scene.h"
+#include "support/command_run.h"
+#include "support/temp_dir.h"
 #include "mapbuild/osm_reader.h"
 #include "mapbuild/road_network.h"
 #include "navcore/geo_math.h"
@@ -133,6 +138,45 @@ TEST(Road_network, OsmHighwaysBecomeRoadPathsAndGraphEdges) {
     for (uint32_t e = 1; e < g.edge_count(); ++e) EXPECT_LE(g.source_vertex(e - 1), g.source_vertex(e));
 }
 
+// The graph as (road, piece, direction) -> what the edge is and which such
+// keys leave its target: independent of vertex numbers and positions.
+using Edge_key = std::tuple<uint64_t, uint64_t, int>;
+using Signature = std::map<Edge_key, std::tuple<std::string, uint32_t, int, std::set<Edge_key>>>;
+
+Signature graph_signature(navtest::Dataset_fixture& f, uint32_t slot, const mapbuild::Database_spec& spec,
+                          uint64_t first_road) {
+    Map_objects objects(*f.pager, *f.dataset);
+    CRouter router(f.dataset, slot);
+    Road_graph& g = router.graph();
+    auto key = [&](uint32_t e) {
+        const Map_path& p = objects.get_path(g.road_id(e));
+        return Edge_key{(p.traffic_source_id() >> 16) - first_road, p.traffic_source_id() & 0xFFFF,
+                        g.edge(e).direction()};
+    };
+    Signature out;
+    for (uint32_t e = 0; e < g.edge_count(); ++e) {
+        std::set<Edge_key> next;
+        Edge_range leaving = g.edges_of(g.edge(e).target());
+        for (uint32_t n = leaving.begin; n < leaving.end; ++n) next.insert(key(n));
+        const Map_path& p = objects.get_path(g.road_id(e));
+        out[key(e)] = {spec.vocabulary.layers.at(obj_item_index(p.id)).name, p.road_kind(), g.edge(e).base_speed(),
+                       next};
+    }
+    return out;
+}
+
+TEST(Road_network, ASceneWithTheSameRoadsBuildsTheSameGraph) {
+    navtest::Mapped_map osm(mapbuild::read_osm_file(fixture));
+    std::string text = navtest::read_text(std::string(NAV_SOURCE_DIR) + "/tests/tools/data/road_network_scene.json");
+    mapbuild::Database_spec spec = mapbuild::read_scene(text).at(0);
+    navtest::Dataset_fixture f;
+    uint32_t slot = f.open("scene.ndb", mapbuild::build_database(spec).image);
+    f.dataset->register_db(slot);
+    Signature expected = graph_signature(osm.f, osm.slot, osm.spec, 101);
+    EXPECT_EQ(expected.size(), 17u);
+    EXPECT_EQ(graph_signature(f, slot, spec, 1), expected);
+}
+
 TEST(Road_network, RulesAndSpeedValues) {
     struct Speed {
         const char* text;
@@ -190,6 +234,54 @@ TEST(Road_network, RulesAndSpeedValues) {
     EXPECT_EQ(mapbuild::base_speed_of(0), 1);
     EXPECT_EQ(mapbuild::base_speed_of(50), 14);
     EXPECT_EQ(mapbuild::base_speed_of(2000), 255);
+}
+
+TEST(Road_network, ForksAndRoadsJoinedByPosition) {
+    // A stem from the south splitting into two branches 40 m apart after
+    // 100 m: the stem's end is a fork, the branches' starts are not. No node
+    // ids: the roads join where they share a position.
+    auto at = [](int32_t x, int32_t y) { return Map_point{x * 100, y * 100}; };
+    std::vector<mapbuild::Osm_road> roads = {
+        {"residential", {}, {at(0, 0), at(0, 100)}, 0, {}, {}},
+        {"residential", {}, {at(0, 100), at(-20, 200)}, 0, {}, {}},
+        {"residential", {}, {at(0, 100), at(20, 200)}, 0, {}, {}},
+        {"residential", {}, {at(0, 50), at(50, 50)}, 0, {}, {}},  // touches the stem's middle: not a joint
+    };
+    mapbuild::Road_network net = mapbuild::build_road_network(roads);
+    ASSERT_EQ(net.pieces.size(), 4u);
+    EXPECT_EQ(net.vertices.size(), 6u);
+    EXPECT_TRUE(net.pieces[0].end_fork);
+    EXPECT_FALSE(net.pieces[0].begin_fork);
+    EXPECT_FALSE(net.pieces[1].begin_fork);
+    EXPECT_FALSE(net.pieces[2].begin_fork);
+    EXPECT_EQ(net.pieces[0].end_vertex, net.pieces[1].begin_vertex);
+    EXPECT_EQ(net.pieces[0].end_vertex, net.pieces[2].begin_vertex);
+    EXPECT_EQ(net.edges.size(), 8u);
+    for (uint32_t e = 1; e < net.edges.size(); ++e) EXPECT_LE(net.edges[e - 1].source, net.edges[e].source);
+}
+
+TEST(Road_network, NdbCheckRefusesADamagedGraph) {
+    navtest::Mapped_map m(mapbuild::read_osm_file(fixture));
+    navtest::TempDir dir;
+    struct Case {
+        const char* name;
+        uint32_t offset;  // in edge 0's record
+        uint16_t value;
+        const char* error;
+    } cases[] = {
+        {"target", 16, 9999, "ERROR: graph: edge 0: target out of range"},
+        {"direction", 20, 0, "does not link back to it"},
+    };
+    for (const Case& c : cases) {
+        mapbuild::Db_image image = m.built.image;
+        uint8_t* record = image.page(m.built.graph->edge_pages[0]) + 8;
+        store_u16le(record + c.offset, uint16_t(c.value | (c.offset == 20 ? load_u16le(record + 20) ^ 0x8000 : 0)));
+        std::string file = (dir.path() / (std::string(c.name) + ".ndb")).string();
+        image.write_file(file);
+        navtest::Command_run r = navtest::run_command(std::string(NDB_CHECK_PATH) + " '" + file + "'");
+        EXPECT_EQ(r.status, 1) << c.name << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.error), std::string::npos) << c.name << "\n" << r.out;
+    }
 }
 
 TEST(Road_network, LargestStronglyConnectedComponent) {

@@ -474,15 +474,14 @@ private:
                 const Road_piece& piece = network_.pieces[next];
                 if (piece.rules.layer.empty()) continue;
                 if (!first) summary_.names += uint32_t(road_names.size());
-                Path_spec path = road_path(piece);
-                for (const Name_spec& n : road_names) path.entries.push_back(n);
+                std::vector<Path_entry> entries(road_names.begin(), road_names.end());
                 if (street >= 0) {
                     Hier_link_entry link;
                     link.hier_obj = street;
                     link.tags = hier_[street].tags;
-                    path.entries.push_back(link);
+                    entries.push_back(link);
                 }
-                if (piece.begin_vertex >= 0) path.entries.push_back(Value_pair_entry{piece.begin_vertex, piece.end_vertex});
+                Path_spec path = road_path_spec(piece, std::move(entries));
                 int f = add_feature(piece.rules.layer, std::move(path), box_of(piece.points));
                 piece_feature_[next] = f;
                 if (street >= 0) hier_paths_[street].push_back(f);
@@ -496,59 +495,12 @@ private:
         return square_name(name);
     }
 
-    // The network attributes of a road path (docs/map-format.md, "Road
-    // network"): the road kind, passability, flag word and forks in the
-    // attribute bits, the edges in the links, the speeds in the values.
-    static Path_spec road_path(const Road_piece& piece) {
-        Path_spec path;
-        path.kind = 2;
-        const Road_rules& r = piece.rules;
-        path.network.bits = uint64_t(r.road_kind & 0xF) | uint64_t(r.forward) << 4 | uint64_t(r.backward) << 5 |
-                            uint64_t(r.through_route) << 9 | uint64_t(piece.begin_fork) << 12 |
-                            uint64_t(piece.end_fork) << 13;
-        path.network.link_a = piece.forward_edge;
-        path.network.link_b = piece.backward_edge;
-        path.network.forward_value = r.speed_forward;
-        path.network.backward_value = r.speed_backward;
-        path.network.network_id = piece.network_id;
-        path.parts.push_back({2, piece.points});
-        return path;
-    }
-
     // The graph of the car roads, once the layout says where each road path
     // went (its record's place is the edges' road id).
     void road_graph(Database_spec& spec) {
-        Graph_spec g;
-        for (const Map_point& v : network_.vertices) g.vertices.push_back({v, false});
-        std::vector<std::pair<uint32_t, uint32_t>> arcs;
-        for (const Road_edge& e : network_.edges) {
-            const Road_piece& piece = network_.pieces[e.piece];
-            uint32_t layer_number = layer(piece.rules.layer);
-            if (layer_number > navcore::edge_layer_mask) throw std::invalid_argument("more than 2048 layers");
-            Graph_edge_spec edge;
-            edge.source = e.source;
-            edge.target = e.target;
-            edge.source_id = piece.network_id;
-            edge.flags = uint16_t(layer_number | navcore::edge_real | (e.forward ? navcore::edge_direction : 0));
-            edge.base_speed = base_speed_of(e.forward ? piece.rules.speed_forward : piece.rules.speed_backward);
-            edge.length = piece.length_m;
-            edge.road_path = feature_refs_[size_t(piece_feature_[e.piece])];
-            g.edges.push_back(edge);
-            arcs.push_back({e.source, e.target});
-        }
-        Graph_figures& f = summary_.graph;
-        f.vertices = uint32_t(g.vertices.size());
-        f.edges = uint32_t(g.edges.size());
-        for (const Road_piece& piece : network_.pieces) {
-            if (piece.rules.layer.empty()) continue;
-            if (piece.rules.car())
-                f.car_network_km += piece.length_m / 1000.0;
-            else
-                ++f.paths_without_car_edges;
-        }
-        f.largest_component_share = largest_component_share(f.vertices, arcs);
-        f.unparsed_maxspeeds = network_.unparsed_maxspeeds;
-        spec.graph = std::move(g);
+        spec.graph = road_graph_spec(
+            network_, [&](const std::string& name) { return layer(name); },
+            [&](uint32_t piece) { return feature_refs_[size_t(piece_feature_[piece])]; }, &summary_.graph);
     }
 
     // The street object of an address: the street of that name in the

@@ -16,6 +16,7 @@
 #include "mapbuild/category_table.h"
 #include "mapbuild/complete_db.h"
 #include "mapbuild/osm_extract.h"
+#include "mapbuild/road_network.h"
 
 namespace mapbuild {
 
@@ -33,16 +34,6 @@ struct Mapping_options {
     double block_size_metres = 2000;
     // Stored in the metadata ("copyright") and shown with the map.
     std::string attribution;
-};
-
-// The road graph of a built map.
-struct Graph_figures {
-    uint32_t vertices = 0;
-    uint32_t edges = 0;
-    double car_network_km = 0;  // road paths with car edges
-    uint32_t paths_without_car_edges = 0;
-    double largest_component_share = 0;  // of the vertices, strongly connected
-    uint32_t unparsed_maxspeeds = 0;
 };
 
 struct Map_summary {

@@ -335,6 +335,61 @@ Road_network build_road_network(const std::vector<Osm_road>& roads) {
     return net;
 }
 
+Path_spec road_path_spec(const Road_piece& piece, std::vector<Path_entry> entries) {
+    Path_spec path;
+    path.kind = 2;
+    const Road_rules& r = piece.rules;
+    path.network.bits = uint64_t(r.road_kind & 0xF) | uint64_t(r.forward) << 4 | uint64_t(r.backward) << 5 |
+                        uint64_t(r.through_route) << 9 | uint64_t(piece.begin_fork) << 12 |
+                        uint64_t(piece.end_fork) << 13;
+    path.network.link_a = piece.forward_edge;
+    path.network.link_b = piece.backward_edge;
+    path.network.forward_value = r.speed_forward;
+    path.network.backward_value = r.speed_backward;
+    path.network.network_id = piece.network_id;
+    path.entries = std::move(entries);
+    if (piece.begin_vertex >= 0) path.entries.push_back(Value_pair_entry{piece.begin_vertex, piece.end_vertex});
+    path.parts.push_back({2, piece.points});
+    return path;
+}
+
+Graph_spec road_graph_spec(const Road_network& network, const std::function<uint32_t(const std::string&)>& layer,
+                           const std::function<Path_ref(uint32_t piece)>& where, Graph_figures* figures) {
+    Graph_spec g;
+    for (const Map_point& v : network.vertices) g.vertices.push_back({v, false});
+    std::vector<std::pair<uint32_t, uint32_t>> arcs;
+    for (const Road_edge& e : network.edges) {
+        const Road_piece& piece = network.pieces[e.piece];
+        uint32_t layer_number = layer(piece.rules.layer);
+        if (layer_number > navcore::edge_layer_mask) throw std::invalid_argument("more than 2048 layers");
+        Graph_edge_spec edge;
+        edge.source = e.source;
+        edge.target = e.target;
+        edge.source_id = piece.network_id;
+        edge.flags = uint16_t(layer_number | navcore::edge_real | (e.forward ? navcore::edge_direction : 0));
+        edge.base_speed = base_speed_of(e.forward ? piece.rules.speed_forward : piece.rules.speed_backward);
+        edge.length = piece.length_m;
+        edge.road_path = where(e.piece);
+        g.edges.push_back(edge);
+        arcs.push_back({e.source, e.target});
+    }
+    if (figures) {
+        Graph_figures& f = *figures;
+        f.vertices = uint32_t(g.vertices.size());
+        f.edges = uint32_t(g.edges.size());
+        for (const Road_piece& piece : network.pieces) {
+            if (piece.rules.layer.empty()) continue;
+            if (piece.rules.car())
+                f.car_network_km += piece.length_m / 1000.0;
+            else
+                ++f.paths_without_car_edges;
+        }
+        f.largest_component_share = largest_component_share(f.vertices, arcs);
+        f.unparsed_maxspeeds = network.unparsed_maxspeeds;
+    }
+    return g;
+}
+
 double largest_component_share(uint32_t n, const std::vector<std::pair<uint32_t, uint32_t>>& edges) {
     if (n == 0) return 0;
     std::vector<uint32_t> first(n + 1, 0), next;

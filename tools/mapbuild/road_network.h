@@ -11,7 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include <functional>
+
+#include "mapbuild/map_content.h"
 #include "mapbuild/osm_extract.h"
+#include "mapbuild/routing_graph_writer.h"
 
 namespace mapbuild {
 
@@ -71,6 +75,28 @@ struct Road_network {
 };
 
 Road_network build_road_network(const std::vector<Osm_road>& roads);
+
+// The road graph of a built map.
+struct Graph_figures {
+    uint32_t vertices = 0;
+    uint32_t edges = 0;
+    double car_network_km = 0;  // road paths with car edges
+    uint32_t paths_without_car_edges = 0;
+    double largest_component_share = 0;  // of the vertices, strongly connected
+    uint32_t unparsed_maxspeeds = 0;
+};
+
+// A piece as a network path: the road kind, passability, flag word and
+// forks in the attribute bits, its edges in the links, its speeds in the
+// values, its network id, its one part, and the value pair of its vertices
+// (car pieces) after `entries`.
+Path_spec road_path_spec(const Road_piece& piece, std::vector<Path_entry> entries);
+
+// The graph of the network for the writer: `layer` numbers a layer name,
+// `where` says where a piece's road path went in the layout. Fills
+// `figures` when given.
+Graph_spec road_graph_spec(const Road_network& network, const std::function<uint32_t(const std::string&)>& layer,
+                           const std::function<Path_ref(uint32_t piece)>& where, Graph_figures* figures);
 
 // Base speed of an edge: km/h / 3.6 rounded, 1 to 255 m/s.
 uint8_t base_speed_of(uint32_t kmh);

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "mapbuild/road_network.h"
 #include "navcore/geo_math.h"
 
 namespace mapbuild {
@@ -79,6 +80,9 @@ struct Feature {
     bool admin_area = false;
     int hier_obj = -1;  // named features are hierarchy objects
     Path_ref ref;
+    int road = -1;   // a road of the network: its index among the roads
+    int owner = -1;  // a later piece of a road: the feature of its first piece
+    int piece = -1;  // its piece of the road network
 };
 
 class Database_reader {
@@ -92,12 +96,18 @@ public:
         Json::StreamWriterBuilder w;
         w["indentation"] = "";
         spec.metadata_json = Json::writeString(w, meta);
+        vocabulary_ = &spec.vocabulary;
         read_vocabulary(spec.vocabulary);
         for (const Json::Value& f : db_["features"]) features_.push_back(feature(f));
         if (db_.isMember("grid")) grid(db_["grid"]);
+        road_network();
         link_hierarchy();
         lay_out_blocks(spec.content);
         add_hier_objs(spec.content);
+        if (!network_.vertices.empty())
+            spec.graph = road_graph_spec(
+                network_, [&](const std::string& name) { return road_layer(name); },
+                [&](uint32_t piece) { return features_[size_t(piece_feature_[piece])].ref; }, nullptr);
         return spec;
     }
 
@@ -149,7 +159,8 @@ private:
 
     Feature feature(const Json::Value& f) {
         Feature out;
-        out.layer = layers_.of(f["layer"].asString(), "layer");
+        const bool road = f.isMember("highway");
+        if (!road) out.layer = layers_.of(f["layer"].asString(), "layer");
         Path_spec& p = out.path;
         Part_spec part;
         if (f.isMember("point")) {
@@ -174,7 +185,65 @@ private:
         }
         for (const Json::Value& h : f["houses"]) out.houses.push_back(h.asString());
         out.admin_area = f.isMember("area") && f["layer"].asString().rfind("admin:", 0) == 0;
+        if (road) {
+            if (!f.isMember("line")) refuse("a road needs a line");
+            Osm_road r;
+            r.highway = f["highway"].asString();
+            r.points = out.path.parts[0].points;
+            for (const char* key : road_rule_keys())
+                if (f.isMember(key)) r.tags[key] = f[key].asString();
+            uint32_t unparsed = 0;
+            if (road_rules(r.highway, r.tags, unparsed).layer.empty()) refuse("unknown highway " + r.highway);
+            out.road = int(roads_.size());
+            roads_.push_back(std::move(r));
+        }
         return out;
+    }
+
+    // A road layer of the rules: the scene's own when it lists it, else
+    // added as a road layer (type 2).
+    uint32_t road_layer(const std::string& name) {
+        auto it = layers_.by_name.find(name);
+        if (it != layers_.by_name.end()) return it->second;
+        uint32_t n = layers_.add(name);
+        vocabulary_->layers.push_back({n, 2, name});
+        return n;
+    }
+
+    // Roads are cut at their junctions as map data are (road_network.h): the
+    // first piece keeps the feature (its names, tags, houses and object),
+    // later pieces are further paths of the same object.
+    void road_network() {
+        if (roads_.empty()) return;
+        network_ = build_road_network(roads_);
+        piece_feature_.assign(network_.pieces.size(), -1);
+        std::vector<Feature> out;
+        size_t next = 0;
+        for (Feature& f : features_) {
+            if (f.road < 0) {
+                out.push_back(std::move(f));
+                continue;
+            }
+            const int owner = int(out.size());
+            for (bool first = true; next < network_.pieces.size() && network_.pieces[next].road == size_t(f.road);
+                 ++next, first = false) {
+                const Road_piece& piece = network_.pieces[next];
+                Feature p;
+                if (first) {
+                    p = f;
+                } else {
+                    p.owner = owner;
+                }
+                p.layer = road_layer(piece.rules.layer);
+                p.path = road_path_spec(piece, f.path.entries);
+                p.box = Map_rect::empty_box();
+                for (const Map_point& pt : piece.points) p.box.widen(pt.x, pt.y);
+                p.piece = int(next);
+                piece_feature_[next] = int(out.size());
+                out.push_back(std::move(p));
+            }
+        }
+        features_ = std::move(out);
     }
 
     // Streets on a jittered square grid, numbered names in every language.
@@ -222,7 +291,8 @@ private:
     // whose box holds the feature's first point. House numbers are items
     // on the feature's path.
     void add_hier_objs(Map_content& content) {
-        for (const Feature& f : features_) {
+        for (size_t index = 0; index < features_.size(); ++index) {
+            const Feature& f = features_[index];
             if (f.hier_obj < 0) continue;
             Hier_obj_spec obj;
             const Map_point& first = f.path.parts[0].points[0];
@@ -231,6 +301,8 @@ private:
             obj.names = f.names;
             obj.tags = f.tags;
             obj.paths.push_back(f.ref);
+            for (const Feature& later : features_)
+                if (later.owner == int(index)) obj.paths.push_back(later.ref);
             const Feature* parent = nullptr;
             for (const Feature& a : features_) {
                 if (&a == &f || !a.admin_area || a.hier_obj < 0 || !(area_of(a.box) > area_of(f.box))) continue;
@@ -281,6 +353,10 @@ private:
     const Frame& frame_;
     Numbers languages_, layers_, classes_, tags_;
     std::vector<Feature> features_;
+    Vocabulary* vocabulary_ = nullptr;
+    std::vector<Osm_road> roads_;
+    Road_network network_;
+    std::vector<int> piece_feature_;  // feature of each road piece
 };
 
 }  // namespace

@@ -15,7 +15,11 @@
 //               "texts": ["..."], "layers": ["admin:city"]}],
 //     "features": [{"layer": "road", "line" | "area" | "point": ...,
 //                   "names": {"ru_RU": "..."}, "name-class": "street",
-//                   "tags": ["city"], "houses": ["10", "12a"]}],
+//                   "tags": ["city"], "houses": ["10", "12a"]},
+//                  {"highway": "residential", "line": ..., "oneway": "yes",
+//                   "maxspeed": "30", ...}],  a road of the network: the
+//                   road rules' tags as members; its layer comes from
+//                   the rules (added when the scene lacks it)
 //     "grid": {"layer": "road", "streets": 20, "spacing": 100, "seed": 7,
 //              "name-class": "street", "at": [x, y]}
 //   }]
@@ -25,6 +29,8 @@
 // the house numbers as items on that path; its parent is the smallest
 // larger "admin:*" area whose box holds the feature's first point. The
 // keyword trees are built from these objects' names.
+// Roads ("highway" features) are cut at the points they share and carry
+// the routing graph, as roads of map data do (road_network.h).
 // Content the format cannot hold, or an unknown layer, language, class or
 // tag, is refused with std::invalid_argument.
 #include <string>

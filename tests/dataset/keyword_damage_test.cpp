@@ -15,6 +15,7 @@
 #include "navcore/store2/db_format.h"
 #include "navcore/store2/hier_manager.h"
 #include "navcore/store2/hier_name.h"
+#include "navcore/store2/map_block.h"
 #include "navcore/store2/map_objects.h"
 #include "support/log_capture.h"
 
@@ -26,9 +27,9 @@ const char* scene = R"({"origin": [10, 50], "databases": [
   {"map-id": "a", "languages": ["en_US"], "layers": [{"name": "admin:region"}, {"name": "road", "type": 2}],
    "features": [
      {"layer": "admin:region", "area": [[0, 0], [1000, 0], [1000, 1000], [0, 1000]], "names": {"en_US": "Oakland"}},
-     {"layer": "road", "line": [[10, 10], [100, 10]], "names": {"en_US": "Oak Street"}},
+     {"layer": "road", "line": [[10, 10], [100, 10]], "names": {"en_US": "Oak Street"}, "houses": ["1", "2"]},
      {"layer": "road", "line": [[10, 50], [100, 50]], "names": {"en_US": "Oakwood Lane"}},
-     {"layer": "road", "line": [[10, 90], [100, 90]], "names": {"en_US": "Oakmont Road"}}]}]})";
+     {"layer": "road", "line": [[10, 90], [100, 90]], "names": {"en_US": "Oakmont Road"}, "houses": ["1"]}]}]})";
 
 // The payload bytes of the keyword tree entry for `word`, as the tree holds them.
 std::string payload_of(const mapbuild::Db_image& image, const std::string& word) {
@@ -138,6 +139,34 @@ TEST(Keyword_damage, DamagedEntriesAreSkippedAndTheOtherNamesAnswer) {
         // A search that meets only the damaged entry answers nothing, cleanly.
         EXPECT_EQ(search(*f.dataset, "oakwood"), std::vector<std::string>{}) << c.name;
     }
+}
+
+// A damaged object record behind a name costs that name only: a house
+// number search, which reads the objects, answers the other streets.
+TEST(Keyword_damage, DamagedObjectRecordCostsOnlyItsName) {
+    const mapbuild::Built_database built = mapbuild::build_database(mapbuild::read_scene(scene).at(0));
+    {
+        navtest::Dataset_fixture f;
+        f.dataset->register_db(f.open("whole.ndb", built.image));
+        ASSERT_EQ(search(*f.dataset, "oak 1"), (std::vector<std::string>{"Oak Street", "Oakmont Road"}));
+    }
+    // Every object record in turn: the one of Oak Street is among them.
+    bool oak_street_lost = false;
+    for (const mapbuild::Written_place& place : built.written.hier_objs) {
+        mapbuild::Db_image image = built.image;
+        uint8_t* record = image.page(place.page_index) + Hier_page_fmt::data_offset + place.page_offset;
+        // Present, value 0, no parents or paths, and more names than the page holds.
+        record[0] = 1;
+        record[1] = record[2] = record[3] = 0;
+        record[4] = record[5] = record[6] = 0xFF;
+        record[7] = 0x0F;
+        navtest::Dataset_fixture f;
+        f.dataset->register_db(f.open("damaged.ndb", image));
+        std::vector<std::string> names = search(*f.dataset, "oak 1");
+        EXPECT_GE(names.size(), 1u);
+        oak_street_lost = oak_street_lost || names == std::vector<std::string>{"Oakmont Road"};
+    }
+    EXPECT_TRUE(oak_street_lost);
 }
 
 }  // namespace

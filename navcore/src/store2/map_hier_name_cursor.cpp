@@ -317,16 +317,24 @@ bool Map_hier_name_cursor::name_text_step(Name_matcher& m, const String& text) {
     name.display_name = text;
     name.normalized_name = normalize_name(text);
     const std::vector<Keyword>& keywords = query_->keywords;
-    Hier_search_record plain;
-    if (evaluate_name_match(keywords, name, plain, m.flags(), dataset_.objects())) {
-        if (!plain.matched_tags.empty())
-            for (auto it = name.objects.begin(); it != name.objects.end();)
-                it = plain.matched_tags.count(it->first) ? std::next(it) : name.objects.erase(it);
-        candidates_.push_back({&dataset_.hier_names().put(name), std::move(plain)});
+    // Matching reads the name's objects (their regions, house numbers): a
+    // damaged object record costs this name only.
+    try {
+        Hier_search_record plain;
+        if (evaluate_name_match(keywords, name, plain, m.flags(), dataset_.objects())) {
+            if (!plain.matched_tags.empty())
+                for (auto it = name.objects.begin(); it != name.objects.end();)
+                    it = plain.matched_tags.count(it->first) ? std::next(it) : name.objects.erase(it);
+            candidates_.push_back({&dataset_.hier_names().put(name), std::move(plain)});
+        }
+        Hier_search_record houses;
+        if (evaluate_house_number_match(keywords, name, houses, m.flags(), dataset_.objects()))
+            candidates_.push_back({&dataset_.hier_names().put(name), std::move(houses)});
+    } catch (const E_store_db_error&) {
+        note_damage(m.scope() ? m.scope()->db_slot : 0, "damaged object record");
+    } catch (const E_bocu1_error&) {
+        note_damage(m.scope() ? m.scope()->db_slot : 0, "object record with a damaged text");
     }
-    Hier_search_record houses;
-    if (evaluate_house_number_match(keywords, name, houses, m.flags(), dataset_.objects()))
-        candidates_.push_back({&dataset_.hier_names().put(name), std::move(houses)});
     return true;
 }
 

@@ -8,10 +8,14 @@
 // from one product-properties record, and a renderer writes into the packets
 // it reads; so each works on its own copy of the record's two display
 // trees, taken again whenever the record has been read since.
+#include <agg_rendering_buffer.h>
+
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -34,6 +38,22 @@ struct Display_mode_entry {
     Dm_packet* packet = nullptr;
     String packet_name;
 };
+
+// 32-bit FNV-1 of the key's bytes, the display-mode table's hash.
+struct Fnv1_hash {
+    size_t operator()(const String& s) const {
+        uint32_t h = 2166136261u;
+        for (char c : s) {
+            h *= 16777619u;
+            h ^= static_cast<uint8_t>(c);
+        }
+        return h;
+    }
+};
+
+// The pixel buffer a render draws into: RGB565, rows through a table of
+// row pointers, row 0 the bottom row of the picture.
+using Render_target = agg::rendering_buffer;
 
 
 class Render_manager {
@@ -60,7 +80,76 @@ public:
     uint32_t packets_load_count() const { return packets_.load_count; }
 
     // Members, in the order of the renderer's design.
-    std::unordered_map<String, Display_mode_entry, String_hash> display_mode_table;  // lower-cased style-set name
+    // ---- Viewport and transforms. Setters take viewport_info_mutex and
+    // update both transforms; conversions read them under the same lock,
+    // so a conversion never sees a half-updated transform.
+    void set_viewport(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    void set_viewport_reference_point(int32_t px, int32_t py);
+    void set_viewport_center(int32_t screen_x, int32_t screen_y, int32_t map_x, int32_t map_y);
+    void set_viewport_map_angle(float angle);
+    // A change beyond 1e-6 empties the point-marker cache.
+    void set_viewport_screen_angle(float angle);
+    void set_viewport_perspective_angle(float angle);
+    // A new scale forces a new display scale.
+    void set_viewport_map_scale(float scale);
+    void set_display_scale_frozen(bool frozen);
+    float get_viewport_map_scale();
+    void set_viewport_source(Shared_ptr<Viewport_colour_source> source);
+    void recompute_transform(bool force);
+    void set_screen_dpi(float dpi_x, float dpi_y);
+    // Null keeps the viewport; the next render starts from scratch either way.
+    void set_target_buffer(Render_target* buffer);
+    // Replaces the whole viewport record, without a transform update.
+    void set_viewport_info(const Viewport_info& info);
+    Viewport_info get_viewport_info();
+    // The visible part of the viewport (level-of-detail factor 1).
+    void get_visible_rect(int32_t out[4]);
+    // Lengths at the map point under the reference point; 0 when the view
+    // cannot convert.
+    float map_units_to_metres(float v);
+    float metres_to_map_units(float v);
+
+    // Computes `a` (map to screen) and `b` (screen to map) from `v` and the
+    // display scale of `v`. The caller holds viewport_info_mutex. A map
+    // scale of 0 or not finite, or a perspective that cannot be built,
+    // leaves both transforms invalid (all zero) and the display scale as it
+    // was.
+    void update_map_to_screen_transform(Viewport_info& v, Map_to_screen_transform& a, Map_to_screen_transform& b,
+                                        bool force);
+    // A point of the flat plane as the tilted camera shows it (screen
+    // angle 0 or pi/2 only; any other fails "false").
+    void project_perspective_point(const Viewport_info& v, double f, double t, double& x, double& y) const;
+    // The visible part of the viewport with a level-of-detail factor; the
+    // whole rectangle unless the view is in perspective. Caller holds
+    // viewport_info_mutex.
+    void get_visible_screen_rect(const Viewport_info& v, float a, int32_t out[4]);
+
+    // Map point -> the map view's screen point and back, through the
+    // transforms as the last update left them. False when the view cannot
+    // convert (no valid transform, or a result beyond 32 bits).
+    bool map_to_screen_point(const Map_view_pixels& view, int32_t out[2], const int32_t map_point[2]);
+    bool screen_to_map_point(const Map_view_pixels& view, int32_t out[2], const int32_t screen_point[2]);
+    // Whether the current transforms and viewport rectangle can draw a map.
+    bool view_drawable();
+
+    void purge_point_markers();
+
+    // ---- Display modes (mode 1 flat, 2 perspective; scheme "day" or
+    // "night"). Guarded by viewport_info_mutex. The renderer-wide values of
+    // a display-mode packet (legend strengths, gamma, background) are
+    // applied only on the rendering thread: the thread that last set the
+    // display mode or rendered.
+    void set_display_mode(int32_t mode, const String& scheme);
+    void select_display_mode_name(const String& name);
+    Display_mode_entry get_display_mode_entry(const String& name);
+    void apply_display_mode_params(Dm_packet* dmp);
+    // Fills an empty "Layer order" with the open dataset's layers and
+    // clears app_options_dirty; nothing without an open map.
+    void update_app_options();
+    void mark_rendering_thread() { rendering_thread_.store(std::this_thread::get_id()); }
+    bool on_rendering_thread() const;
+
+    std::unordered_map<String, Display_mode_entry, Fnv1_hash> display_mode_table;  // lower-cased style-set name
     Viewport_info viewport;
     Viewport_info rendered_viewport;
     Named_mutex viewport_info_mutex{"viewport_info_mutex"};
@@ -72,7 +161,7 @@ public:
     std::atomic<int32_t> interrupted_renders{0};
     Map_to_screen_transform map_to_screen;
     Map_to_screen_transform screen_to_map = Map_to_screen_transform::zero();
-    void* target_buffer = nullptr;
+    Render_target* target_buffer = nullptr;
     Product_props* product_props;
     String display_mode_name;
     float screen_dpi_x = 96.0f;
@@ -86,7 +175,7 @@ public:
     std::unique_ptr<Font_descriptor> stats_text_style;
     std::unique_ptr<Font_descriptor> opaque_text_style;
     int32_t viewport_rect[4] = {};
-    float perspective_quad[8] = {};
+    double perspective_quad[8] = {};
     Guarded_list<Highlight_entry> highlighted_objects;  // with the copy of the last render
     Guarded_list<Highlight_marker> highlight_markers_list;
     Rgba_colour background_colour{255, 255, 255, 255};
@@ -120,11 +209,18 @@ public:
 
 private:
     void finish_construction();
+    void update_locked(bool force);
+    float metres_per_map_unit_locked();
     // Empties what points into or is keyed by the packets of the copy.
     void forget_packets();
 
     Display_trees packets_;
+    std::atomic<std::thread::id> rendering_thread_{};
 };
+
+// The map scale (map units per pixel) that shows 1:N at a map point on a
+// screen of `dpi` dots per inch.
+float map_scale_for_display_scale(float n, int32_t map_x, int32_t map_y, float dpi);
 
 // The two built-in text styles' font and baseline.
 constexpr const char* builtin_text_font = "tahoma.ttf";

@@ -12,7 +12,8 @@
 //   "street-kinds": ["улица", ...], "street-names": ["...", ...],
 //   "river": {"name": "...", "north": 1260, "width": 30},
 //   "parks": [{"name": "...", "box": [x0, y0, x1, y1]}],
-//   "pois": [{"name": "...", "at": [x, y], "category": "fuel"}]
+//   "pois": [{"name": "...", "at": [x, y], "category": "fuel"}],
+//   "drive": [[x, y], ...]      the demo replay's route (nmea-gen); not read here
 // }
 // A point of interest with a "category" (a name of the category table) is
 // a point of interest of that category; without one it is a named amenity

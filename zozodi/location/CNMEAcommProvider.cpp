@@ -1,0 +1,58 @@
+#include "zozodi/location/CNMEAcommProvider.h"
+
+#include <json/value.h>
+
+#include "zozodi/location/CNMEACommReader.h"
+#include "zozodi/location/GPSsettings.h"
+
+namespace zozodi {
+
+ZOZODI_REGISTER_CLASS(CNMEAcommProvider, CNMEAProvider, "zozodi.locationprovider.NMEAcomm")
+
+CNMEAcommProvider::CNMEAcommProvider() : CNMEAcommProvider(GPSsettings::instance()) {}
+
+CNMEAcommProvider::CNMEAcommProvider(GPSsettings& settings) : m_Settings(settings) {
+    setDisplayTextId("T_ID_LOCATION_PROVIDER_NMEA_COMM");
+}
+
+bool CNMEAcommProvider::isConfigured() {
+    m_Port = m_Settings.port.get();
+    m_Baud = m_Settings.baud.get();
+    return !m_Port.empty();
+}
+
+bool CNMEAcommProvider::loadDeviceSettings(const Json::Value& deviceData) {
+    if (!deviceData.isObject()) return false;
+    const Json::Value& port = deviceData["GPS port"];
+    if (port.isNull()) return false;
+    if (port.isString()) {
+        CString name(port.asString().c_str());
+        while (!name.empty() && name.charAt(name.length() - 1) == ':') name.erase(name.length() - 1);
+        name.appendChar(':');
+        m_Port = name;
+        m_Settings.port.set(m_Port);
+    }
+    // Only an integer as the JSON text writes it: 4800.0 is not a speed.
+    const Json::Value& speed = deviceData["GPS speed"];
+    if ((speed.type() == Json::intValue || speed.type() == Json::uintValue) && speed.isInt()) {
+        m_Baud = speed.asInt();
+        m_Settings.baud.set(m_Baud);
+    }
+    return port.isString();
+}
+
+void CNMEAcommProvider::resetSettings() {
+    m_Settings.port.set(CString());
+    m_Settings.baud.set(0);
+}
+
+CRefPtr<INMEAReader> CNMEAcommProvider::createReader() { return CRefPtr<INMEAReader>(new CNMEACommReader(m_Port, m_Baud)); }
+
+void CNMEAcommProvider::setPortAndSpeed(const CString& port, int baudRate) {
+    m_Port = port;
+    m_Baud = baudRate;
+    m_Settings.port.set(m_Port);
+    m_Settings.baud.set(m_Baud);
+}
+
+}  // namespace zozodi

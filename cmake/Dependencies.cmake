@@ -28,6 +28,7 @@ nav_pkg(vorbisidec vorbisidec)
 nav_pkg(tinyxml tinyxml)
 nav_pkg(lzma liblzma)
 nav_pkg(icu_uc icu-uc)
+nav_pkg(gps libgps)
 
 # Header-only utf8-cpp and the plain C http-parser.
 add_library(dep_utf8cpp INTERFACE)

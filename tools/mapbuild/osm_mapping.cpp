@@ -11,6 +11,7 @@
 #include "mapbuild/plane_geometry.h"
 #include "mapbuild/road_network.h"
 #include "navcore/geo_math.h"
+#include "navcore/store2/status_words.h"
 
 namespace mapbuild {
 namespace {
@@ -26,30 +27,9 @@ const char* const struct_layers[] = {"struct:house", "struct:building", "struct:
 const char* const feature_layers[] = {"water:river", "landuse:park", "poi:amenity"};
 
 
-// Status words: a separate first or last word of a street name that says
-// what kind of street it is, with the texts a name class shows around the
-// name (before full and short, after full and short).
-struct Status_word {
-    const char* name;
-    std::vector<std::string> words;  // as they are written in names
-    const char* full;
-    const char* brief;
-};
-const std::vector<Status_word>& status_words() {
-    static const std::vector<Status_word> words = {
-        {"street", {"улица", "Улица", "ул.", "ул"}, "улица", "ул."},
-        {"lane", {"переулок", "Переулок", "пер.", "пер"}, "переулок", "пер."},
-        {"avenue", {"проспект", "Проспект", "пр-т", "просп."}, "проспект", "пр-т"},
-        {"square", {"площадь", "Площадь", "пл."}, "площадь", "пл."},
-        {"boulevard", {"бульвар", "Бульвар", "б-р"}, "бульвар", "б-р"},
-        {"highway", {"шоссе", "Шоссе", "ш."}, "шоссе", "ш."},
-        {"embankment", {"набережная", "Набережная", "наб."}, "набережная", "наб."},
-        {"passage", {"проезд", "Проезд", "пр-д"}, "проезд", "пр-д"},
-        {"dead end", {"тупик", "Тупик", "туп."}, "тупик", "туп."},
-        {"alley", {"аллея", "Аллея"}, "аллея", "ал."},
-    };
-    return words;
-}
+// Status words of street names: the list the search reads abbreviations by.
+using navcore::Status_word;
+const std::vector<Status_word>& status_words() { return navcore::street_status_words(); }
 
 // Settlement ranks for choosing the place of an area.
 int place_rank(const std::string& place) {

@@ -1,7 +1,11 @@
 #include "zozodi/search/AddressMatches.h"
 
+#include <utf8.h>
+
 #include "navcore/store2/global_dataset.h"
 #include "navcore/store2/hier_address.h"
+#include "navcore/store2/house_number.h"
+#include "navcore/store2/keyword_index.h"
 #include "navcore/store2/map_objects.h"
 #include "navcore/store2/object_kinds.h"
 #include "navcore/store2/path_geometry.h"
@@ -13,21 +17,6 @@ namespace zozodi {
 using namespace navcore;
 
 namespace {
-
-// ASCII letters are lowered directly, other text through the string class.
-std::string lowered(std::string_view text) {
-    bool ascii = true;
-    for (char c : text) ascii = ascii && (static_cast<unsigned char>(c) < 0x80);
-    if (ascii) {
-        std::string out(text);
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        return out;
-    }
-    CString s = CString::fromBytes(text);
-    s.makeLower();
-    return std::string(s.view());
-}
 
 // "distance" (with a position and a path that has a point to measure to),
 // "layer" and "type" of an object's first path; nothing when it lists none.
@@ -52,11 +41,27 @@ bool fullMatch(const Hier_search_record& record) {
     return false;
 }
 
+bool namedInFull(const Hier_search_record& record, std::string_view name) {
+    bool inWord = false;
+    for (auto it = name.begin(); it != name.end();) {
+        const auto at = it;
+        const bool separator = is_name_separator(utf8::next(it, name.end()));
+        if (!separator && !inWord) {
+            const uint32_t offset = uint32_t(at - name.begin());
+            bool covered = false;
+            for (const Match_part& part : record.parts)
+                covered = covered || ((part.kind & match_word_part) && part.offset == offset);
+            if (!covered) return false;
+        }
+        inWord = !separator;
+    }
+    return true;
+}
+
 bool appendAddressMatches(const Global_dataset& dataset, const Object_kinds& kinds, const std::vector<obj_id>& objects,
                           const Hier_search_record& record, std::optional<Geo_point> position,
                           const geocoding::ResultLimit& limit, Json::Value& reply) {
     Map_objects& cache = dataset.objects();
-    const std::string houseKeyword = lowered(std::string_view(record.house_keyword.data(), record.house_keyword.size()));
     for (obj_id h : objects) {
         const Map_hier_obj& object = cache.get_hier_obj(h);
         Json::Value entry;
@@ -92,9 +97,9 @@ bool appendAddressMatches(const Global_dataset& dataset, const Object_kinds& kin
                 house["id"] = Json::UInt64(item.id);
                 house["bbox"] = geocoding::bboxJson(item.bbox(cache));
                 writeFirstPath(house, dataset, kinds, item.paths, position);
-                house["hasFullMatch"] =
-                    entry["hasFullMatch"].asBool() &&
-                    lowered(std::string_view(item.name.data(), item.name.size())) == houseKeyword;
+                // The same house however it is written ("11 корп. 1", "11к1").
+                house["hasFullMatch"] = entry["hasFullMatch"].asBool() &&
+                                        normalize_house_number(std::string_view(item.name)) == record.house_keyword;
                 reply.append(std::move(house));
             }
         } else {

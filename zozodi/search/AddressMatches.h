@@ -4,6 +4,7 @@
 // its address and box, or, when the query named a house number, each
 // matching house of the object with the house first in its address.
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include <json/value.h>
@@ -26,6 +27,11 @@ class ResultLimit;
 // A match part counts as full when the word equals the keyword and matched
 // as a whole word.
 bool fullMatch(const navcore::Hier_search_record& record);
+
+// Whether the record's word matches cover every word of the name: the
+// street "Landstrasse" is named in full by "Landstrasse", "Alte
+// Landstrasse" is not.
+bool namedInFull(const navcore::Hier_search_record& record, std::string_view name);
 
 // Appends the entries of `objects` (in the given order) to `reply`; true
 // when the limit was reached after an object, and the search is to end.

@@ -12,6 +12,7 @@
 #include "navcore/store2/db_indexes.h"
 #include "navcore/store2/gist/bt_ext.h"
 #include "navcore/store2/global_dataset.h"
+#include "navcore/store2/house_number.h"
 #include "navcore/store2/obj_page_source.h"
 #include "navcore/store2/packed_reader.h"
 #include "navcore/store2/path_query.h"
@@ -136,6 +137,8 @@ void Keyword::set_texts(std::string_view text_in, std::string_view search_unfold
 }
 
 void Keyword::set_number_flags() {
+    if (!search_text.empty() && search_text.data()[0] >= '0' && search_text.data()[0] <= '9')
+        house_number = normalize_house_number(std::string_view(search_text));
     for (char c : search_text)
         if (c >= '0' && c <= '9') {
             has_digits = true;

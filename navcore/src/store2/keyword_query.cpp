@@ -3,7 +3,9 @@
 #include <utf8.h>
 
 #include "navcore/store2/dataset_tables.h"
+#include "navcore/store2/house_number.h"
 #include "navcore/store2/map_hier_name_cursor.h"
+#include "navcore/store2/status_words.h"
 #include "platform/log.h"
 
 namespace navcore {
@@ -44,8 +46,23 @@ void Keyword_index::Query::parse(std::string_view text_in) {
                                  unsigned(max_query_keywords));
             return;
         }
+        const std::string_view rest = text_in.substr(size_t(at - begin));
+        std::string_view full;
+        if (const size_t n = separated_status_abbreviation(rest, full)) {
+            // "б-р" is one word, "бульвар", not the words "б" and "р".
+            keywords.emplace_back(dataset(), rest.substr(0, n), full);
+            it = at + std::ptrdiff_t(n);
+            continue;
+        }
+        // An abbreviation's dot ends the word: "ул." is "ул".
+        const auto after = word_end;
+        if (word_end - at > 1 && *(word_end - 1) == '.') --word_end;
         Insert_keyword(*this, text_in, size_t(at - begin), size_t(word_end - at));
-        it = word_end;
+        it = after;
+        // A word that starts with a digit begins a house number that runs
+        // to the end of the text ("11 корп. 1").
+        Keyword& k = keywords.back();
+        if (!k.house_number.empty()) k.house_number = normalize_house_number(rest);
     }
 }
 

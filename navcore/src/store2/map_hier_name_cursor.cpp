@@ -319,22 +319,24 @@ bool Map_hier_name_cursor::name_text_step(Name_matcher& m, const String& text) {
     const std::vector<Keyword>& keywords = query_->keywords;
     // Matching reads the name's objects (their regions, house numbers): a
     // damaged object record costs this name only.
+    Hier_search_record plain, houses;
+    bool named = false, housed = false;
     try {
-        Hier_search_record plain;
-        if (evaluate_name_match(keywords, name, plain, m.flags(), dataset_.objects())) {
-            if (!plain.matched_tags.empty())
-                for (auto it = name.objects.begin(); it != name.objects.end();)
-                    it = plain.matched_tags.count(it->first) ? std::next(it) : name.objects.erase(it);
-            candidates_.push_back({&dataset_.hier_names().put(name), std::move(plain)});
-        }
-        Hier_search_record houses;
-        if (evaluate_house_number_match(keywords, name, houses, m.flags(), dataset_.objects()))
-            candidates_.push_back({&dataset_.hier_names().put(name), std::move(houses)});
+        named = evaluate_name_match(keywords, name, plain, m.flags(), dataset_.objects());
+        if (named && !plain.matched_tags.empty())
+            for (auto it = name.objects.begin(); it != name.objects.end();)
+                it = plain.matched_tags.count(it->first) ? std::next(it) : name.objects.erase(it);
+        housed = evaluate_house_number_match(keywords, name, houses, m.flags(), dataset_.objects());
     } catch (const E_store_db_error&) {
         note_damage(m.scope() ? m.scope()->db_slot : 0, "damaged object record");
     } catch (const E_bocu1_error&) {
         note_damage(m.scope() ? m.scope()->db_slot : 0, "object record with a damaged text");
     }
+    // When the text both names the street ("2-я Парковая улица 2" holds
+    // its "2") and one of its houses, the two merge into the first: the
+    // houses go first so that the merged result keeps them.
+    if (housed) candidates_.push_back({&dataset_.hier_names().put(name), std::move(houses)});
+    if (named) candidates_.push_back({&dataset_.hier_names().put(name), std::move(plain)});
     return true;
 }
 

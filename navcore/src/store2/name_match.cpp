@@ -2,10 +2,12 @@
 
 #include <utf8.h>
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
 #include "navcore/store2/hier_ancestors.h"
+#include "navcore/store2/house_number.h"
 #include "navcore/store2/map_objects.h"
 #include "navcore/text_match.h"
 
@@ -22,16 +24,22 @@ bool has_word_part(const Hier_search_record& record, size_t keyword) {
     return false;
 }
 
+// Keywords [0, name_end) judged as the name's words, tags or regions; the
+// rest, when `houses`, as the house number that keywords[name_end] begins.
 bool evaluate(const std::vector<Keyword>& keywords, const Map_hier_name& name, Hier_search_record& record,
-              const Name_matcher::Flags& flags, Map_objects& objects, bool houses) {
+              const Name_matcher::Flags& flags, Map_objects& objects, bool houses, size_t name_end) {
     match_name_words(name.display_name, keywords, record);
+    if (houses)
+        record.parts.erase(std::remove_if(record.parts.begin(), record.parts.end(),
+                                          [&](const Match_part& p) { return p.keyword >= name_end; }),
+                           record.parts.end());
     Mask_map tag_masks, object_masks;
     uint64_t required = 0;
-    for (size_t i = 0; i < keywords.size(); ++i) {
+    for (size_t i = 0; i < name_end; ++i) {
         const Keyword& k = keywords[i];
         uint64_t b = keyword_bit(i);
         bool word = has_word_part(record, i);
-        bool tag_hit = false, region_hit = false, house_hit = false;
+        bool tag_hit = false, region_hit = false;
         if (!word) required |= b;
         for (obj_id t : k.tag_ids) {
             auto [first, last] = name.objects.equal_range(t);
@@ -54,21 +62,26 @@ bool evaluate(const std::vector<Keyword>& keywords, const Map_hier_name& name, H
                     object_masks[o] |= b;
                     region_hit = true;
                 }
-        if (houses && k.has_digits)
-            for (const auto& [t, o] : name.objects) {
-                const Map_hier_obj& object = objects.get_hier_obj(o);
-                for (size_t j = 0; j < object.items.size(); ++j) {
-                    if (!k.starts_text(object.items[j].name)) continue;
-                    tag_masks[t] |= b;
-                    object_masks[o] |= b;
-                    if (!word && !tag_hit && !region_hit) {
-                        record.house_numbers.emplace(o, uint32_t(j));
-                        record.house_keyword = k.text;
-                    }
-                    house_hit = true;
-                }
+        if (!word && !tag_hit && !region_hit) return false;
+    }
+    if (houses) {
+        uint64_t house_bits = 0;
+        for (size_t i = name_end; i < keywords.size(); ++i) house_bits |= keyword_bit(i);
+        required |= house_bits;
+        const String& asked = keywords[name_end].house_number;
+        for (const auto& [t, o] : name.objects) {
+            const Map_hier_obj& object = objects.get_hier_obj(o);
+            for (size_t j = 0; j < object.items.size(); ++j) {
+                bool exact = false;
+                const String stored = normalize_house_number(std::string_view(object.items[j].name));
+                if (!house_number_matches(std::string_view(stored), std::string_view(asked), exact)) continue;
+                tag_masks[t] |= house_bits;
+                object_masks[o] |= house_bits;
+                record.house_numbers.emplace(o, uint32_t(j));
             }
-        if (!word && !tag_hit && !region_hit && !house_hit) return false;
+        }
+        if (record.house_numbers.empty()) return false;
+        record.house_keyword = asked;
     }
     if (required != 0) {
         for (const auto& [t, mask] : tag_masks)
@@ -139,12 +152,24 @@ bool all_keywords_in_words(const std::vector<Keyword>& keywords, std::string_vie
 
 bool evaluate_name_match(const std::vector<Keyword>& keywords, const Map_hier_name& name, Hier_search_record& record,
                          const Name_matcher::Flags& flags, Map_objects& objects) {
-    return evaluate(keywords, name, record, flags, objects, false);
+    return evaluate(keywords, name, record, flags, objects, false, keywords.size());
 }
 
+// The house number is what follows the name: the first word that starts
+// with a digit and leaves words before it that the name satisfies ("2-я
+// Парковая улица 2": the last "2", not the first). A number alone names no
+// street, so names no house.
 bool evaluate_house_number_match(const std::vector<Keyword>& keywords, const Map_hier_name& name,
                                  Hier_search_record& record, const Name_matcher::Flags& flags, Map_objects& objects) {
-    return evaluate(keywords, name, record, flags, objects, true);
+    for (size_t h = 1; h < keywords.size(); ++h) {
+        if (keywords[h].house_number.empty()) continue;
+        Hier_search_record tried = record;
+        if (evaluate(keywords, name, tried, flags, objects, true, h)) {
+            record = std::move(tried);
+            return true;
+        }
+    }
+    return false;
 }
 
 void best_tag_per_object(const Map_hier_name& name, const std::unordered_set<obj_id, Obj_id_hash>& preferred,

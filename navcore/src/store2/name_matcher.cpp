@@ -95,9 +95,13 @@ bool Name_matcher::all_keywords_p() const {
     if (!test_) return true;
     size_t n = keyword_count();
     size_t count = 0;
+    // From the first word that starts with a digit on, the words may be a
+    // house number, which the name's objects judge later.
+    bool house = false;
     for (size_t i = 0; i < n; ++i) {
         const Keyword& k = (*scope_->keywords)[i];
-        if (&k == scope_->own || (flags_[i] & (flag_word | flag_tag | flag_region)) || k.has_digits) ++count;
+        house = house || !k.house_number.empty();
+        if (&k == scope_->own || (flags_[i] & (flag_word | flag_tag | flag_region)) || house) ++count;
     }
     // The own keyword counts even when it lies past the flag words.
     if (scope_ && scope_->own && scope_->keywords &&

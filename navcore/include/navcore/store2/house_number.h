@@ -1,0 +1,22 @@
+#pragma once
+// House numbers as people write them: "11 к1", "11к1", "11 корп. 1" and
+// "11 корпус 1" are one house, so stored and asked numbers are compared in
+// one normal form.
+#include <string_view>
+
+#include "navcore/engine_string.h"
+
+namespace navcore {
+
+// Lower case; blanks, dots and separators other than "/" and "-" dropped;
+// the words "корпус", "корп", "к" become "к", "строение", "стр", "с" become
+// "с", and "литера", "литер", "лит" go (the letter stays). Invalid UTF-8
+// raises the UTF-8 library's exceptions.
+String normalize_house_number(std::string_view text);
+
+// Whether a stored number (normal form) answers an asked one (normal
+// form): it begins with it, or it is a range "71-75" that holds it. `exact`
+// tells whether the two are the same.
+bool house_number_matches(std::string_view stored, std::string_view asked, bool& exact);
+
+}  // namespace navcore

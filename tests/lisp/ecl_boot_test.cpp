@@ -113,7 +113,7 @@ TEST(EclBoot, SetsUpTheRunTimeInOrderOnTheLispThread) {
     LispThread& lisp = LispThread::instance();
     const std::vector<std::string>& log = lisp.boot_log();
     const char* progress[] = {"p0", "p1", "p1a", "p1aa", "p1b", "p1c", "p1d", "p2", "p3",
-                              "p4", "p4.2", "p4.3", "p5", "p6", "p7", "p11"};
+                              "p4", "p4.2", "p4.3", "p5", "p6", "p7", "p8", "p11"};
     size_t at = 0;
     for (const char* step : progress) {
         std::string line = std::string("Ecl::boot(): ") + step;
@@ -139,6 +139,8 @@ TEST(EclBoot, SetsUpTheRunTimeInOrderOnTheLispThread) {
             {"(package-name *package*)", "COMMON-LISP-USER"},
             {"(and (member :wince *features*) (member :paiprolog *features*) t)", "T"},
             {"*print-circle*", "T"},
+            // The Prolog engine's module ran to its last file.
+            {"(and (fboundp 'paiprolog::deref-copy) t)", "T"},
         };
         for (const Case& c : cases) EXPECT_EQ(navtest::eval_to_string(c.form), c.printed) << c.form;
     });

@@ -15,6 +15,7 @@
 
 // Entry points of the Lisp modules compiled into the program (lisp/).
 extern "C" void init_NAVCORE_LIB(cl_object);
+extern "C" void init_PAIPROLOG(cl_object);
 
 namespace navcore {
 
@@ -46,6 +47,7 @@ struct Lisp_module {
 };
 const Lisp_module lisp_modules[] = {
     {"NAVCORE_LIB", init_NAVCORE_LIB, true, "Ecl::boot(): p7"},
+    {"PAIPROLOG", init_PAIPROLOG, false, "Ecl::boot(): p8"},
 };
 
 constexpr const char* library_file = "navcore-lib.lisp";
@@ -215,7 +217,11 @@ void Ecl::boot(int level) {
 
 void Ecl::run_modules() {
     cl_env_ptr env = ecl_process_env();
+    // As `load` does for a file, the current package is put back after each
+    // module: a module's in-package stays inside it.
+    cl_object package_variable = find_symbol("*PACKAGE*", "COMMON-LISP");
     for (const Lisp_module& module : lisp_modules) {
+        cl_object package = cl_symbol_value(package_variable);
         if (module.catch_all) {
             ECL_CATCH_ALL_BEGIN(env) {
                 ecl_init_module(OBJNULL, module.init);
@@ -228,6 +234,7 @@ void Ecl::run_modules() {
             ECL_CATCH_END;
             gc(false);
         }
+        cl_set(package_variable, package);
         platform::log_printf("%s", module.progress);
         log_collector_state();
     }

@@ -140,7 +140,7 @@ TEST(EclBoot, SetsUpTheRunTimeInOrderOnTheLispThread) {
             {"(and (member :wince *features*) (member :paiprolog *features*) t)", "T"},
             {"*print-circle*", "T"},
             // The Prolog engine's module ran to its last file.
-            {"(and (fboundp 'paiprolog::deref-copy) t)", "T"},
+            {"(and (fboundp 'paiprolog::rename-variables) t)", "T"},
         };
         for (const Case& c : cases) EXPECT_EQ(navtest::eval_to_string(c.form), c.printed) << c.form;
     });

@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -34,6 +35,17 @@ struct Log_state {
 Log_state& state() {
     static Log_state* s = new Log_state;  // never destroyed: logging may run in exit handlers
     return *s;
+}
+
+// Whether a line can go anywhere: a writer is switched on or an observer is
+// installed. Read without the lock before anything is formatted, so that a
+// call nobody listens to costs one load; written under the lock whenever
+// the writers or the observer change.
+constinit std::atomic<bool> listening{true};
+
+void update_listening_locked(const Log_state& s) {
+    bool writer = s.options.enabled && (s.options.console || !s.options.file_path.empty());
+    listening.store(writer || static_cast<bool>(s.observer), std::memory_order_relaxed);
 }
 
 void run_flusher(Log_state& s) {
@@ -75,6 +87,7 @@ void open_file_locked(Log_state& s) {
 }  // namespace
 
 void log_vprintf(const char* format, va_list args) {
+    if (!listening.load(std::memory_order_relaxed)) return;
     Log_state& s = state();
     char text[max_log_line];
     int n = vsnprintf(text, sizeof text, format ? format : "(null)", args);
@@ -119,6 +132,7 @@ void configure_log(const Log_options& options) {
     Log_state& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.options = options;
+    update_listening_locked(s);
     open_file_locked(s);
     s.wake_flusher.notify_all();  // a new period counts from now
 }
@@ -141,6 +155,7 @@ void set_log_observer(Log_observer observer) {
     Log_state& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.observer = std::move(observer);
+    update_listening_locked(s);
 }
 
 }  // namespace platform

@@ -58,4 +58,44 @@ TEST(Log, FileIsPrivateAndFlushedOnItsPeriodWithoutFurtherLines) {
     platform::configure_log(before);
 }
 
+// A call returns before formatting only when nothing can take its line:
+// each writer, and an observer, is enough for the line to be made. The file
+// shows what the writers got; the observer what it saw.
+TEST(Log, LinesAreMadeWheneverAWriterOrAnObserverTakesThem) {
+    navtest::TempDir dir;
+    const platform::Log_options before = platform::log_options();
+    struct Case {
+        const char* name;
+        bool enabled, file, observer;
+        bool written, observed;
+    } cases[] = {
+        {"all off", false, false, false, false, false},
+        {"writers off, observer", false, true, true, false, true},
+        {"file writer", true, true, false, true, false},
+        {"file writer and observer", true, true, true, true, true},
+        {"switched on, no writer", true, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        const std::string path = (dir.path() / (std::string(c.name) + ".log")).string();
+        platform::Log_options options;
+        options.enabled = c.enabled;
+        options.console = false;
+        if (c.file) options.file_path = path;
+        platform::configure_log(options);
+        std::vector<std::string> seen;
+        if (c.observer) platform::set_log_observer([&](std::string_view l) { seen.emplace_back(l); });
+        platform::log_printf("line %d of %s", 1, c.name);
+        platform::set_log_observer({});
+        platform::flush_log();
+        const std::string line = std::string("line 1 of ") + c.name;
+        EXPECT_EQ(navtest::read_text(path).find(line) != std::string::npos, c.written) << c.name;
+        EXPECT_EQ(seen, c.observed ? std::vector<std::string>{line} : std::vector<std::string>{}) << c.name;
+    }
+    platform::configure_log(before);
+    // Back on: lines reach an observer again.
+    Captured captured;
+    platform::log_printf("after");
+    EXPECT_EQ(captured.lines, std::vector<std::string>{"after"});
+}
+
 }  // namespace

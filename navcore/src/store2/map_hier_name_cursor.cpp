@@ -373,9 +373,6 @@ bool Map_hier_name_cursor::fetch_hier_names() {
         }
         winner->remove_current_item();
         if (front_phase_) {
-            for (const Candidate& c : candidates_)
-                platform::log_printf("Map_hier_name_cursor::fetch_hier_names(): name %s normalized_name %s",
-                                     c.name->display_name.c_str(), c.name->normalized_name.c_str());
             candidates_.sort([](const Candidate& a, const Candidate& b) {
                 const String& x = a.name->normalized_name;
                 const String& y = b.name->normalized_name;
@@ -387,20 +384,13 @@ bool Map_hier_name_cursor::fetch_hier_names() {
             transient_ids_.insert(c.name->id);
             if (!output_.empty() && mergeable_p(*output_.back().name, *c.name)) {
                 Candidate& out = output_.back();
-                platform::log_printf("Map_hier_name_cursor::fetch_hier_names(): name %s: merging with %s",
-                                     out.name->display_name.c_str(), c.name->display_name.c_str());
                 // The two results of one name share its record.
                 if (out.name != c.name) merge_name_record(*out.name, *c.name);
                 out.record.merge(c.record);
                 continue;
             }
             std::string display(c.name->display_name.c_str(), c.name->display_name.size());
-            if (!seen_names_.insert(display).second) {
-                platform::log_printf("Map_hier_name_cursor::fetch_hier_names(): name %s: duplicate, discarded",
-                                     display.c_str());
-                continue;
-            }
-            platform::log_printf("Map_hier_name_cursor::fetch_hier_names(): name %s", display.c_str());
+            if (!seen_names_.insert(display).second) continue;  // a duplicate
             output_.push_back(std::move(c));
         }
         candidates_.clear();
@@ -417,8 +407,6 @@ bool Map_hier_name_cursor::step() {
     current_id_ = output_.front().name->id;
     current_item_ = output_.front().record;
     output_.pop_front();
-    platform::log_printf("Map_hier_name_cursor::step(): total items: approximate %d, exact %d", approximate_count(),
-                         exact_count());
     return true;
 }
 

@@ -97,9 +97,8 @@ void NN_query::offer(obj_id id, const Map_rect& box) {
 }
 
 bool NN_query::get_items(NN_sink& sink, uint64_t& min_priority) {
-    platform::log_printf("NN_query::get_items(this %08x, sink %08x)", unsigned(uintptr_t(this)),
-                         unsigned(uintptr_t(&sink)));
     batch_started_ = false;
+    batch_pages_ = 0;
     batch_priority_ = 0;
     sink_ = &sink;
     Shared_ptr<Layer_filter> filter(new Layer_filter(layers_, this));
@@ -109,8 +108,9 @@ bool NN_query::get_items(NN_sink& sink, uint64_t& min_priority) {
         return page_call(data, dlen, page, priority, counter);
     })) {
     }
-    platform::log_printf("NN_query::get_items(this %08x, sink %08x): done, min_priority %" PRIu64,
-                         unsigned(uintptr_t(this)), unsigned(uintptr_t(&sink)), batch_priority_);
+    // One line per batch, never one per page.
+    platform::log_printf("NN_query::get_items(this %08x, sink %08x): done, %d pages, min_priority %" PRIu64,
+                         unsigned(uintptr_t(this)), unsigned(uintptr_t(&sink)), batch_pages_, batch_priority_);
     min_priority = batch_priority_;
     return !path_query_.done();
 }
@@ -127,7 +127,7 @@ bool NN_query::page_call(const uint8_t* data, uint32_t dlen, Page_id page, uint6
 
 bool NN_query::page(Layer_filter& filter, const uint8_t* data, uint32_t dlen, Page_id page, uint64_t priority,
                     int32_t& counter) {
-    platform::log_printf("NN_query::page(%08x, %" PRIu64 ")", page, priority);
+    ++batch_pages_;
     Path_leaf leaf;
     if (!Path_leaf::decode(data, dlen, leaf)) return true;
     uint32_t slot = page_id_db_slot(page);

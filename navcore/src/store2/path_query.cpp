@@ -56,7 +56,6 @@ Path_query::Query_state::Query_state(Global_dataset& dataset, uint32_t db_slot, 
     : db_slot_(db_slot), sink_(&sink), tree_(&dataset.pager()) {
     item_.db_slot = db_slot;
     Shared_ptr<Db_indexes> indexes = dataset.db_indexes(db_slot);
-    platform::log_printf("Path_query::Query_state()");
     for (obj_id layer : layers) layers_.insert(dataset.to_db_id(layer, db_slot));
     // A handle of this state's own over the database's R-tree: its pins are
     // this search's alone.

@@ -5,7 +5,9 @@
 //
 // Formatting is always bounded: a line longer than max_log_line is cut.
 // The writers behind the call (stderr, a file) are switched by the developer
-// options at start-up; tests may observe lines through a log observer.
+// options at start-up; tests may observe lines through a log observer. With
+// every writer off and no observer a call returns before formatting: it
+// costs one relaxed atomic load.
 #include <cstdarg>
 #include <functional>
 #include <string>

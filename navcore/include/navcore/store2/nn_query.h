@@ -114,6 +114,7 @@ private:
     String name_;
     bool batch_started_ = false;
     uint64_t batch_priority_ = 0;
+    int batch_pages_ = 0;  // leaves read in this batch (only logged)
     obj_id pending_id_ = invalid_obj_id;
     Map_rect pending_box_;
     NN_sink* sink_ = nullptr;

@@ -2,7 +2,8 @@
 // workload: a working set of live objects of 8 to 240 bytes (mostly small,
 // as strings and list nodes are) where every step frees one object and
 // allocates another. With threads, each thread has its own working set on
-// the shared heap.
+// the shared heap. Real time per step is the figure to compare: with N
+// threads, N steps run in that time.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -59,5 +60,12 @@ void c_free(void* p) { std::free(p); }
 static void BM_EngineHeap(benchmark::State& state) { run<navcore_new_impl, navcore_delete_impl>(state); }
 static void BM_Malloc(benchmark::State& state) { run<c_malloc, c_free>(state); }
 
-BENCHMARK(BM_EngineHeap)->ThreadRange(1, 4)->UseRealTime();
-BENCHMARK(BM_Malloc)->ThreadRange(1, 4)->UseRealTime();
+// Side by side at each thread count: the engine heap, then the C library.
+BENCHMARK(BM_EngineHeap)->Threads(1)->UseRealTime();
+BENCHMARK(BM_Malloc)->Threads(1)->UseRealTime();
+BENCHMARK(BM_EngineHeap)->Threads(2)->UseRealTime();
+BENCHMARK(BM_Malloc)->Threads(2)->UseRealTime();
+BENCHMARK(BM_EngineHeap)->Threads(4)->UseRealTime();
+BENCHMARK(BM_Malloc)->Threads(4)->UseRealTime();
+BENCHMARK(BM_EngineHeap)->Threads(8)->UseRealTime();
+BENCHMARK(BM_Malloc)->Threads(8)->UseRealTime();

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <random>
 #include <string>
@@ -250,6 +251,66 @@ TEST(EngineHeapProcess, ThreadsShareOnePool) {
         });
     }
     for (auto& th : threads) th.join();
+    EXPECT_EQ(corrupt.load(), 0);
+}
+
+// The process's heap runs with per-thread caches: many threads allocating,
+// checking and freeing blocks of every pooled size, some freed by another
+// thread than the one that allocated them, leave no block handed out twice.
+TEST(EngineHeapProcess, ThreadCachesKeepBlocksApart) {
+    Fake_heap backend;
+    Engine_heap heap(backend, true, true);
+    constexpr int thread_count = 8;
+    std::vector<std::thread> threads;
+    std::atomic<int> corrupt{0};
+    std::mutex handed_mutex;
+    std::vector<std::pair<unsigned char*, size_t>> handed;  // passed to the next thread
+    for (int t = 0; t < thread_count; ++t) {
+        threads.emplace_back([&, t] {
+            std::mt19937 rng(t);
+            std::vector<std::pair<unsigned char*, size_t>> live;
+            auto check_and_free = [&](std::pair<unsigned char*, size_t> block, unsigned char mark) {
+                for (size_t k = 0; k < block.second; ++k)
+                    if (block.first[k] != mark) ++corrupt;
+                heap.delete_block(block.first);
+            };
+            for (int i = 0; i < 20000; ++i) {
+                if (live.size() > 200 || (!live.empty() && rng() % 2 == 0)) {
+                    size_t at = rng() % live.size();
+                    auto block = live[at];
+                    live[at] = live.back();
+                    live.pop_back();
+                    if (rng() % 8 == 0) {
+                        std::lock_guard<std::mutex> lock(handed_mutex);
+                        handed.push_back(block);
+                    } else {
+                        check_and_free(block, static_cast<unsigned char>(t));
+                    }
+                } else {
+                    size_t n = 1 + rng() % Engine_heap::max_pooled_object;
+                    auto* p = static_cast<unsigned char*>(heap.new_block(n));
+                    std::memset(p, t, n);
+                    live.emplace_back(p, n);
+                }
+                if (i % 64 == 0) {
+                    // Blocks of other threads, marked by them, freed here.
+                    std::vector<std::pair<unsigned char*, size_t>> taken;
+                    {
+                        std::lock_guard<std::mutex> lock(handed_mutex);
+                        taken.swap(handed);
+                    }
+                    for (auto block : taken) {
+                        unsigned char mark = block.first[0];
+                        check_and_free(block, mark);
+                    }
+                }
+            }
+            for (auto block : live) check_and_free(block, static_cast<unsigned char>(t));
+        });
+    }
+    for (auto& th : threads) th.join();
+    for (auto block : handed) heap.delete_block(block.first);
+    heap.flush_thread_cache();  // this thread's cache must not outlive the heap
     EXPECT_EQ(corrupt.load(), 0);
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
 #include <vector>
 
 #include "base/heap_fakes.h"
@@ -82,6 +84,68 @@ TEST(SmallBlockPool, LastResortsWhenTheHeapRefuses) {
     EXPECT_NE(pool.allocate(s16), nullptr);
     for (int i = 1; i < 20; ++i) ASSERT_NE(pool.allocate(s16), nullptr);
     EXPECT_EQ(heap.live_blocks(), 2u);
+}
+
+// A thread's cache takes blocks from the shared lists a batch at a time,
+// gives a batch back once it holds more than its limit, and gives back the
+// rest when the thread ends.
+TEST(SmallBlockPool, ThreadCachesMoveBlocksInBatches) {
+    Fake_heap heap;
+    Small_block_pool pool(heap);
+    const size_t size = 64;
+    const int many = 3 * Small_block_pool::cache_batch;  // three whole refills
+    std::vector<void*> blocks;
+    std::thread([&] {
+        size_t rounded = size;
+        for (int i = 0; i < many; ++i) blocks.push_back(pool.allocate_cached(rounded));
+        // Carved cache_batch at a time; nothing free in the shared lists.
+        EXPECT_EQ(pool.shared_free_count(size), 0u);
+        for (int i = 0; i < many; ++i) {
+            pool.free_cached(blocks[i], size);
+            // One past the limit sends a batch back.
+            size_t expected = i + 1 > Small_block_pool::cache_limit ? Small_block_pool::cache_batch : 0;
+            ASSERT_EQ(pool.shared_free_count(size), expected) << i;
+        }
+        // Taken again from the cache: no lock, no change to the lists.
+        size_t again = size;
+        void* p = pool.allocate_cached(again);
+        EXPECT_NE(std::find(blocks.begin(), blocks.end(), p), blocks.end());
+        EXPECT_EQ(pool.shared_free_count(size), size_t(Small_block_pool::cache_batch));
+        pool.free_cached(p, size);
+    }).join();
+    // The ended thread's cache went back whole.
+    EXPECT_EQ(pool.shared_free_count(size), size_t(many));
+    const size_t requests = heap.requests.size();
+    for (int i = 0; i < many; ++i) {
+        size_t rounded = size;
+        void* p = pool.allocate(rounded);
+        EXPECT_NE(std::find(blocks.begin(), blocks.end(), p), blocks.end()) << i;
+    }
+    EXPECT_EQ(heap.requests.size(), requests);
+}
+
+// A thread's cache serves the first pool that used it; on that thread a
+// second pool goes straight to its shared lists, until the first is
+// flushed.
+TEST(SmallBlockPool, AThreadCacheServesOnePoolAtATime) {
+    Fake_heap heap;
+    Small_block_pool first(heap), second(heap);
+    std::thread([&] {
+        size_t size = 32;
+        void* a = first.allocate_cached(size);
+        void* b = second.allocate_cached(size);
+        first.free_cached(a, size);
+        second.free_cached(b, size);
+        EXPECT_EQ(first.shared_free_count(size), 0u);
+        EXPECT_EQ(second.shared_free_count(size), size_t(Small_block_pool::refill_count - 1 + 1));
+        first.flush_thread_cache();
+        EXPECT_EQ(first.shared_free_count(size), size_t(Small_block_pool::cache_batch));
+        void* c = second.allocate_cached(size);
+        second.free_cached(c, size);
+        EXPECT_EQ(second.shared_free_count(size), size_t(std::max(0, Small_block_pool::refill_count - Small_block_pool::cache_batch)));
+        second.flush_thread_cache();
+        EXPECT_EQ(second.shared_free_count(size), size_t(Small_block_pool::refill_count));
+    }).join();
 }
 
 }  // namespace

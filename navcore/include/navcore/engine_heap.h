@@ -19,8 +19,12 @@ public:
     static constexpr size_t max_pooled_object = Small_block_pool::max_block - header_size;
 
     // Without the pool every block goes to the backend; sanitizer builds use
-    // that so that each block stays visible to them.
-    constexpr Engine_heap(Heap_backend& backend, bool use_pool) : backend_(&backend), pool_(backend), use_pool_(use_pool) {}
+    // that so that each block stays visible to them. With thread caches the
+    // pool keeps a cache of free blocks for each thread (see
+    // Small_block_pool): the heap must then outlive the threads that use it,
+    // or each of them must call flush_thread_cache().
+    constexpr Engine_heap(Heap_backend& backend, bool use_pool, bool thread_caches = false)
+        : backend_(&backend), pool_(backend), use_pool_(use_pool), thread_caches_(use_pool && thread_caches) {}
 
     // navcore_new_impl / navcore_delete_impl.
     void* new_block(size_t size);
@@ -30,6 +34,8 @@ public:
     void free(void* p, size_t size) noexcept;
 
     Out_of_memory_handler& new_handler() { return new_handler_; }
+    // Returns this thread's cached blocks to the shared pool.
+    void flush_thread_cache() { pool_.flush_thread_cache(); }
 
 private:
     void* take(size_t size) noexcept;
@@ -39,6 +45,7 @@ private:
     Small_block_pool pool_;
     Out_of_memory_handler new_handler_;
     bool use_pool_;
+    bool thread_caches_;
 };
 
 }  // namespace navcore

@@ -24,14 +24,18 @@ void log_failure(const char* format, Args... args) {
 }  // namespace
 
 void* Engine_heap::take(size_t size) noexcept {
-    if (use_pool_ && size <= Small_block_pool::max_block) return pool_.allocate(size);
+    if (use_pool_ && size <= Small_block_pool::max_block)
+        return thread_caches_ ? pool_.allocate_cached(size) : pool_.allocate(size);
     return backend_->allocate(size);
 }
 
 void Engine_heap::give_back(void* block, size_t size) noexcept {
-    if (use_pool_ && size <= Small_block_pool::max_block)
-        pool_.free(block, size);
-    else
+    if (use_pool_ && size <= Small_block_pool::max_block) {
+        if (thread_caches_)
+            pool_.free_cached(block, size);
+        else
+            pool_.free(block, size);
+    } else
         backend_->free(block, size);
 }
 
@@ -49,6 +53,8 @@ void* Engine_heap::new_block(size_t size) {
             return static_cast<char*>(block) + header_size;
         }
         log_failure("navcore_new_impl(%zu): failed", size);
+        // Blocks this thread keeps become usable as chunks of other classes.
+        if (thread_caches_) pool_.flush_thread_cache();
         new_handler_.handle(size);
     }
 }

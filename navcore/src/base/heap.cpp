@@ -19,7 +19,9 @@ constexpr bool use_pool = true;
 #endif
 
 constinit navcore::C_library_heap c_library_heap;
-constinit navcore::Engine_heap engine_heap(c_library_heap, use_pool);
+// Each thread keeps a cache of free small blocks: threads do not meet at the
+// pool's lock on every allocation.
+constinit navcore::Engine_heap engine_heap(c_library_heap, use_pool, true);
 constinit std::atomic<navcore::Memory_release_hook> release_hook{nullptr};
 
 }  // namespace

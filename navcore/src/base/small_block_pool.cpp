@@ -89,4 +89,134 @@ bool Small_block_pool::new_chunk(size_t size, size_t total) {
     return false;
 }
 
+// What one thread keeps: trivially destructible and constant-initialised, so
+// that reaching it costs no guard and it stays readable after the thread's
+// destructors have run.
+struct Small_block_pool::Thread_cache {
+    Small_block_pool* owner = nullptr;
+    bool ended = false;
+    bool reaper_armed = false;
+    Free_block* lists[class_count] = {};
+    int counts[class_count] = {};
+};
+
+constinit thread_local Small_block_pool::Thread_cache Small_block_pool::thread_cache_{};
+
+namespace {
+
+// Its destructor runs when the thread ends (for the main thread: at exit,
+// before static objects go).
+struct Thread_cache_reaper {
+    bool armed = false;
+    ~Thread_cache_reaper() { Small_block_pool::end_thread_cache(); }
+};
+thread_local Thread_cache_reaper reaper;
+
+}  // namespace
+
+Small_block_pool::Thread_cache* Small_block_pool::own_cache() {
+    Thread_cache& cache = thread_cache_;
+    if (cache.owner == this) return &cache;
+    if (cache.owner || cache.ended) return nullptr;
+    if (!cache.reaper_armed) {
+        // Registering the reaper allocates with the C library, never here.
+        cache.reaper_armed = true;
+        reaper.armed = true;
+    }
+    cache.owner = this;
+    return &cache;
+}
+
+void* Small_block_pool::allocate_cached(size_t& size) {
+    size = round_up(size);
+    Thread_cache* cache = own_cache();
+    if (!cache) return allocate(size);
+    size_t c = class_of(size);
+    if (!cache->lists[c]) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        refill_cache(*cache, size);
+        if (!cache->lists[c]) return nullptr;
+    }
+    Free_block* block = cache->lists[c];
+    cache->lists[c] = block->next;
+    --cache->counts[c];
+    return block;
+}
+
+void Small_block_pool::free_cached(void* block, size_t size) {
+    if (!block) return;
+    Thread_cache* cache = own_cache();
+    if (!cache) return free(block, size);
+    size_t c = class_of(round_up(size));
+    auto* free_block = static_cast<Free_block*>(block);
+    free_block->next = cache->lists[c];
+    cache->lists[c] = free_block;
+    if (++cache->counts[c] > cache_limit) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        drain_cache(*cache, c, cache_batch);
+    }
+}
+
+void Small_block_pool::flush_thread_cache() {
+    Thread_cache& cache = thread_cache_;
+    if (cache.owner != this) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (size_t c = 0; c < class_count; ++c) drain_cache(cache, c, -1);
+    }
+    cache.owner = nullptr;
+}
+
+void Small_block_pool::end_thread_cache() {
+    Thread_cache& cache = thread_cache_;
+    if (cache.owner) cache.owner->flush_thread_cache();
+    cache.ended = true;
+}
+
+size_t Small_block_pool::shared_free_count(size_t size) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    size_t count = 0;
+    for (Free_block* block = free_lists_[class_of(round_up(size))]; block; block = block->next) ++count;
+    return count;
+}
+
+void Small_block_pool::refill_cache(Thread_cache& cache, size_t size) {
+    size_t c = class_of(size);
+    Free_block*& list = free_lists_[c];
+    int taken = 0;
+    while (list && taken < cache_batch) {
+        Free_block* block = list;
+        list = block->next;
+        block->next = cache.lists[c];
+        cache.lists[c] = block;
+        ++taken;
+    }
+    if (taken > 0) {
+        cache.counts[c] += taken;
+        return;
+    }
+    int count = cache_batch;
+    char* blocks = take_from_chunk(size, count);
+    if (!blocks) return;
+    // In address order, so that neighbours are handed out together.
+    for (int i = count - 1; i >= 0; --i) {
+        auto* block = reinterpret_cast<Free_block*>(blocks + static_cast<size_t>(i) * size);
+        block->next = cache.lists[c];
+        cache.lists[c] = block;
+    }
+    cache.counts[c] += count;
+}
+
+void Small_block_pool::drain_cache(Thread_cache& cache, size_t c, int count) {
+    Free_block*& list = free_lists_[c];
+    while (cache.lists[c] && count != 0) {
+        Free_block* block = cache.lists[c];
+        cache.lists[c] = block->next;
+        block->next = list;
+        list = block;
+        --cache.counts[c];
+        if (count > 0) --count;
+    }
+}
+
 }  // namespace navcore

@@ -84,16 +84,20 @@ bool CNMEAProvider::start() {
     thread->setReader(reader);
     thread->addListener(this, false);
     thread->markRunning();
+    // Kept before the thread starts: a listener may stop the provider from
+    // the new thread at once.
+    m_ReaderThread = thread;
+    m_Reader = reader;
     // Self-deleting: stop waits for run() to finish, not for the thread
     // object, so a listener may even stop its own provider.
     if (!CThread::create(thread.get(), CString(CGPSDataReader::thread_name), true, reader_priority_level, 0)) {
+        m_ReaderThread.reset();
+        m_Reader.reset();
         thread->clearRunning();
         thread->setParser(nullptr);
         reader->close();
         return false;
     }
-    m_ReaderThread = std::move(thread);
-    m_Reader = std::move(reader);
     return true;
 }
 

@@ -79,6 +79,14 @@ void Serial_port::stop() {
     }
 }
 
+void Serial_port::clear_stop() {
+    std::lock_guard lock(state_mutex_);
+    if (stop_fd_ >= 0) {
+        uint64_t count = 0;
+        [[maybe_unused]] ssize_t n = ::read(stop_fd_, &count, sizeof count);
+    }
+}
+
 void Serial_port::close() {
     stop();
     // The reader and the writer leave at once now; wait for them before the

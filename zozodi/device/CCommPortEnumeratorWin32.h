@@ -31,12 +31,15 @@ public:
     bool isEnd() const { return m_end; }
     const CString& current() const { return m_current; }
 
-private:
-    bool startSearch();
-
+protected:
+    // Kept by first(), next() and close(); enumerators of tests set them too.
     bool m_active = false;
     bool m_end = false;
     CString m_current;
+
+private:
+    bool startSearch();
+
     size_t m_pattern = 0;  // the next pattern to search
     std::vector<std::string> m_found;
     size_t m_index = 0;

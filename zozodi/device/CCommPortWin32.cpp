@@ -54,6 +54,8 @@ void CCommPortWin32::close() {
 
 void CCommPortWin32::stop() { m_port.stop(); }
 
+void CCommPortWin32::clearStop() { m_port.clear_stop(); }
+
 int CCommPortWin32::read(void* buffer, int count) {
     if (!m_bOpen || count <= 0) return 0;
     return m_port.read(buffer, static_cast<size_t>(count));

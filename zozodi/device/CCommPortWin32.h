@@ -23,8 +23,10 @@ public:
     // A name with or without trailing colons opens the same port.
     virtual bool open(const CString& name);
     virtual void close();
-    // Wakes a blocked read; any thread.
-    void stop();
+    // Wakes a blocked read, and makes later reads return at once; any thread.
+    virtual void stop();
+    // Takes back stop() once the stopped reader has left: reads wait again.
+    virtual void clearStop();
     // Line speed; false when closed. Writes the settings only when the speed
     // differs.
     virtual bool setupSpeed(int baud);

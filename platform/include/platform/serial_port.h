@@ -39,6 +39,9 @@ public:
     // Wakes a blocked read or write at once; they and later ones return what
     // they have (0) until the port is opened again. Any thread.
     void stop();
+    // Takes back a stop(), so that the next read waits again. Call it only
+    // once the reader that was stopped has left.
+    void clear_stop();
 
     void set_timeouts(const Serial_timeouts& t);
     // Bytes read: 0 after the time-outs, when stopped or when closed; -1 on

@@ -2,6 +2,8 @@
 // the search trees are opened, the spatial context is marked stale.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "dataset/town_fixture.h"
 #include "mapbuild/packed_metadata.h"
 #include "support/log_capture.h"
@@ -9,6 +11,8 @@
 #include "navcore/env.h"
 #include "navcore/errors.h"
 #include "navcore/store2/db_indexes.h"
+#include "navcore/store2/jam_table.h"
+#include "navcore/store2/map_block_cache.h"
 #include "navcore/store2/map_host.h"
 #include "navcore/store2/map_objects.h"
 #include "navcore/store2/sp_index.h"
@@ -311,6 +315,54 @@ TEST(Registration, UnregisteringDropsTheDatabasesCachedObjects) {
     EXPECT_EQ(new_road.second, "Вторая");
     EXPECT_NE(new_road.first, old_road.first);
     EXPECT_EQ(cached(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// What rendering adds to the engine host: one jam-table holder published
+// with the dataset, and closing a map drops its decoded blocks.
+TEST(Registration, EngineHostPublishesTheJamHolderAndDropsBlocksOfClosedMaps) {
+    Shared_ptr<Jam_table_ref> seen[2];
+    std::thread threads[2];
+    for (int i = 0; i < 2; ++i)
+        threads[i] = std::thread([&seen, i] {
+            install_map_dataset();
+            seen[i] = Env_ref::get().jam_table_ref;
+        });
+    for (std::thread& t : threads) t.join();
+    ASSERT_TRUE(seen[0]);
+    EXPECT_EQ(seen[0].get(), seen[1].get());
+    EXPECT_EQ(Env_ref::get().jam_table_ref.get(), seen[0].get());
+    ASSERT_TRUE(seen[0]->get());
+    EXPECT_EQ(seen[0]->get()->size(), 0u);
+
+    navtest::TempDir dir;
+    std::vector<uint32_t> slots;
+    std::vector<mapbuild::Built_database> built = navtest::open_scene_on_host(dir, navtest::town_scene(), slots);
+    Shared_ptr<Global_dataset> dataset = install_map_dataset();
+    Shared_ptr<Map_block_cache> blocks(new Map_block_cache(dataset->pager(), *dataset));
+    {
+        Env_write_lock lock;
+        lock.env().map_block_cache = blocks;
+    }
+    std::vector<Page_id> pages;
+    for (size_t i = 0; i < slots.size(); ++i) {
+        pages.push_back(make_page_id(slots[i], built[i].written.block_pages.at(0).at(0)));
+        blocks->get_block_ptr(pages.back());
+        blocks->release_block_ptr(pages.back());
+    }
+    const int decoded = blocks->decode_count();
+    close_map_database(slots[0]);
+    EXPECT_EQ(blocks->drop_db(slots[0]), 0u) << "closing dropped the closed map's blocks";
+    blocks->get_block_ptr(pages[1]);
+    EXPECT_EQ(blocks->decode_count(), decoded) << "the other map's block stayed";
+    blocks->release_block_ptr(pages[1]);
+    close_map_database(slots[1]);
+    EXPECT_EQ(blocks->drop_db(slots[1]), 0u);
+    Env_write_lock lock;
+    lock.env().map_block_cache = Shared_ptr<Map_block_cache>();
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "navcore/named_mutex.h"
 #include "navcore/store2/global_dataset.h"
 #include "navcore/store2/hier_name.h"
+#include "navcore/store2/jam_table.h"
+#include "navcore/store2/map_block_cache.h"
 #include "navcore/store2/map_objects.h"
 #include "navcore/store2/store_pager.h"
 #include "platform/log.h"
@@ -36,6 +38,9 @@ Shared_ptr<Global_dataset> install_map_dataset() {
         env.hier_obj_cache = &env.dataset->objects().hier_objs();
         env.hier_name_cache = &env.dataset->hier_names();
     }
+    // The holder of live traffic, one for the process, published with the
+    // dataset so that every thread that sees a dataset sees it too.
+    if (!env.jam_table_ref) env.jam_table_ref = Shared_ptr<Jam_table_ref>(new Jam_table_ref);
     return env.dataset;
 }
 
@@ -59,6 +64,8 @@ void close_map_database(uint32_t db_slot) {
     Global_dataset& dataset = installed();
     Unique_lock lock(navcore_global_mutexes().db_open_close);
     dataset.unregister_db(db_slot);
+    // Decoded blocks of the database go before its file does.
+    if (Shared_ptr<Map_block_cache> blocks = Env_ref::get().map_block_cache) blocks->drop_db(db_slot);
     dataset.pager().close(db_slot);
 }
 

@@ -21,6 +21,12 @@ namespace navcore {
 // after a failure to open the file every setting has its default.
 bool read_product_props(Product_props& props, const String& path, String& props_path);
 
+// Reads the file into the process-wide product properties and publishes
+// their address in the engine environment. A file that cannot be read (or
+// converted) gives false with the reader's log lines and leaves the record
+// and the environment as they were.
+bool install_product_props(const String& path);
+
 // Resets `props`, counts the load and fills the record from the file.
 // Throws on failure (E_unable_to_open_file, E_fail for a value that cannot
 // be converted or a JSON syntax error, E_assertion_failed for image data

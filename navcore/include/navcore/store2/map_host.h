@@ -13,7 +13,8 @@ namespace navcore {
 
 class Global_dataset;
 
-// The environment's dataset, made with its pager on the first call.
+// The environment's dataset, made with its pager and the jam-table holder
+// on the first call.
 Shared_ptr<Global_dataset> install_map_dataset();
 
 // The slot of the database at `path`: the one already open there, else the
@@ -21,7 +22,8 @@ Shared_ptr<Global_dataset> install_map_dataset();
 // leave nothing registered.
 uint32_t open_map_database(const std::string& path);
 
-// Unregisters the database, then closes it.
+// Unregisters the database, drops its blocks from the environment's map
+// block cache, then closes it.
 void close_map_database(uint32_t db_slot);
 
 // The host's current map-matched position in map units; (0, 0) before the

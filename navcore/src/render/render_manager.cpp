@@ -17,7 +17,8 @@ std::unique_ptr<Font_descriptor> builtin_text_style(Font_manager& fonts, uint32_
 }  // namespace
 
 Render_manager::Render_manager(Product_props* props)
-    : render_start_tick(static_cast<uint32_t>(platform::tick_count_ms())),
+    : tick_ms(platform::tick_count_ms),
+      render_start_tick(static_cast<uint32_t>(platform::tick_count_ms())),
       product_props(props),
       packets_(copy_display_trees(*props)) {
     // A counter of the engine cache budget, counted only while rendering;

@@ -149,6 +149,14 @@ public:
     void mark_rendering_thread() { rendering_thread_.store(std::this_thread::get_id()); }
     bool on_rendering_thread() const;
 
+    // ---- Interruption and the sink map. True when the render must stop
+    // now (interrupt flag, or the time limit reached on the low 32 bits of
+    // the tick); the sink map is then discarded. The flag stays set.
+    bool check_interrupt();
+    // The millisecond tick; tests set a clock of their own.
+    std::function<int64_t()> tick_ms;
+    uint32_t tick32() const { return static_cast<uint32_t>(tick_ms()); }
+
     std::unordered_map<String, Display_mode_entry, Fnv1_hash> display_mode_table;  // lower-cased style-set name
     Viewport_info viewport;
     Viewport_info rendered_viewport;
@@ -217,6 +225,19 @@ private:
     Display_trees packets_;
     std::atomic<std::thread::id> rendering_thread_{};
 };
+
+// The sink map's steps. finish_sink_coll marks the render state's current collection complete,
+// draws what is ready and forgets it.
+void finish_sink_coll(Render_manager& rm, Render_state& state);
+// While the lowest collection exists and is complete: draw it (its point
+// sink goes to point_sinks, secondary sinks to secondary_sinks), set
+// completed_render_order one below its order and erase it; an interruption
+// ends the loop.
+void render_ready_sink_colls(Render_manager& rm, Render_state& state);
+void render_sink_coll(Sink_coll& coll, const std::atomic<int32_t>* interrupt_flag);
+void reset_sink_coll(Sink_coll& coll);
+void clear_sink_coll(Sink_coll& coll);
+void defer_secondary_sinks(Sink_coll& coll, std::deque<std::unique_ptr<Render_sink_interface>>& queue);
 
 // The map scale (map units per pixel) that shows 1:N at a map point on a
 // screen of `dpi` dots per inch.

@@ -1,14 +1,27 @@
 #pragma once
-// The least form of the render manager's working types whose behaviour
-// comes with the render pass, the sinks, the labels and the point markers.
+// The render manager's working types: the render state every stage reaches,
+// the sink collections keyed by render order, and the least form of those
+// whose behaviour comes with the labels and the point markers.
+#include <agg_pixfmt_rgb_packed.h>
+#include <agg_rasterizer_scanline_aa.h>
+#include <agg_renderer_base.h>
+#include <agg_renderer_scanline.h>
+#include <agg_rendering_buffer.h>
+#include <agg_scanline_bin.h>
+#include <agg_scanline_p.h>
+
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "navcore/engine_string.h"
 #include "navcore/heap_allocator.h"
 #include "navcore/perf_timer.h"
+#include "navcore/render/prop_value.h"
+#include "navcore/render/render_sink.h"
 #include "navcore/render/viewport_info.h"
 #include "navcore/shared_ptr.h"
 
@@ -51,21 +64,54 @@ struct Text_context {
     Shared_ptr<Legend_analyzer> analyzer;
 };
 
-class Render_sink_interface {
-public:
-    virtual ~Render_sink_interface() = default;
+// The sinks of one render order ("sink coll"), owned, in slot order.
+struct Sink_coll {
+    enum Slot { area = 0, line = 1, frame = 2, point = 3, direction_a = 4, direction_b = 5, slot_count = 6 };
+    String style_name;
+    String layer_name;
+    std::array<std::unique_ptr<Render_sink_interface>, slot_count> sinks;
+    bool complete = false;  // no further paths will be added
 };
 
-// The sinks of one render order.
-struct Sink_coll {
-    std::vector<Render_sink_interface*, Heap_allocator<Render_sink_interface*>> sinks;
+// A colour of the traffic-jam palette, selected by a tag nibble of a road's
+// commands. Entry 0 is a placeholder.
+struct Jam_palette_entry {
+    const struct Ld_packet* layer_packet = nullptr;
+    const struct Display_mode_packet* mode_packet = nullptr;
+    Rgba_colour colour{0, 0, 0, 0};  // premultiplied
+    float line_width = 0.0f;          // pixels
+    Line_profile* line_profile = nullptr;
 };
 
 struct Point_marker {};
 
-// The working record of one render.
+// The working record of one render. The AGG objects are shared by every
+// sink of the render: the premultiplied RGB565 base renderer over the
+// target buffer, the solid scanline renderers and the one rasteriser,
+// which each sink leaves empty.
 struct Render_state {
     static constexpr size_t reserved_points = 16384;  // 8-byte map points
+
+    using Pixfmt = agg::pixfmt_rgb565_pre;
+    using Renderer_base = agg::renderer_base<Pixfmt>;
+
+    // Draws into `target` with the whole buffer as the clip box; null
+    // detaches.
+    void attach_target(agg::rendering_buffer* target);
+    // Renders what the rasteriser holds and leaves it empty.
+    void flush_aa();
+    void flush_bin();
+
+    agg::rendering_buffer detached_buffer;
+    Pixfmt pixfmt{detached_buffer};
+    Renderer_base renderer_base{pixfmt};
+    agg::renderer_scanline_aa_solid<Renderer_base> aa_solid{renderer_base};
+    agg::renderer_scanline_bin_solid<Renderer_base> bin_solid{renderer_base};
+    agg::rasterizer_scanline_aa<> rasterizer;
+    agg::scanline_p8 scanline_p8;
+    agg::scanline_bin scanline_bin;
+    std::vector<Jam_palette_entry> jam_palette{Jam_palette_entry{}};
+    Sink_coll* current_sink_coll = nullptr;
 
     struct Map_point32 {
         int32_t x = 0;
@@ -81,5 +127,9 @@ struct Render_state {
     std::vector<Map_point32, Heap_allocator<Map_point32>> points;
     std::vector<Map_point32, Heap_allocator<Map_point32>> point_buffer;
 };
+
+// The render state of the render running on the calling thread; set at
+// the start of each render and not cleared afterwards.
+Render_state*& current_render_state();
 
 }  // namespace navcore

@@ -143,6 +143,23 @@ TEST_F(Find_address_spellings, AbbreviatedStatusWords) {
     }
 }
 
+// Addresses whose street is spelt otherwise than its road, or has no road,
+// are houses of a street all the same.
+TEST_F(Find_address_spellings, AddressesOfOtherSpellingsAndWithoutARoad) {
+    const Case cases[] = {
+        {"Zollstrasse 16", "Zollstrasse, 16", true},
+        {"Zollstr. 16", "Zollstrasse, 16", false},  // "zollstr" only begins the word
+        {"Rue des Orangers 8", "Rue des Orangers, 8", true},
+        {"Bendererstrasse 21", "Bendererstrasse, 21", true},
+        {"Bendererstrasse 19", "Bendererstrasse, 19", true},
+        {"Gapetschstrasse 10", "Gapetschstrasse, 10", true},  // on a plot, not a building
+    };
+    for (const Case& c : cases) {
+        const Json::Value reply = find(c.query);
+        check(c, reply, first(reply));
+    }
+}
+
 // A NUL or bytes that are not UTF-8 would shorten or garble the search.
 TEST_F(Find_address_spellings, RefusesTextThatIsNotUtf8OrHoldsANul) {
     const std::string texts[] = {std::string("Landstrasse\0 3", 14), "Landstrasse \xff", "Landstrasse \xd0",

@@ -46,8 +46,10 @@ TEST_F(Address_evaluation, ReportsEveryAddressAndTheMissesByCause) {
     ASSERT_EQ(built_->status, 0) << built_->out;
     const Command_run run = check(shell_arg(*map_) + " --addresses " + shell_arg(addresses_osm));
     EXPECT_EQ(run.status, 0) << run.out;
-    for (const char* line : {"addresses asked: 27\n", "answered: ", "right house first (within 30 m): ",
-                             "right house anywhere in the reply: ", "time per query: median ",
+    EXPECT_TRUE(has(built_->out, "addresses: 28 attached, 0 not attached, 1 streets without a road")) << built_->out;
+    for (const char* line : {"addresses asked: 28\n", "answered: 28 (100.0 %)",
+                             "right house first (within 30 m): 28 (100.0 %)",
+                             "right house anywhere in the reply: 28 (100.0 %)", "time per query: median ",
                              "miss: no answer: ", "miss: another house first: ", "miss: no street of that name: ",
                              "miss: position off by more than 30 m: ", "ndb-check: no errors"})
         EXPECT_TRUE(has(run.out, line)) << line << "\n" << run.out;

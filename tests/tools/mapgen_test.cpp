@@ -156,9 +156,10 @@ TEST_F(Liechtenstein, MapgenBuildsAMapThatNdbCheckPasses) {
     // Every address of the data asked of the address search.
     Command_run addresses =
         run_command(std::string(NDB_CHECK_PATH) + " " + shell_quoted(out) + " --addresses " + shell_quoted(osm_file) +
-                    " --min-hit 80");
+                    " --min-hit 97");
     EXPECT_EQ(addresses.status, 0) << addresses.out;
     EXPECT_TRUE(has(addresses.out, "addresses asked: 196\n")) << addresses.out;
+    EXPECT_TRUE(has(built.out, "addresses: 196 attached, 0 not attached")) << built.out;
 }
 
 // The length of the car network straight from the OpenStreetMap file (node

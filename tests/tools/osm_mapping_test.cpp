@@ -8,6 +8,7 @@
 
 #include "mapbuild/category_table.h"
 #include "mapbuild/osm_extract.h"
+#include "navcore/store2/status_words.h"
 #include "tools/map_fixture.h"
 
 namespace {
@@ -120,6 +121,63 @@ TEST(Osm_mapping, SettlementLayers) {
     }
 }
 
+// An address whose street differs from a road's name only in its spelling
+// attaches to that road's street; one with no road of its name gets a street
+// of its own per settlement, boxed by its houses.
+TEST(Osm_mapping, AddressesAttachToTheRoadOfTheirSpellingOrToAStreetOfTheirOwn) {
+    World w = two_settlements();
+    w.road("Zollstrasse", 500, 500, 2500, 500);
+    w.road("Rue des Orangers", 500, 700, 2500, 700);
+    w.road("улица Гончарова", 500, 300, 2500, 300);
+    w.road("Schlossgasse", 5500, 500, 7500, 500);
+    struct Case {
+        const char* street;
+        const char* number;
+        double e, n;
+        const char* attached_to;  // main name of the street object
+    } cases[] = {
+        {"Zollstr.", "1", 1000, 510, "Zollstrasse"},
+        {"rue des orangers", "2", 1000, 710, "Rue des Orangers"},
+        {"ул. Гончарова", "3", 1000, 310, "улица Гончарова"},
+        {"Schloßgasse", "4", 6000, 510, "Schlossgasse"},
+        {"Bendererstrasse", "5", 1000, 2500, "Bendererstrasse"},
+        {"Bendererstrasse", "6", 1200, 2600, "Bendererstrasse"},
+        {"Bendererstrasse", "7", 6000, 2500, "Bendererstrasse"},  // another settlement: another street
+    };
+    for (const Case& c : cases) w.x.address_points.push_back({{}, {c.street, c.number}, w.at(c.e, c.n)});
+    navtest::Mapped_map m(w.x);
+    EXPECT_EQ(m.summary.addresses_attached, 7u);
+    EXPECT_EQ(m.summary.addresses_not_attached, 0u);
+    EXPECT_EQ(m.summary.streets_without_road, 2u);
+    std::map<std::string, std::string> street_of;  // number -> street
+    for (size_t i = 0; i < m.hier_count(); ++i)
+        for (const navcore::Map_hier_obj_item& item : m.hier(i).items)
+            street_of[item.name.c_str()] = m.chain(m.hier_id(i)).at(0);
+    for (const Case& c : cases) EXPECT_EQ(street_of[c.number], c.attached_to) << c.street;
+    // The roadless street in A: its box holds its two houses and its parent
+    // is the settlement.
+    for (size_t i = 0; i < m.hier_count(); ++i) {
+        const navcore::Map_hier_obj& o = m.hier(i);
+        if (o.names.empty() || std::string(o.names[0].text.c_str()) != "Bendererstrasse" || o.items.size() != 2) continue;
+        EXPECT_TRUE(o.paths.empty());
+        EXPECT_EQ(m.chain(m.hier_id(i)).at(1), "A");
+        for (const navcore::Map_point& p : {w.at(1000, 2500), w.at(1200, 2600)})
+            EXPECT_TRUE(o.box.min_x <= p.x && p.x <= o.box.max_x && o.box.min_y <= p.y && p.y <= o.box.max_y);
+    }
+}
+
+TEST(Osm_mapping, StreetNameKeys) {
+    const std::pair<const char*, const char*> same[] = {
+        {"Zollstr.", "Zollstrasse"},        {"rue des Orangers", "Rue des Orangers"},
+        {"Schloßgasse", "Schlossgasse"},    {"Église Saint-Étienne", "eglise saint etienne"},
+        {"ул. Гончарова", "улица Гончарова"}, {"б-р Победы", "бульвар Победы"},
+        {"Берёзовая улица", "березовая ул"},  {"Łódzka", "lodzka"},
+    };
+    for (const auto& [a, b] : same) EXPECT_EQ(navcore::street_name_key(a), navcore::street_name_key(b)) << a;
+    EXPECT_NE(navcore::street_name_key("Landstrasse"), navcore::street_name_key("Alte Landstrasse"));
+    EXPECT_EQ(navcore::street_name_key("  Im  Winkel "), "im winkel");
+}
+
 TEST(Osm_mapping, AddressesAttachToTheirStreet) {
     World w = two_settlements();
     struct Case {
@@ -133,9 +191,9 @@ TEST(Osm_mapping, AddressesAttachToTheirStreet) {
         {"Mill Road", "2", 6000, 980, "B"},    // the same name in the other one
         {"Lake Road", "3", 8200, 3000, "West"},  // outside any settlement, within 1 km
         {"Mill Road", "4", 8300, 1000, "B"},   // outside settlements: the nearest within 1 km
-        {"Mill Road", "5", 11000, 1000, nullptr},  // 3.5 km from the nearest
-        {"Nowhere Lane", "6", 1000, 1000, nullptr},
-        {"", "7", 1000, 1000, nullptr},
+        {"Mill Road", "5", 11000, 1000, nullptr},  // 3.5 km from the nearest, outside settlements
+        {"Nowhere Lane", "6", 1000, 1000, "A"},     // no such road: a street of its own in A
+        {"", "7", 1000, 1000, nullptr},             // a number without a street name
     };
     for (const Case& c : cases) {
         mapbuild::Osm_address a{c.street, c.number};
@@ -145,8 +203,10 @@ TEST(Osm_mapping, AddressesAttachToTheirStreet) {
             w.x.address_points.push_back({{}, a, w.at(c.e, c.n)});
     }
     navtest::Mapped_map m(w.x);
-    EXPECT_EQ(m.summary.addresses_attached, 4u);
-    EXPECT_EQ(m.summary.addresses_not_attached, 3u);
+    EXPECT_EQ(m.summary.addresses_attached, 5u);
+    EXPECT_EQ(m.summary.addresses_not_attached, 1u);
+    EXPECT_EQ(m.summary.streets_without_road, 1u);
+    EXPECT_EQ(m.summary.numbers_without_street, 1u);
     EXPECT_EQ(m.summary.paths_per_layer["struct:address point"], 6u);
     EXPECT_EQ(m.summary.paths_per_layer["struct:house"], 1u);
     std::map<std::string, std::string> found;  // number -> settlement of its street
@@ -163,7 +223,7 @@ TEST(Osm_mapping, AddressesAttachToTheirStreet) {
         if (c.settlement) {
             EXPECT_EQ(found[c.number], c.settlement) << c.number;
         }
-    EXPECT_EQ(found.size(), 4u);
+    EXPECT_EQ(found.size(), 5u);
 }
 
 TEST(Osm_mapping, NamesAndStatusWords) {

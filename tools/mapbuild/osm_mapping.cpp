@@ -433,7 +433,9 @@ private:
                 if (it == street_by_key_.end()) {
                     street = new_hier_obj();
                     street_by_key_[key] = street;
-                    streets_by_name_[r.names.name].push_back(street);
+                    const std::string spelling = navcore::street_name_key(r.names.name);
+                    street_by_spelling_.emplace(std::make_pair(spelling, settlement), street);
+                    streets_by_spelling_[spelling].push_back(street);
                     Hier_obj_spec& o = hier_[street];
                     o.names = names(r.names, true);
                     o.tags = kind_tags(is_square(r.names.name, o.names) ? "square" : "street");
@@ -484,13 +486,18 @@ private:
     }
 
     // The street object of an address: the street of that name in the
-    // address's settlement, else the nearest of that name within 1 km.
-    int street_of(const Osm_address& a, Map_point at) const {
+    // address's settlement, else the nearest of that name within 1 km. A
+    // name matches in its own spelling first, then in any spelling of the
+    // same key ("Zollstr." for "Zollstrasse", "rue" for "Rue").
+    int street_of(const Osm_address& a, Map_point at, int settlement) const {
         if (a.street.empty()) return -1;
-        auto it = street_by_key_.find({a.street, settlement_of(at)});
+        auto it = street_by_key_.find({a.street, settlement});
         if (it != street_by_key_.end()) return it->second;
-        auto named = streets_by_name_.find(a.street);
-        if (named == streets_by_name_.end()) return -1;
+        const std::string spelling = navcore::street_name_key(a.street);
+        auto spelled = street_by_spelling_.find({spelling, settlement});
+        if (spelled != street_by_spelling_.end()) return spelled->second;
+        auto named = streets_by_spelling_.find(spelling);
+        if (named == streets_by_spelling_.end()) return -1;
         const double limit = 1000 * units_per_metre(at);
         double best = limit * limit;
         int nearest = -1;
@@ -502,14 +509,46 @@ private:
         return nearest;
     }
 
+    // A street named by addresses only: one object per spelling and
+    // settlement, its box the box of its houses.
+    int street_without_road(const Osm_address& a, Map_point at, int settlement) {
+        const auto key = std::make_pair(navcore::street_name_key(a.street), settlement);
+        auto it = roadless_by_key_.find(key);
+        if (it != roadless_by_key_.end()) return it->second;
+        const int street = new_hier_obj();
+        roadless_by_key_[key] = street;
+        Hier_obj_spec& o = hier_[street];
+        o.names = names(Osm_names{a.street, {}}, true);
+        o.tags = kind_tags(is_square(a.street, o.names) ? "square" : "street");
+        o.reference_point = at;
+        o.box = Map_rect::empty_box();
+        o.parents.push_back({admin_hier_[settlement], 0});
+        ++summary_.streets_without_road;
+        ++summary_.hierarchy_objects;
+        return street;
+    }
+
+    // Every address with a street name inside or near a settlement becomes
+    // a house of a street there.
     void attach(const Osm_address& a, Map_point at, int feature) {
-        int street = street_of(a, at);
+        if (a.street.empty()) {
+            // A number without a street name (addr:place and the like)
+            // names no street to file it under; the path keeps it.
+            ++summary_.numbers_without_street;
+            return;
+        }
+        const int settlement = settlement_of(at);
+        int street = street_of(a, at, settlement);
+        // Outside every settlement an address names no place of its own.
+        const bool roadless = street < 0 && settlement >= 0 && admins_[size_t(settlement)].rank == 8;
+        if (roadless) street = street_without_road(a, at, settlement);
         if (street < 0) {
             ++summary_.addresses_not_attached;
             return;
         }
         ++summary_.addresses_attached;
         item_paths_[street].push_back({a.housenumber, feature});
+        if (roadless) hier_[street].box.widen(features_[size_t(feature)].box);
     }
 
     // The house number is the path's main name, which the nearby search
@@ -667,7 +706,10 @@ private:
     std::vector<std::vector<int>> hier_paths_;
     std::vector<std::vector<std::pair<std::string, int>>> item_paths_;
     std::map<std::pair<std::string, int>, int> street_by_key_;
-    std::map<std::string, std::vector<int>> streets_by_name_;
+    // By street_name_key: streets of roads, and streets of addresses only.
+    std::map<std::pair<std::string, int>, int> street_by_spelling_;
+    std::map<std::string, std::vector<int>> streets_by_spelling_;
+    std::map<std::pair<std::string, int>, int> roadless_by_key_;
     std::map<int, std::vector<const std::vector<Map_point>*>> street_lines_;
     Road_network network_;
     std::vector<int> piece_feature_;  // feature of each road piece

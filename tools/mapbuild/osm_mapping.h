@@ -48,7 +48,9 @@ struct Map_summary {
     uint32_t streets = 0;
     uint32_t names = 0;  // name records of paths and hierarchy objects
     uint32_t addresses_attached = 0;
-    uint32_t addresses_not_attached = 0;
+    uint32_t addresses_not_attached = 0;  // outside every settlement and street
+    uint32_t streets_without_road = 0;    // street objects named by addresses only
+    uint32_t numbers_without_street = 0;  // house numbers without "addr:street"
     uint32_t skipped_relations = 0;
     Graph_figures graph;
 };

@@ -170,7 +170,8 @@ struct Collector : osmium::handler::Handler {
         const char* leisure = tag(w, "leisure");
         const bool closed = w.nodes().size() >= 4 && w.ends_have_same_location();
         const std::vector<uint32_t> found = closed ? categories_of(w) : std::vector<uint32_t>{};
-        if (!is_road(highway) && !building && !waterway && !leisure && found.empty()) return;
+        const char* housenumber = tag(w, "addr:street") ? tag(w, "addr:housenumber") : nullptr;
+        if (!is_road(highway) && !building && !waterway && !leisure && !housenumber && found.empty()) return;
         std::vector<navcore::Map_point> points;
         std::vector<int64_t> node_ids;
         if (!points_of(w, points, &node_ids)) return;
@@ -184,7 +185,14 @@ struct Collector : osmium::handler::Handler {
             out.roads.push_back(std::move(road));
             return;
         }
-        if (building && closed && std::strcmp(building, "no") != 0) {
+        const bool is_building = building && closed && std::strcmp(building, "no") != 0;
+        // An address (street and number) on a way that is no building (a
+        // plot, a site) is an address point inside it, or on the middle of
+        // an open way.
+        if (housenumber && !is_building)
+            out.address_points.push_back({names_of(w), address_of(w),
+                                          closed ? Area_shape({points}, {}).interior_point() : points[points.size() / 2]});
+        if (is_building) {
             out.buildings.push_back({building, names_of(w), address_of(w), points});
         } else if (waterway && (std::strcmp(waterway, "river") == 0 || std::strcmp(waterway, "canal") == 0)) {
             out.features.push_back({"water:river", Osm_feature::line, names_of(w), points});

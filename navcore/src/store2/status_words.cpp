@@ -2,6 +2,8 @@
 
 #include <utf8.h>
 
+#include <iterator>
+
 #include "navcore/store2/dataset_tables.h"
 #include "navcore/store2/keyword_index.h"
 
@@ -50,6 +52,63 @@ std::size_t separated_status_abbreviation(std::string_view text, std::string_vie
             return n;
         }
     return 0;
+}
+
+namespace {
+
+// Latin letters with accents (U+00E0 to U+017F, after lowering) without
+// them; '?' keeps the letter.
+void append_unaccented(std::string& out, uint32_t c) {
+    static constexpr std::string_view bases = "aaaaaa?ceeeeiiii?nooooo?ouuuuy?y" "aaaaaaccccccccddddeeeeeeeeeegggggggghhhhiiiiiiiiii??jjkk?llllllllllnnnnnn???oooooo??rrrrrrssssssssttttttuuuuuuuuuuuuwwyyyzzzzzz?";
+    const char b = c >= 0xE0 && c < 0x180 ? bases[c - 0xE0] : '?';
+    if (c == 0xDF) out += "ss";
+    else if (b != '?') out += b;
+    else utf8::append(char32_t(c), std::back_inserter(out));
+}
+
+// A word's key: an abbreviated status word as its full word, "…str" as
+// "…strasse".
+std::string word_key(std::string word) {
+    while (!word.empty() && word.back() == '.') word.pop_back();
+    for (const Status_word& s : street_status_words())
+        for (const std::string& w : s.words) {
+            std::string plain = std::string(lowercase_name(w));
+            while (!plain.empty() && plain.back() == '.') plain.pop_back();
+            if (plain == word) return std::string(lowercase_name(s.words.front()));
+        }
+    if (word.size() >= 3 && word.compare(word.size() - 3, 3, "str") == 0) return word + "asse";
+    return word;
+}
+
+}  // namespace
+
+std::string street_name_key(std::string_view name) {
+    const String lowered = fold_letter_io(std::string_view(lowercase_name(name)));
+    const std::string_view t(lowered);
+    std::string key, word;
+    auto end_word = [&]() {
+        if (word.empty()) return;
+        if (!key.empty()) key += ' ';
+        key += word_key(std::move(word));
+        word.clear();
+    };
+    for (auto it = t.begin(); it != t.end();) {
+        const auto at = it;
+        if (word.empty()) {
+            std::string_view full;
+            if (const std::size_t n = separated_status_abbreviation(t.substr(size_t(at - t.begin())), full)) {
+                word = std::string(full);
+                end_word();
+                it += std::ptrdiff_t(n);
+                continue;
+            }
+        }
+        const uint32_t c = utf8::next(it, t.end());
+        if (is_name_separator(c)) end_word();
+        else append_unaccented(word, c);
+    }
+    end_word();
+    return key;
 }
 
 }  // namespace navcore

@@ -24,4 +24,12 @@ const std::vector<Status_word>& street_status_words();
 // after it allowed): its length in bytes and the full word; 0 when none.
 std::size_t separated_status_abbreviation(std::string_view text, std::string_view& full);
 
+// The form in which two spellings of one street name are equal: lower
+// case, ё as е, accents dropped (ß as ss), words separated by one space,
+// status-word abbreviations as their full word ("ул." and "улица") and a
+// German "…str." as "…strasse". "Zollstr." and "Zollstrasse", "rue des
+// Orangers" and "Rue des Orangers" have one key. Invalid UTF-8 raises the
+// UTF-8 library's exceptions.
+std::string street_name_key(std::string_view name);
+
 }  // namespace navcore

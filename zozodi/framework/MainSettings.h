@@ -73,6 +73,12 @@ public:
     void setTimeSyncEnabled(int v) { m_TimeSyncEnabled.set(v); }
     CString getTimeZoneName() { return m_TimeZoneName.get(); }
     void setTimeZoneName(const CString& v) { m_TimeZoneName.set(v); }
+    // GPS time synchronisation: the clock follows GPS time when enabled.
+    bool isGpsTimeSyncEnabled() { return m_TimeSyncEnabled.get() != 0; }
+    // Any non-zero value stores 1.
+    void setGpsTimeSyncEnabled(int v) { m_TimeSyncEnabled.set(v != 0 ? 1 : 0); }
+    // Whether a time-zone name was chosen (the first-run wizard asks otherwise).
+    bool hasTimeZoneName() { return !m_TimeZoneName.get().empty(); }
 
     // Not stored: comes from the device configuration at start-up.
     bool m_UseLocalTimeForDayNightSwitch = true;

@@ -1,0 +1,168 @@
+#pragma once
+// CMapDataset: the navigation engine's composition root, one per process,
+// made on the first call of any accessor. Construction makes (or takes) the
+// dataset and its pager, makes the router, the route manager, the Lisp
+// holder and the thread "GPSThreadProc", and publishes them in the engine
+// environment with the host's product properties and jam-table holder.
+//
+// The host is a location listener: each fix is stored, handed to the GPS
+// thread and may set the program's clock from GPS time. The position and
+// headings that other threads read are atomics; the last fix is handed over
+// under a small lock of its own, so no reader sees half of one fix and half
+// of another.
+//
+// The GPS and route-manager threads run for the whole process: shutdown()
+// ends them before the program's final wait for its threads; the destructor
+// does the same when shutdown() did not run.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "navcore/geo_math.h"
+#include "navcore/mutex.h"
+#include "navcore/render/product_props.h"
+#include "navcore/shared_ptr.h"
+#include "zozodi/base/CRefPtr.h"
+#include "zozodi/framework/CNodePool.h"
+#include "zozodi/host/CGPSThreadProc.h"
+#include "zozodi/host/IMapDatasetListener.h"
+#include "zozodi/host/MapSettings.h"
+#include "zozodi/location/ILocationListener.h"
+
+namespace navcore {
+class Global_dataset;
+class Jam_table_ref;
+class MapFixedPos_t;
+class Route_manager;
+class Router;
+}  // namespace navcore
+
+namespace zozodi {
+
+class CProfile;
+class MainSettings;
+
+struct GeoPointF {
+    float lat = 0;  // radians
+    float lon = 0;  // radians
+};
+
+class CMapDataset : public ILocationListener {
+public:
+    // What the host reads from its surroundings; tests hand in their own.
+    struct Hooks {
+        // The settings store of the per-map records and the time-sync
+        // settings (the program's own when null).
+        CProfile* profile = nullptr;
+        MainSettings* mainSettings = nullptr;
+        // Kind of the location manager's current provider (1: a live
+        // receiver), 0 without a provider.
+        std::function<int()> providerKind;
+        // The program's UTC clock in ms and the step that sets it.
+        std::function<int64_t()> unixTimeMs;
+        std::function<void(int64_t)> setUnixTimeMs;
+        // Whether construction starts "GPSThreadProc".
+        bool startGpsThread = true;
+    };
+
+    static CMapDataset& instance();
+
+    explicit CMapDataset(Hooks hooks);
+    ~CMapDataset() override;
+    CMapDataset(const CMapDataset&) = delete;
+    CMapDataset& operator=(const CMapDataset&) = delete;
+
+    // Ends the route manager and "GPSThreadProc" and waits for the GPS
+    // thread; later calls do nothing.
+    void shutdown();
+
+    // ILocationListener: the fix intake (on the provider's thread).
+    void onLocation(const CLocationFix& fix) override;
+    void onSatellites(int, int, const int32_t*, const CSatelliteInfo*) override {}
+
+    // Listeners, by descending priority.
+    void addListener(IMapDatasetListener* listener);
+    void removeListener(IMapDatasetListener* listener);
+    void notifyListeners(int32_t event);
+
+    // The map-matching step (on the GPS thread).
+    void updateMatchedPosition();
+
+    int32_t currentDbIndex() const { return m_DBindex.load(std::memory_order_relaxed); }
+    MapSettings* activeMapSettings();
+    // A copy of the last fix, taken whole.
+    CLocationFix currentLocationFix() const;
+    // Compass radians used for the map; 0 before the first fix.
+    float currentHeading() const { return m_MapHeading.load(std::memory_order_relaxed); }
+    navcore::MapFixedPos_t* getMapFixedPos() const { return m_pFixedPos.get(); }
+    const void* getMatchCandidate() const;
+
+    // Geographic radians <-> map units by the dataset's projection.
+    static navcore::Map_point geoToMap(GeoPointF geo);
+    static GeoPointF mapToGeo(navcore::Map_point point);
+
+    navcore::Map_point fixPosition() const { return {m_FixX.load(), m_FixY.load()}; }
+    navcore::Map_point matchedPosition() const { return {m_MatchedX.load(), m_MatchedY.load()}; }
+    float gpsHeading() const { return m_GpsHeading.load(std::memory_order_relaxed); }
+    float movingHeading() const { return m_MovingHeading.load(std::memory_order_relaxed); }
+    bool isExtrapolated() const { return m_bExtrapolated.load(std::memory_order_relaxed); }
+    bool validFixSeen() const { return m_bValidFixSeen.load(std::memory_order_relaxed); }
+    CGPSThreadProc& gpsThread() { return *m_GpsThread; }
+    navcore::Product_props& props() { return m_Props; }
+    navcore::Shared_ptr<navcore::Jam_table_ref> jams() const { return m_Jams; }
+    navcore::Shared_ptr<navcore::Global_dataset> dataset() const { return m_gds; }
+
+    // Puts a map matcher in place (the host owns it); null removes it. For
+    // tests: opening a map does this otherwise.
+    void setMapFixedPosForTest(navcore::MapFixedPos_t* matcher);
+
+private:
+    friend class CGPSThreadProc;
+
+    struct ListenerNode {
+        IMapDatasetListener* listener = nullptr;
+        ListenerNode* next = nullptr;
+        ListenerNode* poolLink = nullptr;
+        void reset() {
+            listener = nullptr;
+            next = nullptr;
+        }
+    };
+    using CListNodePool = CNodePool<ListenerNode, 5>;
+    static CListNodePool& listenerNodePool();
+
+    void syncClock(const CLocationFix& fix);
+    void setFixPosition(int32_t x, int32_t y);
+    void storeInSettings(bool moving);
+
+    Hooks m_Hooks;
+    bool m_bPropsPending = true;
+    MapSettingsList m_MapSettings;
+    navcore::Shared_ptr<navcore::Global_dataset> m_gds;
+    std::atomic<int32_t> m_DBindex{0};
+    navcore::Product_props m_Props;
+    navcore::CMutex m_DatasetLock;
+    navcore::CMutex m_ListenerLock;
+    navcore::Shared_ptr<navcore::Jam_table_ref> m_Jams;
+    navcore::Shared_ptr<navcore::Router> m_pRouter;
+    navcore::Shared_ptr<navcore::Route_manager> m_RouteManager;
+    std::unique_ptr<navcore::MapFixedPos_t> m_pFixedPos;
+
+    mutable navcore::CMutex m_FixLock;  // guards m_LastFix
+    CLocationFix m_LastFix;
+    std::atomic<bool> m_bValidFixSeen{false};
+    std::atomic<int32_t> m_FixX{0}, m_FixY{0};
+    std::atomic<int32_t> m_MatchedX{0}, m_MatchedY{0};
+    std::atomic<float> m_GpsHeading{0}, m_MapHeading{0}, m_MovingHeading{0};
+    std::atomic<bool> m_bExtrapolated{false};
+    // Holds the fix heading for the map until the first fix below 15.0
+    // accuracy; then the matcher's direction for good.
+    bool m_bHeadingLatch = true;
+    CRefPtr<CGPSThreadProc> m_GpsThread;
+    ListenerNode* m_Listeners = nullptr;
+    bool m_bGpsThreadStarted = false;
+    std::atomic<bool> m_bShutDown{false};
+};
+
+}  // namespace zozodi

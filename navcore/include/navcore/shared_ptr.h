@@ -264,6 +264,8 @@ public:
 
     bool expired() const noexcept { return use_count() == 0; }
     int32_t use_count() const noexcept { return pn ? pn->use_count() : 0; }
+    // Observers of the block, plus one while any owner exists (0: none).
+    int32_t weak_count() const noexcept { return pn ? pn->weak_count() : 0; }
 
     void reset() noexcept { Weak_ptr().swap(*this); }
     void swap(Weak_ptr& other) noexcept {

@@ -28,4 +28,29 @@ obj_id Route_nav_fix::find_last_named_edge(double max_age_s, Map_objects& object
     return invalid_obj_id;
 }
 
+Route_hint Route_nav_fix::get_current_hint() {
+    Unique_lock lock(hint_mutex_);
+    return current_hint_;
+}
+
+void Route_nav_fix::set_current_hint(const Route_hint& hint) {
+    Unique_lock lock(hint_mutex_);
+    current_hint_ = hint;
+}
+
+void Route_nav_fix::add_listener(const Shared_ptr<Route_nav_fix_listener>& listener) {
+    Unique_lock lock(listener_mutex_);
+    listeners_.insert(listener);
+}
+
+void Route_nav_fix::remove_listener(const Shared_ptr<Route_nav_fix_listener>& listener) {
+    Unique_lock lock(listener_mutex_);
+    listeners_.erase(listener);
+}
+
+void Route_nav_fix::notify_listeners(const Key_point& point, const Route_point_progress& progress) {
+    Unique_lock lock(listener_mutex_);
+    for (const Shared_ptr<Route_nav_fix_listener>& listener : listeners_) listener->notify(point, progress);
+}
+
 }  // namespace navcore

@@ -1,0 +1,22 @@
+#pragma once
+// Route: a computed route, built once and never changed, shared by the
+// routing front, guidance, the renderer and the route commands. Readers on
+// several threads need no lock beyond the shared pointer's counts.
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "navcore/router/key_point.h"
+#include "navcore/router/route_segment.h"
+#include "navcore/store2/obj_id.h"
+
+namespace navcore {
+
+struct Route {
+    std::vector<Key_point> key_points;  // start first, finish last
+    std::vector<Route_segment> segments;  // in driving order
+    // Stamped road id -> segment index; a road driven twice has two entries.
+    std::unordered_multimap<obj_id, uint32_t, Obj_id_hash> segments_by_road;
+};
+
+}  // namespace navcore

@@ -14,6 +14,7 @@
 #include "navcore/geo_math.h"
 #include "navcore/location_data.h"
 #include "navcore/route_nav_fix.h"
+#include "navcore/router/edge_geometry.h"
 #include "navcore/store2/jam_table.h"
 #include "scene_fixture.h"
 #include "support/log_capture.h"
@@ -158,6 +159,18 @@ TEST_F(Location_data_on_a_map, MatchedRoadSpeedsFromTheMapAndTheJamTable) {
     } catch (const E_assertion_failed& e) {
         EXPECT_NE(std::string(e.what()).find("px != 0"), std::string::npos) << e.what();
     }
+}
+
+TEST_F(Location_data_on_a_map, RoadPiecePointsComeFromTheMapUnlessItHasItsOwn) {
+    navtest::Road_scene scene(navtest::road_scene(R"({"highway": "residential", "line": [[0, 0], [50, 0], [100, 0]]})"));
+    install(scene.f.dataset, Shared_ptr<Jam_table_ref>(new Jam_table_ref));
+    Edge_geometry piece;
+    piece.id = scene.path_starting_at(scene.at(0, 0));
+    const std::vector<Map_point>& stored = scene.objects().get_path(piece.id).parts.at(0).points;
+    EXPECT_EQ(&piece.points(), &stored);
+    EXPECT_EQ(&piece.points(scene.objects()), &stored);
+    piece.own_points = {scene.at(10, 0), scene.at(20, 0)};
+    EXPECT_EQ(piece.points(), piece.own_points);
 }
 
 struct Recording_listener : Route_nav_fix_listener {

@@ -237,7 +237,8 @@ variable."
 
 ;;; The database. Asserted terms are stored with their variables' values
 ;;; in place, so that undoing later bindings leaves the stored clause as
-;;; it was asserted.
+;;; it was asserted, and with each free variable made a variable of the
+;;; clause (a ?-symbol), so that every use of the clause gets fresh ones.
 
 (defun clause/2 (head body cont)
   (let ((old-trail (fill-pointer *trail*)))
@@ -248,7 +249,10 @@ variable."
 
 (defun split-clause (term)
   "Head and body of an asserted term (<- head . body), or of a fact."
-  (let ((term (deref-exp term)))
+  (let* ((term (deref-exp term))
+         (term (sublis (mapcar #'(lambda (var) (cons var (symbol '? (var-name var))))
+                               (unique-find-anywhere-if #'var-p term))
+                       term)))
     (if (starts-with term '<-)
         (values (second term) (rest2 term))
         (values term '((true))))))

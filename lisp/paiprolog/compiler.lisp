@@ -277,8 +277,17 @@ than PARAMETERS."
 ;;; Head and body unification, decided at compile time where the
 ;;; structure is known. Both return the test code and the new bindings.
 
+;;; Goals built at run time (call/1) hold variables that already exist:
+;;; those are unified at run time, never decided here.
+(defun has-run-time-variable-p (x)
+  (find-if-anywhere #'var-p x))
+
 (defun compile-unify (x y bindings)
-  (cond ((not (or (has-variable-p x) (has-variable-p y)))
+  (cond ((or (var-p x) (var-p y))
+         (values `(unify! ,(compile-arg x bindings) ,(compile-arg y bindings))
+                 (bind-variables-in (list x y) bindings)))
+        ((not (or (has-variable-p x) (has-variable-p y)
+                  (has-run-time-variable-p x) (has-run-time-variable-p y)))
          (values (equal x y) bindings))
         ((and (consp x) (consp y))
          (multiple-value-bind (code1 bindings1) (compile-unify (first x) (first y) bindings)

@@ -9,6 +9,10 @@
 
 (in-package "PAIPROLOG")
 
+;;; Each file of the module is compiled on its own: the switches this file
+;;; binds must be known special here, or the bindings would be lexical.
+(declaim (special *compiled-prolog-output* *intern-?-symbols* *enable-compilation*))
+
 ;;; Every predicate symbol that ever received a clause, most recent first.
 (defvar *db-predicates* nil)
 

@@ -13,3 +13,10 @@ foreach(_file IN LISTS _nav_lisp_tests)
   set_tests_properties(lisp.${_name} PROPERTIES LABELS ${NAV_TEST_LABEL} TIMEOUT 120 SKIP_RETURN_CODE 77
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/../lsan.supp")
 endforeach()
+
+# A knowledge base compiled ahead of time by the build's ecl program, loaded
+# into a fresh image, answers as its evaluated definitions do.
+add_test(NAME lisp.prolog_aot
+  COMMAND ${NAV_ECL} --norc --shell ${CMAKE_CURRENT_LIST_DIR}/aot/prolog_aot.lisp --
+          ${NAV_ECL} ${PROJECT_SOURCE_DIR}/lisp/paiprolog ${CMAKE_CURRENT_BINARY_DIR}/prolog_aot)
+set_tests_properties(lisp.prolog_aot PROPERTIES LABELS ${NAV_TEST_LABEL} TIMEOUT 300)

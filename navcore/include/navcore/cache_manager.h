@@ -77,6 +77,7 @@ public:
     size_t counters_used() const { return counters_used_.load(std::memory_order_acquire); }
     void set_counter(size_t index, uint64_t bytes);
     void clear_counter(size_t index) { set_counter(index, 0); }
+    uint64_t counter(size_t index) const { return counters_[index].load(std::memory_order_acquire); }
 
     // Fixed limit and the budget from the memory watcher; 0 means none.
     void set_limit(uint64_t bytes);

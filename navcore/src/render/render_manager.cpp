@@ -47,6 +47,7 @@ void Render_manager::finish_construction() {
         lock.env().resource_manager = Shared_ptr<Resource_manager>(new Resource_manager_fs_impl(String()));
     }
     packet_scratch.reserve(32);
+    map_data_stage = render_map_paths;
 }
 
 Render_manager::~Render_manager() { Cache_manager::instance().release_counter(cache_slot); }

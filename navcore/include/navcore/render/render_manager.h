@@ -51,6 +51,14 @@ struct Fnv1_hash {
     }
 };
 
+// What a render call did. A failed render keeps the recovery of the pass
+// (the next call starts from scratch) but says so, with the error's text.
+struct Render_result {
+    enum Outcome { completed, skipped, interrupted, not_drawn, failed };
+    Outcome outcome = completed;
+    String error;
+};
+
 // The pixel buffer a render draws into: RGB565, rows through a table of
 // row pointers, row 0 the bottom row of the picture.
 using Render_target = agg::rendering_buffer;
@@ -149,6 +157,16 @@ public:
     void mark_rendering_thread() { rendering_thread_.store(std::this_thread::get_id()); }
     bool on_rendering_thread() const;
 
+    // ---- The render pass. Draws the current viewport into the target
+    // buffer; `time_limit` in ms, 0 none. Store errors pass to the caller;
+    // other errors are logged and reported as failed.
+    Render_result render(uint32_t time_limit);
+    // Fills the whole target buffer with the corrected background colour.
+    void fill_background();
+    // The map-data stage of the pass (render_map_paths unless a test puts
+    // a stage of its own here).
+    std::function<void(Render_manager&, Render_state&)> map_data_stage;
+
     // ---- Interruption and the sink map. True when the render must stop
     // now (interrupt flag, or the time limit reached on the low 32 bits of
     // the tick); the sink map is then discarded. The flag stays set.
@@ -216,6 +234,8 @@ public:
     size_t cache_slot = 0;
 
 private:
+    Render_result render_pass(uint32_t time_limit);
+    void finish_completed_render();
     void finish_construction();
     void update_locked(bool force);
     float metres_per_map_unit_locked();
@@ -225,6 +245,16 @@ private:
     Display_trees packets_;
     std::atomic<std::thread::id> rendering_thread_{};
 };
+
+// Stages of the pass.
+void render_map_paths(Render_manager& rm, Render_state& state);
+void release_render_styles(Render_manager& rm);
+void rebuild_legend_analyzer(Text_context& context);
+void release_render_memory(Render_manager& rm);
+void jam_style_setup(Render_manager& rm, Render_state& state);
+// A jam palette colour from a layer display packet at the viewport's
+// display scale.
+Jam_palette_entry make_jam_palette_entry(Render_manager& rm, Ld_packet& packet, Dm_packet& mode_packet);
 
 // The sink map's steps. finish_sink_coll marks the render state's current collection complete,
 // draws what is ready and forgets it.

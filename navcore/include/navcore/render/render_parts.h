@@ -12,6 +12,8 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
+#include <unordered_map>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -35,6 +37,9 @@ struct String_hash {
 };
 
 class Font_manager;
+class Global_dataset;
+class Jam_table;
+class Render_manager;
 class Legend_analyzer;
 class Line_profile;
 class Track_tile_source;
@@ -112,6 +117,43 @@ struct Render_state {
     agg::scanline_bin scanline_bin;
     std::vector<Jam_palette_entry> jam_palette{Jam_palette_entry{}};
     Sink_coll* current_sink_coll = nullptr;
+
+    // What the render pass sets up for the stages.
+    struct Quad_edge {
+        int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        int64_t a = 0, b = 0, c = 0;  // a x + b y = c
+    };
+    // The corners of a screen rectangle in map units (through the
+    // screen-to-map transform, rounded) and the equations of its edges.
+    void set_viewport_quad(const int32_t rect[4]);
+
+    Render_manager* render_manager = nullptr;
+    Global_dataset* dataset = nullptr;
+    Shared_ptr<Jam_table> jam_table;  // held until the pass returns
+    int32_t map_rect[4] = {};          // map units, normalised
+    int32_t viewport_rect[4] = {};
+    int32_t viewport_rect_copy[4] = {};
+    double world_rect[4] = {};  // radians: min lon, min lat, max lon, max lat
+    int32_t viewport_quad[8] = {};
+    Quad_edge viewport_quad_edges[4];
+    Viewport_info viewport;
+    Map_to_screen_transform map_to_screen;
+    Map_to_screen_transform screen_to_map = Map_to_screen_transform::zero();
+    struct Display_mode_packet* dm_packet = nullptr;
+    String dm_packet_name;
+    bool perspective_styles = false;
+    std::vector<int32_t> layer_order;  // by layer number; -1 unlisted
+    std::set<uint64_t> visible_layers;
+    std::array<int32_t, 8> jam_slots{};
+    bool jam_styles_present = false;
+    Rgba_colour jam_road_colour{0, 0, 0, 0};
+    std::unordered_map<uint64_t, int32_t> offset_map;
+    Text_context* text_context = nullptr;
+    int32_t point_clip_margin = 0;
+    String trace_setting;
+    bool trace = false;
+    uint64_t language_id = 0;
+    uint64_t fallback_language_id = 0;
 
     struct Map_point32 {
         int32_t x = 0;

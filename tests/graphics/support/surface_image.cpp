@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -63,6 +64,40 @@ std::optional<RgbaImage> readPng(const fs::path& file) {
     return out;
 }
 
+RgbaImage fromRenderTarget(const uint8_t* pixels, int width, int height, int stride) {
+    RgbaImage upward = from565(pixels, width, height, stride);
+    RgbaImage out = upward;
+    const size_t row = size_t(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::copy_n(&upward.rgba[size_t(height - 1 - y) * row], row, &out.rgba[size_t(y) * row]);
+    return out;
+}
+
+fs::path diffPath(const std::string& name) {
+    return fs::path(NAV_BINARY_DIR) / "tests" / NAV_REFERENCE_FOLDER / "out" / (name + ".diff.png");
+}
+
+namespace {
+
+void writeDifference(const std::string& name, const RgbaImage& expected, const RgbaImage& image, int tolerance) {
+    RgbaImage diff = image;
+    for (size_t i = 0; i + 3 < diff.rgba.size() && i + 3 < expected.rgba.size(); i += 4) {
+        bool differs = false;
+        for (int c = 0; c < 4; ++c)
+            if (std::abs(int(expected.rgba[i + c]) - int(image.rgba[i + c])) > tolerance) differs = true;
+        if (differs) {
+            diff.rgba[i] = 255;
+            diff.rgba[i + 1] = diff.rgba[i + 2] = 0;
+        } else {
+            for (int c = 0; c < 3; ++c) diff.rgba[i + c] = uint8_t(128 + image.rgba[i + c] / 4);
+        }
+        diff.rgba[i + 3] = 255;
+    }
+    writePng(diffPath(name), diff);
+}
+
+}  // namespace
+
 fs::path outputPath(const std::string& name) {
     return fs::path(NAV_BINARY_DIR) / "tests" / NAV_REFERENCE_FOLDER / "out" / (name + ".png");
 }
@@ -98,9 +133,11 @@ size_t countDiffering(const RgbaImage& a, const RgbaImage& b, int tolerance) {
                                              << expected->width << "x" << expected->height;
     const size_t differing = countDiffering(*expected, image, tolerance);
     const size_t allowed = size_t(maxDifferingFraction * double(image.width) * image.height);
-    if (differing > allowed)
+    if (differing > allowed) {
+        writeDifference(name, *expected, image, tolerance);
         return ::testing::AssertionFailure() << differing << " pixels differ from " << ref << " (allowed " << allowed
-                                             << "); drawing in " << out;
+                                             << "); drawing in " << out << ", difference in " << diffPath(name);
+    }
     return ::testing::AssertionSuccess();
 }
 

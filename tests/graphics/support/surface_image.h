@@ -29,6 +29,9 @@ struct RgbaImage {
 // RGB565 pixels widened to 8 bits per channel (alpha 255).
 RgbaImage from565(const uint8_t* pixels, int width, int height, int stride);
 RgbaImage fromRgba(const uint8_t* pixels, int width, int height, int stride);
+// An RGB565 render target whose rows count upward (row 0 at the bottom),
+// turned so that the top row comes first.
+RgbaImage fromRenderTarget(const uint8_t* pixels, int width, int height, int stride);
 
 bool writePng(const std::filesystem::path& file, const RgbaImage& image);
 std::optional<RgbaImage> readPng(const std::filesystem::path& file);
@@ -36,9 +39,14 @@ std::optional<RgbaImage> readPng(const std::filesystem::path& file);
 // Where a test's drawing of that name goes.
 std::filesystem::path outputPath(const std::string& name);
 
+// Where the difference image of a failed comparison goes: beside the
+// drawing, "<name>.diff.png" (differing pixels red over a faded drawing).
+std::filesystem::path diffPath(const std::string& name);
+
 // Writes the drawing to the output folder and compares it with the
 // reference of the same name: a pixel differs when a channel is off by more
 // than `tolerance`; at most `maxDifferingFraction` of the pixels may differ.
+// A failed comparison also writes the difference image.
 ::testing::AssertionResult matchesReference(const std::string& name, const RgbaImage& image, int tolerance = 24,
                                             double maxDifferingFraction = 0.002);
 

@@ -1,8 +1,8 @@
 # The command-line tools run as their own processes; the demo town map is
 # built with the program.
-add_dependencies(${NAV_TEST_TARGET} ndb-dump mapgen ndb-check nav_demo_map props-dump nmea-gen nav_demo_nmea)
+add_dependencies(${NAV_TEST_TARGET} ndb-dump mapgen ndb-check nav_demo_map props-dump nmea-gen nav_demo_nmea render-map)
 target_compile_definitions(${NAV_TEST_TARGET} PRIVATE NDB_DUMP_PATH="$<TARGET_FILE:ndb-dump>"
   MAPGEN_PATH="$<TARGET_FILE:mapgen>" NDB_CHECK_PATH="$<TARGET_FILE:ndb-check>"
-  PROPS_DUMP_PATH="$<TARGET_FILE:props-dump>"
+  PROPS_DUMP_PATH="$<TARGET_FILE:props-dump>" RENDER_MAP_PATH="$<TARGET_FILE:render-map>"
   NMEA_GEN_PATH="$<TARGET_FILE:nmea-gen>" DEMO_NMEA_PATH="${PROJECT_BINARY_DIR}/apps/demo.nm")
 target_link_libraries(${NAV_TEST_TARGET} PRIVATE nmeagen)

@@ -116,6 +116,7 @@ TEST(RenderPass, CompletesThenSkipsWhenNothingChanged) {
     Render_result first = s.render();
     EXPECT_EQ(first.outcome, Render_result::completed) << first.error.c_str();
     EXPECT_EQ(s.rm->completed_render_order, INT_MAX);
+    EXPECT_EQ(navcore::current_render_state(), &s.rm->render_state);
     EXPECT_EQ(s.pixels[100], 0x11AA);
     EXPECT_EQ(s.script.renders, 1);
     EXPECT_EQ(s.script.claim_seen, 2097152u);

@@ -25,11 +25,11 @@ TEST_F(HostTest, FirstAccessorCallFromAnyThreadBuildsOneEngine) {
     CMapDataset* seen[2] = {nullptr, nullptr};
     float headings[2] = {-1, -1};
     std::thread a([&] {
-        headings[0] = CMapDataset::instance().currentHeading();
+        headings[0] = current_heading();
         seen[0] = &CMapDataset::instance();
     });
     std::thread b([&] {
-        headings[1] = CMapDataset::instance().currentHeading();
+        headings[1] = current_heading();
         seen[1] = &CMapDataset::instance();
     });
     a.join();
@@ -55,11 +55,16 @@ TEST_F(HostTest, FirstAccessorCallFromAnyThreadBuildsOneEngine) {
     EXPECT_NE(env.hier_obj_cache, nullptr);
     EXPECT_TRUE(env.router->get_valid_layers().empty());  // no map open
 
-    CLocationFix fix = host.currentLocationFix();
+    CLocationFix fix;
+    fix.latitude = 9;
+    current_location_fix(fix);
     EXPECT_EQ(fix.latitude, 0.0);
     EXPECT_EQ(fix.longitude, 0.0);
     EXPECT_LT(fix.horizontalAccuracy, 0.0);
-    EXPECT_EQ(host.currentDbIndex(), 0);
+    EXPECT_EQ(current_db_index(), 0);
+    EXPECT_EQ(active_map_settings(), active_map_settings());
+    navcore::Map_point m = geo_to_map({0.8228f, 0.1661f});
+    EXPECT_NEAR(map_to_geo(m).lat, 0.8228f, 1e-6);
     EXPECT_EQ(host.getMapFixedPos(), nullptr);
     EXPECT_EQ(host.getMatchCandidate(), nullptr);
     host.shutdown();

@@ -236,4 +236,25 @@ void CMapDataset::storeInSettings(bool moving) {
     settings->m_Heading.set(double(moving ? m_MapHeading.load() : m_MovingHeading.load()));
 }
 
+int32_t current_db_index() { return CMapDataset::instance().currentDbIndex(); }
+
+MapSettings* active_map_settings() { return CMapDataset::instance().activeMapSettings(); }
+
+CLocationFix& current_location_fix(CLocationFix& out) {
+    out = CMapDataset::instance().currentLocationFix();
+    return out;
+}
+
+float current_heading() { return CMapDataset::instance().currentHeading(); }
+
+GeoPointF map_to_geo(navcore::Map_point point) {
+    CMapDataset::instance();
+    return CMapDataset::mapToGeo(point);
+}
+
+navcore::Map_point geo_to_map(GeoPointF geo) {
+    CMapDataset::instance();
+    return CMapDataset::geoToMap(geo);
+}
+
 }  // namespace zozodi

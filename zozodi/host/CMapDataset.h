@@ -165,4 +165,13 @@ private:
     std::atomic<bool> m_bShutDown{false};
 };
 
+// The host's accessors; each makes sure the host exists first.
+int32_t current_db_index();
+MapSettings* active_map_settings();
+// A copy of the last fix, in `out` and returned.
+CLocationFix& current_location_fix(CLocationFix& out);
+float current_heading();
+GeoPointF map_to_geo(navcore::Map_point point);
+navcore::Map_point geo_to_map(GeoPointF geo);
+
 }  // namespace zozodi

@@ -82,6 +82,8 @@ TEST(RenderSinks, TagColouredModeDrawsSubPathsByTagOrder) {
         Scanline_aa_solid_sink sink(*t.state, blue_colour, 0, 0);
         sink.add_polygons(paths);
         sink.render(nullptr);
+        // One batch per change of colour along the tag order.
+        EXPECT_EQ(sink.intermediate_flushes, row.tags[0] != 0 ? 2u : 0u) << row.name;
         for (int i = 0; i < 3; ++i) EXPECT_EQ(t.at(7 + 12 * i, 7), row.colours[i]) << row.name << " square " << i;
         EXPECT_EQ(t.at(7, 30), 0) << row.name;
         EXPECT_TRUE(sink.is_empty()) << row.name;
@@ -138,6 +140,8 @@ TEST(RenderSinks, PlainModeFlushesInBatchesWithTheSameImage) {
     sink.add_polygons(paths);
     EXPECT_EQ(sink.vertices.total_vertices(), 4000u);
     sink.render(nullptr);
+    // At the 129th move_to (512 vertices in), then after every further 512.
+    EXPECT_EQ(sink.intermediate_flushes, 7u);
     // One flush of everything.
     navcore::Untagged_source<Tagged_path_storage> untagged(paths);
     whole.state->rasterizer.add_path(untagged);

@@ -94,6 +94,7 @@ void Scanline_solid_sink::set_colour(Rgba_colour c) {
 }
 
 void Scanline_solid_sink::flush() {
+    ++intermediate_flushes;
     if (anti_aliased_)
         agg::render_scanlines(state->rasterizer, state->scanline_p8, state->aa_solid);
     else
@@ -102,6 +103,7 @@ void Scanline_solid_sink::flush() {
 
 void Scanline_solid_sink::render(const std::atomic<int32_t>*) {
     if (vertices.total_vertices() == 0) return;
+    intermediate_flushes = 0;
     set_colour(colour);
     agg::rasterizer_scanline_aa<>& ras = state->rasterizer;
     ras.filling_rule(filling_rule == even_odd ? agg::fill_even_odd : agg::fill_non_zero);

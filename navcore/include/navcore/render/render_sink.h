@@ -109,6 +109,9 @@ public:
     void print_stats(String style_name) override;
 
     Rgba_colour colour;  // premultiplied
+    // Flushes of the rasteriser before the final one in the last render
+    // (diagnostics).
+    uint32_t intermediate_flushes = 0;
     int32_t filling_rule;
     int32_t mode;
     Render_state* state;  // not owned

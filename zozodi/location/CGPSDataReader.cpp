@@ -17,9 +17,12 @@ namespace {
 
 using ListenerPool = CNodePool<CGPSDataReader::ListenerNode, 5>;
 
+// Lives as long as the process: a reader thread deletes itself after its
+// owner saw it finish, and so may give its nodes back while the process is
+// already running its exit handlers.
 ListenerPool& listenerPool() {
-    static ListenerPool pool;
-    return pool;
+    static ListenerPool* const pool = new ListenerPool;
+    return *pool;
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ struct Graph_spec {
 
 struct Written_graph {
     navcore::Routing_graph_descriptor descriptor;
-    // File index of each edge of the spec.
+    // File index of each edge of the graph as it was given.
     std::vector<uint32_t> edge_index;
     std::vector<uint32_t> vertex_pages;
     std::vector<uint32_t> edge_pages;

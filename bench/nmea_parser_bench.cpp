@@ -16,24 +16,7 @@
 #include "zozodi/location/CSatelliteInfo.h"
 #include "zozodi/location/LocationUnits.h"
 
-// Counted through the linker's --wrap of the engine heap's entry points
-// (bench/CMakeLists.txt): every operator new of the program and every
-// engine container allocation passes one of them.
-namespace {
-std::atomic<long> heap_allocations{0};
-}
-extern "C" {
-void* __real__Z16navcore_new_implm(size_t size);
-void* __wrap__Z16navcore_new_implm(size_t size) {
-    heap_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __real__Z16navcore_new_implm(size);
-}
-void* __real__Z18navcore_heap_allocm(size_t size);
-void* __wrap__Z18navcore_heap_allocm(size_t size) {
-    heap_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __real__Z18navcore_heap_allocm(size);
-}
-}
+#include "support/heap_allocation_count.h"
 
 namespace {
 
@@ -124,9 +107,9 @@ void BM_ParseOneMegabyte(benchmark::State& state) {
     parseAll(parser, d.bytes);  // warm-up: the satellite pool grows here
     long allocations = 0, sentences = 0;
     for (auto _ : state) {
-        const long before = heap_allocations.load(std::memory_order_relaxed);
+        const long before = navbench::heap_allocations.load(std::memory_order_relaxed);
         parseAll(parser, d.bytes);
-        allocations += heap_allocations.load(std::memory_order_relaxed) - before;
+        allocations += navbench::heap_allocations.load(std::memory_order_relaxed) - before;
         sentences += d.sentences;
     }
     state.SetItemsProcessed(sentences);

@@ -25,23 +25,7 @@
 #include "zozodi/location/CNMEAfileProvider.h"
 #include "zozodi/location/LocationManagerSettings.h"
 
-// Counted through the linker's --wrap of the engine heap's entry points
-// (bench/CMakeLists.txt).
-namespace {
-std::atomic<long> heap_allocations{0};
-}
-extern "C" {
-void* __real__Z16navcore_new_implm(size_t size);
-void* __wrap__Z16navcore_new_implm(size_t size) {
-    heap_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __real__Z16navcore_new_implm(size);
-}
-void* __real__Z18navcore_heap_allocm(size_t size);
-void* __wrap__Z18navcore_heap_allocm(size_t size) {
-    heap_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __real__Z18navcore_heap_allocm(size);
-}
-}
+#include "support/heap_allocation_count.h"
 
 namespace {
 
@@ -50,7 +34,7 @@ using namespace zozodi;
 // Notes the allocation count at the first and the last fix of a run.
 struct CountingListener : ILocationListener {
     void onLocation(const CLocationFix& fix) override {
-        const long now = heap_allocations.load(std::memory_order_relaxed);
+        const long now = navbench::heap_allocations.load(std::memory_order_relaxed);
         if (fixes++ == 0) first = now;
         last = now;
         benchmark::DoNotOptimize(fix.latitude);

@@ -11,26 +11,7 @@
 #include "navcore/store2/sp_index.h"
 #include "support/dense_town.h"
 
-// Counted through the linker's --wrap of the engine heap's entry points
-// (bench/CMakeLists.txt): every operator new of the program and every
-// engine container allocation passes one of them.
-namespace {
-std::atomic<long> heap_allocations{0};
-}
-// The wrapped symbols are the mangled names of navcore_new_impl(size_t)
-// and navcore_heap_alloc(size_t).
-extern "C" {
-void* __real__Z16navcore_new_implm(size_t size);
-void* __wrap__Z16navcore_new_implm(size_t size) {
-    heap_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __real__Z16navcore_new_implm(size);
-}
-void* __real__Z18navcore_heap_allocm(size_t size);
-void* __wrap__Z18navcore_heap_allocm(size_t size) {
-    heap_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __real__Z18navcore_heap_allocm(size);
-}
-}
+#include "support/heap_allocation_count.h"
 
 namespace {
 
@@ -50,7 +31,7 @@ void BM_ViewportPathQuery(benchmark::State& state) {
     std::set<uint32_t> dbs = navcore::open_db_slots(d.pager());
     long pages = 0, allocations = 0, queries = 0;
     for (auto _ : state) {
-        long before = heap_allocations.load(std::memory_order_relaxed);
+        long before = navbench::heap_allocations.load(std::memory_order_relaxed);
         navcore::Unique_lock lock(d.sp_index().mutex());
         d.sp_index().prepare_scratch();
         d.sp_index().seen_pages().clear();
@@ -65,7 +46,7 @@ void BM_ViewportPathQuery(benchmark::State& state) {
         }
         pages += query.counter;
         ++queries;
-        allocations += heap_allocations.load(std::memory_order_relaxed) - before;
+        allocations += navbench::heap_allocations.load(std::memory_order_relaxed) - before;
     }
     state.counters["pages/query"] = double(pages) / double(queries);
     state.counters["allocations/query"] = double(allocations) / double(queries);

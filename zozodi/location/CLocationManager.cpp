@@ -11,6 +11,8 @@
 #include "platform/log.h"
 #include "zozodi/framework/CClassInfo.h"
 #include "zozodi/framework/CNodePool.h"
+#include "zozodi/framework/DeveloperProps.h"
+#include "zozodi/location/CGpxTrackDump.h"
 #include "zozodi/location/LocationManagerSettings.h"
 
 namespace zozodi {
@@ -123,15 +125,18 @@ CLocationManager& CLocationManager::instance() {
 }
 
 CLocationManager::CLocationManager()
-    : CLocationManager(LocationManagerSettings::instance(), registryProviderSource(), &platform::tick_count_ms) {}
+    : CLocationManager(LocationManagerSettings::instance(), registryProviderSource(), &platform::tick_count_ms,
+                       developerOptions().m_bGpxLogging) {}
 
-CLocationManager::CLocationManager(LocationManagerSettings& settings, ProviderSource source, Clock clock)
+CLocationManager::CLocationManager(LocationManagerSettings& settings, ProviderSource source, Clock clock,
+                                   bool gpxDump)
     : m_Settings(settings),
       m_Source(std::move(source)),
       m_Clock(clock),
       m_Fix(clock),
       m_LastMovedFix(clock),
-      m_LastMovedTick(clock()) {
+      m_LastMovedTick(clock()),
+      m_Gpx(gpxDump ? std::make_unique<CGpxTrackDump>(clock) : nullptr) {
     // The pools exist before the manager, so that they are still there when
     // a static manager goes at exit and returns its nodes.
     providerPool();
@@ -293,10 +298,13 @@ bool CLocationManager::stop(bool keepActive) {
 
 void CLocationManager::shutdown() {
     if (m_ShutDown.exchange(true)) return;
-    if (!m_Current) return;
-    m_Current->setListener(nullptr);
-    m_Current->stop(0);
-    m_Running.store(false, std::memory_order_release);
+    if (m_Current) {
+        m_Current->setListener(nullptr);
+        m_Current->stop(0);
+        m_Running.store(false, std::memory_order_release);
+    }
+    // No fix comes any more: the last seconds of the track go to the file.
+    if (m_Gpx) m_Gpx->flush();
 }
 
 void CLocationManager::deactivate() {
@@ -400,6 +408,8 @@ int64_t CLocationManager::lastMovedTick() const {
 }
 
 void CLocationManager::onLocation(const CLocationFix& fix) {
+    // The dump keeps what the provider said, usable or not.
+    if (m_Gpx) m_Gpx->add(fix);
     // Fixes without a position, or with a negative speed, are not passed on.
     if (fix.latitude == 0.0 && fix.longitude == 0.0) return;
     if (fix.speed < 0.0) return;

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -33,6 +34,7 @@ class Value;
 
 namespace zozodi {
 
+class CGpxTrackDump;
 class LocationManagerSettings;
 
 // Priority of a provider class name: its 1-based place in the table of known
@@ -51,11 +53,14 @@ public:
     static constexpr double moved_distance_m = 10.0;
 
     // The program's manager (the class registry, the program's settings,
-    // platform::tick_count_ms), created on first use.
+    // platform::tick_count_ms, "Enable GPX logging" of the developer
+    // options), created on first use.
     static CLocationManager& instance();
 
     CLocationManager();
-    CLocationManager(LocationManagerSettings& settings, ProviderSource source, Clock clock);
+    // With `gpxDump`, every fix the provider delivers goes to a GPX track
+    // file created now in the "tracks" folder (CGpxTrackDump).
+    CLocationManager(LocationManagerSettings& settings, ProviderSource source, Clock clock, bool gpxDump = false);
     // Stops the current provider unless shutdown() did (settings untouched).
     virtual ~CLocationManager();
     CLocationManager(const CLocationManager&) = delete;
@@ -79,7 +84,8 @@ public:
     // Stops the current provider, stores "Disabled" and lets it go.
     void deactivate();
     // The program's orderly exit, before it waits for its threads: stops
-    // the current provider without touching the settings. Runs once.
+    // the current provider without touching the settings and writes the
+    // track points still pending in the GPX dump. Runs once.
     void shutdown();
 
     CRefPtr<CLocationProvider> getProvider() const { return m_Current; }
@@ -103,6 +109,8 @@ public:
                       const CSatelliteInfo* satellites) override;
 
     LocationManagerSettings& settings() const { return m_Settings; }
+    // Null when the GPX dump is off.
+    const CGpxTrackDump* gpxDump() const { return m_Gpx.get(); }
 
     struct ProviderNode;
     struct ListenerNode;
@@ -134,6 +142,10 @@ private:
     CLocationFix m_Fix;
     CLocationFix m_LastMovedFix;
     int64_t m_LastMovedTick;
+
+    // Touched by the provider's thread in onLocation, and at shutdown once
+    // the provider has stopped.
+    std::unique_ptr<CGpxTrackDump> m_Gpx;
 };
 
 }  // namespace zozodi

@@ -1,12 +1,14 @@
 #include "zozodi/location/CNMEACommReader.h"
 
+#include "platform/clock.h"
 #include "platform/log.h"
 #include "zozodi/location/CNMEAparser.h"
 
 namespace zozodi {
 
-CNMEACommReader::CNMEACommReader(const CString& portName, int baudRate)
-    : m_Port(CCommPortWin32::create(portName.c_str())) {
+CNMEACommReader::CNMEACommReader(const CString& portName, int baudRate, bool nmeaLog, Clock clock)
+    : m_Port(CCommPortWin32::create(portName.c_str())),
+      m_Log(nmeaLog ? std::make_unique<CNMEALog>(clock ? clock : &platform::tick_count_ms) : nullptr) {
     if (!m_Port->isOpen() || !m_Port->setupSpeed(baudRate)) {
         platform::log_printf("CNMEACommReader: cannot open %s at %d baud", portName.c_str(), baudRate);
         m_Port.reset();
@@ -21,7 +23,7 @@ int CNMEACommReader::readInto(CNMEAparser& parser) {
     if (!m_Port) return -1;
     const int n = m_Port->read(parser.writePtr(), parser.freeSpace());
     if (n <= 0) return n;
-    if (m_Log) std::fwrite(parser.writePtr(), 1, static_cast<size_t>(n), m_Log);
+    if (m_Log) m_Log->write(parser.writePtr(), static_cast<size_t>(n));
     parser.feed(n);
     return n;
 }

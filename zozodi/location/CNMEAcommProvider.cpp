@@ -2,6 +2,7 @@
 
 #include <json/value.h>
 
+#include "zozodi/framework/DeveloperProps.h"
 #include "zozodi/location/CNMEACommReader.h"
 #include "zozodi/location/GPSsettings.h"
 
@@ -9,9 +10,10 @@ namespace zozodi {
 
 ZOZODI_REGISTER_CLASS(CNMEAcommProvider, CNMEAProvider, "zozodi.locationprovider.NMEAcomm")
 
-CNMEAcommProvider::CNMEAcommProvider() : CNMEAcommProvider(GPSsettings::instance()) {}
+CNMEAcommProvider::CNMEAcommProvider()
+    : CNMEAcommProvider(GPSsettings::instance(), developerOptions().m_bNmeaLogging) {}
 
-CNMEAcommProvider::CNMEAcommProvider(GPSsettings& settings) : m_Settings(settings) {
+CNMEAcommProvider::CNMEAcommProvider(GPSsettings& settings, bool nmeaLog) : m_Settings(settings), m_NmeaLog(nmeaLog) {
     setDisplayTextId("T_ID_LOCATION_PROVIDER_NMEA_COMM");
 }
 
@@ -46,7 +48,9 @@ void CNMEAcommProvider::resetSettings() {
     m_Settings.baud.set(0);
 }
 
-CRefPtr<INMEAReader> CNMEAcommProvider::createReader() { return CRefPtr<INMEAReader>(new CNMEACommReader(m_Port, m_Baud)); }
+CRefPtr<INMEAReader> CNMEAcommProvider::createReader() {
+    return CRefPtr<INMEAReader>(new CNMEACommReader(m_Port, m_Baud, m_NmeaLog));
+}
 
 void CNMEAcommProvider::setPortAndSpeed(const CString& port, int baudRate) {
     m_Port = port;

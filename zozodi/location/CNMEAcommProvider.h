@@ -15,9 +15,10 @@ public:
     static constexpr const char* default_port = "GPD1:";
     static constexpr int default_baud = 57600;
 
-    // The program's settings, or a test's.
+    // The program's settings and "Enable NMEA logging", or a test's: with
+    // `nmeaLog` each reader the provider creates logs the bytes it reads.
     CNMEAcommProvider();
-    explicit CNMEAcommProvider(GPSsettings& settings);
+    explicit CNMEAcommProvider(GPSsettings& settings, bool nmeaLog = false);
 
     bool isAvailable() override { return true; }
     // Takes the stored port and speed; true when a port is stored.
@@ -41,6 +42,7 @@ private:
     GPSsettings& m_Settings;
     CString m_Port{default_port};
     int m_Baud = default_baud;
+    bool m_NmeaLog;
 };
 
 }  // namespace zozodi

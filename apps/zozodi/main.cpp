@@ -21,6 +21,7 @@
 #include "zozodi/framework/DeveloperProps.h"
 #include "zozodi/location/LocationServices.h"
 #include "zozodi/online/HttpLibrary.h"
+#include "zozodi/online/OnlineServices.h"
 
 int main(int argc, char** argv) {
     // Before any thread exists, so that every thread inherits it.
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
     zozodi::initHttpLibrary();
     // Before the device data is applied: that starts the position provider.
     zozodi::installLocationServices();
+    zozodi::installOnlineServices();
     zozodi::deviceProfile().init(zozodi::getAppDirectory(), zozodi::CString::fromBytes(options.commandLine));
     // The remote control is announced once its socket listens; a failure
     // is told once, however often the server retries.
@@ -117,7 +119,11 @@ int main(int argc, char** argv) {
     if (!threadsEnded)
         platform::log_printf("zozodi: %d threads still running at exit", platform::running_thread_count());
     zozodi::destroy_app_ready_signal();
-    // Never under a transfer that may still run.
-    if (threadsEnded) zozodi::cleanupHttpLibrary();
+    // Never under a transfer that may still run, nor under a worker that
+    // may still connect.
+    if (threadsEnded) {
+        zozodi::shutdownOnlineServices();
+        zozodi::cleanupHttpLibrary();
+    }
     return code;
 }

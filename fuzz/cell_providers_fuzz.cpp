@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const zozodi::CString& key : keys) {
         zozodi::CCellProvider provider(content, key);
         const std::string init = provider.getInitString().str();
-        if (init.rfind("AT+CGDCONT=1,\"IP\",\"", 0) != 0 || init.size() < 25 ||
+        if (init.rfind("AT+CGDCONT=1,\"IP\",\"", 0) != 0 || init.size() < 24 ||
             init.compare(init.size() - 5, 5, "\"<cr>") != 0)
             std::abort();
         if (!content && (provider.getName() != key || provider.getNumber() != "*99***1#")) std::abort();

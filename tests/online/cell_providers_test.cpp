@@ -64,6 +64,8 @@ TEST(CellProviders, FileTextDecidesRecordsAndNames) {
          R"({"Usage": "Cell provider list", "Providers": {"K": {"Name": 1, "APN": [], "Number": null,
             "User name": true, "Password": {}}}})",
          defaults("K"), {"K"}, nullptr},
+        {"texts holding a NUL", R"({"Usage": "Cell provider list", "Providers": {"K": {"APN": "a\u0000b",
+            "Name": "x\u0000"}}})", defaults("K"), {"K"}, nullptr},
         {"record not an object", R"({"Usage": "Cell provider list", "Providers": {"K": "x"}})", defaults("K"),
          {"K"}, nullptr},
         {"providers not an object", R"({"Usage": "Cell provider list", "Providers": ["K"]})", defaults("K"), {},

@@ -17,8 +17,13 @@ constexpr const char* kFileName = "default.cell-providers";
 
 CString member(const Json::Value& record, const char* name, const CString& fallback) {
     const Json::Value* v = record.isObject() ? record.find(name, name + std::char_traits<char>::length(name)) : nullptr;
-    if (v && v->isString()) return CString::fromBytes(v->asString());
-    return fallback;
+    if (!v || !v->isString()) return fallback;
+    // A text holding a NUL or malformed UTF-8 cannot reach the modem whole:
+    // it counts as no text.
+    const std::string text = v->asString();
+    if (text.find('\0') != std::string::npos) return fallback;
+    CString value = CString::fromBytes(text);
+    return value.empty() && !text.empty() ? fallback : value;
 }
 
 const Json::Value* providers(const Json::Value* content) {

@@ -323,6 +323,7 @@ Render_result Render_manager::render_pass(uint32_t time_limit) {
         state.map_to_screen.has_perspective &&
         static_cast<double>(style_value_at_scale_linear_0(*this, dmp.perspective_angle_scale_multiplier.get(),
                                                           state.viewport.display_scale)) > 0.01;
+    state.paths.select_final(state.perspective_styles);
     state.text_context = &text_context;
     state.point_clip_margin = 1;
     {

@@ -285,8 +285,13 @@ void Render_manager::update_map_to_screen_transform(Viewport_info& v, Map_to_scr
 }
 
 void Render_manager::get_visible_screen_rect(const Viewport_info& v, float a, int32_t out[4]) {
+    visible_screen_rect(v, map_to_screen, screen_to_map, display_mode == 2, a, out);
+}
+
+void visible_screen_rect(const Viewport_info& v, const Map_to_screen_transform& map_to_screen,
+                         const Map_to_screen_transform& screen_to_map, bool perspective, float a, int32_t out[4]) {
     std::copy(v.rect, v.rect + 4, out);
-    if (display_mode != 2) return;
+    if (!perspective) return;
     const Turn turn = screen_turn(v.screen_angle);
     if (!map_to_screen.valid || !screen_to_map.valid || !screen_to_map.has_perspective) return;
     double fx = v.reference_point[0], fy = v.reference_point[1];

@@ -269,6 +269,10 @@ void reset_sink_coll(Sink_coll& coll);
 void clear_sink_coll(Sink_coll& coll);
 void defer_secondary_sinks(Sink_coll& coll, std::deque<std::unique_ptr<Render_sink_interface>>& queue);
 
+// get_visible_screen_rect through given transforms (a render's copies).
+void visible_screen_rect(const Viewport_info& v, const Map_to_screen_transform& map_to_screen,
+                         const Map_to_screen_transform& screen_to_map, bool perspective, float a, int32_t out[4]);
+
 // The map scale (map units per pixel) that shows 1:N at a map point on a
 // screen of `dpi` dots per inch.
 float map_scale_for_display_scale(float n, int32_t map_x, int32_t map_y, float dpi);

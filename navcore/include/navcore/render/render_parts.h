@@ -3,8 +3,10 @@
 // the sink collections keyed by render order, and the least form of those
 // whose behaviour comes with the labels and the point markers.
 #include <agg_pixfmt_rgb_packed.h>
+#include <agg_rasterizer_outline_aa.h>
 #include <agg_rasterizer_scanline_aa.h>
 #include <agg_renderer_base.h>
+#include <agg_renderer_outline_aa.h>
 #include <agg_renderer_scanline.h>
 #include <agg_rendering_buffer.h>
 #include <agg_scanline_bin.h>
@@ -22,6 +24,9 @@
 #include "navcore/engine_string.h"
 #include "navcore/heap_allocator.h"
 #include "navcore/perf_timer.h"
+#include "navcore/render/layer_style_state.h"
+#include "navcore/render/path_sources.h"
+#include "navcore/render/path_stages.h"
 #include "navcore/render/prop_value.h"
 #include "navcore/render/render_sink.h"
 #include "navcore/render/viewport_info.h"
@@ -163,11 +168,31 @@ struct Render_state {
     Render_state() {
         points.reserve(reserved_points);
         point_buffer.reserve(reserved_points);
+        tag_width_source.stroker(&tagged_stroker.generator());
     }
 
     Render_stats stats;
     std::vector<Map_point32, Heap_allocator<Map_point32>> points;
     std::vector<Map_point32, Heap_allocator<Map_point32>> point_buffer;
+
+    // The current layer style's set-up, the path storages and the stages'
+    // converters over them.
+    Layer_style_state style;
+    Path_storages paths;
+    Tag_splitter tag_splitter{paths.polyline_paths};
+    Clip_polygon_adaptor<Tagged_path_storage> clip_polygon_source{paths.polygon_paths};
+    Clip_polyline_adaptor<Tag_splitter> clip_polyline_source{tag_splitter};
+    Clip_polyline_adaptor<Tagged_path_storage> clip_point_source{paths.point_paths};
+    Tag_width_source tag_width_source{paths.clipped_polylines, *this};
+    // Its generator holds the style's stroke settings.
+    Tagged_stroker<Tag_width_source> tagged_stroker{tag_width_source};
+
+    // The anti-aliased outline renderer (its profile is the current
+    // sink's) and its rasteriser.
+    using Outline_renderer = agg::renderer_outline_aa<Renderer_base>;
+    agg::line_profile_aa default_line_profile;
+    Outline_renderer outline_renderer{renderer_base, default_line_profile};
+    agg::rasterizer_outline_aa<Outline_renderer> outline_rasterizer{outline_renderer};
 };
 
 // The render state of the render running on the calling thread; set at

@@ -19,6 +19,7 @@
 #include "zozodi/device/SingleInstance.h"
 #include "zozodi/framework/AppReady.h"
 #include "zozodi/framework/DeveloperProps.h"
+#include "zozodi/framework/ProductTitle.h"
 #include "zozodi/location/LocationServices.h"
 #include "zozodi/online/HttpLibrary.h"
 #include "zozodi/online/OnlineServices.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
     zozodi::applyDeveloperLogOptions(developer);
     zozodi::applyDeveloperFontOption(developer);
     navcore::navcore_init({developer.m_bGuidanceDebugMode, developer.m_bMapRenderStats});
+    zozodi::install_marker_folder_source();
     // The Lisp run time starts only on the main thread; route guidance's
     // thread joins it when it boots the rules.
     navcore::start_lisp_runtime();

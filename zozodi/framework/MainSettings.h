@@ -3,6 +3,7 @@
 // the column order of the stored table: never reorder, only append.
 #include "zozodi/framework/CSettingsField.h"
 #include "zozodi/framework/CSettingsStruct.h"
+#include "zozodi/framework/ProductTitle.h"
 
 namespace zozodi {
 
@@ -95,7 +96,7 @@ public:
     CIntField m_ScaleControlMask{this, 3};
     CStringField m_InetConnectionType{this, CString()};
     CStringField m_InetConnectionName{this, CString()};
-    CStringField m_MapIconSet{this, CString("Wayfindorix 5")};
+    CStringField m_MapIconSet{this, default_product_title()};
     CStringField m_VoiceSet{this, CString(kDefaultVoiceSet)};
     CStringField m_DeviceName{this, CString()};
     CStringField m_DeviceVariant{this, CString()};

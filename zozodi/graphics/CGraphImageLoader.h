@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "navcore/render/png_decoder.h"
 #include "zozodi/base/CString.h"
 #include "zozodi/graphics/CGraphImage.h"
 
@@ -13,7 +14,7 @@ namespace zozodi {
 
 // Larger images are refused before any pixel memory is taken: the screens
 // draw icons and markers, never pictures of this size.
-constexpr uint32_t kMaxImageSide = 4096;
+constexpr uint32_t kMaxImageSide = navcore::png_max_side;
 
 // kind 1: the bytes of a PNG file; kind 2: `data` points to a CGraphBuffer
 // whose rows are taken as packed (width * 4 bytes each). Only truecolour

@@ -68,7 +68,7 @@ void Render_manager::forget_packets() {
     dm_packets_by_style_set.clear();
     packet_scratch.clear();
     display_mode_table.clear();
-    point_marker_cache.clear();
+    purge_point_markers();
 }
 
 }  // namespace navcore

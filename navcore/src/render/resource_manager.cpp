@@ -1,9 +1,11 @@
 #include "navcore/render/resource_manager.h"
 
+#include <exception>
 #include <memory>
 #include <string>
 
 #include "navcore/engine_file.h"
+#include "platform/log.h"
 
 namespace navcore {
 
@@ -18,10 +20,22 @@ Fs_resource* Resource_manager_fs_impl::open(const char* name) {
 }
 
 bool Resource_manager_fs_impl::lock(Fs_resource* resource, const uint8_t*& data, size_t& length) {
-    if (!resource || !read_whole_file(*resource, resource->data)) return false;
-    data = resource->data.data();
-    length = resource->data.size();
-    return true;
+    data = nullptr;
+    length = 0;
+    if (!resource) return false;
+    try {
+        if (read_whole_file(*resource, resource->data) && !resource->data.empty()) {
+            data = resource->data.data();
+            length = resource->data.size();
+        }
+    } catch (const std::exception& e) {
+        platform::log_printf("Resource_manager_fs_impl::lock(%s): %s", resource->path.c_str(), e.what());
+        data = nullptr;
+        length = 0;
+        return false;
+    }
+    if (!data) platform::log_printf("Resource_manager_fs_impl::lock(%s): no data", resource->path.c_str());
+    return data != nullptr;
 }
 
 void Resource_manager_fs_impl::unlock(Fs_resource*) {}

@@ -161,7 +161,9 @@ Viewport_info Render_manager::get_viewport_info() {
 
 void Render_manager::purge_point_markers() {
     platform::log_printf("Render_manager::purge_point_markers()");
+    Mutex_guard guard(navcore_global_mutexes().render_manager);
     point_marker_cache.clear();
+    named_point_marker_cache.clear();
 }
 
 // ---- the transform update

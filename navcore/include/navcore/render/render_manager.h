@@ -217,6 +217,8 @@ public:
     std::vector<std::unique_ptr<Font_descriptor>> render_styles;
     int32_t completed_render_order = -1;
     std::map<const Ld_packet*, Point_marker> point_marker_cache;
+    // Markers looked up by name alone (no packet).
+    std::map<String, Point_marker, std::less<>> named_point_marker_cache;
     std::map<String, Packet_list, std::less<>> ld_packets_by_style_set;
     std::map<String, Packet_list, std::less<>> ld_packets_by_layer_and_style_set;  // layer name + style-set name
     std::map<String, Dm_packet_list, std::less<>> dm_packets_by_style_set;

@@ -93,7 +93,10 @@ struct Jam_palette_entry {
     Line_profile* line_profile = nullptr;
 };
 
-struct Point_marker {};
+// The marker kept per layer display packet; null when none could be had.
+struct Point_marker {
+    Shared_ptr<Rgba_img> image;
+};
 
 // The working record of one render. The AGG objects are shared by every
 // sink of the render: the premultiplied RGB565 base renderer over the

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "navcore/heap_allocator.h"
+#include "navcore/shared_ptr.h"
 
 namespace navcore {
 
@@ -44,6 +45,15 @@ public:
     // Lets the pixels go: width and height 0.
     void clear();
 
+    // Writes `width` pixels (four bytes r, g, b, a each) into row `row_num`,
+    // which must lie below the height.
+    void set_row(const uint8_t* row, int32_t row_num);
+    // The pixel at (x, y); x may reach into the interval columns, which
+    // read as fully transparent black. Out of range fails a check.
+    Rgba_pixel pixel(int32_t x, int32_t y) const;
+    // Stores a pixel, with the same check (images with interval 0 only).
+    void set_pixel(int32_t x, int32_t y, Rgba_pixel p);
+
     // Pixel bytes held (width x height x 4).
     size_t byte_count() const { return pixels_.size() * sizeof(Rgba_pixel); }
     Rgba_pixel* pixels() { return pixels_.data(); }
@@ -57,5 +67,14 @@ private:
     int32_t interval_ = 0;
     std::vector<Rgba_pixel, Heap_allocator<Rgba_pixel>> pixels_;
 };
+
+// A new image turned a quarter turn: width H, height W + interval, the
+// source pixel (x, y) at column H - 1 - y, row x; the interval columns
+// become transparent rows. The source reference is let go.
+Shared_ptr<Rgba_img> rotated_image(Shared_ptr<Rgba_img> source);
+// Every pixel takes the colour's r, g and b and keeps its alpha.
+void fill_color(Rgba_img& image, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+// Scales alpha by the opacity (0..255; 255 leaves it) and premultiplies.
+void apply_opacity(Rgba_img& image, int32_t opacity);
 
 }  // namespace navcore

@@ -8,3 +8,6 @@ target_compile_definitions(${NAV_TEST_TARGET} PRIVATE MAPGEN_PATH="$<TARGET_FILE
 target_sources(${NAV_TEST_TARGET} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/graphics/support/surface_image.cpp)
 target_compile_definitions(${NAV_TEST_TARGET} PRIVATE NAV_REFERENCE_FOLDER="render")
 target_link_libraries(${NAV_TEST_TARGET} PRIVATE dep::png)
+
+# The text tests draw with the fonts installed in the program folder.
+add_dependencies(${NAV_TEST_TARGET} nav_fonts)

@@ -108,7 +108,7 @@ TEST(RenderManager, FontLookup) {
         if (c == '/') c = '\\';
     auto fallback = fonts.get_font(missing, 0);
     EXPECT_NE(fallback.get(), by_empty_name.get());
-    EXPECT_EQ(fallback->face_rec.file_path, navcore::Font_manager::resolve_font_path("tahoma.ttf"));
+    EXPECT_EQ(fallback->face_rec.file_path, navcore::Font_manager::resolve_font_path("DejaVuSans.ttf"));
     EXPECT_EQ(fonts.get_font(missing, 0).get(), fallback.get());
     EXPECT_EQ(fallback->image_type_rec.face_id, fallback.get());
 

@@ -40,6 +40,7 @@ void Render_manager::finish_construction() {
     opaque_text_style = builtin_text_style(font_manager, default_text_height, Rgba_colour(0, 0, 0, 255),
                                            Rgba_colour(255, 255, 255, 255));
     text_context.font_manager = &font_manager;
+    font_manager.tick_ms = [this] { return tick_ms(); };
     {
         // Every renderer installs a new resource manager; the old one lives
         // on in whoever still holds it.

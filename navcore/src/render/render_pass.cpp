@@ -11,6 +11,7 @@
 #include "navcore/errors.h"
 #include "navcore/geo_math.h"
 #include "navcore/legendmgr/legend_analyzer.h"
+#include "navcore/render/highlight_marker_texts.h"
 #include "navcore/render/packet_lookup.h"
 #include "navcore/render/render_manager.h"
 #include "navcore/store2/dataset_tables.h"
@@ -437,8 +438,8 @@ Render_result Render_manager::render_pass(uint32_t time_limit) {
             platform::log_printf("rendering point sink %p", static_cast<void*>(sink.get()));
             sink->render(&interrupt_flag);
         }
-        // Legends, the statistics overlay and the highlight markers draw
-        // here.
+        // Legends and the statistics overlay draw here.
+        draw_highlight_marker_texts(*this, state.map_to_screen);
     }
 
     completed_render_order = render_complete;

@@ -361,3 +361,29 @@ TEST(Demo_town, BuiltWithTheProgramAndChecked) {
 }
 
 }  // namespace
+
+// A scene's own "props" reach the metadata as they stand, beside its map id.
+TEST(Mapgen, CopiesAScenesPropsIntoTheMetadata) {
+    navtest::TempDir dir;
+    const std::string scene = dir.write("scene.json", R"({"origin": [9.5, 47.1], "databases": [{"map-id": "town",
+        "block-size": 300, "languages": ["en_US"], "layers": [{"name": "road", "type": 2}],
+        "props": {"base-map-id": "base-1", "dataset:default-position": "47.1 9.5 1:20000",
+                  "dataset:default-mm-corridor": 35.5},
+        "features": [{"layer": "road", "line": [[0, 0], [100, 0]]}]}]})").string();
+    const std::string out = (dir.path() / "scene.ndb").string();
+    Command_run built = run_command(std::string(MAPGEN_PATH) + " " + shell_quoted(scene) + " " + shell_quoted(out));
+    ASSERT_EQ(built.status, 0) << built.out;
+    Command_run dump = run_command(std::string(NDB_DUMP_PATH) + " " + shell_quoted(out));
+    EXPECT_EQ(dump.status, 0) << dump.out;
+    for (const char* member : {R"("base-map-id" : "base-1")", R"("dataset:default-mm-corridor" : 35.5)",
+                               R"("dataset:default-position" : "47.1 9.5 1:20000")", R"("map-id" : "town")"})
+        EXPECT_TRUE(has(dump.out, member)) << member << "\n" << dump.out;
+
+    // "props" that is not an object is refused.
+    const std::string bad = dir.write("bad.json", R"({"origin": [9.5, 47.1], "databases": [{"map-id": "town",
+        "languages": ["en_US"], "layers": [{"name": "road", "type": 2}], "props": [1], "features": []}]})").string();
+    Command_run refused = run_command(std::string(MAPGEN_PATH) + " " + shell_quoted(bad) + " " +
+                                      shell_quoted((dir.path() / "bad.ndb").string()));
+    EXPECT_EQ(refused.status, 1) << refused.out;
+    EXPECT_TRUE(has(refused.out, "\"props\" is not an object")) << refused.out;
+}

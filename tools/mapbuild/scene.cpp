@@ -92,7 +92,12 @@ public:
     Database_spec read() {
         Database_spec spec;
         Json::Value meta(Json::objectValue);
-        meta["props"]["map-id"] = db_.get("map-id", "town").asString();
+        // The scene's own "props" go into the metadata as they stand.
+        if (db_.isMember("props")) {
+            if (!db_["props"].isObject()) throw std::invalid_argument("scene: \"props\" is not an object");
+            meta["props"] = db_["props"];
+        }
+        if (!meta["props"].isMember("map-id")) meta["props"]["map-id"] = db_.get("map-id", "town").asString();
         Json::StreamWriterBuilder w;
         w["indentation"] = "";
         spec.metadata_json = Json::writeString(w, meta);

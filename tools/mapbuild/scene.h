@@ -7,6 +7,8 @@
 //   "origin": [lon, lat],                  degrees
 //   "databases": [{
 //     "map-id": "town",
+//     "props": {"base-map-id": "...", ...},  copied into the metadata's
+//                                          "props" ("map-id" added unless given)
 //     "block-size": 500,                     metres; one block per square
 //     "languages": ["ru_RU", "en_US"],       numbered in this order
 //     "layers": [{"name": "road", "type": 2}, ...],

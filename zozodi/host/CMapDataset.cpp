@@ -1,20 +1,30 @@
 #include "zozodi/host/CMapDataset.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
+#include <json/value.h>
+
 #include "navcore/ecl.h"
 #include "navcore/env.h"
+#include "navcore/errors.h"
+#include "navcore/named_mutex.h"
+#include "navcore/render/props_reader.h"
+#include "navcore/route_nav.h"
 #include "navcore/router/map_fixed_pos.h"
 #include "navcore/router/route_manager.h"
 #include "navcore/router/router.h"
 #include "navcore/store2/global_dataset.h"
 #include "navcore/store2/jam_table.h"
 #include "navcore/store2/map_host.h"
+#include "navcore/store2/store_pager.h"
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "platform/paths.h"
 #include "zozodi/base/CThread.h"
+#include "zozodi/device/DeviceServices.h"
 #include "zozodi/framework/CProfile.h"
 #include "zozodi/framework/MainSettings.h"
 #include "zozodi/location/CLocationManager.h"
@@ -33,6 +43,28 @@ int currentProviderKind() {
     return provider ? provider->getKind() : 0;
 }
 
+// Where a map without a position of its own starts when its metadata names
+// none that can be read.
+constexpr float kFallbackLatitude = 55.755775451660156f;
+constexpr float kFallbackLongitude = 37.61772537231445f;
+constexpr float kDegreesToRadians = 0.01745329238474369f;
+
+// Whether the file at the device path can be opened for reading: the pager
+// reports a missing file only as a failed check, so the host asks first.
+bool readable(const std::string& path) {
+    std::FILE* file = std::fopen(platform::to_native_path(path).c_str(), "rb");
+    if (!file) return false;
+    std::fclose(file);
+    return true;
+}
+
+const Json::Value& member(const Json::Value& object, const char* name) {
+    static const Json::Value null;
+    return object.isObject() && object.isMember(name) ? object[name] : null;
+}
+
+std::string textOf(const Json::Value& value) { return value.isString() ? value.asString() : std::string(); }
+
 CMapDataset::Hooks withDefaults(CMapDataset::Hooks hooks) {
     if (!hooks.profile) hooks.profile = &CProfile::instance();
     if (!hooks.mainSettings) hooks.mainSettings = &MainSettings::instance();
@@ -47,6 +79,17 @@ CMapDataset::Hooks withDefaults(CMapDataset::Hooks hooks) {
 CMapDataset& CMapDataset::instance() {
     // A function-local static: two threads that come first build one host.
     static CMapDataset host{Hooks{}};
+    // The program's orderly exit closes the map and ends the host's threads
+    // before the settings are saved.
+    static const bool exitStepAdded = [] {
+        deviceServices().shutdownSteps.push_back([] {
+            CMapDataset& self = instance();
+            self.close();
+            self.shutdown();
+        });
+        return true;
+    }();
+    (void)exitStepAdded;
     return host;
 }
 
@@ -57,6 +100,7 @@ CMapDataset::CListNodePool& CMapDataset::listenerNodePool() {
 
 CMapDataset::CMapDataset(Hooks hooks)
     : m_Hooks(withDefaults(std::move(hooks))),
+      m_pLocationManager(m_Hooks.locationManager ? m_Hooks.locationManager : &CLocationManager::instance()),
       m_MapSettings(*m_Hooks.profile),
       m_Jams(new navcore::Jam_table_ref) {
     m_MapSettings.load();
@@ -84,6 +128,7 @@ CMapDataset::CMapDataset(Hooks hooks)
 
 CMapDataset::~CMapDataset() {
     shutdown();
+    m_pLocationManager->removeListener(this);
     // The environment must not point into a host that is gone.
     navcore::Env_write_lock lock;
     navcore::Env& env = lock.env();
@@ -102,6 +147,134 @@ void CMapDataset::shutdown() {
     if (m_bGpsThreadStarted && !m_GpsThread->stopAndWait(1000))
         platform::log_printf("CMapDataset::shutdown(): GPSThreadProc still running");
 }
+
+bool CMapDataset::openMapDataset(const CString& path) {
+    navcore::exchange_map_opened(0);
+    notifyListeners(0);
+    m_pLocationManager->removeListener(this);
+    bool opened = open(path);
+    notifyListeners(1);
+    return opened;
+}
+
+bool CMapDataset::open(const CString& path) {
+    if (navcore::map_opened() == 1) return true;
+    const std::string file = path.str();
+    if (m_bPropsPending) {
+        // Once per process: the product properties of the program folder.
+        navcore::String props = navcore::String(platform::app_directory_device().c_str()) + "\\default.props";
+        navcore::read_product_props(m_Props, props, m_PropsPath);
+        m_bPropsPending = false;
+    }
+    navcore::Unique_lock openClose(navcore::navcore_global_mutexes().db_open_close);
+    navcore::Mutex_guard datasetGuard(m_DatasetLock);
+    navcore::close_all_maps(*m_gds);
+
+    platform::log_printf("CMapDataset::open( %s )", file.c_str());
+    uint32_t slot = 0;
+    try {
+        if (!readable(file)) throw navcore::E_unable_to_open_file(file);
+        slot = navcore::open_map_database(file);
+    } catch (const navcore::E_unable_to_open_file&) {
+        platform::log_printf("CMapDataset::open( %s ): unable to open file", file.c_str());
+        return false;
+    } catch (const navcore::E_incompatible_store_db_version&) {
+        platform::log_printf("CMapDataset::open( %s ): incompatible db version", file.c_str());
+        return false;
+    }
+    m_DBindex.store(int32_t(slot), std::memory_order_relaxed);
+    platform::log_printf("CMapDataset::open - ne().gds->prepare(m_DBindex) - Ok");
+
+    {
+        navcore::Mutex_guard propsGuard(m_RouteManager->props_lock);
+        m_RouteManager->set_map_db(slot);
+    }
+    if (!m_pFixedPos) {
+        m_pFixedPos = std::make_unique<navcore::MapFixedPos_t>(m_pRouter->get_valid_layers());
+        platform::log_printf("CMapDataset::open - new MapFixedPos_t(ne().router->get_valid_layers()) - Ok");
+    }
+    MapSettings* settings = nullptr;
+    {
+        navcore::Mutex_guard settingsGuard(m_MapSettings.profile().lock());
+        settings = MapSettings::setActive(m_MapSettings, path);
+        platform::log_printf("CMapDataset::open - m_MapSettings.setActive(fname) - Ok");
+        readMetadata(slot, *settings);
+        platform::log_printf("CMapDataset::open -   if (ne().pager->metadata(m_DBindex)) - Ok");
+        m_FixX.store(settings->m_MapX.get());
+        m_MatchedX.store(settings->m_MapX.get());
+        m_FixY.store(settings->m_MapY.get());
+        m_MatchedY.store(settings->m_MapY.get());
+    }
+    m_GpsHeading.store(0);
+    m_MapHeading.store(0);
+    m_MovingHeading.store(0);
+
+    m_pLocationManager->addListener(this);
+    CLocationFix current = m_pLocationManager->currentFix();
+    if (current.horizontalAccuracy > 0) {
+        navcore::Mutex_guard guard(m_FixLock);
+        m_LastFix = current;
+    }
+    if (m_VoiceGuidanceHandOver) m_VoiceGuidanceHandOver();
+    navcore::exchange_map_opened(1);
+    platform::log_printf("CMapDataset::open - Ok");
+    return true;
+}
+
+void CMapDataset::readMetadata(uint32_t slot, MapSettings& settings) {
+    navcore::Shared_ptr<Json::Value> metadata = m_gds->pager().metadata(slot);
+    if (!metadata) return;
+    const Json::Value& props = member(*metadata, "props");
+    // A missing key reads as 0, which keeps the corridor.
+    const Json::Value& corridor = member(props, "dataset:default-mm-corridor");
+    float metres = corridor.isNumeric() ? float(corridor.asDouble()) : 0.0f;
+    if (metres != 0) navcore::MapFixedPos_t::set_corridor(metres);
+    m_MapId = textOf(member(props, "map-id"));
+    m_BaseMapId = textOf(member(props, "base-map-id"));
+    if (settings.m_MapX.get() != MapSettings::kNoPosition && settings.m_MapY.get() != MapSettings::kNoPosition)
+        return;
+    GeoPointF start{kFallbackLatitude, kFallbackLongitude};
+    std::string position = textOf(member(props, "dataset:default-position"));
+    float lat = 0, lon = 0;
+    int scale = 0;
+    if (std::sscanf(position.c_str(), "%f %f 1:%d", &lat, &lon, &scale) == 3) start = {lat, lon};
+    navcore::Map_point point = geoToMap({start.lat * kDegreesToRadians, start.lon * kDegreesToRadians});
+    settings.m_MapX.set(point.x);
+    settings.m_MapY.set(point.y);
+}
+
+void CMapDataset::close() {
+    if (navcore::map_opened() == 0) return;
+    platform::log_printf("CMapDataset::close()");
+    navcore::exchange_map_opened(0);
+    platform::log_printf("CMapDataset::close() stopping route mgr");
+    platform::flush_log();
+    navcore::Env& env = navcore::Env_ref::get();
+    if (env.route_manager) env.route_manager->shutdown();
+    platform::log_printf("CMapDataset::close() stopping route nav");
+    platform::flush_log();
+    if (env.route_nav) env.route_nav->stop_dispatch_thread();
+    notifyListeners(0);
+    platform::log_printf("CMapDataset::close() stopping GPS");
+    platform::flush_log();
+    m_pLocationManager->removeListener(this);
+    platform::log_printf("CMapDataset::close() waiting for map destroy");
+    platform::flush_log();
+    navcore::Unique_lock openClose(navcore::navcore_global_mutexes().db_open_close);
+    navcore::Mutex_guard datasetGuard(m_DatasetLock);
+    platform::log_printf("CMapDataset::close() before closing all maps");
+    platform::flush_log();
+    navcore::close_all_maps(*m_gds);
+    m_pFixedPos.reset();
+}
+
+navcore::obj_id CMapDataset::findIdByName(std::string_view name) const {
+    if (navcore::map_opened() == 0) return 0;
+    navcore::Shared_ptr<navcore::Global_dataset> dataset = navcore::Env_ref::get().dataset;
+    return dataset ? dataset->find_id_by_name(name) : 0;
+}
+
+void CMapDataset::setVoiceGuidanceHandOver(std::function<void()> hook) { m_VoiceGuidanceHandOver = std::move(hook); }
 
 void CMapDataset::addListener(IMapDatasetListener* listener) {
     if (!listener) return;
@@ -235,6 +408,10 @@ void CMapDataset::storeInSettings(bool moving) {
     settings->m_MapY.set(m_MatchedY.load());
     settings->m_Heading.set(double(moving ? m_MapHeading.load() : m_MovingHeading.load()));
 }
+
+bool open_map_dataset(const CString& path) { return CMapDataset::instance().openMapDataset(path); }
+
+void close_map_dataset() { CMapDataset::instance().close(); }
 
 int32_t current_db_index() { return CMapDataset::instance().currentDbIndex(); }
 

@@ -11,6 +11,14 @@
 // under a small lock of its own, so no reader sees half of one fix and half
 // of another.
 //
+// Opening binds one map database to the engine (closing every other one
+// first): the pager and the dataset take it, the route manager and the map
+// matcher use it, its per-map settings record becomes the active one and
+// its metadata gives the map ids, the matcher's corridor and the starting
+// position of a map seen for the first time. Closing stops the route work
+// and guidance and closes the databases; the program does it when it shuts
+// down. Both take "db_open_close", then the dataset lock.
+//
 // The GPS and route-manager threads run for the whole process: shutdown()
 // ends them before the program's final wait for its threads; the destructor
 // does the same when shutdown() did not run.
@@ -18,11 +26,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
+#include "navcore/engine_string.h"
 #include "navcore/geo_math.h"
 #include "navcore/mutex.h"
 #include "navcore/render/product_props.h"
 #include "navcore/shared_ptr.h"
+#include "navcore/store2/obj_id.h"
 #include "zozodi/base/CRefPtr.h"
 #include "zozodi/framework/CNodePool.h"
 #include "zozodi/host/CGPSThreadProc.h"
@@ -40,6 +51,7 @@ class Router;
 
 namespace zozodi {
 
+class CLocationManager;
 class CProfile;
 class MainSettings;
 
@@ -64,6 +76,9 @@ public:
         std::function<void(int64_t)> setUnixTimeMs;
         // Whether construction starts "GPSThreadProc".
         bool startGpsThread = true;
+        // The location manager the host listens to while a map is open (the
+        // program's when null).
+        CLocationManager* locationManager = nullptr;
     };
 
     static CMapDataset& instance();
@@ -76,6 +91,27 @@ public:
     // Ends the route manager and "GPSThreadProc" and waits for the GPS
     // thread; later calls do nothing.
     void shutdown();
+
+    // The entry of every caller: tells the listeners 0, leaves the location
+    // manager, opens, then tells the listeners 1 (not when open throws).
+    bool openMapDataset(const CString& path);
+    // Opens the map at `path` (a device path) as described above. False
+    // for a file that cannot be opened for reading or a store of another
+    // version; a damaged map throws. With a map open, true at once.
+    bool open(const CString& path);
+    // Closes the map; does nothing while none is open. The route manager
+    // stays stopped for the rest of the process.
+    void close();
+    // The dataset's id of a name while a map is open, else 0.
+    navcore::obj_id findIdByName(std::string_view name) const;
+
+    // Called after every successful opening, on the opening thread: the
+    // routing controller takes the voice guidance as its message sink.
+    void setVoiceGuidanceHandOver(std::function<void()> hook);
+
+    const std::string& mapId() const { return m_MapId; }
+    const std::string& baseMapId() const { return m_BaseMapId; }
+    const navcore::String& propsPath() const { return m_PropsPath; }
 
     // ILocationListener: the fix intake (on the provider's thread).
     void onLocation(const CLocationFix& fix) override;
@@ -133,11 +169,17 @@ private:
     static CListNodePool& listenerNodePool();
 
     void syncClock(const CLocationFix& fix);
+    void readMetadata(uint32_t slot, MapSettings& settings);
     void setFixPosition(int32_t x, int32_t y);
     void storeInSettings(bool moving);
 
     Hooks m_Hooks;
+    CLocationManager* m_pLocationManager = nullptr;
     bool m_bPropsPending = true;
+    navcore::String m_PropsPath;
+    std::string m_MapId;
+    std::string m_BaseMapId;
+    std::function<void()> m_VoiceGuidanceHandOver;
     MapSettingsList m_MapSettings;
     navcore::Shared_ptr<navcore::Global_dataset> m_gds;
     std::atomic<int32_t> m_DBindex{0};
@@ -164,6 +206,10 @@ private:
     bool m_bGpsThreadStarted = false;
     std::atomic<bool> m_bShutDown{false};
 };
+
+// The entries on the program's host.
+bool open_map_dataset(const CString& path);
+void close_map_dataset();
 
 // The host's accessors; each makes sure the host exists first.
 int32_t current_db_index();

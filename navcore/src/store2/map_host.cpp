@@ -17,6 +17,7 @@ namespace {
 
 // Both coordinates in one word, so that readers never see half a move.
 std::atomic<uint64_t> current_position{0};
+std::atomic<int32_t> map_opened_flag{0};
 
 Global_dataset& installed() {
     Shared_ptr<Global_dataset> dataset = install_map_dataset();
@@ -60,14 +61,31 @@ uint32_t open_map_database(const std::string& path) {
     return slot;
 }
 
-void close_map_database(uint32_t db_slot) {
-    Global_dataset& dataset = installed();
-    Unique_lock lock(navcore_global_mutexes().db_open_close);
+namespace {
+
+void unregister_and_close(Global_dataset& dataset, uint32_t db_slot) {
     dataset.unregister_db(db_slot);
     // Decoded blocks of the database go before its file does.
     if (Shared_ptr<Map_block_cache> blocks = Env_ref::get().map_block_cache) blocks->drop_db(db_slot);
     dataset.pager().close(db_slot);
 }
+
+}  // namespace
+
+void close_map_database(uint32_t db_slot) {
+    Global_dataset& dataset = installed();
+    Unique_lock lock(navcore_global_mutexes().db_open_close);
+    unregister_and_close(dataset, db_slot);
+}
+
+void close_all_maps(Global_dataset& dataset) {
+    Unique_lock lock(navcore_global_mutexes().db_open_close);
+    for (uint32_t slot : dataset.pager().opened_dbs()) unregister_and_close(dataset, slot);
+}
+
+int32_t map_opened() { return map_opened_flag.load(std::memory_order_acquire); }
+
+int32_t exchange_map_opened(int32_t value) { return map_opened_flag.exchange(value, std::memory_order_acq_rel); }
 
 Map_point current_map_position() {
     uint64_t word = current_position.load(std::memory_order_acquire);

@@ -4,7 +4,9 @@
 // ends it, so that the process's final wait for its threads never waits for
 // it.
 #include <atomic>
+#include <cstdint>
 
+#include "navcore/mutex.h"
 #include "platform/handle.h"
 
 namespace navcore {
@@ -23,6 +25,14 @@ public:
     void shutdown();
     bool stopped() const { return stopped_.load(std::memory_order_acquire); }
 
+    // Guards the routing properties and the map database that routes are
+    // made on.
+    CMutex props_lock;
+    // The pager slot of the routing map; 0 while none is open. Written
+    // under props_lock.
+    uint32_t map_db() const { return map_db_.load(std::memory_order_acquire); }
+    void set_map_db(uint32_t db_slot) { map_db_.store(db_slot, std::memory_order_release); }
+
 private:
     static int run(void* self);
 
@@ -30,6 +40,7 @@ private:
     platform::Handle thread_ = nullptr;
     std::atomic<bool> stop_{false};
     std::atomic<bool> stopped_{false};
+    std::atomic<uint32_t> map_db_{0};
 };
 
 }  // namespace navcore

@@ -26,6 +26,17 @@ uint32_t open_map_database(const std::string& path);
 // block cache, then closes it.
 void close_map_database(uint32_t db_slot);
 
+// Unregisters and closes every database the dataset's pager has open, in
+// the order of the pager's set of slots (taken as a copy first).
+void close_all_maps(Global_dataset& dataset);
+
+// 1 while a map database is open and bound to the engine host, else 0.
+// Written only by the host, with an exchange; read without a lock from any
+// thread.
+int32_t map_opened();
+// Sets the flag and returns its previous value.
+int32_t exchange_map_opened(int32_t value);
+
 // The host's current map-matched position in map units; (0, 0) before the
 // first position. Safe from any thread.
 Map_point current_map_position();

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "navcore/exception_reporter.h"
 #include "navcore/lisp_runtime.h"
 #include "navcore/navcore_init.h"
 #include "platform/log.h"
@@ -71,6 +72,9 @@ int main(int argc, char** argv) {
 
     // After --appdir: the crash folder is fixed when the handlers go in.
     zozodi::install_crash_handlers();
+    // Guarded engine code (route searches) reports what it survives quietly.
+    navcore::set_exception_reporter(
+        [](const std::string& reason) { zozodi::report_error(zozodi::CString(reason.c_str()), true); });
     zozodi::restore_power_defaults_on_fatal();
     zozodi::install_sdl_fatal_message_box();
     // The developer options come first: they decide what the log shows.

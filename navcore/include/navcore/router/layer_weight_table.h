@@ -12,6 +12,7 @@ namespace navcore {
 struct Layer_entry {
     uint32_t weight = 256;
     uint32_t distance_limit = 0;
+    friend bool operator==(const Layer_entry&, const Layer_entry&) = default;
 };
 
 class Layer_weight_table {
@@ -27,6 +28,7 @@ public:
     // The entry of a layer; the default entry for an index beyond the table
     // (a map's edges name layers the table may not know).
     const Layer_entry& entry(uint32_t layer_id) const;
+    const std::vector<Layer_entry>& entries() const { return entries_; }
 
 private:
     std::vector<Layer_entry> entries_;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "navcore/router/key_point.h"
+#include "navcore/router/path_edge.h"
 #include "navcore/router/route_segment.h"
 #include "navcore/store2/obj_id.h"
 
@@ -18,5 +19,13 @@ struct Route {
     // Stamped road id -> segment index; a road driven twice has two entries.
     std::unordered_multimap<obj_id, uint32_t, Obj_id_hash> segments_by_road;
 };
+
+// Appends the segment of one path record over `piece` (its road piece):
+// it starts where the route's pieces so far end, and the road index gains
+// an entry for it.
+void add_route_segment(Route& route, const Shared_ptr<Edge_geometry>& piece, const Path_edge& record);
+
+// True when the route drives the road path `road_id` in `direction`.
+bool route_has_edge(const Route& route, obj_id road_id, uint8_t direction);
 
 }  // namespace navcore

@@ -1,0 +1,86 @@
+#pragma once
+// The pieces of one graph search: the vertices of a found path, the end
+// test a search stops at, and the per-router cache of searched legs.
+#include <cstdint>
+#include <vector>
+
+#include "navcore/router/layer_weight_table.h"
+#include "navcore/router/route_point.h"
+#include "navcore/store2/map_rect.h"
+
+namespace navcore {
+
+class Road_graph;
+
+// No vertex: a start vertex's predecessor, an end test's result before it
+// matched. No vertex index can take it (indices are below the count).
+constexpr uint32_t no_vertex = 0xFFFFFFFFu;
+
+struct Path_vertex {
+    uint32_t vertex = 0;
+    uint32_t wsum = 0;  // search cost from the start of its leg
+    // The key point the leg reaches, on the last vertex of each leg; else -1.
+    int32_t hint_index = -1;
+    friend bool operator==(const Path_vertex&, const Path_vertex&) = default;
+};
+
+using Vertex_path = std::vector<Path_vertex>;
+
+// Where a leg may end.
+class Endfun {
+public:
+    virtual ~Endfun() = default;
+    // The vertex the leg ended at (after test returned true).
+    virtual uint32_t result() const = 0;
+    // The box of the target vertices, for the estimate of the remaining cost.
+    virtual Map_rect bounds() = 0;
+    virtual void targets(std::vector<uint32_t>& out) = 0;
+    // True when the search may stop at `vertex`, reached with cost `g`.
+    virtual bool test(uint32_t vertex, uint32_t g) = 0;
+};
+
+// Ends at any vertex of a list.
+class Vertex_set_endfun : public Endfun {
+public:
+    Vertex_set_endfun(std::vector<uint32_t> targets, Road_graph& graph);
+    uint32_t result() const override { return result_; }
+    Map_rect bounds() override;
+    void targets(std::vector<uint32_t>& out) override { out = targets_; }
+    bool test(uint32_t vertex, uint32_t g) override;
+
+private:
+    std::vector<uint32_t> targets_;
+    Road_graph& graph_;
+    uint32_t result_ = no_vertex;
+};
+
+// What a search's costs depend on besides its endpoints: a cached leg is
+// reused only when all of it is equal.
+struct Search_settings {
+    uint32_t distance_weight = 0;
+    uint32_t time_weight = 0;
+    uint32_t uturn_mult = 0, uturn_time = 0, uturn_dist = 0;
+    uint8_t allow_prohibited_uturns = 0;
+    uint32_t ipm_layer_id = 0;
+    std::vector<Layer_entry> layers;
+    bool has_jam_table = false;
+    uint32_t jam_table_created = 0;
+    friend bool operator==(const Search_settings&, const Search_settings&) = default;
+};
+
+struct Cached_segment {
+    int32_t leg_index = 0;
+    Route_point start, end;
+    Search_settings settings;
+    Vertex_path path;
+};
+
+// The expansions between two progress reports, as a mask: 2^k - 1 for the
+// smallest 2^k not below trunc(vertex_count x step), at least 1023; all
+// ones (no reports) when that count is 0.
+uint32_t search_progress_mask(uint32_t vertex_count, double step);
+
+// Route points match when their road, both edges and direction are equal.
+bool same_route_point(const Route_point& a, const Route_point& b);
+
+}  // namespace navcore

@@ -16,6 +16,7 @@
 #include "navcore/router/map_fixed_pos.h"
 #include "navcore/router/route_manager.h"
 #include "navcore/router/router.h"
+#include "navcore/router/traffic_reroute.h"
 #include "navcore/store2/global_dataset.h"
 #include "navcore/store2/jam_table.h"
 #include "navcore/store2/map_host.h"
@@ -112,6 +113,10 @@ CMapDataset::CMapDataset(Hooks hooks)
         navcore::Env& env = lock.env();
         env.product_props = &m_Props;
         env.jam_table_ref = m_Jams;
+        // The route manager takes no queued requests yet: until it does, no
+        // re-route is queued for new traffic.
+        m_pTrafficReroute = std::make_unique<navcore::Traffic_reroute>([]() -> navcore::Reroute_queue* { return nullptr; });
+        m_Jams->set_publish_listener(m_pTrafficReroute.get());
         m_pRouter = navcore::Shared_ptr<navcore::Router>(new navcore::Router(0));
         env.router = m_pRouter;
         m_RouteManager = navcore::Shared_ptr<navcore::Route_manager>(new navcore::Route_manager);
@@ -129,6 +134,8 @@ CMapDataset::CMapDataset(Hooks hooks)
 CMapDataset::~CMapDataset() {
     shutdown();
     m_pLocationManager->removeListener(this);
+    // The holder may outlive the host in the environment.
+    m_Jams->set_publish_listener(nullptr);
     // The environment must not point into a host that is gone.
     navcore::Env_write_lock lock;
     navcore::Env& env = lock.env();

@@ -44,6 +44,7 @@
 namespace navcore {
 class Global_dataset;
 class Jam_table_ref;
+class Traffic_reroute;
 class MapFixedPos_t;
 class Route_manager;
 class Router;
@@ -187,6 +188,8 @@ private:
     navcore::CMutex m_DatasetLock;
     navcore::CMutex m_ListenerLock;
     navcore::Shared_ptr<navcore::Jam_table_ref> m_Jams;
+    // The jam holder's publish listener: new traffic re-routes the current route.
+    std::unique_ptr<navcore::Traffic_reroute> m_pTrafficReroute;
     navcore::Shared_ptr<navcore::Router> m_pRouter;
     navcore::Shared_ptr<navcore::Route_manager> m_RouteManager;
     std::unique_ptr<navcore::MapFixedPos_t> m_pFixedPos;

@@ -1,17 +1,44 @@
 #pragma once
-// The collector of one frame's labels. For now it only knows the frame it
-// was made for: the viewport rectangle in 26.6 units and the screen angle.
+// The collector of one frame's labels. The label export adds a legend for
+// every named object while the layers are drawn; point legends get their
+// candidate centre lines around the anchor here, by the layer's place
+// strategy. The legend placement lays the texts out at the end of the frame.
 #include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "navcore/legendmgr/legend.h"
 
 namespace navcore {
 
-class Legend_analyzer {
-public:
-    Legend_analyzer(const int32_t viewport_rect_26_6[4], float screen_angle) : screen_angle(screen_angle) {
-        for (int i = 0; i < 4; ++i) rect[i] = viewport_rect_26_6[i];
-    }
-    int32_t rect[4] = {};
+// The frame in legend space (26.6) and the screen angle.
+struct Legend_viewport {
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     float screen_angle = 0.0f;
 };
+
+class Legend_analyzer {
+public:
+    Legend_analyzer(const int32_t viewport_rect_26_6[4], float screen_angle);
+    virtual ~Legend_analyzer() = default;
+
+    // Build a legend and append it; a legend whose construction throws
+    // leaves the list as it was.
+    void add_point_legend(const Legend_spec& spec);
+    void add_line_legend(const Legend_spec& spec);
+
+    std::vector<std::unique_ptr<Legend>> legends;  // in the order they were added
+    Legend_viewport viewport;
+    std::vector<Glyph_record> glyph_records;
+    int32_t analyze_strategy = 1;  // city
+};
+
+// A point moved by (dx, dy) turned by the screen angle; only multiples of
+// a quarter turn are supported (otherwise the assertion "false" fails).
+Label_point rotate_offset(Label_point a, int32_t dx, int32_t dy, float angle);
+// Keeps a point legend's centre line inside the frame: a start more than
+// half a height left of it moves in, an end beyond the right edge moves in,
+// and the line is kept half a height from the top and bottom edges.
+void clamp_centre_line(const Legend& legend, const Legend_viewport& viewport, Label_point& p0, Label_point& p1);
 
 }  // namespace navcore

@@ -15,7 +15,7 @@ void Path_storages::select_final(bool perspective) {
 void Path_storages::remove_all() {
     for (Tagged_path_storage* s :
          {&polygon_paths, &polyline_paths, &point_paths, &clipped_polygons, &clipped_polylines, &chain_points, &frame_paths,
-          &stroked_polylines, &persp_polygons, &persp_polylines, &persp_points, &persp_stroked})
+          &stroked_polylines, &persp_polygons, &persp_polylines, &persp_points, &persp_stroked, &frame_outlines})
         s->remove_all();
 }
 

@@ -91,7 +91,7 @@ void rebuild_legend_analyzer(Text_context& context) {
     context.timer = Perf_timer();
 }
 
-void render_map_paths(Render_manager&, Render_state&) {
+void render_map_paths(Render_manager& rm, Render_state& state) {
     if (!Env_ref::get().map_block_cache) {
         Env_write_lock lock;
         Env& env = lock.env();
@@ -101,7 +101,7 @@ void render_map_paths(Render_manager&, Render_state&) {
             env.map_block_cache = Shared_ptr<Map_block_cache>(new Map_block_cache(*env.pager, translator));
         }
     }
-    // The path query and the sorted reading feed the sinks here.
+    read_map_paths(rm, state);
 }
 
 void jam_style_setup(Render_manager& rm, Render_state& state) {

@@ -286,6 +286,7 @@ Shared_ptr<Map_block> decode_map_block(Store2_pager& pager, Page_id page, const 
     Map_rect r = view.rect();
     block->box = {std::min(r.min_x, r.max_x), std::min(r.min_y, r.max_y), std::max(r.min_x, r.max_x),
                   std::max(r.min_y, r.max_y)};
+    block->network_id_base = view.network_id_base();
     Block_decoder decoder(*block, slot, translator);
     for (uint32_t i = 0; i < view.list_count(); ++i) {
         uint32_t start, finish;

@@ -25,6 +25,7 @@ struct Path_storages {
     Tagged_path_storage persp_polylines;
     Tagged_path_storage persp_points;
     Tagged_path_storage persp_stroked;
+    Tagged_path_storage frame_outlines;  // scratch of the frame stage
 
     // What the sinks are handed: the perspective storages in perspective
     // view, the flat ones otherwise. Set at the start of every render.
@@ -34,7 +35,7 @@ struct Path_storages {
     Tagged_path_storage* final_stroked = &stroked_polylines;
 
     void select_final(bool perspective);
-    // Empties all twelve; their blocks stay for the next run.
+    // Empties them all; their blocks stay for the next run.
     void remove_all();
 };
 

@@ -250,6 +250,8 @@ private:
 
 // Stages of the pass.
 void render_map_paths(Render_manager& rm, Render_state& state);
+// The render path query and its sorted reading into the map's sinks.
+void read_map_paths(Render_manager& rm, Render_state& state);
 void release_render_styles(Render_manager& rm);
 void rebuild_legend_analyzer(Text_context& context);
 void release_render_memory(Render_manager& rm);

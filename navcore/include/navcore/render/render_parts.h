@@ -25,6 +25,7 @@
 #include "navcore/heap_allocator.h"
 #include "navcore/perf_timer.h"
 #include "navcore/render/layer_style_state.h"
+#include "navcore/render/path_reading_state.h"
 #include "navcore/render/path_sources.h"
 #include "navcore/render/path_stages.h"
 #include "navcore/render/prop_value.h"
@@ -181,6 +182,7 @@ struct Render_state {
     // The current layer style's set-up, the path storages and the stages'
     // converters over them.
     Layer_style_state style;
+    Path_reading_state reading;
     Path_storages paths;
     Tag_splitter tag_splitter{paths.polyline_paths};
     Clip_polygon_adaptor<Tagged_path_storage> clip_polygon_source{paths.polygon_paths};

@@ -144,6 +144,9 @@ public:
     uint32_t last_use = 0;
     Shared_ptr<Map_block_memory_region> region;
     Map_rect box;
+    // Network ids of the block's road segments are relative to this (the
+    // page's edge id base).
+    uint64_t network_id_base = 0;
     const Block_path_base* paths = nullptr;  // page order
 };
 

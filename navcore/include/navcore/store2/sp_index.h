@@ -11,6 +11,7 @@
 
 #include "navcore/geo_math.h"
 #include "navcore/named_mutex.h"
+#include "navcore/store2/map_rect.h"
 #include "navcore/store2/obj_id.h"
 #include "navcore/store2/page_id.h"
 #include "navcore/store2/page_id_set.h"
@@ -58,6 +59,11 @@ public:
     std::vector<uint8_t>& payload() { return payload_; }
     std::vector<uint32_t>& item_offsets() { return item_offsets_; }
     std::vector<Sp_sort_entry>& sort_entries() { return sort_entries_; }
+    // The map render's query: the R-tree rectangle of each delivered page
+    // record, parallel to item_offsets().
+    std::vector<Map_rect>& record_rects() { return record_rects_; }
+    // Cleared by every render query.
+    uint32_t cache_state[2] = {0, 0};
 
     // Pages handed out by the running query. Emptied by each query that
     // uses it, it keeps its table, so that a frame does not allocate here
@@ -93,6 +99,7 @@ private:
     std::vector<uint8_t> payload_;
     std::vector<uint32_t> item_offsets_;
     std::vector<Sp_sort_entry> sort_entries_;
+    std::vector<Map_rect> record_rects_;
     Global_dataset* owner_;
     Page_id_set seen_pages_;
     Named_mutex mutex_{"Sp_index::mutex"};

@@ -17,6 +17,7 @@
 #include "platform/memory_status.h"
 #include "store/map_fixture.h"
 #include "support/log_capture.h"
+#include "render/text_canvas.h"
 #include "support/temp_dir.h"
 
 namespace navcore {
@@ -89,6 +90,7 @@ struct Stats_scene {
     const Perf_timer& record(int n) const { return rm->render_state.stats.timers[n - 1]; }
 
     Test_clock clock;
+    texttest::Program_folder fonts;  // the overlay's text
     navtest::TempDir dir;
     std::vector<uint32_t> slots;
     std::vector<uint16_t> pixels;

@@ -11,6 +11,7 @@
 #include "navcore/env.h"
 #include "navcore/errors.h"
 #include "navcore/named_mutex.h"
+#include "navcore/nav_fix_position_source.h"
 #include "navcore/render/props_reader.h"
 #include "navcore/route_nav.h"
 #include "navcore/router/map_fixed_pos.h"
@@ -117,8 +118,9 @@ CMapDataset::CMapDataset(Hooks hooks)
         // re-route is queued for new traffic.
         m_pTrafficReroute = std::make_unique<navcore::Traffic_reroute>([]() -> navcore::Reroute_queue* { return nullptr; });
         m_Jams->set_publish_listener(m_pTrafficReroute.get());
-        m_pRouter = navcore::Shared_ptr<navcore::Router>(new navcore::Router(0));
-        env.router = m_pRouter;
+        m_pRouter = navcore::Router::create(0, env);
+        m_pRouter->set_position_source(
+            navcore::Shared_ptr<navcore::Router_position_source>(new navcore::Nav_fix_position_source));
         m_RouteManager = navcore::Shared_ptr<navcore::Route_manager>(new navcore::Route_manager);
         env.route_manager = m_RouteManager;
         platform::log_printf("CMapDataset: loading ECL");

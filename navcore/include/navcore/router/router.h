@@ -1,18 +1,41 @@
 #pragma once
-// The routing front that the engine host makes at start-up and publishes in
-// the environment. For now it answers which layers routing and map matching
-// use: the road layers of the open dataset.
+// Router: the engine's routing front, one per engine, published in the
+// environment where the route manager, the strategies and the engine host
+// find it. It routes on one map database (routing_db_), keeps the graph
+// search object built for it (crouter_, made on demand), links route
+// points to the road graph (create_route_hint) with a cache of the links
+// made, and answers which layers carry roads.
+//
+// Shared between threads: the route manager's calls run under the
+// "router" named mutex (re-entrant); the database slots are atomics that
+// other threads read without it.
+#include <atomic>
+#include <cstdint>
 #include <vector>
 
+#include "navcore/router/hint_cache.h"
+#include "navcore/router/key_point.h"
+#include "navcore/shared_ptr.h"
 #include "navcore/store2/obj_id.h"
 
 namespace navcore {
 
+class CRouter;
+class Router_position_source;
+struct Env;
+
 class Router {
 public:
-    explicit Router(int options);
+    explicit Router(int options = 0);
+    ~Router();
     Router(const Router&) = delete;
     Router& operator=(const Router&) = delete;
+
+    // A router published as the environment's router: in the given
+    // environment copy, which the caller publishes inside its
+    // Env_write_lock, or taking a writer's lock of its own.
+    static Shared_ptr<Router> create(int options, Env& env);
+    static Shared_ptr<Router> create(int options = 0);
 
     int options() const { return options_; }
 
@@ -20,8 +43,46 @@ public:
     // thread's dataset, in ascending order; empty without a dataset.
     std::vector<obj_id> get_valid_layers() const;
 
+    // Under the "router" mutex: routes on `db_slot` from now on and forgets
+    // the links made on the previous database.
+    void set_routing_db(uint32_t db_slot);
+    uint32_t routing_db() const { return routing_db_.load(); }
+    uint32_t crouter_db() const { return crouter_db_.load(); }
+
+    // Makes the routing database the calling thread's current one, builds
+    // the graph search object for it when routing is enabled in the
+    // environment (else the previous one, possibly none, stays), and
+    // empties the hint cache.
+    void ensure_crouter();
+    Shared_ptr<CRouter> crouter() const { return crouter_; }
+
+    // Links a route point to the road graph: the cached link for the same
+    // arguments, else the best road piece near (x, y) (within `radius_m`,
+    // 0 meaning 100 m, then the nearest roads). A start point without a
+    // heading takes the current position's when that lies within 100 m.
+    // Fails "entry.valid" when no road is in reach and "false" for a kind
+    // other than 1, 2 or 3.
+    Key_point create_route_hint(int32_t x, int32_t y, float heading, uint32_t hint_param1, uint32_t flags,
+                                int32_t kind, int32_t hint_param2, uint8_t hint_param3, int32_t hint_param4,
+                                double radius_m);
+
+    bool allow_ipm_finish() const { return allow_ipm_finish_; }
+    void set_allow_ipm_finish(bool allow) { allow_ipm_finish_ = allow; }
+
+    size_t hint_cache_size() const { return hint_cache_.size(); }
+    void clear_hint_cache();
+
+    // Where the current position is read; none: no heading is adopted.
+    void set_position_source(Shared_ptr<Router_position_source> source);
+
 private:
     int options_;
+    std::atomic<uint32_t> routing_db_{0};
+    std::atomic<uint32_t> crouter_db_{0};
+    bool allow_ipm_finish_ = false;
+    Shared_ptr<CRouter> crouter_;
+    Hint_cache hint_cache_;
+    Shared_ptr<Router_position_source> position_source_;
 };
 
 }  // namespace navcore

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "navcore/store2/gist/gist_cursor.h"
+#include "navcore/store2/gist/point_key.h"
 
 namespace navcore {
 
@@ -64,34 +65,27 @@ inline double load_double(const std::uint8_t* key, int i) {
 }
 
 bool test(Predicate p, const std::uint8_t* key, std::uint32_t klen, const Key_buffer& q, bool query_is_point) {
+    // Stored points: the point extension's own predicates.
+    if (p == point_equal) return point_leaf_equal(key, klen, q);
+    if (p == point_in_rect) return point_leaf_in_rect(key, klen, q);
+    if (p == point_rect_equal && !query_is_point) return point_leaf_equals_rect(key, klen, q);
+    // A stored rectangle, whose dimensions the query must cover.
     const double* v = q.values.data();
-    // The stored key's dimensions, which the query must cover.
-    const bool stored_is_point = p == point_equal || p == point_in_rect ||
-                                 (p == point_rect_equal && !query_is_point);
-    const int dims = int(klen / (stored_is_point ? 8 : 16));
+    const int dims = int(klen / 16);
     const int query_values = query_is_point ? q.dims : 2 * q.dims;
     if (q.dims < dims || int(q.values.size()) < query_values) return false;
     switch (p) {
         case always:
-            return true;
-        case point_equal:
-            if (dims != q.dims) return false;
-            for (int i = 0; i < dims; ++i)
-                if (load_double(key, i) != v[i]) return false;
             return true;
         case rect_equal:
             if (dims != q.dims) return false;
             for (int i = 0; i < 2 * dims; ++i)
                 if (load_double(key, i) != v[i]) return false;
             return true;
-        case point_rect_equal:
+        case point_rect_equal:  // the query point
             if (dims != q.dims) return false;
-            for (int i = 0; i < dims; ++i) {
-                double point = stored_is_point ? load_double(key, i) : v[i];
-                double low = stored_is_point ? v[2 * i] : load_double(key, 2 * i);
-                double high = stored_is_point ? v[2 * i + 1] : load_double(key, 2 * i + 1);
-                if (low != point || high != point) return false;
-            }
+            for (int i = 0; i < dims; ++i)
+                if (load_double(key, 2 * i) != v[i] || load_double(key, 2 * i + 1) != v[i]) return false;
             return true;
         case rect_overlap:
             for (int i = 0; i < dims; ++i)
@@ -101,10 +95,6 @@ bool test(Predicate p, const std::uint8_t* key, std::uint32_t klen, const Key_bu
             for (int i = 0; i < dims; ++i)
                 if (!(load_double(key, 2 * i) <= v[i] && v[i] <= load_double(key, 2 * i + 1))) return false;
             return true;
-        case point_in_rect:
-            for (int i = 0; i < dims; ++i)
-                if (!(v[2 * i] <= load_double(key, i) && load_double(key, i) <= v[2 * i + 1])) return false;
-            return true;
         case rect_contains_rect:
             for (int i = 0; i < dims; ++i)
                 if (!(load_double(key, 2 * i) <= v[2 * i] && v[2 * i + 1] <= load_double(key, 2 * i + 1))) return false;
@@ -113,6 +103,9 @@ bool test(Predicate p, const std::uint8_t* key, std::uint32_t klen, const Key_bu
             for (int i = 0; i < dims; ++i)
                 if (!(v[2 * i] <= load_double(key, 2 * i) && load_double(key, 2 * i + 1) <= v[2 * i + 1])) return false;
             return true;
+        case point_equal:
+        case point_in_rect:
+            break;  // handled above
     }
     return false;
 }
@@ -149,13 +142,7 @@ const Gist_cursor_kind& Rt_ext::cursor_kind_for(const Gist_query& query) const {
 }
 
 double rt_point_distance(const std::uint8_t* key, std::uint32_t klen, const Key_buffer& query) {
-    int dims = std::min(int(klen / 8), int(query.values.size()));
-    double sum = 0;
-    for (int i = 0; i < dims; ++i) {
-        double d = load_double(key, i) - query.values[i];
-        sum += d * d;
-    }
-    return std::sqrt(sum);
+    return point_leaf_distance(key, klen, query);
 }
 
 double rt_rect_distance(const std::uint8_t* key, std::uint32_t klen, const Key_buffer& query) {

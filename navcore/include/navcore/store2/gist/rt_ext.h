@@ -93,7 +93,8 @@ extern const Rt_ext rt_rect_ext;
 // Distances of the best-first search, from a stored key to a point query:
 // Euclidean between points; from a point to a rectangle, the length of the
 // amounts by which the point lies outside each dimension's bounds (0
-// inside). Both run over the stored key's dimensions.
+// inside). A point query shorter than a stored point is infinitely far
+// from it; the rectangle distance runs over the common dimensions.
 double rt_point_distance(const std::uint8_t* key, std::uint32_t klen, const Key_buffer& query);
 double rt_rect_distance(const std::uint8_t* key, std::uint32_t klen, const Key_buffer& query);
 

@@ -160,6 +160,25 @@ void route_to_sinks(Render_state& s, bool with_points) {
             point->add_points(*p.final_points, s.reading.path_id, s.reading.marker_name);
 }
 
+void route_to_direction_sinks(Render_state& s) {
+    Sink_coll* coll = s.current_sink_coll;
+    if (!coll) return;
+    Path_storages& p = s.paths;
+    if (Render_sink_interface* area = coll->sinks[Sink_coll::area].get(); area && p.final_polygons->total_vertices() != 0)
+        area->add_polygons(*p.final_polygons);
+    // Lines go to the texture of both directions when the object runs
+    // both ways, else to the one-way texture; without it they are dropped.
+    Render_sink_interface* both = coll->sinks[Sink_coll::direction_a].get();
+    Render_sink_interface* one_way = coll->sinks[Sink_coll::direction_b].get();
+    Render_sink_interface* lines =
+        both && s.reading.object_directions[0] && s.reading.object_directions[1] ? both : one_way;
+    if (lines && p.final_polylines->total_vertices() != 0) lines->add_polylines(*p.final_polylines);
+    if (Render_sink_interface* frame = coll->sinks[Sink_coll::frame].get(); frame && s.style.has_frame) {
+        append_frames(s);
+        if (p.frame_paths.total_vertices() != 0) frame->add_polylines(p.frame_paths);
+    }
+}
+
 void flush_map_points(Ng_render_path_sink& sink) {
     Render_state& s = *sink.state;
     choose_line_name(sink);

@@ -1,6 +1,7 @@
 #include "navcore/store2/path_record_reader.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "navcore/store2/bocu1.h"
 #include "navcore/store2/obj_page_source.h"
@@ -106,6 +107,7 @@ bool Path_record_reader::read_entry(Packed_reader& reader, Path_record_consumer&
         // lie whole; a reference to a reference is damage.
         uint32_t at = e >> 1;
         if (!references_allowed || at >= source_.current_area_size()) return false;
+        if (consumer.shared_entry_cached({ref.id, true, source_.current_page_id(), at})) return true;
         Packed_reader shared(source_.current_area() + at, source_.current_area_size() - at,
                              source_.current_page_id());
         return read_entry(shared, consumer, {ref.id, true, source_.current_page_id(), at}, false);
@@ -115,7 +117,7 @@ bool Path_record_reader::read_entry(Packed_reader& reader, Path_record_consumer&
     uint32_t size = e >> 4;
     if (size == 0) return true;
     if (kind < path_entry_bbox || kind > path_entry_value_pair) return reader.skip(size);
-    auto action = consumer.entry_action(kind);
+    auto action = consumer.entry_action_at(ref, kind);
     if (action == Path_record_consumer::Entry_action::skip) return reader.skip(size);
     NAVCORE_ASSERT(action == Path_record_consumer::Entry_action::parse ||
                    action == Path_record_consumer::Entry_action::copy_raw);
@@ -197,14 +199,27 @@ bool Path_record_reader::read_parts(Path_record_consumer& consumer, Page_id page
         consumer.begin_part(make_record_obj_id(o_path_segment, page, offset, j), g & 3, count,
                             reservable(count, 2, record_end));
         int32_t sum_x = 0, sum_y = 0;
+        int64_t wide_x = 0, wide_y = 0;
+        const bool strict = consumer.strict_points();
         for (uint32_t i = 0; i < count; ++i) {
             int32_t dx, dy;
             if (!reader_.read_svarint(dx) || !reader_.read_svarint(dy)) return false;
+            if (strict) {
+                wide_x += dx;
+                wide_y += dy;
+                const Map_point c = geometry_.centre();
+                const int64_t x = int64_t(c.x) + int64_t(geometry_.scale()) * wide_x;
+                const int64_t y = int64_t(c.y) + int64_t(geometry_.scale()) * wide_y;
+                if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) return false;
+                consumer.point(int32_t(x), int32_t(y), i);
+                continue;
+            }
             sum_x = add32(sum_x, dx);
             sum_y = add32(sum_y, dy);
             Map_point pt = geometry_.point(sum_x, sum_y);
             consumer.point(pt.x, pt.y, i);
         }
+        consumer.end_part();
     }
     return true;
 }

@@ -39,5 +39,7 @@ void flush_map_points(Ng_render_path_sink& sink);
 
 // Hands the path stages' results to the current sink collection.
 void route_to_sinks(Render_state& state, bool with_points);
+// The second object highlight pass: lines to the direction textures.
+void route_to_direction_sinks(Render_state& state);
 
 }  // namespace navcore

@@ -97,6 +97,16 @@ public:
     virtual void network_attributes(const Path_network_attributes&) {}
     // Asked per attribute entry of a known kind (1 to 4).
     virtual Entry_action entry_action(uint32_t /*kind*/) { return Entry_action::parse; }
+    // The same with where the entry lies (for a shared entry, the entry
+    // referred to).
+    virtual Entry_action entry_action_at(const Path_entry_ref&, uint32_t kind) { return entry_action(kind); }
+    // Asked before a reference to a shared entry is followed: true when the
+    // consumer already knows that entry (it is then not read).
+    virtual bool shared_entry_cached(const Path_entry_ref&) { return false; }
+    // Points computed in 64 bits: a point outside signed 32-bit map units
+    // ends the record as damaged (instead of wrapping as the writer's
+    // arithmetic does).
+    virtual bool strict_points() const { return false; }
     virtual void bbox_entry(const Path_entry_ref&, const Map_rect&) {}
     virtual void name_entry(const Path_entry_ref&, const Path_name_entry&) {}
     virtual void hier_link_entry(const Path_entry_ref&, const Path_hier_link_entry&) {}
@@ -106,6 +116,8 @@ public:
     virtual void begin_part(obj_id /*segment_id*/, uint32_t /*kind*/, uint32_t /*point_count*/,
                             uint32_t /*points_to_reserve*/) {}
     virtual void point(int32_t /*x*/, int32_t /*y*/, uint32_t /*index*/) {}
+    // After the last point of a part.
+    virtual void end_part() {}
     virtual void end() {}
 };
 

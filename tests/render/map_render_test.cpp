@@ -24,6 +24,7 @@
 #include "navcore/store2/map_host.h"
 #include "navcore/store2/path_query.h"
 #include "navcore/store2/store_pager.h"
+#include "text_canvas.h"
 
 namespace {
 
@@ -108,6 +109,7 @@ struct Town_view {
         return {one.rgba[0], one.rgba[1], one.rgba[2]};
     }
 
+    texttest::Program_folder folder;  // the fonts of the labels
     uint32_t slot = 0;
     std::vector<uint16_t> pixels;
     agg::rendering_buffer buffer;
@@ -226,6 +228,33 @@ TEST(MapRender, ProbesOfBackgroundRoadsAndAreas) {
     EXPECT_TRUE(near(image.at(park_x, park_y),
                      Town_view::as_drawn(navcore::prepare_style_colour(v.rm->gamma_correction, nullptr,
                                                                        park.polygon_body_color.peek()))));
+}
+
+}  // namespace
+
+namespace {
+
+// Labels: the street, area and place names of the town are drawn when the
+// display mode enables legends, and no legend stage runs when it does not.
+TEST(MapRender, LabelsFollowTheDisplayMode) {
+    std::vector<uint16_t> with_labels;
+    for (bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled);
+        Town_view v("day", false, 5000);
+        navcore::Display_mode_entry entry = v.rm->get_display_mode_entry(v.rm->display_mode_name);
+        ASSERT_NE(entry.packet, nullptr);
+        entry.packet->enable_legends.get() = enabled;
+        ASSERT_EQ(v.rm->render(0).outcome, navcore::Render_result::completed);
+        if (enabled) {
+            EXPECT_GT(v.rm->font_manager.bitmap_glyph_count(), 20u);
+            with_labels = v.pixels;
+        } else {
+            EXPECT_EQ(v.rm->font_manager.bitmap_glyph_count(), 0u);
+            size_t differing = 0;
+            for (size_t i = 0; i < v.pixels.size(); ++i) differing += v.pixels[i] != with_labels[i];
+            EXPECT_GT(differing, 1000u);
+        }
+    }
 }
 
 }  // namespace

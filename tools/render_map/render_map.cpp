@@ -20,6 +20,7 @@
 #include "navcore/render/render_manager.h"
 #include "navcore/store2/map_host.h"
 #include "platform/log.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -136,6 +137,16 @@ int main(int argc, char** argv) {
     if (!navcore::install_product_props(navcore::String(props.c_str()))) {
         std::fprintf(stderr, "render-map: cannot read the props file %s\n", o.props.c_str());
         return 1;
+    }
+    {
+        // Map text needs the fonts of the program folder; in a build tree
+        // that is <build>/apps, beside this tool's folder.
+        namespace fs = std::filesystem;
+        const fs::path own = platform::app_directory();
+        const fs::path program = own.parent_path() / "apps";
+        std::error_code ec;
+        if (!fs::is_directory(own / "fonts", ec) && fs::is_directory(program / "fonts", ec))
+            platform::set_app_directory(program.string());
     }
     std::vector<uint16_t> pixels(static_cast<size_t>(o.width) * o.height);
     agg::rendering_buffer target(reinterpret_cast<uint8_t*>(pixels.data()), static_cast<unsigned>(o.width),

@@ -1,5 +1,6 @@
 #include "navcore/render/point_flush.h"
 
+#include "navcore/legendmgr/label_export.h"
 #include "navcore/render/ld_packet.h"
 #include "navcore/render/map_path_sink.h"
 #include "navcore/render/render_parts.h"
@@ -194,6 +195,7 @@ void flush_map_points(Ng_render_path_sink& sink) {
     s.reading.path_id = sink.path_id;
     sink.chain.run_path_stages();
     route_to_sinks(s, true);
+    export_point_object(s);
     s.paths.remove_all();
     s.style.points_pending = false;
 }

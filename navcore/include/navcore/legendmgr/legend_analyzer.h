@@ -26,6 +26,9 @@ public:
     // leaves the list as it was.
     void add_point_legend(const Legend_spec& spec);
     void add_line_legend(const Legend_spec& spec);
+    // Keeps the strategy, sorts the legends by rank (highest first, equal
+    // ranks in the order they were added) and places them.
+    void place(int32_t strategy);
 
     std::vector<std::unique_ptr<Legend>> legends;  // in the order they were added
     Legend_viewport viewport;

@@ -96,6 +96,7 @@ int main(int argc, char** argv) {
     zozodi::installLocationServices();
     zozodi::installOnlineServices();
     zozodi::deviceProfile().init(zozodi::getAppDirectory(), zozodi::CString::fromBytes(options.commandLine));
+    zozodi::startOnlineServices();
     // The remote control is announced once its socket listens; a failure
     // is told once, however often the server retries.
     zozodi::CHttpApiServerProc::ListenObserver announce;

@@ -3,3 +3,5 @@ if(TARGET zozodi)
   add_dependencies(${NAV_TEST_TARGET} zozodi)
   target_compile_definitions(${NAV_TEST_TARGET} PRIVATE NAV_PROGRAM="$<TARGET_FILE:zozodi>")
 endif()
+# The language files of the program (status texts in the current language).
+target_compile_definitions(${NAV_TEST_TARGET} PRIVATE NAV_LANGRES_DIR="${PROJECT_SOURCE_DIR}/resources/langres")

@@ -59,7 +59,7 @@ bool CDeviceConfig::parse(const char* begin, const char* end, Json::Value& out, 
 
 bool CDeviceConfig::isSecretSetting(const std::string& key) {
     // Every setting that holds a password, token or key goes here.
-    static const char* const secrets[] = {"server token"};
+    static const char* const secrets[] = {"server token", "Online credentials"};
     for (const char* secret : secrets)
         if (key == secret) return true;
     return false;

@@ -77,6 +77,11 @@ void JamUpdateState::clearLastUpdate() {
     m_State.lastUpdate = 0;
 }
 
+void JamUpdateState::clearLastHeader() {
+    std::lock_guard lock(m_Lock);
+    m_State.lastHeader = JamFileHeader();
+}
+
 int apply_jams(JamUpdateState& state, navcore::Jam_table_ref& holder, const uint8_t* data, size_t size) {
     std::lock_guard lock(state.m_Lock);
     auto finish = [&](int status) {

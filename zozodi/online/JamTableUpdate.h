@@ -35,6 +35,7 @@ public:
     void setStatus(int status);
     // The next request no longer asks for changes since the last file.
     void clearLastUpdate();
+    void clearLastHeader();
 
 private:
     friend int apply_jams(JamUpdateState&, navcore::Jam_table_ref&, const uint8_t*, size_t);

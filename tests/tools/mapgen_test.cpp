@@ -7,8 +7,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
+
+#include <json/reader.h>
+#include <json/writer.h>
 
 #include <osmium/handler.hpp>
 #include <osmium/handler/node_locations_for_ways.hpp>
@@ -20,6 +24,7 @@
 #include "mapbuild/osm_reader.h"
 #include "mapbuild/road_network.h"
 #include "navcore/geo_math.h"
+#include "navcore/store2/store_pager.h"
 #include "mapbuild/plane_geometry.h"
 #include "mapbuild/town_plan.h"
 #include "support/command_run.h"
@@ -36,6 +41,22 @@ using navtest::run_command;
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::string shell_quoted(const std::string& s) { return "'" + s + "'"; }
+
+// The "props" of a map file's metadata, read through the pager.
+Json::Value map_props(const std::string& path) {
+    navcore::Store2_pager pager;
+    const uint32_t slot = pager.open(path, false);
+    Json::Value props = (*pager.metadata(slot))["props"];
+    pager.close(slot);
+    return props;
+}
+
+bool is_dotted_date(const std::string& text) {
+    int d = 0, m = 0, y = 0;
+    char end = 0;
+    return std::sscanf(text.c_str(), "%d.%d.%d%c", &d, &m, &y, &end) == 3 && d >= 1 && d <= 31 && m >= 1 &&
+           m <= 12 && y >= 2000;
+}
 
 #define SKIP_WITHOUT_OSM()                                                                                     \
     if (!std::filesystem::exists(osm_file))                                                                    \
@@ -160,6 +181,42 @@ TEST_F(Liechtenstein, MapgenBuildsAMapThatNdbCheckPasses) {
     EXPECT_EQ(addresses.status, 0) << addresses.out;
     EXPECT_TRUE(has(addresses.out, "addresses asked: 196\n")) << addresses.out;
     EXPECT_TRUE(has(built.out, "addresses: 196 attached, 0 not attached")) << built.out;
+
+    // What the map catalogue shows, read back through the pager.
+    const Json::Value props = map_props(out);
+    EXPECT_EQ(props["dataset:name"].asString(), "Liechtenstein") << props;
+    EXPECT_EQ(props["dataset:coverage"].asString(), "Liechtenstein") << props;
+    EXPECT_TRUE(has(props["dataset:copyright"].asString(), "OpenStreetMap")) << props;
+    EXPECT_EQ(props["dataset:copyright"].asString(), "© OpenStreetMap contributors, ODbL 1.0") << props;
+    EXPECT_TRUE(has(props["dataset:supplier"].asString(), "OpenStreetMap")) << props;
+    EXPECT_EQ(props["dataset:source-date"].asString(), "3.8.2013") << props;
+    EXPECT_TRUE(is_dotted_date(props["dataset:release-date"].asString())) << props;
+    float lat = 0, lon = 0;
+    int scale = 0;
+    ASSERT_EQ(std::sscanf(props["dataset:default-position"].asCString(), "%f %f 1:%d", &lat, &lon, &scale), 3) << props;
+    EXPECT_GT(lat, 46.78f);
+    EXPECT_LT(lat, 47.53f);
+    EXPECT_GT(lon, 9.39f);
+    EXPECT_LT(lon, 9.68f);
+    EXPECT_GT(scale, 0);
+    Command_run dump = run_command(std::string(NDB_DUMP_PATH) + " " + shell_quoted(out));
+    EXPECT_TRUE(has(dump.out, "\"dataset:name\" : \"Liechtenstein\"")) << dump.out;
+}
+
+// With --languages the name has a member per locale and "neutral".
+TEST_F(Liechtenstein, NamesOfTheDataAreGivenPerLanguage) {
+    SKIP_WITHOUT_OSM();
+    mapbuild::Mapping_options options;
+    options.languages = {"de_DE", "ru_RU"};
+    navtest::Mapped_map m(*extract_, options);
+    Json::Value meta;
+    Json::Reader().parse(m.spec.metadata_json, meta);
+    const Json::Value& name = meta["props"]["dataset:name"];
+    ASSERT_TRUE(name.isObject()) << meta;
+    EXPECT_EQ(name["neutral"].asString(), "Liechtenstein");
+    EXPECT_EQ(name["de_DE"].asString(), "Liechtenstein");
+    EXPECT_FALSE(name["ru_RU"].asString().empty()) << name;
+    EXPECT_FALSE(meta["props"].isMember("dataset:release-date"));  // only mapgen dates its maps
 }
 
 // The length of the car network straight from the OpenStreetMap file (node
@@ -358,6 +415,16 @@ TEST(Demo_town, BuiltWithTheProgramAndChecked) {
     EXPECT_GE(m.hier(size_t(street)).items.size(), 10u);
     EXPECT_EQ(m.chain(m.hier_id(size_t(m.find("Северный район")))),
               (std::vector<std::string>{"Северный район", "Заречье", "Озёрный край", "Демония"}));
+
+    // The catalogue's keys: fixed by the plan, but for the build date.
+    const Json::Value props = map_props(map);
+    EXPECT_EQ(props["dataset:name"].asString(), "Заречье") << props;
+    EXPECT_EQ(props["dataset:coverage"].asString(), "Заречье") << props;
+    EXPECT_EQ(props["dataset:supplier"].asString(), "Demo town plan") << props;
+    EXPECT_EQ(props["dataset:source-date"].asString(), "1.12.2026") << props;
+    EXPECT_TRUE(is_dotted_date(props["dataset:release-date"].asString())) << props;
+    EXPECT_EQ(props["dataset:default-position"].asString(), "55.510790 37.528580 1:20000") << props;
+    EXPECT_FALSE(props.isMember("dataset:copyright"));
 }
 
 }  // namespace

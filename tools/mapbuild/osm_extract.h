@@ -99,6 +99,12 @@ struct Osm_extract {
     // Administrative boundary relations that gave no area: members outside
     // the extract, or rings that do not close.
     uint32_t skipped_relations = 0;
+    // What the catalogue shows of the data: who supplied it, its date
+    // (d.m.yyyy; empty when unknown) and the area it names (empty: the
+    // largest administrative area).
+    std::string supplier;
+    std::string source_date;
+    Osm_names title;
 };
 
 }  // namespace mapbuild

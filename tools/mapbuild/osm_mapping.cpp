@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <json/value.h>
 #include <json/writer.h>
 #include <set>
@@ -118,12 +119,14 @@ public:
     Database_spec run() {
         Database_spec spec;
         vocabulary(spec.vocabulary);
-        spec.metadata_json = metadata();
         admins();
         streets();
         buildings_and_addresses();
         points_of_interest();
         landscape();
+        // After the areas and every feature: the metadata names the data's
+        // area and centre.
+        spec.metadata_json = metadata();
         lay_out(spec.content);
         // Named points of interest are found by their categories' words
         // too ("tankstelle vaduz").
@@ -222,10 +225,53 @@ private:
         return {it->second};
     }
 
+    // A name as the catalogue reads it: the plain name, or with languages
+    // one member per locale that has a name and "neutral" for the name.
+    Json::Value localized(const Osm_names& n) const {
+        if (options_.languages.empty()) return n.name;
+        Json::Value texts(Json::objectValue);
+        texts["neutral"] = n.name;
+        for (const std::string& locale : options_.languages) {
+            auto it = n.local.find(locale.substr(0, locale.find('_')));
+            if (it != n.local.end() && !it->second.empty()) texts[locale] = it->second;
+        }
+        return texts;
+    }
+
+    // The extract's own title, else the largest administrative area.
+    Osm_names title() const {
+        if (!x_.title.name.empty()) return x_.title;
+        const Admin* largest = nullptr;
+        for (const Admin& a : admins_)
+            if (a.is_area && !a.names.name.empty() && (!largest || a.area > largest->area)) largest = &a;
+        return largest ? largest->names : Osm_names{};
+    }
+
     std::string metadata() const {
         Json::Value meta(Json::objectValue);
-        meta["props"]["map-id"] = options_.map_id;
+        Json::Value& props = meta["props"];
+        props["map-id"] = options_.map_id;
         if (!options_.attribution.empty()) meta["copyright"] = options_.attribution;
+        const Osm_names area = title();
+        if (!area.name.empty()) {
+            props["dataset:name"] = localized(area);
+            props["dataset:coverage"] = localized(area);
+        }
+        if (!x_.supplier.empty()) props["dataset:supplier"] = x_.supplier;
+        if (!x_.source_date.empty()) props["dataset:source-date"] = x_.source_date;
+        if (!options_.release_date.empty()) props["dataset:release-date"] = options_.release_date;
+        if (!options_.attribution.empty()) props["dataset:copyright"] = options_.attribution;
+        Map_rect data = Map_rect::empty_box();
+        for (const Feature& f : features_)
+            if (!f.box.empty()) data.widen(f.box);
+        if (!data.empty()) {
+            const navcore::Geo_point centre = navcore::map_point_to_geo(
+                int32_t((int64_t(data.min_x) + data.max_x) / 2), int32_t((int64_t(data.min_y) + data.max_y) / 2));
+            char position[96];
+            std::snprintf(position, sizeof position, "%f %f 1:%d", centre.lat * 180 / M_PI, centre.lon * 180 / M_PI,
+                          options_.default_scale);
+            props["dataset:default-position"] = position;
+        }
         Json::StreamWriterBuilder w;
         w["indentation"] = "";
         return Json::writeString(w, meta);

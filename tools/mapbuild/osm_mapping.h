@@ -32,8 +32,14 @@ struct Mapping_options {
     // an empty table gives no categories and no tags.
     Category_table categories;
     double block_size_metres = 2000;
-    // Stored in the metadata ("copyright") and shown with the map.
+    // Stored in the metadata ("copyright" and "dataset:copyright") and
+    // shown with the map.
     std::string attribution;
+    // The build date (d.m.yyyy) as "dataset:release-date"; left out when
+    // empty.
+    std::string release_date;
+    // The scale of "dataset:default-position".
+    int default_scale = 20000;
 };
 
 struct Map_summary {

@@ -236,6 +236,14 @@ struct Collector : osmium::handler::Handler {
 
 }  // namespace
 
+std::string dotted_date(const std::string& iso_timestamp) {
+    int year = 0, month = 0, day = 0;
+    if (std::sscanf(iso_timestamp.c_str(), "%4d-%2d-%2d", &year, &month, &day) != 3 || month < 1 || month > 12 ||
+        day < 1 || day > 31)
+        return "";
+    return std::to_string(day) + "." + std::to_string(month) + "." + std::to_string(year);
+}
+
 Osm_extract read_osm_file(const std::string& path, const Osm_progress& progress, const Category_table& categories) {
     osmium::io::File file(path);
     osmium::area::Assembler::config_type config;
@@ -245,8 +253,10 @@ Osm_extract read_osm_file(const std::string& path, const Osm_progress& progress,
     Relation_collector relations;
 
     const double size = double(file.size() ? file.size() : 1);
+    std::string header_timestamp;
     {
         osmium::io::Reader reader(file, osmium::osm_entity_bits::relation);
+        header_timestamp = reader.header().get("osmosis_replication_timestamp", reader.header().get("timestamp"));
         while (osmium::memory::Buffer buffer = reader.read()) {
             osmium::apply(buffer, areas, relations);
             if (progress) progress(1, std::min(1.0, double(reader.offset()) / size));
@@ -272,6 +282,8 @@ Osm_extract read_osm_file(const std::string& path, const Osm_progress& progress,
     }
     for (int64_t id : relations.admin_relations)
         if (!collector.built_relations.count(id)) ++extract.skipped_relations;
+    extract.supplier = "OpenStreetMap contributors";
+    extract.source_date = dotted_date(header_timestamp);
     return extract;
 }
 

@@ -18,6 +18,11 @@ using Osm_progress = std::function<void(int pass, double fraction)>;
 // points of interest (a closed way at an interior point); with an empty
 // table there are none. Throws std::runtime_error (libosmium's errors
 // derive from it) for a file that cannot be read.
+// "2013-08-03T19:00:02Z" -> "3.8.2013"; "" for a text that is no date.
+std::string dotted_date(const std::string& iso_timestamp);
+
+// The extract's source date is its header's replication timestamp (or its
+// timestamp) as a dotted date.
 Osm_extract read_osm_file(const std::string& path, const Osm_progress& progress = {},
                           const Category_table& categories = {});
 

@@ -52,6 +52,11 @@ public:
     }
 
     Osm_extract build() {
+        // A plan names its town, and its date is part of it, so that builds
+        // stay comparable.
+        x_.supplier = plan_.get("supplier", "town plan").asString();
+        x_.source_date = plan_.get("source-date", "").asString();
+        x_.title = named(town_.get("name", "Town").asString());
         areas();
         streets();
         landscape();

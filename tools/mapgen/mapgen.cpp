@@ -13,6 +13,7 @@
 // ends the run with exit code 2 before anything is written.
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +36,14 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Today (UTC) as d.m.yyyy: the release date of the maps written now.
+std::string build_date() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    return std::to_string(utc.tm_mday) + "." + std::to_string(utc.tm_mon + 1) + "." + std::to_string(utc.tm_year + 1900);
+}
 
 int usage() {
     fprintf(stderr,
@@ -207,6 +216,7 @@ int build_scene(const std::string& input, const std::string& output) {
 
 int main(int argc, char** argv) {
     mapbuild::Mapping_options options;
+    options.release_date = build_date();
     std::string categories = MAPGEN_CATEGORIES;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {

@@ -269,6 +269,7 @@ int main(int argc, char** argv) {
     }
     Json::StreamWriterBuilder writer;
     writer["indentation"] = "  ";
+    writer["emitUTF8"] = true;  // names as they read
     printf("metadata:\n%s\n", Json::writeString(writer, *pager.metadata(db)).c_str());
     if (damaged) {
         fprintf(stderr, "ndb-dump: %s: damaged database: %d damaged page%s\n", path.c_str(), damaged,

@@ -2,6 +2,7 @@
 // the engine binds, where a map starts, and what failures leave behind.
 #include <cmath>
 #include <functional>
+#include <thread>
 
 #include "host/map_fixture.h"
 #include "navcore/store2/global_dataset.h"
@@ -288,6 +289,8 @@ TEST_F(MapHostTest, ClosingStopsRouteWorkThenTellsZeroAndLetsGoOfEverything) {
                         (nav->state() == navcore::Route_nav::state_stopped ? " nav stopped" : ""));
     });
     h.addListener(&listener);
+    // The GPS thread has begun its loop before the close.
+    while (!h.gpsThread().isRunning()) std::this_thread::yield();
     h.close();
     EXPECT_EQ(order, std::vector<std::string>{"event 0 manager stopped nav stopped"});
     EXPECT_EQ(nav->exits_acknowledged(), 1);

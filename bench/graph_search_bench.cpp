@@ -75,8 +75,8 @@ void BM_search_1000_pairs(benchmark::State& state) {
     }
     state.SetItemsProcessed(searches);
     state.counters["legs/s"] = benchmark::Counter(double(searches), benchmark::Counter::kIsRate);
-    state.counters["us/leg"] =
-        benchmark::Counter(double(searches) * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["time/leg"] =
+        benchmark::Counter(double(searches), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["settled/leg"] = settled / searches;
     state.counters["arena_bytes/leg"] = arena / searches;
     state.counters["found"] = double(found) / state.iterations();

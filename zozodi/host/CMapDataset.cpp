@@ -12,6 +12,7 @@
 #include "navcore/errors.h"
 #include "navcore/named_mutex.h"
 #include "navcore/nav_fix_position_source.h"
+#include "navcore/nav_fix_route_listener.h"
 #include "navcore/render/props_reader.h"
 #include "navcore/route_nav.h"
 #include "navcore/router/map_fixed_pos.h"
@@ -121,6 +122,8 @@ CMapDataset::CMapDataset(Hooks hooks)
         m_pRouter = navcore::Router::create(0, env);
         m_pRouter->set_position_source(
             navcore::Shared_ptr<navcore::Router_position_source>(new navcore::Nav_fix_position_source));
+        m_pRouter->set_route_listener(
+            navcore::Shared_ptr<navcore::Router_route_listener>(new navcore::Nav_fix_route_listener));
         m_RouteManager = navcore::Shared_ptr<navcore::Route_manager>(new navcore::Route_manager);
         env.route_manager = m_RouteManager;
         platform::log_printf("CMapDataset: loading ECL");

@@ -16,6 +16,7 @@
 #include "navcore/named_mutex.h"
 #include "navcore/router/key_point.h"
 #include "navcore/router/route_hint.h"
+#include "navcore/router/router_route_listener.h"
 #include "navcore/shared_ptr.h"
 #include "navcore/store2/obj_id.h"
 
@@ -40,7 +41,7 @@ public:
     virtual void notify(const Key_point& point, const Route_point_progress& progress) = 0;
 };
 
-class Route_nav_fix {
+class Route_nav_fix : public Router_route_listener {
 public:
     using Clock = std::function<int64_t()>;  // milliseconds, monotonic
 
@@ -57,6 +58,10 @@ public:
     // stops at the first position at least that many whole seconds old.
     // 0 when there is none.
     obj_id find_last_named_edge(double max_age_s, Map_objects& objects);
+
+    // The router's news of a route (empty: the route is gone). Route
+    // following does not follow routes yet: nothing to do.
+    void update_route(bool reset_position, const Shared_ptr<Route>& route) override;
 
     // The current position, as a copy taken under the hint lock.
     Route_hint get_current_hint();

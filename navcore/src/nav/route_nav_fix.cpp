@@ -5,6 +5,8 @@
 
 namespace navcore {
 
+void Route_nav_fix::update_route(bool, const Shared_ptr<Route>&) {}
+
 Route_nav_fix::Route_nav_fix(Clock clock, size_t capacity)
     : clock_(clock ? std::move(clock) : Clock(platform::tick_count_ms)), capacity_(capacity ? capacity : 1) {}
 

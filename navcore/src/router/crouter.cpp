@@ -1,5 +1,6 @@
 #include "navcore/router/crouter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -84,6 +85,15 @@ void CRouter::set_layer_weight(std::string_view name, double weight) {
     float scaled = std::trunc(float(weight) * 256.0f + 0.5f);
     Layer_weight_table::instance().set_weight(index, clamp_to_u32(scaled));
     if (ascii_iequals(name, "road ipm")) routing_params().ipm_layer_id = index;
+}
+
+void CRouter::reset_layer_table() {
+    uint32_t size = 0;
+    for (obj_id layer : dataset_->find_layers([](std::string_view, const Layer_record&) { return true; })) {
+        obj_id here = dataset_->to_db_id(layer, db_slot_);
+        if (here != invalid_obj_id && here != 0) size = std::max(size, obj_integral_value(here) + 1);
+    }
+    Layer_weight_table::instance().resize(size);
 }
 
 void CRouter::set_layer_distance_limits(std::string_view name, double metres) {

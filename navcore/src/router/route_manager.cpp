@@ -1,38 +1,110 @@
 #include "navcore/router/route_manager.h"
 
-#include "platform/event.h"
+#include "navcore/platform_info.h"
 #include "platform/log.h"
 #include "platform/thread.h"
 #include "platform/wait.h"
 
 namespace navcore {
+namespace {
 
-Route_manager::Route_manager() {
-    wake_ = platform::event_create(false, false);
+// Ends the queue's thread: its handle returns false.
+class Stop_item final : public Work_item {
+public:
+    int32_t kind() const override { return 0; }
+    int32_t priority() const override { return Work_queue::stop_priority; }
+    bool should_run(int32_t&, std::string&) override { return true; }
+    bool handle(Work_queue&) override { return false; }
+};
+
+}  // namespace
+
+Route_manager::Route_manager(const std::string& props_folder) : props_folder_(props_folder) {
+    reload_router_props();
+    // The thread starts last: everything it reads exists by then.
+    thread_live_.store(true, std::memory_order_release);
     thread_ = platform::thread_create(&Route_manager::run, this, "RouteManager", 0, false);
-    if (!thread_) platform::log_printf("Route_manager: unable to start its thread");
+    if (!thread_) {
+        thread_live_.store(false, std::memory_order_release);
+        platform::log_printf("Route_manager: unable to start its thread");
+    }
 }
 
 Route_manager::~Route_manager() {
     shutdown();
-    // A thread that outlived its wait still reads the event: leave both.
-    if (thread_ && platform::wait_for(thread_, 0)) {
-        platform::close_handle(thread_);
-        platform::close_handle(wake_);
-    }
+    // A thread that outlived its wait still uses the object's queue: leave
+    // its handle open rather than pull anything from under it.
+    if (thread_ && !thread_running()) platform::close_handle(thread_);
 }
 
 int Route_manager::run(void* self) {
     auto* manager = static_cast<Route_manager*>(self);
-    while (!manager->stop_.load(std::memory_order_acquire)) platform::wait_for(manager->wake_, platform::infinite);
+    while (manager->step()) {
+    }
+    // Items sent after the stop item, before the stopped flag, never run.
+    manager->drop_pending();
+    manager->thread_live_.store(false, std::memory_order_release);
     return 0;
 }
 
 void Route_manager::shutdown() {
-    if (stopped_.exchange(true, std::memory_order_acq_rel)) return;
-    stop_.store(true, std::memory_order_release);
-    platform::event_set(wake_);
-    if (thread_ && !platform::wait_for(thread_, 1000)) platform::log_printf("Route_manager::shutdown(): thread still running");
+    if (shut_down_.exchange(true, std::memory_order_acq_rel)) return;
+    if (Shared_ptr<Work_item> running_item = running()) running_item->request_abort();
+    send(Shared_ptr<Work_item>(new Stop_item));
+    bool ended = !thread_ || (thread_wait_ ? thread_wait_(thread_, 1000) : platform::wait_for(thread_, 1000));
+    if (!ended) platform::log_printf("Route_manager::shutdown(): thread still running");
+    set_stopped();
+}
+
+void Route_manager::on_abort_requested() {
+    if (thread_) platform::set_thread_priority_level(thread_, 1);
+}
+
+void Route_manager::on_item_finished() {
+    if (thread_) platform::set_thread_priority_level(thread_, 0);
+}
+
+Router_props Route_manager::get_router_props() {
+    Mutex_guard guard(props_lock);
+    return props_;
+}
+
+void Route_manager::update_router_props(Router_props props, bool keep) {
+    Mutex_guard guard(props_lock);
+    if (keep) {
+        if (!props_.current_strategy.empty() && props.strategies.count(props_.current_strategy)) {
+            platform::log_printf("update_router_props(): retaining current strategy value (%s)",
+                                 props_.current_strategy.c_str());
+            props.current_strategy = props_.current_strategy;
+        }
+        for (auto& [id, option] : props.options) {
+            auto held = props_.options.find(id);
+            if (held == props_.options.end() || held->second.value.empty()) continue;
+            if (!option.values.count(held->second.value)) continue;
+            platform::log_printf("update_router_props(): retaining current option %s value (%s)", id.c_str(),
+                                 held->second.value.c_str());
+            option.value = held->second.value;
+        }
+    }
+    props_.strategies = props.strategies;
+    props_.options = props.options;
+    props_.default_strategy = props.default_strategy;
+    props_.current_strategy = props.current_strategy;
+}
+
+void Route_manager::reload_router_props() {
+    std::string folder = props_folder_.empty() ? std::string(get_application_directory_string()) : props_folder_;
+    update_router_props(read_props(folder, "routes"), true);
+}
+
+Shared_ptr<Route> Route_manager::get_route() const {
+    Mutex_guard guard(lock());
+    return current_route_;
+}
+
+void Route_manager::set_current_route(const Shared_ptr<Route>& route) {
+    Mutex_guard guard(lock());
+    current_route_ = route;
 }
 
 }  // namespace navcore

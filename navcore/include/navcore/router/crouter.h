@@ -55,6 +55,9 @@ public:
     // database lacks are ignored without a message. The weight is stored
     // x256; "road ipm" also becomes the ipm layer.
     void set_layer_weight(std::string_view name, double weight);
+    // Makes the layer table one default entry (weight 1.0, no distance
+    // limit) per layer of this database.
+    void reset_layer_table();
     // Stores trunc(metres / U x 2), U the distance between map points
     // (0, 0) and (1, 0).
     void set_layer_distance_limits(std::string_view name, double metres);

@@ -1,29 +1,44 @@
 #pragma once
-// The route manager: owns the thread "RouteManager" that runs route work.
-// Until its work queue exists the thread only waits for its stop; shutdown
-// ends it, so that the process's final wait for its threads never waits for
-// it.
+// The route manager: the work queue of route work and its thread
+// "RouteManager", the routing strategies (router properties) under
+// props_lock, the routing map (the pending slot map opening sets, the slot
+// the router was last moved to) and the current route under the queue's
+// lock. shutdown ends the thread, so that the process's final wait for its
+// threads never waits for it.
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "navcore/mutex.h"
+#include "navcore/router/route.h"
+#include "navcore/router/router_props.h"
+#include "navcore/router/work_queue.h"
+#include "navcore/shared_ptr.h"
 #include "platform/handle.h"
 
 namespace navcore {
 
-class Route_manager {
+class Route_manager : public Work_queue {
 public:
-    // Starts "RouteManager".
-    Route_manager();
+    // How long shutdown waits for the thread (ms -> ended in time).
+    using Thread_wait = std::function<bool(platform::Handle thread, uint32_t ms)>;
+
+    // Loads the strategies from the props files of `props_folder` (a device
+    // path; empty: the program folder), then starts "RouteManager".
+    explicit Route_manager(const std::string& props_folder = "");
     // Shuts down when that has not happened.
-    ~Route_manager();
+    ~Route_manager() override;
     Route_manager(const Route_manager&) = delete;
     Route_manager& operator=(const Route_manager&) = delete;
 
-    // Stops the thread and waits up to 1000 ms for it; later calls do
-    // nothing.
+    // Asks the running item to abort, queues the stop item (priority -1),
+    // waits up to 1000 ms for the thread and sets the stopped flag; later
+    // calls do nothing.
     void shutdown();
-    bool stopped() const { return stopped_.load(std::memory_order_acquire); }
+    void set_thread_wait(Thread_wait wait) { thread_wait_ = std::move(wait); }
+    // True while "RouteManager" runs.
+    bool thread_running() const { return thread_live_.load(std::memory_order_acquire); }
 
     // Guards the routing properties and the map database that routes are
     // made on.
@@ -32,15 +47,45 @@ public:
     // under props_lock.
     uint32_t map_db() const { return map_db_.load(std::memory_order_acquire); }
     void set_map_db(uint32_t db_slot) { map_db_.store(db_slot, std::memory_order_release); }
+    // The slot the router was last moved to.
+    uint32_t applied_db() const { return applied_db_.load(std::memory_order_acquire); }
+    void set_applied_db(uint32_t db_slot) { applied_db_.store(db_slot, std::memory_order_release); }
+
+    // A copy of the router properties, taken under props_lock.
+    Router_props get_router_props();
+    // Installs `props`; with `keep`, the current strategy and option values
+    // carry over where the new props still offer them.
+    void update_router_props(Router_props props, bool keep);
+    // Reads the ".routes" files of the props folder again (keep).
+    void reload_router_props();
+
+    // The current route, under the queue's lock.
+    Shared_ptr<Route> get_route() const;
+    void set_current_route(const Shared_ptr<Route>& route);
+
+    // The strategies of the props files in `folder` (a device path) whose
+    // extension is `extension` (letter case ignored; hidden files left out;
+    // in name order), then the built-in strategy. An unparsable file is
+    // logged and skipped; an unreadable one ends the reading, keeping what
+    // was read.
+    static Router_props read_props(const std::string& folder, const std::string& extension);
+
+protected:
+    void on_abort_requested() override;
+    void on_item_finished() override;
 
 private:
     static int run(void* self);
 
-    platform::Handle wake_ = nullptr;
-    platform::Handle thread_ = nullptr;
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> stopped_{false};
+    std::string props_folder_;
+    Router_props props_;
+    Shared_ptr<Route> current_route_;
     std::atomic<uint32_t> map_db_{0};
+    std::atomic<uint32_t> applied_db_{0};
+    platform::Handle thread_ = nullptr;
+    std::atomic<bool> thread_live_{false};
+    std::atomic<bool> shut_down_{false};
+    Thread_wait thread_wait_;
 };
 
 }  // namespace navcore

@@ -13,8 +13,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "navcore/router/edge_geometry_cache.h"
 #include "navcore/router/hint_cache.h"
 #include "navcore/router/key_point.h"
+#include "navcore/router/route.h"
+#include "navcore/router/route_progress.h"
+#include "navcore/router/route_search_options.h"
 #include "navcore/shared_ptr.h"
 #include "navcore/store2/obj_id.h"
 
@@ -22,6 +26,15 @@ namespace navcore {
 
 class CRouter;
 class Router_position_source;
+class Router_route_listener;
+
+// An edge of the previous route, for a partial reroute; nothing fills the
+// list yet.
+struct Route_edge {
+    obj_id road_id = 0;
+    uint32_t edge_index = 0;
+    uint8_t direction = 0;
+};
 struct Env;
 
 class Router {
@@ -74,6 +87,36 @@ public:
 
     // Where the current position is read; none: no heading is adopted.
     void set_position_source(Shared_ptr<Router_position_source> source);
+    // Told that the route is gone when a new one has been found.
+    void set_route_listener(Shared_ptr<Router_route_listener> listener);
+
+    // The route through `hints` (linked key points, start first, finish
+    // last), empty when none was found (fewer than two hints, no path, an
+    // abort). Under the "router" mutex. Fails "px != 0" without a graph
+    // search object (routing disabled) or without a jam table.
+    Shared_ptr<Route> route(const std::vector<Key_point>& hints, std::vector<Route_edge>& edges,
+                            bool reset_position, bool enable_partial_reroute, bool new_route,
+                            Route_progress* request, const Abort_flag* abort);
+
+    // Forgets the last route: the leg cache, last_edges_ and last_hints_.
+    void forget_route();
+    // Drops the cached legs that start at the moving position (leg 0).
+    void flush_first_leg_paths();
+    // Clears the calling thread's routing-enabled flag and drops the graph
+    // search object.
+    void disable_routing();
+
+    // The strategies' search parameters.
+    Route_search_options& search_options() { return search_options_; }
+    void reset_search_options();
+    // "Jam weight" as the current strategy gives it; the search does not
+    // read it.
+    int32_t jam_weight = 1;
+
+    const std::vector<Key_point>& last_hints() const { return last_hints_; }
+    std::vector<Route_edge>& last_edges() { return last_edges_; }
+    uint32_t jam_table_time() const { return jam_table_time_; }
+    const Edge_geometry_cache& edge_geometry_cache() const { return edge_geometry_cache_; }
 
 private:
     int options_;
@@ -83,6 +126,12 @@ private:
     Shared_ptr<CRouter> crouter_;
     Hint_cache hint_cache_;
     Shared_ptr<Router_position_source> position_source_;
+    Shared_ptr<Router_route_listener> route_listener_;
+    Route_search_options search_options_;
+    std::vector<Key_point> last_hints_;
+    std::vector<Route_edge> last_edges_;
+    uint32_t jam_table_time_ = 0;
+    Edge_geometry_cache edge_geometry_cache_;
 };
 
 }  // namespace navcore

@@ -23,6 +23,8 @@ public:
     static constexpr Value new_value() { return {1, 0, 0, 0, 255, 0, 0, 0, 255, 0}; }
 
     Jam_table();
+    // A table made at tick `created`.
+    explicit Jam_table(uint32_t created) : created_(created) {}
 
     // The entry of a traffic source id; null when the table has none.
     const Value* find(uint64_t source_id) const;

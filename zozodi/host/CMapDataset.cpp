@@ -13,6 +13,8 @@
 #include "navcore/named_mutex.h"
 #include "navcore/nav_fix_position_source.h"
 #include "navcore/nav_fix_route_listener.h"
+#include "navcore/nav_route_guidance.h"
+#include "navcore/render/render_route_display.h"
 #include "navcore/render/props_reader.h"
 #include "navcore/route_nav.h"
 #include "navcore/router/map_fixed_pos.h"
@@ -125,6 +127,10 @@ CMapDataset::CMapDataset(Hooks hooks)
         m_pRouter->set_route_listener(
             navcore::Shared_ptr<navcore::Router_route_listener>(new navcore::Nav_fix_route_listener));
         m_RouteManager = navcore::Shared_ptr<navcore::Route_manager>(new navcore::Route_manager);
+        m_RouteManager->set_guidance(navcore::Shared_ptr<navcore::Route_guidance>(new navcore::Nav_route_guidance));
+        m_RouteManager->set_route_follower(
+            navcore::Shared_ptr<navcore::Router_route_listener>(new navcore::Nav_fix_route_listener));
+        m_RouteManager->set_display(navcore::Shared_ptr<navcore::Route_display>(new navcore::Render_route_display));
         env.route_manager = m_RouteManager;
         platform::log_printf("CMapDataset: loading ECL");
         navcore::Ecl::instance();  // records that booting is pending

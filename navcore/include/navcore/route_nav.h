@@ -10,11 +10,12 @@
 #include <cstdint>
 
 #include "navcore/mutex.h"
+#include "navcore/router/route_guidance.h"
 #include "platform/handle.h"
 
 namespace navcore {
 
-class Route_nav {
+class Route_nav : public Route_guidance {
 public:
     static constexpr int32_t state_stopped = 3;
     static constexpr int32_t command_none = 0;
@@ -24,7 +25,7 @@ public:
 
     Route_nav();
     // Stops the dispatch thread when that has not happened.
-    ~Route_nav();
+    ~Route_nav() override;
     Route_nav(const Route_nav&) = delete;
     Route_nav& operator=(const Route_nav&) = delete;
 
@@ -33,16 +34,17 @@ public:
     bool create_dispatch_thread();
     // Makes sure the thread exists and runs. False when the environment does
     // not allow guidance's thread.
-    bool start_dispatch_thread();
+    bool start_dispatch_thread() override;
     // Ends the thread: a thread that never started is dropped, a running
     // one is told to exit and given exit_wait_ms to acknowledge. The state
     // is 3 afterwards; later calls do nothing.
     void stop_dispatch_thread();
 
     // Until guidance fills them in.
-    void reset() {}
-    void update_route() {}
-    void send_command(int32_t) {}
+    void reset() override {}
+    void update_route(const Shared_ptr<Route>&) override {}
+    void start_guidance() override {}
+    void send_command(int32_t, uint32_t) override {}
 
     int32_t state() const { return state_.load(std::memory_order_acquire); }
     bool has_dispatch_thread() const { return thread_.load(std::memory_order_acquire) != nullptr; }

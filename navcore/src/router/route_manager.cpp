@@ -1,6 +1,13 @@
 #include "navcore/router/route_manager.h"
 
+#include "navcore/env.h"
 #include "navcore/platform_info.h"
+#include "navcore/router/route_guidance.h"
+#include "navcore/router/route_request.h"
+#include "navcore/router/router.h"
+#include "navcore/router/router_route_listener.h"
+#include "navcore/store2/global_dataset.h"
+#include "navcore/store2/store_pager.h"
 #include "platform/log.h"
 #include "platform/thread.h"
 #include "platform/wait.h"
@@ -19,8 +26,9 @@ public:
 
 }  // namespace
 
-Route_manager::Route_manager(const std::string& props_folder) : props_folder_(props_folder) {
+Route_manager::Route_manager(const std::string& props_folder, bool start_thread) : props_folder_(props_folder) {
     reload_router_props();
+    if (!start_thread) return;
     // The thread starts last: everything it reads exists by then.
     thread_live_.store(true, std::memory_order_release);
     thread_ = platform::thread_create(&Route_manager::run, this, "RouteManager", 0, false);
@@ -49,11 +57,62 @@ int Route_manager::run(void* self) {
 
 void Route_manager::shutdown() {
     if (shut_down_.exchange(true, std::memory_order_acq_rel)) return;
-    if (Shared_ptr<Work_item> running_item = running()) running_item->request_abort();
-    send(Shared_ptr<Work_item>(new Stop_item));
-    bool ended = !thread_ || (thread_wait_ ? thread_wait_(thread_, 1000) : platform::wait_for(thread_, 1000));
-    if (!ended) platform::log_printf("Route_manager::shutdown(): thread still running");
+    platform::log_printf("Route_manager::shutdown()");
+    if (thread_) {
+        if (Shared_ptr<Work_item> running_item = running()) running_item->request_abort();
+        Shared_ptr<Work_item> stop(new Stop_item);
+        send(stop);
+        bool ran = stop_wait_ ? stop_wait_(*stop, 1000) : stop->wait_done(1000);
+        if (!ran) platform::log_printf("Route_manager::shutdown(): the stop item did not run in time");
+    }
     set_stopped();
+    platform::log_printf("Route_manager::shutdown(): done");
+}
+
+bool Route_manager::update_routing_db() {
+    Mutex_guard guard(props_lock);
+    const Env& env = Env_ref::get();
+    Shared_ptr<Router> router = env.router;
+    if (!router || !map_is_open()) return false;
+    const uint32_t pending = map_db();
+    if (pending == 0 || !env.pager->is_opened(pending)) return false;
+    if (pending != applied_db()) {
+        router->set_routing_db(pending);
+        if (router->crouter_db() != router->routing_db() || !router->crouter()) router->ensure_crouter();
+        reload_router_props();
+        set_applied_db(pending);
+    }
+    return true;
+}
+
+void Route_manager::set_guidance(Shared_ptr<Route_guidance> guidance) {
+    Mutex_guard guard(props_lock);
+    guidance_ = std::move(guidance);
+}
+
+void Route_manager::set_route_follower(Shared_ptr<Router_route_listener> follower) {
+    Mutex_guard guard(props_lock);
+    follower_ = std::move(follower);
+}
+
+void Route_manager::set_display(Shared_ptr<Route_display> display) {
+    Mutex_guard guard(props_lock);
+    display_ = std::move(display);
+}
+
+Shared_ptr<Route_guidance> Route_manager::guidance() {
+    Mutex_guard guard(props_lock);
+    return guidance_;
+}
+
+Shared_ptr<Router_route_listener> Route_manager::route_follower() {
+    Mutex_guard guard(props_lock);
+    return follower_;
+}
+
+Shared_ptr<Route_display> Route_manager::display() {
+    Mutex_guard guard(props_lock);
+    return display_;
 }
 
 void Route_manager::on_abort_requested() {

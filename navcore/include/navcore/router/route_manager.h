@@ -19,14 +19,19 @@
 
 namespace navcore {
 
+class Route_guidance;
+class Route_display;
+class Router_route_listener;
+
 class Route_manager : public Work_queue {
 public:
-    // How long shutdown waits for the thread (ms -> ended in time).
-    using Thread_wait = std::function<bool(platform::Handle thread, uint32_t ms)>;
+    // How shutdown waits for its stop item to have run (at most `ms`).
+    using Stop_wait = std::function<bool(Work_item& stop_item, uint32_t ms)>;
 
     // Loads the strategies from the props files of `props_folder` (a device
-    // path; empty: the program folder), then starts "RouteManager".
-    explicit Route_manager(const std::string& props_folder = "");
+    // path; empty: the program folder), then starts "RouteManager" (unless
+    // `start_thread` is false: the owner then runs step itself).
+    explicit Route_manager(const std::string& props_folder = "", bool start_thread = true);
     // Shuts down when that has not happened.
     ~Route_manager() override;
     Route_manager(const Route_manager&) = delete;
@@ -36,7 +41,7 @@ public:
     // waits up to 1000 ms for the thread and sets the stopped flag; later
     // calls do nothing.
     void shutdown();
-    void set_thread_wait(Thread_wait wait) { thread_wait_ = std::move(wait); }
+    void set_stop_wait(Stop_wait wait) { stop_wait_ = std::move(wait); }
     // True while "RouteManager" runs.
     bool thread_running() const { return thread_live_.load(std::memory_order_acquire); }
 
@@ -50,6 +55,21 @@ public:
     // The slot the router was last moved to.
     uint32_t applied_db() const { return applied_db_.load(std::memory_order_acquire); }
     void set_applied_db(uint32_t db_slot) { applied_db_.store(db_slot, std::memory_order_release); }
+
+    // Under props_lock: false unless the environment has a router, a map is
+    // open and the pending routing database is open; a pending database
+    // other than the applied one moves the router to it (its graph search
+    // rebuilt) and reads the strategies again, keeping the current choices.
+    bool update_routing_db();
+
+    // Guidance, route following and the map display, as the engine host
+    // installs them; requests skip what is not installed.
+    void set_guidance(Shared_ptr<Route_guidance> guidance);
+    void set_route_follower(Shared_ptr<Router_route_listener> follower);
+    void set_display(Shared_ptr<Route_display> display);
+    Shared_ptr<Route_guidance> guidance();
+    Shared_ptr<Router_route_listener> route_follower();
+    Shared_ptr<Route_display> display();
 
     // A copy of the router properties, taken under props_lock.
     Router_props get_router_props();
@@ -85,7 +105,10 @@ private:
     platform::Handle thread_ = nullptr;
     std::atomic<bool> thread_live_{false};
     std::atomic<bool> shut_down_{false};
-    Thread_wait thread_wait_;
+    Stop_wait stop_wait_;
+    Shared_ptr<Route_guidance> guidance_;
+    Shared_ptr<Router_route_listener> follower_;
+    Shared_ptr<Route_display> display_;
 };
 
 }  // namespace navcore

@@ -1,0 +1,39 @@
+#pragma once
+// What route work tells route guidance and the map display. Guidance and
+// the renderer stand above the router: they implement these, and the engine
+// host installs them in the route manager.
+#include <cstdint>
+#include <vector>
+
+#include "navcore/router/router.h"
+#include "navcore/shared_ptr.h"
+
+namespace navcore {
+
+struct Route;
+
+class Route_guidance {
+public:
+    static constexpr int32_t command_recalculate_all = 4;
+
+    virtual ~Route_guidance() = default;
+    virtual bool start_dispatch_thread() = 0;
+    virtual void reset() = 0;
+    // `route` empty: no route.
+    virtual void update_route(const Shared_ptr<Route>& route) = 0;
+    virtual void start_guidance() = 0;
+    // `timeout_ms` 0: none.
+    virtual void send_command(int32_t command, uint32_t timeout_ms) = 0;
+};
+
+class Route_display {
+public:
+    virtual ~Route_display() = default;
+    // Under the renderer's route lock: the highlight list becomes one entry
+    // per edge.
+    virtual void set_route_highlights(const std::vector<Route_edge>& edges) = 0;
+    // Under the marker lock: no guidance markers.
+    virtual void clear_guidance_markers() = 0;
+};
+
+}  // namespace navcore

@@ -194,37 +194,41 @@ TEST_F(Router_route, RoutingDisabled) {
 TEST_F(Router_route, JamTablesAndForgetting) {
     navtest::Road_scene scene(navtest::road_scene(square_roads));
     Shared_ptr<Router> router = router_on(scene);
-    jams_->replace(Shared_ptr<Jam_table>(new Jam_table(1000)));
+    const uint32_t first_time = jams_->get()->created();
     std::vector<Key_point> hints = points(*router, scene, {{-50, 0}, {250, 0}});
     Shared_ptr<Route> direct = route(*router, hints);
     ASSERT_TRUE(direct);
     EXPECT_NEAR(length_of(*direct), 300, 2);
-    EXPECT_EQ(router->jam_table_time(), 1000u);
+    EXPECT_EQ(router->jam_table_time(), first_time);
     EXPECT_FALSE(routing_params().jam_table) << "cleared after a route was found";
 
     // The direct road closed both ways.
     const Map_path& road = scene.objects().get_path(scene.path_starting_at(scene.at(0, 0)));
     ASSERT_EQ(road.box.max_y, road.box.min_y) << "the direct road";
-    auto closed = [&](uint32_t created) {
-        Shared_ptr<Jam_table> t(new Jam_table(created));
-        Jam_table::Value& v = t->entry(road.traffic_source_id());
+    auto close = [&](Jam_table& t) {
+        Jam_table::Value& v = t.entry(road.traffic_source_id());
         v[Jam_table::forward_record] = 1;
         v[Jam_table::forward_record + 1] = 0;
         v[Jam_table::backward_record] = 1;
         v[Jam_table::backward_record + 1] = 0;
-        return t;
     };
+    // The same table (the same creation time) now closing the road: the
+    // speeds already taken stay.
+    close(*jams_->get());
     router->forget_route();
-    jams_->replace(closed(1000));
     Shared_ptr<Route> same_time = route(*router, hints);
     ASSERT_TRUE(same_time);
     EXPECT_NEAR(length_of(*same_time), 300, 2) << "speeds are not reloaded for a table of the same time";
+    // A newer table: the speeds are taken again.
+    Shared_ptr<Jam_table> newer(new Jam_table);
+    close(*newer);
+    jams_->replace(newer);
     router->forget_route();
-    jams_->replace(closed(2000));
     Shared_ptr<Route> detour = route(*router, hints);
     ASSERT_TRUE(detour);
     EXPECT_NEAR(length_of(*detour), 50 + 150 + 200 + 150 + 50, 4);
-    EXPECT_EQ(router->jam_table_time(), 2000u);
+    EXPECT_EQ(router->jam_table_time(), newer->created());
+    EXPECT_NE(newer->created(), first_time);
 
     // No path: last_hints_ and the following state stay.
     listener_->calls.clear();

@@ -117,9 +117,9 @@ CMapDataset::CMapDataset(Hooks hooks)
         navcore::Env& env = lock.env();
         env.product_props = &m_Props;
         env.jam_table_ref = m_Jams;
-        // The route manager takes no queued requests yet: until it does, no
-        // re-route is queued for new traffic.
-        m_pTrafficReroute = std::make_unique<navcore::Traffic_reroute>([]() -> navcore::Reroute_queue* { return nullptr; });
+        // New traffic queues a recalculation on the route manager.
+        m_pTrafficReroute = std::make_unique<navcore::Traffic_reroute>(
+            [this]() -> navcore::Reroute_queue* { return m_RouteManager.get(); });
         m_Jams->set_publish_listener(m_pTrafficReroute.get());
         m_pRouter = navcore::Router::create(0, env);
         m_pRouter->set_position_source(

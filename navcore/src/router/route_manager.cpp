@@ -156,6 +156,8 @@ void Route_manager::reload_router_props() {
     update_router_props(read_props(folder, "routes"), true);
 }
 
+void Route_manager::send(const Reroute_request&) { send(Shared_ptr<Work_item>(make_recalculation_request())); }
+
 Shared_ptr<Route> Route_manager::get_route() const {
     Mutex_guard guard(lock());
     return current_route_;

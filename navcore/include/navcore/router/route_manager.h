@@ -13,6 +13,7 @@
 #include "navcore/mutex.h"
 #include "navcore/router/route.h"
 #include "navcore/router/router_props.h"
+#include "navcore/router/traffic_reroute.h"
 #include "navcore/router/work_queue.h"
 #include "navcore/shared_ptr.h"
 #include "platform/handle.h"
@@ -23,8 +24,9 @@ class Route_guidance;
 class Route_display;
 class Router_route_listener;
 
-class Route_manager : public Work_queue {
+class Route_manager : public Work_queue, public Reroute_queue {
 public:
+    using Work_queue::send;
     // How shutdown waits for its stop item to have run (at most `ms`).
     using Stop_wait = std::function<bool(Work_item& stop_item, uint32_t ms)>;
 
@@ -78,6 +80,10 @@ public:
     void update_router_props(Router_props props, bool keep);
     // Reads the ".routes" files of the props folder again (keep).
     void reload_router_props();
+
+    // New traffic: a recalculation of the current route is queued.
+    bool has_current_route() override { return bool(get_route()); }
+    void send(const Reroute_request& request) override;
 
     // The current route, under the queue's lock.
     Shared_ptr<Route> get_route() const;

@@ -285,6 +285,73 @@ TEST(PathReading, ARunWithoutPathsPinsNoBlock) {
     EXPECT_FALSE(log.contains("releasing"));
 }
 
+// Page records made by hand over the scene's real pages: a record that
+// lists its layer twice, and records whose rectangle is a single point
+// far from the view.
+TEST(PathReading, DuplicateEntriesAndSinglePointRectangles) {
+    Reading r;
+    ASSERT_EQ(r.rm->render(0).outcome, navcore::Render_result::completed);
+    navcore::Env& env = navcore::Env_ref::get();
+    navcore::obj_id low = env.dataset->find_layer_by_name("low");
+    const navcore::Page_id page = r.payload_pages.front();  // holds "low" of the first database
+    const uint32_t low_number = navcore::obj_id_low(env.dataset->to_db_id(low, page >> 24));
+    struct Row {
+        const char* name;
+        std::vector<uint32_t> layers;  // entries of the record
+        navcore::Map_rect rect;
+        size_t low_flushes;
+        const char* skipped;
+    } rows[] = {
+        {"a layer listed twice: one path set", {low_number, low_number}, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, 1,
+         "read_sorted_paths(): 0 path sets skipped"},
+        {"a single-point rectangle far away is read untested", {low_number}, {5, 5, 5, 5}, 1,
+         "read_sorted_paths(): 0 path sets skipped"},
+        {"a rectangle far away is skipped", {low_number}, {5, 5, 6, 6}, 0, "read_sorted_paths(): 1 path sets skipped"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<uint8_t> payload(8 + 12 * row.layers.size());
+        auto put = [&](size_t at, uint32_t v) {
+            for (int i = 0; i < 4; ++i) payload[at + i] = uint8_t(v >> (8 * i));
+        };
+        put(0, page);
+        put(4, uint32_t(row.layers.size()));
+        for (size_t i = 0; i < row.layers.size(); ++i) put(8 + 12 * i, row.layers[i]);
+        std::vector<uint32_t> offsets{0};
+        std::vector<navcore::Map_rect> rects{row.rect};
+        std::vector<navcore::Sp_sort_entry> entries;
+        r.flushes.clear();
+        navtest::LogCapture log;
+        Render_state& st = r.rm->render_state;
+        Ng_render_path_sink sink(*r.rm, st, &r.cache());
+        sink.flush = [&](Ng_render_path_sink& s) {
+            r.flushes.push_back({env.dataset->layer_name(s.current_layer).c_str(), 0, 0, {}});
+        };
+        navcore::read_sorted_paths(env.dataset.get(), offsets, payload, rects, entries, st, st.visible_layers, sink, nullptr);
+        EXPECT_EQ(r.of("low").size(), row.low_flushes);
+        EXPECT_TRUE(log.contains(row.skipped));
+        EXPECT_TRUE(log.contains(row.layers.size() == 2 ? "read_sorted_paths(): 2 path sets; 1 pages"
+                                                        : "read_sorted_paths(): 1 path sets; 1 pages"));
+        r.rm->sink_map.clear();
+    }
+}
+
+TEST(PathReading, NoOpenDatabaseNoItems) {
+    Reading r;
+    navtest::LogCapture log;
+    navcore::Env& env = navcore::Env_ref::get();
+    std::vector<uint8_t> payload(65536);
+    std::vector<uint32_t> offsets;
+    std::vector<navcore::Map_rect> rects;
+    navcore::Payload_sink collector{&payload, &offsets, &rects, 0};
+    navcore::Spatial_query query(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+    EXPECT_EQ(navcore::query_paths(env.dataset->sp_index(), query, {}, {env.dataset->find_layer_by_name("low")}, collector,
+                                   true, nullptr),
+              0);
+    EXPECT_TRUE(log.contains("query_paths(): 0 items"));
+    EXPECT_TRUE(offsets.empty());
+}
+
 TEST(PayloadSink, DoublesWithFewerThan4070BytesLeft) {
     struct Row {
         uint32_t write_offset;

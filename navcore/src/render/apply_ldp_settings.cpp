@@ -75,9 +75,11 @@ int apply_ldp_settings(Render_manager& rm, Render_state& state, obj_id layer_id,
     // 2. The packet.
     Ld_packet* packet;
     if (style_name.empty()) {
-        packet = &get_effective_ld_packet(rm, layer_id);
-        st.packet_name = packet->packet_name.peek();
+        // At the display scale of the render's view, not of a view set
+        // meanwhile.
         st.layer_name = state.dataset ? state.dataset->layer_name(layer_id) : String();
+        packet = &get_effective_ld_packet_aux(rm, view_of(st.layer_name), view_of(rm.display_mode_name), s, st.packet_name);
+        st.packet_name = packet->packet_name.peek();
     } else {
         packet = &get_effective_ld_packet_aux(rm, style_name, view_of(rm.display_mode_name), s, st.packet_name);
         st.layer_name = String(style_name.data(), style_name.size());

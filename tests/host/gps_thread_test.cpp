@@ -122,13 +122,13 @@ TEST_F(HostTest, ExtrapolationFollowsTheHeadingFromTheLastFixForTenSeconds) {
 // Snaps 100 units east and travels east (math angle 0).
 struct FakeMatcher : navcore::MapFixedPos_t {
     FakeMatcher() : MapFixedPos_t({}) {}
-    bool update(int32_t x, int32_t y, float, float, float, bool) override {
-        last_input_ = {x, y};
-        snapped_ = {x + 100, y};
-        has_edge_ = true;
-        direction_ = 0.0f;
-        candidates_.assign(1, navcore::Map_match_candidate{snapped_, direction_});
-        return true;
+    navcore::obj_id update(int32_t x, int32_t y, float, float, float, bool) override {
+        raw_ = {x, y};
+        matched_ = {x + 100, y};
+        edge_id_ = 0x1000000000000001ull;
+        matched_heading_ = 0.0f;
+        if (matcher_.candidates().empty()) matcher_.candidates().emplace_back(edge_id_);
+        return edge_id_;
     }
 };
 

@@ -42,8 +42,10 @@ TEST_F(MapHostTest, AReplayedDriveMovesTheHostAndItsLastPositionIsSaved) {
     for (int i = 0; i < 500 && h.fixPosition() != lastPoint; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_EQ(h.fixPosition(), lastPoint);
-    // The stand-in matcher matches no road: the fix is the matched position.
-    EXPECT_EQ(h.matchedPosition(), lastPoint);
+    // The drive follows the town's main road: the matcher snaps the fix
+    // onto it, a few metres at most.
+    const navcore::Map_point matched = h.matchedPosition();
+    EXPECT_LT(navcore::map_point_distance(matched.x, matched.y, lastPoint.x, lastPoint.y), 5.0);
 
     std::vector<int32_t> events;
     {
@@ -66,7 +68,7 @@ TEST_F(MapHostTest, AReplayedDriveMovesTheHostAndItsLastPositionIsSaved) {
     const navtest::Command_run row = navtest::run_command(
         "sqlite3 -readonly '" + tmp.str() + "/settings.db' 'SELECT Field0, Field3, Field4 FROM MapSettings WHERE Field1 = 1'");
     ASSERT_EQ(row.status, 0) << row.out;
-    EXPECT_EQ(row.out, map + "|" + std::to_string(lastPoint.x) + "|" + std::to_string(lastPoint.y) + "\n");
+    EXPECT_EQ(row.out, map + "|" + std::to_string(matched.x) + "|" + std::to_string(matched.y) + "\n");
 }
 
 }  // namespace

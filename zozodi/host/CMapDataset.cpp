@@ -245,8 +245,7 @@ void CMapDataset::readMetadata(uint32_t slot, MapSettings& settings) {
     const Json::Value& props = member(*metadata, "props");
     // A missing key reads as 0, which keeps the corridor.
     const Json::Value& corridor = member(props, "dataset:default-mm-corridor");
-    float metres = corridor.isNumeric() ? float(corridor.asDouble()) : 0.0f;
-    if (metres != 0) navcore::MapFixedPos_t::set_corridor(metres);
+    navcore::MapFixedPos_t::take_corridor_setting(corridor.isNumeric() ? corridor.asDouble() : 0.0);
     m_MapId = textOf(member(props, "map-id"));
     m_BaseMapId = textOf(member(props, "base-map-id"));
     if (settings.m_MapX.get() != MapSettings::kNoPosition && settings.m_MapY.get() != MapSettings::kNoPosition)

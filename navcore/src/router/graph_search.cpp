@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "navcore/assert.h"
 #include "navcore/cache_manager.h"
 #include "navcore/exception_reporter.h"
 #include "navcore/geo_math.h"
@@ -153,6 +154,52 @@ bool Vertex_set_endfun::test(uint32_t vertex, uint32_t) {
     if (std::find(targets_.begin(), targets_.end(), vertex) == targets_.end()) return false;
     result_ = vertex;
     return true;
+}
+
+PartRerouteEndfun::PartRerouteEndfun(const CRoutePoint& finish, Road_graph& graph)
+    : finish_(finish),
+      graph_(graph),
+      remaining_(finish.point().starts_set),
+      path_weights(finish.point().starts_set.size(), 0) {}
+
+Map_rect PartRerouteEndfun::bounds() {
+    // The join set's box, so that the estimate measures the way to the old
+    // route (not to the map's origin).
+    Map_rect box = Map_rect::empty_box();
+    for (uint32_t v : finish_.point().starts_set) {
+        if (v >= graph_.vertex_count()) continue;
+        Vertex_record r = graph_.vertex(v);
+        box.widen(r.x, r.y);
+    }
+    return box;
+}
+
+bool PartRerouteEndfun::test(uint32_t vertex, uint32_t g) {
+    auto left = std::find(remaining_.begin(), remaining_.end(), vertex);
+    if (left == remaining_.end()) return false;
+    const Route_point& finish = finish_.point();
+    auto it = std::find(finish.starts_set.begin(), finish.starts_set.end(), vertex);
+    NAVCORE_ASSERT(it != finish.starts_set.end());
+    const size_t i = size_t(it - finish.starts_set.begin());
+    const uint32_t join_weight = i < finish.starts_set_weights.size() ? finish.starts_set_weights[i] : 0;
+    path_weights[i] = uint32_t(finish.path_wsum) + g - join_weight;
+    remaining_.erase(left);
+    platform::log_printf(
+        "PartRerouteEndfun(): vertex %d (%d remaining) wsum %d: path wsum %d (finish.path_wsum %d starts_set_weights "
+        "elem %d)",
+        int(vertex), int(remaining_.size()), int(g), int(path_weights[i]), int(finish.path_wsum), int(join_weight));
+    if (!remaining_.empty()) return false;
+    result_ = choose_best().first;
+    return true;
+}
+
+std::pair<uint32_t, uint32_t> PartRerouteEndfun::choose_best() const {
+    auto it = std::min_element(path_weights.begin(), path_weights.end());
+    NAVCORE_ASSERT(it != path_weights.end());
+    const size_t i = size_t(it - path_weights.begin());
+    platform::log_printf("PartRerouteEndfun::choose_best(): selected vertex %d (wsum %d)",
+                         int(finish_.point().starts_set[i]), int(*it));
+    return {finish_.point().starts_set[i], *it};
 }
 
 bool same_route_point(const Route_point& a, const Route_point& b) {

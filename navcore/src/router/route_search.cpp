@@ -1,5 +1,6 @@
 // Routes through several points: one search per leg, legs kept in the
 // router's cache, the joined vertex path turned into path records.
+#include <algorithm>
 #include <cinttypes>
 
 #include "navcore/router/crouter.h"
@@ -51,8 +52,13 @@ bool CRouter::find_segment_path(Vertex_path& out, const CRoutePoint& start, cons
     start.get_ends(starts);
     end.get_begins(targets);
     Road_graph& g = graph();
-    Vertex_set_endfun endfun(std::move(targets), g);
     uint32_t vertices = 0;
+    if (!end.point().starts_set.empty()) {
+        PartRerouteEndfun endfun(end, g);
+        return search_path(g, out, start.point().road_id, starts, vertices, uturn_mult, uturn_time, uturn_dist,
+                           allow_prohibited_uturns, endfun, request, leg_index, leg_count, abort);
+    }
+    Vertex_set_endfun endfun(std::move(targets), g);
     return search_path(g, out, start.point().road_id, starts, vertices, uturn_mult, uturn_time, uturn_dist,
                        allow_prohibited_uturns, endfun, request, leg_index, leg_count, abort);
 }
@@ -111,10 +117,29 @@ Path_records CRouter::mFindRoute(float p, const std::vector<Route_point>& points
     return records;
 }
 
-bool CRouter::fill_path(Path_records& out, const Vertex_path& path, const std::vector<CRoutePoint>& points,
+bool CRouter::fill_path(Path_records& out, const Vertex_path& given_path, const std::vector<CRoutePoint>& points,
                         Route_progress*, const Abort_flag* abort) {
-    platform::log_printf("CRouter::fill_path(): %d vertices", int(path.size()));
-    if (path.empty() || points.empty()) return false;
+    platform::log_printf("CRouter::fill_path(): %d vertices", int(given_path.size()));
+    if (given_path.empty() || points.empty()) return false;
+    const std::vector<Path_tail_entry>& tail = points.back().point().path_tail;
+    Vertex_path path = given_path;
+    if (!tail.empty()) {
+        // The old route's remainder behind the vertex where the new part
+        // joined it, its costs shifted onto the new part's.
+        auto it = std::find_if(tail.begin(), tail.end(),
+                               [&](const Path_tail_entry& e) { return e.vertex == path.back().vertex; });
+        while (it != tail.end() && it->vertex == path.back().vertex) ++it;
+        platform::log_printf("CRouter::fill_path(): appending path tail (%d vertices) to path (%d vertices)",
+                             int(tail.end() - it), int(path.size()));
+        if (it != tail.end() && it != tail.begin()) {
+            const uint32_t base = (it - 1)->wsum;
+            const uint32_t delta = path.back().wsum - base;
+            platform::log_printf(
+                "adjusting path_tail weights by %d (edges %d - %d); tail_wsum_base %d path_back_wsum %d", int(delta),
+                int(it - tail.begin()), int(tail.size()), int(base), int(path.back().wsum));
+            for (; it != tail.end(); ++it) path.push_back({it->vertex, it->wsum + delta, -1});
+        }
+    }
     Road_graph& g = graph();
     const uint32_t distance_weight = routing_params().distance_weight;
     auto is_map_path = [](obj_id road) { return obj_type(road) == 1; };
@@ -180,6 +205,8 @@ bool CRouter::fill_path(Path_records& out, const Vertex_path& path, const std::v
         record(choice, u, w, u.hint_index);
     }
 
+    // A finish point with the old route's tail has no finish edge.
+    if (!tail.empty()) return true;
     // The finish edge: the first candidate of the finish point that leaves
     // the path's last vertex, else the first that arrives at it.
     const Path_vertex& last = path.back();

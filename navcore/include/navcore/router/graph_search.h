@@ -2,6 +2,7 @@
 // The pieces of one graph search: the vertices of a found path, the end
 // test a search stops at, and the per-router cache of searched legs.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "navcore/router/layer_weight_table.h"
@@ -51,6 +52,32 @@ public:
 private:
     std::vector<uint32_t> targets_;
     Road_graph& graph_;
+    uint32_t result_ = no_vertex;
+};
+
+class CRoutePoint;
+
+// Ends a leg where it joins an old route: the search runs until every
+// vertex of the finish point's join set is settled, then takes the one
+// with the lowest total (new part plus the old route's remainder). Only a
+// finish point that carries a join set switches it on.
+class PartRerouteEndfun : public Endfun {
+public:
+    PartRerouteEndfun(const CRoutePoint& finish, Road_graph& graph);
+    uint32_t result() const override { return result_; }
+    // The box of the join-set vertices.
+    Map_rect bounds() override;
+    void targets(std::vector<uint32_t>& out) override { out.clear(); }
+    bool test(uint32_t vertex, uint32_t g) override;
+    // The first join vertex of the smallest total, and that total; fails
+    // "it != path_weights.end()" for an empty join set.
+    std::pair<uint32_t, uint32_t> choose_best() const;
+
+private:
+    const CRoutePoint& finish_;
+    Road_graph& graph_;
+    std::vector<uint32_t> remaining_;  // join vertices not settled yet
+    std::vector<uint32_t> path_weights;
     uint32_t result_ = no_vertex;
 };
 

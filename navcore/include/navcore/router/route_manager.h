@@ -44,6 +44,7 @@ public:
     // calls do nothing.
     void shutdown();
     void set_stop_wait(Stop_wait wait) { stop_wait_ = std::move(wait); }
+    platform::Handle thread() const { return thread_; }
     // True while "RouteManager" runs.
     bool thread_running() const { return thread_live_.load(std::memory_order_acquire); }
 

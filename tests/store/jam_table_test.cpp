@@ -33,4 +33,15 @@ TEST(JamTable, HolderStartsEmptyAndReadersKeepTheTableTheyTook) {
     EXPECT_THROW(holder.replace(Shared_ptr<Jam_table>()), E_assertion_failed);
 }
 
+TEST(JamTable, KeysAreWholeSixtyFourBitSourceIds) {
+    Jam_table table;
+    const uint64_t a = 0x0000000100000007ull, b = 0x0000000200000007ull;  // the same low 32 bits
+    table.entry(a)[Jam_table::forward_record + 1] = 10;
+    table.entry(b)[Jam_table::forward_record + 1] = 20;
+    EXPECT_EQ(table.size(), 2u);
+    EXPECT_EQ((*table.find(a))[Jam_table::forward_record + 1], 10);
+    EXPECT_EQ((*table.find(b))[Jam_table::forward_record + 1], 20);
+    EXPECT_EQ(table.find(0x7), nullptr);
+}
+
 }  // namespace

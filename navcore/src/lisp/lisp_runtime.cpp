@@ -7,7 +7,9 @@
 #include <atomic>
 
 #include <ecl/ecl.h>
+#include <gc/gc.h>
 
+#include "navcore/gc_stats.h"
 #include "platform/log.h"
 
 // Sets the C-stack bounds of a thread's run-time environment from the
@@ -67,6 +69,11 @@ bool start_lisp_runtime() {
     char* argv[] = {name, nullptr};
     bool ok = cl_boot(1, argv) != 0;
     start_result.store(ok ? 1 : 0);
+    if (ok)
+        set_gc_stats_source([] {
+            return Gc_stats{static_cast<uint64_t>(GC_get_heap_size()), static_cast<uint64_t>(GC_get_free_bytes()),
+                            static_cast<uint64_t>(GC_get_total_bytes())};
+        });
     platform::log_printf(ok ? "start_lisp_runtime(): Lisp run time started" : "start_lisp_runtime(): cl_boot failed");
     return ok;
 }

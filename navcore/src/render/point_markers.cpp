@@ -204,4 +204,19 @@ void purge_empty_point_markers(Render_manager& rm) {
         it = it->second.image ? std::next(it) : rm.named_point_marker_cache.erase(it);
 }
 
+void purge_markers_for_icon_set(Render_manager& rm) {
+    const String icon_set = main_settings_map_icon_set();
+    if (icon_set == rm.rendered_marker_icon_set) return;
+    rm.purge_point_markers();
+    rm.rendered_marker_icon_set = icon_set;
+}
+
+void apply_point_marker_changes(Render_manager& rm) {
+    const uint32_t bits = rm.point_marker_changes ? rm.point_marker_changes->take_changes() : 0;
+    if (bits & 2)
+        rm.purge_point_markers();
+    else if (bits & 1)
+        purge_empty_point_markers(rm);
+}
+
 }  // namespace navcore

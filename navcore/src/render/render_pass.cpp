@@ -14,7 +14,9 @@
 #include "navcore/render/highlight_marker_texts.h"
 #include "navcore/render/legend_stage.h"
 #include "navcore/render/packet_lookup.h"
+#include "navcore/render/point_markers.h"
 #include "navcore/render/render_manager.h"
+#include "navcore/render/render_stats_overlay.h"
 #include "navcore/store2/dataset_tables.h"
 #include "navcore/store2/global_dataset.h"
 #include "navcore/store2/jam_table.h"
@@ -213,7 +215,7 @@ void Render_manager::finish_completed_render() {
     Env& env = Env_ref::get();
     for (const auto& [name, timer] : env.perf_counters)
         platform::log_printf("perf counter %s: %.2f ms (%d events)", name.c_str(),
-                             static_cast<double>(timer.total) * 1000.0 / static_cast<double>(platform::query_performance_frequency()),
+                             static_cast<double>(perf_timer_ms(timer)),
                              static_cast<int>(timer.count));
     env.perf_counters.clear();
 }
@@ -228,8 +230,8 @@ Render_result Render_manager::render_pass(uint32_t time_limit) {
 
     log_target("Render_manager::render()", target_buffer);
     current_render_state() = &state;
-    const Render_stats kept_stats = state.stats;
-    state.stats = Render_stats{};
+    Render_stats kept_stats;
+    start_render_stats(*this, kept_stats);
     const uint32_t now = tick32();
     const uint32_t previous = last_render_call_tick.exchange(now);
     platform::log_printf("Render_manager::render() was called %d ms before, completed_render_order %d",
@@ -271,6 +273,7 @@ Render_result Render_manager::render_pass(uint32_t time_limit) {
             static_cast<double>(static_cast<float>(centre.lat) * 57.2957764f));
     }
     update_app_options();
+    perf_timer_stop(state.stats.timers[setup_timer]);
 
     const Display_mode_entry entry = get_display_mode_entry(display_mode_name);
     Dm_packet& dmp = *entry.packet;
@@ -298,6 +301,7 @@ Render_result Render_manager::render_pass(uint32_t time_limit) {
             rendered_disabled_layers = disabled;
         }
     }
+    purge_markers_for_icon_set(*this);
     if (completed_render_order == -1) release_render_styles(*this);
     if (completed_render_order == render_complete) {
         platform::log_printf("skipping render, nothing changed");
@@ -306,7 +310,7 @@ Render_result Render_manager::render_pass(uint32_t time_limit) {
     if (check_interrupt()) return leave_interrupted();
 
     // The render state.
-    if (completed_render_order != -1) state.stats = kept_stats;
+    if (completed_render_order != -1) resume_render_stats(*this, kept_stats);
     state.offset_map.clear();
     state.exported_names.clear();
     secondary_sinks.clear();
@@ -409,6 +413,7 @@ Render_result Render_manager::render_pass(uint32_t time_limit) {
         finish_sink_coll(*this, state);
         if (check_interrupt()) return leave_interrupted();
         render_ready_sink_colls(*this, state);
+        apply_point_marker_changes(*this);
         finish_sink_coll(*this, state);
         if (check_interrupt()) return leave_interrupted();
 
@@ -441,7 +446,7 @@ Render_result Render_manager::render_pass(uint32_t time_limit) {
             sink->render(&interrupt_flag);
         }
         if (dmp.enable_legends.get()) run_legend_stage(*this, dmp);
-        // The statistics overlay draws here.
+        finish_render_stats(*this, dmp.show_brief_statistics.get(), dmp.show_full_statistics.get());
         draw_highlight_marker_texts(*this, state.map_to_screen);
     }
 

@@ -1,34 +1,33 @@
-// Image sinks are not drawn yet: their slots take a Null_sink, and a
-// style that asks for a texture says so once in the log.
+// The image sinks of a layer style.
 #include "navcore/render/style_sink_factories.h"
 
-#include "platform/log.h"
+#include "navcore/render/image_sinks.h"
+#include "navcore/render/ld_packet.h"
+#include "navcore/render/point_markers.h"
 
 namespace navcore {
-namespace {
 
-std::unique_ptr<Render_sink_interface> not_drawn(const char* what) {
-    platform::log_printf("apply_ldp_settings(): %s not drawn; using Null_sink", what);
-    return std::make_unique<Null_sink>();
+std::unique_ptr<Render_sink_interface> make_point_marker_sink(Render_manager& rm, Render_state& state, Ld_packet& packet) {
+    // The packet names its file ("Point marker image name override"); its
+    // own name stands in for a packet that does not.
+    Shared_ptr<Rgba_img> marker = get_point_marker(rm, &packet, packet.packet_name.peek().c_str());
+    if (!marker || marker->empty()) return std::make_unique<Null_sink>();
+    return std::make_unique<Point_marker_sink>(state, marker, packet.point_marker_image_transparency.peek());
 }
 
-}  // namespace
-
-std::unique_ptr<Render_sink_interface> make_point_marker_sink(Render_manager&, Render_state&, Ld_packet&) {
-    // No marker is found: a style without one draws no points.
-    return std::make_unique<Null_sink>();
+std::unique_ptr<Render_sink_interface> make_line_texture_sink(Render_state& state, const Rgba_img& texture,
+                                                              int32_t interval, bool round_caps) {
+    return std::make_unique<Outline_aa_image_sink>(state, texture, interval, round_caps);
 }
 
-std::unique_ptr<Render_sink_interface> make_line_texture_sink(Render_state&, const Rgba_img&, int32_t, bool) {
-    return not_drawn("line texture");
+std::unique_ptr<Render_sink_interface> make_direction_texture_sink(Render_state& state, const Rgba_img& texture,
+                                                                   int32_t interval, bool round_caps) {
+    return std::make_unique<Outline_aa_image_sink>(state, texture, interval, round_caps);
 }
 
-std::unique_ptr<Render_sink_interface> make_direction_texture_sink(Render_state&, const Rgba_img&, int32_t, bool) {
-    return not_drawn("direction texture");
-}
-
-std::unique_ptr<Render_sink_interface> make_body_texture_sink(Render_state&, const Rgba_img&, int32_t) {
-    return not_drawn("polygon body texture");
+std::unique_ptr<Render_sink_interface> make_body_texture_sink(Render_state& state, const Rgba_img& texture,
+                                                              int32_t filling) {
+    return std::make_unique<Scanline_aa_texture_sink>(state, &texture, filling);
 }
 
 }  // namespace navcore

@@ -43,4 +43,19 @@ Shared_ptr<Rgba_img> get_point_marker(Render_manager& rm, const Ld_packet* packe
 // Forgets the failed loads, so that they are tried again.
 void purge_empty_point_markers(Render_manager& rm);
 
+// Tells the renderer that marker files changed: bit 1 asks for a purge of
+// every marker, bit 0 for a purge of the failed ones. The bits are taken
+// (and cleared) once per render.
+class Point_marker_change_source {
+public:
+    virtual ~Point_marker_change_source() = default;
+    virtual uint32_t take_changes() = 0;
+};
+
+// The render pass's marker steps: a changed map icon set empties the cache
+// (the render goes on where it was), and the change source's bits purge
+// what they ask for.
+void purge_markers_for_icon_set(Render_manager& rm);
+void apply_point_marker_changes(Render_manager& rm);
+
 }  // namespace navcore

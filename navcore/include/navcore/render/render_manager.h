@@ -188,6 +188,7 @@ public:
     Map_to_screen_transform map_to_screen;
     Map_to_screen_transform screen_to_map = Map_to_screen_transform::zero();
     Render_target* target_buffer = nullptr;
+    Perf_timer target_buffer_timer;  // of the target buffer; shown, never run
     Product_props* product_props;
     String display_mode_name;
     float screen_dpi_x = 96.0f;

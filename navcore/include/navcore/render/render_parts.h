@@ -17,6 +17,7 @@
 #include <set>
 #include <unordered_map>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "navcore/heap_allocator.h"
 #include "navcore/legendmgr/label_export.h"
 #include "navcore/perf_timer.h"
+#include "navcore/render/image_sinks.h"
 #include "navcore/render/layer_style_state.h"
 #include "navcore/render/path_reading_state.h"
 #include "navcore/render/path_sources.h"
@@ -157,7 +159,8 @@ struct Render_state {
     std::array<int32_t, 8> jam_slots{};
     bool jam_styles_present = false;
     Rgba_colour jam_road_colour{0, 0, 0, 0};
-    std::unordered_map<uint64_t, int32_t> offset_map;
+    // Pattern phases at polyline ends, shared by the image sinks of a render.
+    std::map<Offset_point, float> offset_map;
     Text_context* text_context = nullptr;
     Exported_name_table exported_names;  // point and area labels per text
     int32_t point_clip_margin = 0;

@@ -42,6 +42,12 @@ public:
         Unique_lock lock(mutex_);
         return items_.size();
     }
+    // Calls f(const T&) for every cached object, under the cache's mutex.
+    template <class F>
+    void for_each(F&& f) {
+        Unique_lock lock(mutex_);
+        for (const auto& [id, entry] : items_) f(entry.object);
+    }
 
 private:
     struct Entry {

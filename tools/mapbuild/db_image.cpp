@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 
 namespace mapbuild {
@@ -76,32 +77,43 @@ std::vector<uint32_t> Db_image::write_metadata(const std::string& text, uint32_t
     return chain;
 }
 
-std::string Db_image::bytes() const {
-    std::string out(header_.header_size, '\0');
+void Db_image::write_to(const std::function<void(const void*, size_t)>& sink) const {
+    std::vector<uint8_t> head(header_.header_size, 0);
     navcore::Db_header_fmt h = header_;
     // A header_size below the fixed part still writes the fixed part (bad
     // files for tests); the pages start at header_size all the same.
     std::vector<uint8_t> fixed(navcore::Db_header_fmt::size);
     h.encode(fixed.data());
-    out.replace(0, std::min<size_t>(fixed.size(), out.size()), reinterpret_cast<const char*>(fixed.data()),
-                std::min<size_t>(fixed.size(), out.size()));
+    std::copy_n(fixed.begin(), std::min(fixed.size(), head.size()), head.begin());
+    sink(head.data(), head.size());
+    // One page at a time through one buffer: the checksum goes into the
+    // copy, the image keeps its pages as they are.
+    std::vector<uint8_t> data;
     for (const Page& p : pages_) {
-        std::vector<uint8_t> data = p.data;
+        data = p.data;
         Store2_page view(data.data());
         if (view.tag() != Store2_page::tag_unchecked && !p.keep_checksum && view.logical_size() <= data.size())
             navcore::store_u32le(data.data(), navcore::page_checksum(data.data(), view.logical_size()));
-        out.append(reinterpret_cast<const char*>(data.data()), data.size());
+        sink(data.data(), data.size());
     }
     // The reader counts file size / page size - 1 pages: pad the end so
     // that this is the number of pages written.
-    if (header_.header_size < page_size_) out.append(page_size_ - header_.header_size, '\0');
+    if (header_.header_size < page_size_) {
+        std::vector<uint8_t> pad(page_size_ - header_.header_size, 0);
+        sink(pad.data(), pad.size());
+    }
+}
+
+std::string Db_image::bytes() const {
+    std::string out;
+    out.reserve(size_t(header_.header_size) + size_t(page_size_) * (pages_.size() + 1));
+    write_to([&](const void* data, size_t n) { out.append(static_cast<const char*>(data), n); });
     return out;
 }
 
 void Db_image::write_file(const std::string& path) const {
-    std::string data = bytes();
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    write_to([&](const void* data, size_t n) { out.write(static_cast<const char*>(data), std::streamsize(n)); });
     // A full disk may show only when the last bytes are flushed.
     out.close();
     if (!out) throw std::runtime_error("cannot write " + path);

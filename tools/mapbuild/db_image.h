@@ -4,7 +4,9 @@
 // descriptors and checksums go through the engine's own format code, so the
 // writer cannot drift from the reader on those; the tests pin both to the
 // literal offsets of the format.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,7 +47,9 @@ public:
     // The whole file. When the header is smaller than a page the end is
     // padded so that file size / page size - 1 is the page count.
     std::string bytes() const;
+    // Streams the file page by page, without a copy of the whole.
     void write_file(const std::string& path) const;
+    void write_to(const std::function<void(const void* data, size_t size)>& sink) const;
 
 private:
     struct Page {

@@ -295,7 +295,7 @@ void Block_layout::run(std::vector<std::vector<Written_path>>& out, Written_map&
                     encode_record(path, block_, used, options_.share_entries ? &pool_ : nullptr, pad);
                 size_t size = rec.bytes.size();
                 Written_path w;
-                w.decoded = path.decoded;
+                if (options_.keep_decoded) w.decoded = path.decoded;
                 w.coarse_box = path.coarse_box;
                 w.place = {first_page_ + uint32_t(pages_.size() - 1), used, list.layer};
                 require(used <= 0xFFFF, "record offset beyond 16 bits");

@@ -29,6 +29,9 @@ struct Write_options {
     // Hierarchy pages store the item index of path references as u16 (else
     // varint).
     bool u16_item_indexes = false;
+    // Keep each path as readers decode it in Written_path::decoded (for
+    // tests); a map builder that only writes leaves it empty.
+    bool keep_decoded = true;
 };
 
 // Where a record lies: page index, offset in the data area (paths area of
@@ -42,7 +45,7 @@ struct Written_place {
 struct Written_path {
     Written_place place;
     // The path as readers decode it: points rounded to the block's
-    // precision, rings open.
+    // precision, rings open (empty unless Write_options::keep_decoded).
     Path_spec decoded;
     Map_rect coarse_box;
     uint32_t shared_entries = 0;  // entries written as references

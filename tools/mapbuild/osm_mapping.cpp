@@ -113,17 +113,27 @@ struct Feature {
 
 class Mapper {
 public:
-    Mapper(const Osm_extract& extract, const Mapping_options& options, Map_summary& summary)
-        : x_(extract), options_(options), summary_(summary) {}
+    // With `consumed` (the same extract, handed over) each part of the
+    // extract goes as soon as it is mapped, so that the extract and the
+    // database spec are not held whole side by side.
+    Mapper(const Osm_extract& extract, Osm_extract* consumed, const Mapping_options& options, Map_summary& summary)
+        : x_(extract), consumed_(consumed), options_(options), summary_(summary) {}
 
     Database_spec run() {
         Database_spec spec;
         vocabulary(spec.vocabulary);
         admins();
+        release(&Osm_extract::places);
+        release(&Osm_extract::boundaries);
         streets();
+        release(&Osm_extract::roads);
         buildings_and_addresses();
+        release(&Osm_extract::buildings);
+        release(&Osm_extract::address_points);
         points_of_interest();
+        release(&Osm_extract::pois);
         landscape();
+        release(&Osm_extract::features);
         // After the areas and every feature: the metadata names the data's
         // area and centre.
         spec.metadata_json = metadata();
@@ -140,6 +150,11 @@ public:
     }
 
 private:
+    template <class T>
+    void release(std::vector<T> Osm_extract::*part) {
+        if (consumed_) std::vector<T>().swap(consumed_->*part);
+    }
+
     // Vocabulary.
     // The language of the `name` tags: given, or ru_RU when most street
     // names are Cyrillic, else en_US.
@@ -739,6 +754,7 @@ private:
     }
 
     const Osm_extract& x_;
+    Osm_extract* consumed_;
     const Mapping_options& options_;
     Map_summary& summary_;
     uint32_t russian_ = no_number;
@@ -766,7 +782,14 @@ private:
 
 Database_spec map_osm_extract(const Osm_extract& extract, const Mapping_options& options, Map_summary& summary) {
     summary = {};
-    return Mapper(extract, options, summary).run();
+    return Mapper(extract, nullptr, options, summary).run();
+}
+
+Database_spec map_osm_extract(Osm_extract&& extract, const Mapping_options& options, Map_summary& summary) {
+    summary = {};
+    Database_spec spec = Mapper(extract, &extract, options, summary).run();
+    extract = Osm_extract();
+    return spec;
 }
 
 }  // namespace mapbuild

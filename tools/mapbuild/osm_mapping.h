@@ -62,5 +62,8 @@ struct Map_summary {
 };
 
 Database_spec map_osm_extract(const Osm_extract& extract, const Mapping_options& options, Map_summary& summary);
+// The same, letting each part of the extract go once it is mapped (the
+// extract is empty afterwards): the same database, with less memory.
+Database_spec map_osm_extract(Osm_extract&& extract, const Mapping_options& options, Map_summary& summary);
 
 }  // namespace mapbuild

@@ -1,6 +1,7 @@
 #include "mapbuild/osm_reader.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <osmium/area/assembler.hpp>
 #include <osmium/area/multipolygon_manager.hpp>
@@ -245,6 +246,12 @@ std::string dotted_date(const std::string& iso_timestamp) {
 }
 
 Osm_extract read_osm_file(const std::string& path, const Osm_progress& progress, const Category_table& categories) {
+    // libosmium decodes ahead of the handlers, by default up to 20 buffers
+    // in each of its queues; the handlers are the slower side, so the
+    // queues stay full and hold tens of megabytes for no gain in speed. A
+    // setting in the environment wins.
+    for (const char* queue : {"OSMIUM_MAX_INPUT_QUEUE_SIZE", "OSMIUM_MAX_OSMDATA_QUEUE_SIZE", "OSMIUM_MAX_WORK_QUEUE_SIZE"})
+        ::setenv(queue, "2", 0);
     osmium::io::File file(path);
     osmium::area::Assembler::config_type config;
     osmium::TagsFilter filter(false);
@@ -255,7 +262,7 @@ Osm_extract read_osm_file(const std::string& path, const Osm_progress& progress,
     const double size = double(file.size() ? file.size() : 1);
     std::string header_timestamp;
     {
-        osmium::io::Reader reader(file, osmium::osm_entity_bits::relation);
+        osmium::io::Reader reader(file, osmium::osm_entity_bits::relation, osmium::io::read_meta::no);
         header_timestamp = reader.header().get("osmosis_replication_timestamp", reader.header().get("timestamp"));
         while (osmium::memory::Buffer buffer = reader.read()) {
             osmium::apply(buffer, areas, relations);
@@ -272,7 +279,7 @@ Osm_extract read_osm_file(const std::string& path, const Osm_progress& progress,
     osmium::handler::NodeLocationsForWays<Index> locations(index);
     locations.ignore_errors();
     {
-        osmium::io::Reader reader(file, osmium::osm_entity_bits::nwr);
+        osmium::io::Reader reader(file, osmium::osm_entity_bits::nwr, osmium::io::read_meta::no);
         auto area_handler = areas.handler([&](osmium::memory::Buffer&& built) { osmium::apply(built, collector); });
         while (osmium::memory::Buffer buffer = reader.read()) {
             osmium::apply(buffer, locations, collector, area_handler);

@@ -165,24 +165,31 @@ int build_osm(const std::string& input, const std::string& output, const mapbuil
     check_output(input, output, false);
     const auto start = Clock::now();
     mapgen::Progress progress(stderr);
-    mapbuild::Osm_extract extract;
-    if (plan) {
-        progress.update("reading town plan", 0);
-        extract = mapbuild::read_town_plan(read_text(input));
-        progress.done("reading town plan");
-    } else {
-        extract = mapbuild::read_osm_file(
-            input,
-            [&](int pass, double fraction) {
-                progress.update(pass == 1 ? "reading relations" : "reading nodes and ways", fraction);
-            },
-            options.categories);
-        progress.done("reading nodes and ways");
-    }
-    progress.update("building hierarchy", 0);
     mapbuild::Map_summary summary;
-    mapbuild::Database_spec spec = mapbuild::map_osm_extract(extract, options, summary);
+    mapbuild::Database_spec spec;
+    {
+        // The extract is let go part by part as it is mapped: the pages are
+        // built from the database spec alone.
+        mapbuild::Osm_extract extract;
+        if (plan) {
+            progress.update("reading town plan", 0);
+            extract = mapbuild::read_town_plan(read_text(input));
+            progress.done("reading town plan");
+        } else {
+            extract = mapbuild::read_osm_file(
+                input,
+                [&](int pass, double fraction) {
+                    progress.update(pass == 1 ? "reading relations" : "reading nodes and ways", fraction);
+                },
+                options.categories);
+            progress.done("reading nodes and ways");
+        }
+        progress.update("building hierarchy", 0);
+        spec = mapbuild::map_osm_extract(std::move(extract), options, summary);
+    }
     progress.done("building hierarchy");
+    // Nothing here reads the written paths back.
+    spec.options.keep_decoded = false;
     progress.update("writing pages", 0);
     mapbuild::Built_database db = mapbuild::build_database(spec);
     write(db, input, output);

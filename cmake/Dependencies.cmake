@@ -27,6 +27,7 @@ nav_pkg(curl libcurl)
 nav_pkg(vorbisidec vorbisidec)
 nav_pkg(tinyxml tinyxml)
 nav_pkg(lzma liblzma)
+nav_pkg(sodium libsodium)
 nav_pkg(icu_uc icu-uc)
 nav_pkg(gps libgps)
 

@@ -4,6 +4,9 @@
 #include "zozodi/online/CMainConnectionManager.h"
 #include "zozodi/online/CMainJamTransfer.h"
 #include "zozodi/online/JamSettings.h"
+#include "zozodi/location/CLocationManager.h"
+#include "zozodi/online/CMainTrackTransfer.h"
+#include "zozodi/online/CTrackUploadStarter.h"
 
 namespace zozodi {
 
@@ -11,6 +14,8 @@ void installOnlineServices() {
     DeviceServices& services = deviceServices();
     services.createConnection = [](int kind, const CString& name) { CMainConnectionManager::Create(kind, name); };
     services.setJamProtocolVersion = [](int version) { CMainJamTransfer::instance().setProtocolVersion(version); };
+    services.setTrackServerIndex = [](int index) { CMainTrackTransfer::instance().setServerIndex(index); };
+    services.setTrackDump = [](bool dump) { CMainTrackTransfer::instance().setDump(dump); };
 }
 
 void startOnlineServices() {
@@ -20,8 +25,19 @@ void startOnlineServices() {
     traffic.setFreeJams(jams.freeJams());
     traffic.setRegion(jams.region());
     traffic.setUpdatePeriod(static_cast<uint32_t>(jams.updateTimeout() > 0 ? jams.updateTimeout() : 0));
-    // A worker started without a map ("zozodi.api.traffic.update") must not
-    // outlive the close.
+    // The track upload follows the traffic service for the whole run and
+    // records every fix while it runs.
+    CMainTrackTransfer& track = CMainTrackTransfer::instance();
+    static CTrackUploadStarter* starter = new CTrackUploadStarter(traffic, track);
+    (void)starter;
+    CLocationManager::instance().addListener(&track);
+    // The track worker first, then the traffic worker (one started without a
+    // map by "zozodi.api.traffic.update" must not outlive the close).
+    deviceServices().shutdownSteps.push_back([] {
+        CMainTrackTransfer& t = CMainTrackTransfer::instance();
+        CLocationManager::instance().removeListener(&t);
+        t.stop();
+    });
     deviceServices().shutdownSteps.push_back([] { CMainJamTransfer::instance().stop(); });
 }
 

@@ -120,6 +120,7 @@ TEST(XmlRpcReplies, LogInAndAccountReadings) {
          false, "", "", 0, "", ""},
         {"empty texts", structReply(member("session_name", "") + member("session_id", "")), false, "", "", 0, "", ""},
         {"not xml", "\x01\x02 not xml <<<", false, "", "", 7, "", ""},
+        {"a character cut at the end", "<?xml version=\"1.0\"?><methodResponse><a\xf3", false, "", "", 7, "", ""},
         {"truncated", ok.substr(0, ok.size() / 2), false, "", "", 7, "", ""},
         {"over 64 KiB", structReply(member("session_name", std::string(70000, 'a')) + member("session_id", "x")),
          false, "", "", 7, "", ""},
@@ -444,10 +445,11 @@ TEST_F(TrackService, StarterFollowsTheTrafficService) {
         for (int i = 0; i < 2000 && !t.isAuthorized(); ++i) std::this_thread::sleep_for(2ms);
         EXPECT_TRUE(t.isAuthorized());
         EXPECT_TRUE(t.isRunning());
-        EXPECT_EQ(settings->getLogin().str(), "issued");
         // The traffic service going idle (code 1, state 0) stops it.
         jams->stop();
         EXPECT_FALSE(t.hasWorker());
+        // Read once the worker has ended: it stored the account it made.
+        EXPECT_EQ(settings->getLogin().str(), "issued");
     }
     {
         std::lock_guard lock(mutex);

@@ -23,11 +23,16 @@ TiXmlElement* valueElement(const CXmlRpcValue& value) {
     return element;
 }
 
-// Parses exactly the reply's bytes; null when they are no XML document.
+// Parses exactly the reply's bytes; false when they are no XML document.
+// The library steps over a multi-byte character by its lead byte, so a
+// truncated character at the end would take it past the terminator: only
+// well-formed UTF-8 reaches it, and the text carries spare terminators.
 bool parse(std::string_view body, TiXmlDocument& doc) {
     if (body.empty() || body.size() > kXmlRpcReplyCap) return false;
     if (body.find('\0') != std::string_view::npos) return false;
-    const std::string text(body);
+    if (CString::fromBytes(body).view().size() != body.size()) return false;
+    std::string text(body);
+    text.append(4, '\0');
     doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
     return !doc.Error();
 }

@@ -1,4 +1,11 @@
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "host/host_fixture.h"
+#include "zozodi/base/CSQLiteRecordset.h"
 
 namespace hosttest {
 namespace {
@@ -47,6 +54,61 @@ TEST_F(HostTest, PerMapSettingsFollowTheActiveMap) {
         EXPECT_EQ(a->m_MapX.get(), 100);
         EXPECT_EQ(a->m_MapY.get(), 200);
     }
+}
+
+}  // namespace
+}  // namespace hosttest
+
+namespace hosttest {
+namespace {
+
+// The record's table in settings.db as SQL reads it back: eight columns in
+// the record's order, one row per map with its defaults.
+TEST_F(HostTest, PerMapSettingsTableHoldsEightColumnsInOrder) {
+    profile->Init(CPath("settings.db"));
+    {
+        MapSettingsList list(*profile);
+        list.load();
+        MapSettings::setActive(list, CString("maps/a.ndb"));
+        MapSettings::setActive(list, CString("maps/b.ndb"));
+        ASSERT_TRUE(profile->saveAll());
+    }
+    CSQLiteDB db;
+    db.open(CString("settings.db"));
+    auto query = [&](const std::string& sql) {
+        std::vector<std::vector<std::string>> rows;
+        CSQLiteRecordset rs(sql.c_str(), &db);
+        for (; !rs.eof(); rs.next()) {
+            std::vector<std::string> row;
+            for (int i = 0; i < sqlite3_data_count(rs.handle()); ++i)
+                row.push_back(rs.columnType(i) == SQLITE_NULL ? "NULL" : rs.columnText(i).str());
+            rows.push_back(row);
+        }
+        return rows;
+    };
+    auto columns = query("PRAGMA table_info(MapSettings)");
+    ASSERT_GE(columns.size(), 8u);
+    // The framework names a record's columns after its fields, in order;
+    // bookkeeping columns come after them.
+    std::vector<std::string> names;
+    for (size_t i = 0; i < columns.size(); ++i) names.push_back(columns[i][1]);
+    ptrdiff_t previous = -1;
+    for (int i = 0; i < 8; ++i) {
+        auto it = std::find(names.begin(), names.end(), "Field" + std::to_string(i));
+        ASSERT_NE(it, names.end()) << i;
+        EXPECT_GT(it - names.begin(), previous) << "in the record's order";
+        previous = it - names.begin();
+    }
+    auto rows = query("SELECT Field0, Field1, Field2, Field3, Field4, Field5, Field6, Field7 FROM MapSettings "
+                      "ORDER BY Field0");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][0], "maps/a.ndb");
+    EXPECT_EQ(rows[0][1], "0");
+    EXPECT_EQ(std::stod(rows[0][2]), 0.0);
+    EXPECT_EQ((std::vector<std::string>(rows[0].begin() + 3, rows[0].end())),
+              (std::vector<std::string>{"1", "1", "0", "0", "1"}));
+    EXPECT_EQ(rows[1][0], "maps/b.ndb");
+    EXPECT_EQ(rows[1][1], "1");
 }
 
 }  // namespace

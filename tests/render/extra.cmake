@@ -1,6 +1,6 @@
 # The map style test reads the style installed with the program, the demo
 # town built with it and a Liechtenstein map that mapgen writes.
-add_dependencies(${NAV_TEST_TARGET} nav_style nav_demo_map mapgen)
+add_dependencies(${NAV_TEST_TARGET} nav_style nav_demo_map mapgen nav_poi_markers)
 target_compile_definitions(${NAV_TEST_TARGET} PRIVATE MAPGEN_PATH="$<TARGET_FILE:mapgen>")
 
 # The drawing helpers of the graphics tests with this folder's own

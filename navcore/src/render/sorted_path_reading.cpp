@@ -254,8 +254,11 @@ void read_path_set(Ng_render_path_sink& sink, Page_id page, const Block_path_bas
         if (point_node) {
             const auto* p = static_cast<const Block_path_point*>(node);
             if (s.trace) platform::log_printf("path %s:   geom_point (%d %d)", Id_text(id).text, p->x, p->y);
-            s.point_buffer.push_back({p->x, p->y});
-            sink.has_valid_geometry = true;
+            // A point is drawn as a point (op 0), never as the next vertex of
+            // whatever line the buffer holds: a segment of one point.
+            s.points.clear();
+            s.points.push_back({p->x, p->y});
+            draw_segment(sink, 0);
         } else {
             if (s.trace) platform::log_printf("path %s:   geom_generic", Id_text(id).text);
             const auto* p = static_cast<const Block_path*>(node);

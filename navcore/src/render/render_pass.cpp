@@ -12,6 +12,7 @@
 #include "navcore/geo_math.h"
 #include "navcore/legendmgr/legend_analyzer.h"
 #include "navcore/render/highlight_marker_texts.h"
+#include "navcore/render/highlight_styles.h"
 #include "navcore/render/legend_stage.h"
 #include "navcore/render/packet_lookup.h"
 #include "navcore/render/point_markers.h"
@@ -113,8 +114,8 @@ void jam_style_setup(Render_manager& rm, Render_state& state) {
     state.jam_palette.front() = Jam_palette_entry{};
     state.jam_slots.fill(0);
     state.jam_styles_present = false;
-    // The jam and road-colour styles are set up here once their layer
-    // settings exist; their set-ups may have made collections.
+    set_up_jam_kinds(rm, state);
+    // The jam styles never draw by themselves.
     clear_sink_map(rm);
     state.current_sink_coll = nullptr;
 }
@@ -180,6 +181,7 @@ void Render_manager::fill_background() {
 }
 
 Render_result Render_manager::render(uint32_t time_limit) {
+    Mutex_guard render_guard(render_lock);
     interrupt_flag.exchange(0);
     mark_rendering_thread();
     {

@@ -161,6 +161,9 @@ public:
     // buffer; `time_limit` in ms, 0 none. Store errors pass to the caller;
     // other errors are logged and reported as failed.
     Render_result render(uint32_t time_limit);
+    // Held by render for its whole run: the route colour operations, which
+    // change packets a render reads, wait for it.
+    CMutex render_lock;
     // Fills the whole target buffer with the corrected background colour.
     void fill_background();
     // The map-data stage of the pass (render_map_paths unless a test puts

@@ -92,13 +92,21 @@ struct Marker_scene {
     bool interrupt = false;
 };
 
+// The scene's own packets in the marker cache (the highlight styles' set-ups
+// look up markers of their own packets too).
+size_t cached(const Marker_scene& s) {
+    size_t n = 0;
+    for (const Ld_packet& p : s.packets) n += s.rm->point_marker_cache.count(&p);
+    return n;
+}
+
 TEST(PointMarkerPurges, AChangedIconSetEmptiesTheCacheAndKeepsTheResumePoint) {
     Marker_scene s;
     s.interrupt = true;
     ASSERT_EQ(s.rm->render(0).outcome, Render_result::interrupted);
     const int32_t resume = s.rm->completed_render_order;
     ASSERT_NE(resume, -1);
-    EXPECT_EQ(s.rm->point_marker_cache.size(), 3u);
+    EXPECT_EQ(cached(s), 3u);
     EXPECT_EQ(s.rm->rendered_marker_icon_set, "Day icons");
 
     s.icon_set = "Night icons";
@@ -114,7 +122,7 @@ TEST(PointMarkerPurges, AChangedIconSetEmptiesTheCacheAndKeepsTheResumePoint) {
 TEST(PointMarkerPurges, TheChangeSourceAsksForWholeOrEmptyPurges) {
     Marker_scene s;
     ASSERT_EQ(s.rm->render(0).outcome, Render_result::completed);
-    ASSERT_EQ(s.rm->point_marker_cache.size(), 3u);  // every one failed: no files
+    ASSERT_EQ(cached(s), 3u);  // every one failed: no files
 
     struct Case {
         uint32_t bits;
@@ -134,7 +142,7 @@ TEST(PointMarkerPurges, TheChangeSourceAsksForWholeOrEmptyPurges) {
         } else {
             EXPECT_FALSE(log.contains("purge_"));
         }
-        EXPECT_EQ(s.rm->point_marker_cache.size(), c.left);
+        EXPECT_EQ(cached(s), c.left);
         EXPECT_EQ(s.changes->bits.load(), 0u);
     }
 }

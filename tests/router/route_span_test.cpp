@@ -143,12 +143,14 @@ TEST(Route_span, CutsAtBothEnds) {
         EXPECT_EQ(cut.path->own_points.front(), r.route.segments[2].path->own_points.front());
     }
     {
-        SCOPED_TRACE("a start at the very end leaves an empty piece at the last point");
-        Route_span span(r.route, s2 + 1000, -1);
-        span.next();
-        const Route_segment& cut = span.current_segment();
-        ASSERT_EQ(cut.path->own_points.size(), 2u);
-        EXPECT_EQ(cut.path->length, 0.0);
+        SCOPED_TRACE("a start at or past the very end leaves no segment to walk");
+        for (double past : {r.route.segments[2].path->length, r.route.segments[2].path->length + 1000}) {
+            Route_span span(r.route, s2 + past, -1);
+            EXPECT_FALSE(span.next());
+        }
+        // A span that ends there too.
+        Route_span closed(r.route, s2 + 1000, s2 + 2000);
+        EXPECT_FALSE(closed.next());
     }
 }
 

@@ -14,6 +14,7 @@
 #include "navcore/render/highlight_marker_texts.h"
 #include "navcore/render/highlight_styles.h"
 #include "navcore/render/legend_stage.h"
+#include "navcore/render/route_highlight.h"
 #include "navcore/render/packet_lookup.h"
 #include "navcore/render/point_markers.h"
 #include "navcore/render/render_manager.h"
@@ -419,10 +420,9 @@ Render_result Render_manager::render_pass(uint32_t time_limit) {
         finish_sink_coll(*this, state);
         if (check_interrupt()) return leave_interrupted();
 
-        // Object highlight, then the route: their stages draw here.
-        finish_sink_coll(*this, state);
+        highlight_objects(*this, state);
         if (check_interrupt()) return leave_interrupted();
-        finish_sink_coll(*this, state);
+        highlight_route(*this, state);
         if (check_interrupt()) return leave_interrupted();
 
         for (auto& [order, coll] : sink_map) {

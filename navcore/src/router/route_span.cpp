@@ -87,6 +87,19 @@ Route_segment cut_segment_tail(const Route_segment& segment, double at) {
     return with_points(segment, std::move(out));
 }
 
+namespace {
+
+// Whether a tail cut `at` metres along the segment leaves no piece of it.
+bool tail_is_empty(const Route_segment& segment, double at) {
+    const std::vector<Map_point> points = driving_points(segment);
+    double length = 0;
+    for (size_t i = 0; i + 1 < points.size(); ++i)
+        length += map_point_distance(points[i].x, points[i].y, points[i + 1].x, points[i + 1].y);
+    return points.size() < 2 || at >= length;
+}
+
+}  // namespace
+
 Route_span::Route_span(const Route& route, double start_m, double finish_m)
     : start(start_m), finish(finish_m), route_(&route) {
     NAVCORE_ASSERT(start <= finish || finish == -1);
@@ -100,10 +113,15 @@ Route_span::Route_span(const Route& route, double start_m, double finish_m)
         first_segment_index = segment_containing(route, start);
         if (start != 0) {
             const Route_segment& first = route.segments[size_t(first_segment_index)];
-            if (first_segment_index != last_segment_index || finish == -1)
-                first_clipped_ = cut_segment_tail(first, start - first.start);
-            else
-                first_clipped_ = cut_segment_tail(last_clipped_, start - first.start);
+            const Route_segment& cut_from = first_segment_index != last_segment_index || finish == -1 ? first : last_clipped_;
+            if (tail_is_empty(cut_from, start - first.start)) {
+                // At or past the end of its segment (the end of the route):
+                // nothing of it is left to walk.
+                first_skipped_ = true;
+                ++first_segment_index;
+            } else {
+                first_clipped_ = cut_segment_tail(cut_from, start - first.start);
+            }
         }
     }
     current_segment_index = first_segment_index - 1;
@@ -111,7 +129,7 @@ Route_span::Route_span(const Route& route, double start_m, double finish_m)
 
 const Route_segment& Route_span::current_segment() const {
     NAVCORE_ASSERT(current_segment_index >= first_segment_index && current_segment_index <= last_segment_index);
-    if (start != 0 && current_segment_index == first_segment_index) return first_clipped_;
+    if (start != 0 && !first_skipped_ && current_segment_index == first_segment_index) return first_clipped_;
     if (finish != -1 && current_segment_index == last_segment_index) return last_clipped_;
     return route_->segments[size_t(current_segment_index)];
 }

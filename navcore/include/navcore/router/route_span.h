@@ -3,8 +3,9 @@
 // its start (metres; finish -1 = to the end), walked segment by segment.
 // Where a distance falls inside a segment the span holds a copy of that
 // segment whose road piece is cut there, so the window begins and ends
-// exactly at its distances. Lives on its user's stack; the route must
-// outlive it.
+// exactly at its distances; a start at or past the end of its segment (the
+// end of the route) leaves that segment out. Lives on its user's stack; the
+// route must outlive it.
 #include <cstdint>
 
 #include "navcore/router/route.h"
@@ -34,6 +35,7 @@ public:
 private:
     const Route* route_;
     Route_segment first_clipped_, last_clipped_;
+    bool first_skipped_ = false;  // the start left nothing of its segment
 };
 
 Route_span make_whole_route_span(const Route& route);

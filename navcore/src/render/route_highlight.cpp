@@ -44,6 +44,11 @@ Clip_box grown_box(const int32_t rect[4], int32_t m) {
     return b;
 }
 
+std::function<void(unsigned)>& chain_observer() {
+    static std::function<void(unsigned)> observer;
+    return observer;
+}
+
 std::string_view view_of(const String& s) { return std::string_view(s.data(), s.size()); }
 
 // Whether a route segment lies where the map query found nothing visible
@@ -158,7 +163,10 @@ bool apply_route_hl_settings(Render_manager& rm, Render_state& state, int32_t pa
     return true;
 }
 
+void set_route_chain_observer(std::function<void(unsigned)> observer) { chain_observer() = std::move(observer); }
+
 void run_route_chain(Render_state& state, Path_chain& chain) {
+    if (chain_observer()) chain_observer()(state.paths.polyline_paths.total_vertices());
     chain.run_path_stages();
     if (Sink_coll* coll = state.current_sink_coll) {
         const bool stroke = state.style.packet && state.style.packet->stroke_lines.peek();

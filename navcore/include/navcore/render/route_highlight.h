@@ -4,6 +4,8 @@
 // line over a wider casing. The render pass runs the stage four times
 // (casings first, then lines) after the map and the object highlight.
 #include <cstdint>
+#include <functional>
+#include <vector>
 #include <string_view>
 
 #include "navcore/router/route_span.h"
@@ -25,6 +27,9 @@ void render_route_highlight(Route_span span, int32_t pass, std::string_view styl
 // The path stages over what the polyline storage holds, handed to the
 // current collection's line sink; the storages are emptied.
 void run_route_chain(Render_state& state, Path_chain& chain);
+// Tests watch the chain's runs: called with the polyline storage's vertex
+// count before each run. Null: none.
+void set_route_chain_observer(std::function<void(unsigned)> observer);
 
 // The render pass's highlight steps: the highlighted objects (both passes
 // when the renderer names an object highlight style of its own) and the

@@ -246,6 +246,27 @@ TEST(RouteHighlight, DrawingOrderCasingsThenLinesTravelledOverRemaining) {
     EXPECT_TRUE(is(s.pixel_at(image, s.at(40, 20)), 255, 255, 255));  // background
 }
 
+TEST(RouteHighlight, ColoursSetBetweenRendersAreDrawnByTheNext) {
+    Route_scene s;
+    const Shared_ptr<Route> route = route_of({{s.at(-80, 0), s.at(80, 0)}});
+    s.manager->set_route(route);
+    s.travelled(route->segments[0].path->length / 2);
+    set_route_colors(*s.rm, "day", Rgba_colour(0, 200, 200, 255), Rgba_colour(200, 0, 200, 128), Rgba_colour(90, 90, 90, 255),
+                     Rgba_colour(10, 10, 10, 255));
+    ASSERT_EQ(s.rm->render(0).outcome, Render_result::completed);
+    const graphtest::RgbaImage image = s.image();
+    EXPECT_TRUE(is(s.pixel_at(image, s.at(40, 0)), 0, 200, 200));
+    EXPECT_TRUE(is(s.pixel_at(image, s.at(40, 6)), 90, 90, 90));
+    EXPECT_TRUE(is(s.pixel_at(image, s.at(-40, 6)), 10, 10, 10));
+    // Half transparent over the dark casing: premultiplied at drawing time.
+    const uint8_t* done = s.pixel_at(image, s.at(-40, 0));
+    EXPECT_TRUE(is(done, (200 * 128 >> 8) + (10 * 127 >> 8), 10 * 127 >> 8, (200 * 128 >> 8) + (10 * 127 >> 8)))
+        << int(done[0]) << " " << int(done[1]) << " " << int(done[2]);
+    Rgba_colour line, done_line, casing, done_casing;
+    get_route_colors(*s.rm, "day", line, done_line, casing, done_casing);
+    EXPECT_EQ(done_line, Rgba_colour(200, 0, 200, 128));
+}
+
 TEST(RouteHighlight, ACasingWithoutFrameWidthHidesUnderTheLine) {
     Route_scene s(style(R"(, "Polygon frame width": "0")", R"(, "Polygon frame width": "0")"));
     s.manager->set_route(route_of({{s.at(-80, 0), s.at(80, 0)}}));

@@ -17,6 +17,8 @@
 #include "navcore/route_nav_fix.h"
 #include "navcore/router/route_manager.h"
 #include "navcore/store2/global_dataset.h"
+#include "navcore/store2/jam_table.h"
+#include "navcore/store2/map_objects.h"
 #include "navcore/store2/map_block_cache.h"
 #include "navcore/store2/map_host.h"
 #include "navcore/store2/path_query.h"
@@ -163,6 +165,51 @@ TEST(HighlightReferences, ARouteWithItsTravelledPartFlatAndInPerspective) {
         ASSERT_EQ(t.rm->render(0).outcome, Render_result::completed);
         EXPECT_TRUE(graphtest::matchesReference(perspective ? "town_route_persp" : "town_route_flat", t.image(), 24, 0.01));
     }
+}
+
+TEST(HighlightReferences, ATwoWayRoadWithAJamEachWay) {
+    Town t(false);
+    const std::vector<Line> lines = t.road_lines();
+    // A horizontal two-way piece near the middle of the picture.
+    const Line* road = nullptr;
+    for (const Line& l : lines) {
+        if (l.points.size() != 2 || l.points[0].y != l.points[1].y) continue;
+        const Map_path& path = Env_ref::get().dataset->objects().get_path(l.path_id);
+        if (path.forward_edge() == -1 || path.backward_edge() == -1 || path.traffic_source_id() == 0) continue;
+        if (!road || std::abs(l.points[0].y - t.centre.y) < std::abs(road->points[0].y - t.centre.y)) road = &l;
+    }
+    ASSERT_NE(road, nullptr);
+    const Map_path& path = Env_ref::get().dataset->objects().get_path(road->path_id);
+    Shared_ptr<Jam_table> jams(new Jam_table);
+    Jam_table::Value& v = jams->entry(path.traffic_source_id());
+    const uint8_t green[4] = {2, 40, 255, 1}, red[4] = {2, 5, 255, 3};
+    std::copy(green, green + 4, v.begin() + Jam_table::forward_record);
+    std::copy(red, red + 4, v.begin() + Jam_table::backward_record);
+    Env_ref::get().jam_table_ref->set(jams);
+    ASSERT_EQ(t.rm->render(0).outcome, Render_result::completed);
+    const graphtest::RgbaImage image = t.image();
+    EXPECT_TRUE(graphtest::matchesReference("town_jams_both_ways", image, 24, 0.01));
+
+    // The bands lie on opposite sides of the road's centre line.
+    Identity_map_view view;
+    // The middle of the jammed path itself (the line read may join several).
+    const std::vector<Map_point>& own = path.parts.at(0).points;
+    const Map_point mid{(own.front().x + own.back().x) / 2, (own.front().y + own.back().y) / 2};
+    int32_t in[2] = {mid.x, mid.y}, at[2];
+    ASSERT_TRUE(t.rm->map_to_screen_point(view, at, in));
+    auto greenish = [](const uint8_t* p) { return p[1] > p[0] + 40 && p[1] > p[2] + 40; };
+    auto reddish = [](const uint8_t* p) { return p[0] > p[1] + 60 && p[0] > p[2] + 60; };
+    int green_side = 0, red_side = 0;
+    for (int dy = 1; dy <= 8; ++dy) {
+        if (greenish(image.at(at[0], at[1] - dy))) green_side = green_side ? green_side : -1;
+        if (greenish(image.at(at[0], at[1] + dy))) green_side = green_side ? green_side : 1;
+        if (reddish(image.at(at[0], at[1] - dy))) red_side = red_side ? red_side : -1;
+        if (reddish(image.at(at[0], at[1] + dy))) red_side = red_side ? red_side : 1;
+    }
+    EXPECT_NE(green_side, 0);
+    EXPECT_NE(red_side, 0);
+    EXPECT_EQ(green_side, -red_side);
+    Env_ref::get().jam_table_ref->clear();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "graphics/support/surface_image.h"
 #include "navcore/env.h"
 #include "navcore/geo_math.h"
+#include "navcore/render/ld_packet.h"
 #include "navcore/render/map_path_sink.h"
 #include "navcore/render/props_reader.h"
 #include "navcore/render/render_manager.h"
@@ -141,6 +142,42 @@ TEST(HighlightReferences, AnObjectHighlightOfOneStreet) {
     t.rm->highlighted_objects.replace(ids);
     ASSERT_EQ(t.rm->render(0).outcome, Render_result::completed);
     EXPECT_TRUE(graphtest::matchesReference("town_object_highlight", t.image(), 24, 0.01));
+}
+
+Ld_packet* find_packet(Ld_packet& node, const char* name) {
+    if (node.packet_name.peek() == name) return &node;
+    for (Ld_packet* child : node.children)
+        if (Ld_packet* found = find_packet(*child, name)) return found;
+    return nullptr;
+}
+
+TEST(HighlightReferences, AHighlightedStreetWithDirectionArrows) {
+    Town t(false);
+    const std::vector<Line> lines = t.road_lines();
+    ASSERT_FALSE(lines.empty());
+    const Line& street = longest(lines);
+    std::vector<Highlight_entry, Heap_allocator<Highlight_entry>> ids;
+    for (const Line& l : lines)
+        if (l.points.front().y == street.points.front().y && l.points.back().y == street.points.back().y)
+            ids.push_back({l.path_id, 0});
+    t.rm->highlighted_objects.replace(ids);
+    // The object highlight style of its own, with an arrow as its
+    // direction texture: the second pass lays arrows along the street.
+    t.rm->refresh_packets();
+    Ld_packet* style = find_packet(t.rm->layer_display_root(), "special:Object highlight");
+    ASSERT_NE(style, nullptr);
+    Rgba_img arrow(12, 7);
+    for (int32_t y = 0; y < 7; ++y)
+        for (int32_t x = 0; x < 12; ++x) {
+            const int half = 3 - std::abs(y - 3);
+            const bool inside = x < 7 ? (y >= 2 && y <= 4) : (x - 7) <= half;
+            arrow.set_pixel(x, y, inside ? Rgba_pixel{30, 30, 160, 255} : Rgba_pixel{0, 0, 0, 0});
+        }
+    style->direction_texture.get() = arrow;
+    style->direction_texture_interval.get() = "3";
+    t.rm->object_highlight_style = "special:Object highlight";
+    ASSERT_EQ(t.rm->render(0).outcome, Render_result::completed);
+    EXPECT_TRUE(graphtest::matchesReference("town_object_highlight_arrows", t.image(), 24, 0.01));
 }
 
 TEST(HighlightReferences, ARouteWithItsTravelledPartFlatAndInPerspective) {

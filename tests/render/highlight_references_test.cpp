@@ -53,7 +53,7 @@ struct Town {
         rm->set_viewport_center(width / 2, height / 2, centre.x, centre.y);
         if (perspective) rm->set_viewport_perspective_angle(1.0471976f);
         rm->set_viewport_map_scale(map_scale_for_display_scale(5000.0f, centre.x, centre.y, rm->screen_dpi_x));
-        manager = Shared_ptr<Route_manager>(new Route_manager);
+        manager = Shared_ptr<Route_manager>(new Route_manager("", false));
         fix = Shared_ptr<Route_nav_fix>(new Route_nav_fix);
         Env_write_lock lock;
         lock.env().route_manager = manager;
@@ -195,7 +195,7 @@ TEST(HighlightReferences, ARouteWithItsTravelledPartFlatAndInPerspective) {
         segment.path->length = length_of(street.points);
         segment.direction = 1;
         route->segments.push_back(segment);
-        t.manager->set_route(route);
+        t.manager->set_current_route(route);
         Route_hint hint;
         hint.start_offset = hint.end_offset = segment.path->length * 0.4;
         t.fix->set_current_hint(hint);

@@ -78,7 +78,7 @@ struct Route_scene {
         rm->set_viewport_center(width / 2, height / 2, centre.x, centre.y);
         rm->set_viewport_map_scale(2.0f);
         rm->set_target_buffer(&buffer);
-        manager = Shared_ptr<Route_manager>(new Route_manager);
+        manager = Shared_ptr<Route_manager>(new Route_manager("", false));
         fix = Shared_ptr<Route_nav_fix>(new Route_nav_fix);
         Env_write_lock lock;
         lock.env().route_manager = manager;
@@ -152,7 +152,7 @@ TEST(RouteHighlight, WithoutARouteNothingIsRegistered) {
 
 TEST(RouteHighlight, ARouteOutsideTheViewRegistersFourEmptyCollections) {
     Route_scene s;
-    s.manager->set_route(route_of({{s.at(2000, 2000), s.at(2100, 2000)}, {s.at(2100, 2000), s.at(2200, 2100)}}));
+    s.manager->set_current_route(route_of({{s.at(2000, 2000), s.at(2100, 2000)}, {s.at(2100, 2000), s.at(2200, 2100)}}));
     s.travelled(10);
     s.highlight_only();
     const auto colls = s.collections();
@@ -168,7 +168,7 @@ TEST(RouteHighlight, ARouteOutsideTheViewRegistersFourEmptyCollections) {
 
 TEST(RouteHighlight, ASwitchedOffTravelledStyleFallsBackToTheRoutes) {
     Route_scene s(style("", R"(, "Layer enabled": false)"));
-    s.manager->set_route(route_of({{s.at(-80, 0), s.at(80, 0)}}));
+    s.manager->set_current_route(route_of({{s.at(-80, 0), s.at(80, 0)}}));
     s.travelled(20);
     s.highlight_only();
     const auto colls = s.collections();
@@ -180,7 +180,7 @@ TEST(RouteHighlight, ASwitchedOffTravelledStyleFallsBackToTheRoutes) {
 TEST(RouteHighlight, FlatRoutesUseTheOutlineRendererAndPerspectiveOnesAreStroked) {
     {
         Route_scene s;
-        s.manager->set_route(route_of({{s.at(-80, 0), s.at(80, 0)}}));
+        s.manager->set_current_route(route_of({{s.at(-80, 0), s.at(80, 0)}}));
         s.highlight_only();
         const auto colls = s.collections();
         ASSERT_EQ(colls.size(), 4u);
@@ -196,7 +196,7 @@ TEST(RouteHighlight, FlatRoutesUseTheOutlineRendererAndPerspectiveOnesAreStroked
         s.rm->set_display_mode(2, "day");
         s.rm->set_viewport_perspective_angle(1.0471976f);
         s.rm->set_viewport_center(width / 2, height / 2, s.centre.x, s.centre.y);
-        s.manager->set_route(route_of({{s.at(-80, 0), s.at(80, 0)}}));
+        s.manager->set_current_route(route_of({{s.at(-80, 0), s.at(80, 0)}}));
         s.highlight_only();
         const auto colls = s.collections();
         ASSERT_EQ(colls.size(), 4u);
@@ -216,7 +216,7 @@ TEST(RouteHighlight, TheChainRunsEveryThousandVerticesAndAtTheEnd) {
         for (int i = 0; i < 100; ++i) points.push_back(s.at(-90 + (i % 2) * 3, -40 + k));
         segments.push_back(points);
     }
-    s.manager->set_route(route_of(segments));
+    s.manager->set_current_route(route_of(segments));
     std::vector<unsigned> runs;
     set_route_chain_observer([&runs](unsigned vertices) { runs.push_back(vertices); });
     ASSERT_EQ(s.rm->render(0).outcome, Render_result::completed);
@@ -231,7 +231,7 @@ TEST(RouteHighlight, TheChainRunsEveryThousandVerticesAndAtTheEnd) {
 TEST(RouteHighlight, DrawingOrderCasingsThenLinesTravelledOverRemaining) {
     Route_scene s;
     const Shared_ptr<Route> route = route_of({{s.at(-80, 0), s.at(80, 0)}});
-    s.manager->set_route(route);
+    s.manager->set_current_route(route);
     s.travelled(route->segments[0].path->length / 2);  // the junction at the centre
     ASSERT_EQ(s.rm->render(0).outcome, Render_result::completed);
     const graphtest::RgbaImage image = s.image();
@@ -249,7 +249,7 @@ TEST(RouteHighlight, DrawingOrderCasingsThenLinesTravelledOverRemaining) {
 TEST(RouteHighlight, ColoursSetBetweenRendersAreDrawnByTheNext) {
     Route_scene s;
     const Shared_ptr<Route> route = route_of({{s.at(-80, 0), s.at(80, 0)}});
-    s.manager->set_route(route);
+    s.manager->set_current_route(route);
     s.travelled(route->segments[0].path->length / 2);
     set_route_colors(*s.rm, "day", Rgba_colour(0, 200, 200, 255), Rgba_colour(200, 0, 200, 128), Rgba_colour(90, 90, 90, 255),
                      Rgba_colour(10, 10, 10, 255));
@@ -269,7 +269,7 @@ TEST(RouteHighlight, ColoursSetBetweenRendersAreDrawnByTheNext) {
 
 TEST(RouteHighlight, ACasingWithoutFrameWidthHidesUnderTheLine) {
     Route_scene s(style(R"(, "Polygon frame width": "0")", R"(, "Polygon frame width": "0")"));
-    s.manager->set_route(route_of({{s.at(-80, 0), s.at(80, 0)}}));
+    s.manager->set_current_route(route_of({{s.at(-80, 0), s.at(80, 0)}}));
     ASSERT_EQ(s.rm->render(0).outcome, Render_result::completed);
     const graphtest::RgbaImage image = s.image();
     for (int dy = -6; dy <= 6; ++dy) {
@@ -285,7 +285,7 @@ TEST(RouteHighlight, AtTheEndOfTheRouteNothingRemains) {
     const double end = route->segments[0].path->length;
     Route_span remaining(*route, end, -1.0);
     EXPECT_FALSE(remaining.next());
-    s.manager->set_route(route);
+    s.manager->set_current_route(route);
     s.travelled(end + 5);
     s.highlight_only();
     const auto colls = s.collections();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,27 @@ TEST(PathGeometry, CoarseBoxCellsAndPagePrecision) {
     EXPECT_EQ(p.y, 2320);
 }
 
+// The single-path scene with its first path of the "street" list made
+// over: by `adjust` of the path spec.
+std::vector<mapbuild::Built_database> open_adjusted(const navtest::TempDir& dir, const std::string& scene,
+                                                    std::vector<uint32_t>& slots,
+                                                    const std::function<void(mapbuild::Path_spec&)>& adjust) {
+    std::vector<mapbuild::Built_database> built;
+    for (mapbuild::Database_spec spec : mapbuild::read_scene(scene)) {
+        for (auto& block : spec.content.blocks)
+            for (auto& list : block.lists)
+                if (!list.paths.empty() && list.layer == 0) {
+                    adjust(list.paths.front());
+                    goto adjusted;
+                }
+    adjusted:
+        built.push_back(mapbuild::build_database(spec));
+        auto path = dir.write("adjusted" + std::to_string(slots.size()) + ".ndb", built.back().image.bytes());
+        slots.push_back(navcore::open_map_database(path.string()));
+    }
+    return built;
+}
+
 struct Flush {
     uint32_t op;
     std::vector<Render_state::Map_point32> points;
@@ -83,10 +105,10 @@ struct Flush {
 // The single-path scene on the engine host, a 640 x 480 view of 2 km
 // around its origin set up as a render sets it up.
 struct Single {
-    Single()
+    explicit Single(const std::function<void(mapbuild::Path_spec&)>& adjust = {})
         : scene(navtest::read_text(std::string(NAV_SOURCE_DIR) + "/tests/render/data/single_paths.json")),
           pixels(640 * 480, 0), buffer(reinterpret_cast<uint8_t*>(pixels.data()), 640, 480, 640 * 2) {
-        built = navtest::open_scene_on_host(dir, scene, slots, "single");
+        built = adjust ? open_adjusted(dir, scene, slots, adjust) : navtest::open_scene_on_host(dir, scene, slots, "single");
         const std::string style = R"j([{"Layer display settings": [{"Packet name": "root"}, [
             [{"Packet name": "all", "Viewmodes": ["*"], "Layers": ["*"], "Scales": [0, 1e12], "Gs distance": "2"}]]],
             "Display mode settings": [{"Packet name": "root"}, [[{"Packet name": "day", "Viewmodes": ["day_*"]}]]]}])j";
@@ -212,6 +234,41 @@ TEST(SinglePath, SharedNamesPagesSkipsAndPins) {
     st.reading.path_id = navcore::obj_id_from_words(2u << 28, 5);
     navcore::render_path(reader);
     EXPECT_TRUE(again.contains("render_path(): invalid path id: 20000000:00000005"));
+}
+
+// Reads every path of the scene once; returns the log.
+std::vector<std::string> read_all(Single& s, navcore::Path_reader& reader, std::vector<Flush>& flushes) {
+    Render_state& st = s.rm->render_state;
+    reader.sink.flush = [&](Render_path_sink&) {
+        flushes.push_back({st.reading.current_op, {st.point_buffer.begin(), st.point_buffer.end()}, {}});
+    };
+    navtest::LogCapture log;
+    for (uint64_t id : s.path_ids()) {
+        st.reading.path_id = id;
+        navcore::render_path(reader);
+    }
+    return log.lines();
+}
+
+bool any_contains(const std::vector<std::string>& lines, const std::string& text) {
+    for (const std::string& l : lines)
+        if (l.find(text) != std::string::npos) return true;
+    return false;
+}
+
+TEST(SinglePath, RecordHeadOfANetworkPathWithEscapedCounts) {
+    // Seven entries (the count escaped) and five parts on a road: head 0x9E.
+    Single s([](mapbuild::Path_spec& p) {
+        p.kind = 2;
+        p.network.link_a = 3;
+        for (int i = 0; i < 6; ++i) p.entries.push_back(mapbuild::Value_pair_entry{i, i});
+        const mapbuild::Part_spec part = p.parts.front();
+        p.parts.assign(5, part);
+    });
+    navcore::Path_reader reader(*s.rm, s.rm->render_state, Render_path_sink::highlight_first);
+    std::vector<Flush> flushes;
+    const std::vector<std::string> log = read_all(s, reader, flushes);
+    EXPECT_TRUE(any_contains(log, ", type 2, seg_count 5, attr_count 7")) << "no road read with head 0x9E";
 }
 
 TEST(SinglePath, SecondHighlightPassRoutesLinesToTheDirectionTextures) {

@@ -266,6 +266,20 @@ TEST_F(Route_requests, FailuresAndTheirCodes) {
     }
 }
 
+TEST_F(Route_requests, APointWithoutRoadsOfTheAllowedLayers) {
+    // Only a service road: a finish point may not use it.
+    navtest::Road_scene scene(navtest::road_scene(R"({"highway": "service", "line": [[0, 0], [100, 0]]})"));
+    set_up(scene.f.dataset, scene.f.pager, scene.slot);
+    run(make_new_route_request(new_points(scene, {{20, 0}, {80, 0}})));
+    ASSERT_EQ(heard_->events.size(), 4u);
+    EXPECT_EQ(heard_->events[0], "started 1");
+    EXPECT_EQ(heard_->events[1], "progress 0.0000");
+    EXPECT_EQ(heard_->events[2], "progress 0.1000");
+    EXPECT_EQ(heard_->events[3].rfind("error 1 1 ", 0), 0u) << heard_->events[3];
+    EXPECT_NE(heard_->events[3].find("entry.valid"), std::string::npos) << heard_->events[3];
+    EXPECT_FALSE(manager_->get_route());
+}
+
 TEST_F(Route_requests, ThePendingRoutingMap) {
     navtest::Road_scene scene(navtest::road_scene(roads));
     set_up(scene.f.dataset, scene.f.pager, scene.slot);

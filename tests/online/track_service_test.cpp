@@ -329,17 +329,16 @@ TEST_F(TrackService, BackOffOnFailureAndResetOnSuccess) {
     for (int i = 0; i < 1000 && !t.isAuthorized(); ++i) std::this_thread::sleep_for(2ms);
     ASSERT_TRUE(t.isAuthorized()) << "an account was created and logged in";
     t.addFix({0, 0, 0, 0, 5});
-    for (int i = 0; i < 2000 && takePackets().size() < 4; ++i) std::this_thread::sleep_for(2ms);
-    t.stop();
-    std::vector<uint32_t> w;
-    {
-        std::lock_guard lock(mutex);
-        w = waits;
-    }
     // 30 s, 60 s, 60 s on a unit of 1 ms, then the base period again.
     const std::vector<uint32_t> expected{3, 6, 6, 5};
-    auto it = std::search(w.begin(), w.end(), expected.begin(), expected.end());
-    EXPECT_NE(it, w.end());
+    auto seen = [&] {
+        std::lock_guard lock(mutex);
+        return std::search(waits.begin(), waits.end(), expected.begin(), expected.end()) != waits.end();
+    };
+    for (int i = 0; i < 2000 && !seen(); ++i) std::this_thread::sleep_for(2ms);
+    t.stop();
+    EXPECT_TRUE(seen());
+    EXPECT_EQ(takePackets().size(), 4u);
     EXPECT_TRUE(log.contains("CMainTrackTransfer::run: increase timeout = 3"));
     EXPECT_EQ(methods, (std::vector<std::string>{"wf.auto_create_user", "wf.auth"}));
     // The account is stored, its password sealed.

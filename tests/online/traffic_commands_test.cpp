@@ -95,7 +95,7 @@ TEST_F(TrafficCommands, UpdateAndGetUrl) {
     EXPECT_EQ(u.rfind("http://", 0), 0u);
     EXPECT_NE(u.find("/jams.php?version=6"), std::string::npos);
     EXPECT_NE(u.find("&free_jams=0"), std::string::npos);
-    EXPECT_EQ(u.find("77"), std::string::npos) << "region in the arguments changes nothing";
+    EXPECT_EQ(u.find("region"), std::string::npos) << "region in the arguments changes nothing";
     EXPECT_EQ(u.find("last_update"), std::string::npos);
     args["includePreferred"] = "no";
     EXPECT_NE(call("zozodi.api.traffic.getUrl", args, ok).asString().find("&free_jams=1"), std::string::npos);

@@ -133,9 +133,12 @@ void linked_search_inserter::insert(obj_id path) {
 obj_id CFixedPosition::match(Map_point& pos, float& heading, bool use_heading) {
     pos_ = pos;
     heading_ = heading;
-    if (linked_search(pos, heading, use_heading) || main_search(pos, heading, use_heading))
+    if (linked_search(pos, heading, use_heading)) {
+        ++linked_matches_;
         return list_.front().edge_id;
-    return 0;
+    }
+    ++main_searches_;
+    return main_search(pos, heading, use_heading) ? list_.front().edge_id : 0;
 }
 
 bool CFixedPosition::linked_search(Map_point& pos, float& heading, bool use_heading) {

@@ -73,6 +73,10 @@ public:
     void search(Map_point p, int32_t half, Mm_inserter& inserter);
     void clear() { list_.clear(); }
 
+    // Positions settled by the linked search, and main searches run.
+    uint64_t linked_matches() const { return linked_matches_; }
+    uint64_t main_searches() const { return main_searches_; }
+
     const Mm_edge_list& candidates() const { return list_; }
     Mm_edge_list& candidates() { return list_; }
 
@@ -84,6 +88,8 @@ public:
 
 private:
     Mm_edge_list list_;
+    uint64_t linked_matches_ = 0;
+    uint64_t main_searches_ = 0;
     Map_point pos_;
     float heading_ = 0;
 };

@@ -100,10 +100,13 @@ int main(int argc, char** argv) {
     // The remote control is announced once its socket listens; a failure
     // is told once, however often the server retries.
     zozodi::CHttpApiServerProc::ListenObserver announce;
-    announce.listening = [](const std::string& address) {
+    const std::string portFile = options.portFile;
+    announce.listening = [portFile](const std::string& address) {
         std::printf("zozodi: remote control on %s; close with the command zozodi.api.app.close or Ctrl-C\n",
                     address.c_str());
         std::fflush(stdout);
+        if (!portFile.empty() && !zozodi::writePortFile(portFile, address.substr(address.rfind(':') + 1)))
+            std::fprintf(stderr, "zozodi: cannot write the port to %s\n", portFile.c_str());
     };
     announce.cannotListen = [](const std::string& address, const std::string& reason) {
         std::fprintf(stderr, "remote control: cannot listen on %s: %s\n", address.c_str(), reason.c_str());

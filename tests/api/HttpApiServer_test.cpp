@@ -381,7 +381,8 @@ TEST(HttpApiServerTest, ReportsListeningAndFailureOnce) {
     RunningServer running("0", {}, observer);
     ASSERT_TRUE(eventually([&] { return running.server->boundPort() != 0; }));
     EXPECT_TRUE(eventually([&] { return count() == 1; }));
-    EXPECT_EQ(heard[0], "listening on 127.0.0.1:0");
+    // The port the system chose, not the 0 asked for.
+    EXPECT_EQ(heard[0], "listening on 127.0.0.1:" + std::to_string(running.server->boundPort()));
 }
 
 TEST(HttpApiServerTest, RetriesATakenPort) {

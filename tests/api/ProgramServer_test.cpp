@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -62,14 +63,22 @@ std::string ask(int port, const std::string& request) {
 
 TEST(ProgramServerTest, ServerFromTheDeviceConfigurationRunsUntilClosed) {
     navtest::TempDir appdir;
-    // The command line wins over the device file.
+    // The command line wins over the device file. Port 0: the system picks
+    // one, and the program writes it into the port file.
     appdir.write("unit.device", "{\"server\": \"127.0.0.1:1\"}");
-    const int port = freeLoopbackPort();
-    const std::string config = "{\"server\": \"127.0.0.1:" + std::to_string(port) + "\"}";
+    const std::string config = "{\"server\": \"127.0.0.1:0\"}";
     const std::string dir = appdir.str();
-    const char* argv[] = {NAV_PROGRAM, "--appdir", dir.c_str(), config.c_str(), nullptr};
+    const std::string portFile = (appdir.path() / "port").string();
+    const char* argv[] = {NAV_PROGRAM, "--appdir", dir.c_str(), "--port-file", portFile.c_str(), config.c_str(), nullptr};
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, NAV_PROGRAM, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    int port = 0;
+    for (int64_t end = platform::tick_count_ms() + 20000; port == 0 && platform::tick_count_ms() < end;) {
+        std::ifstream in(portFile);
+        if (!(in >> port)) port = 0;
+        if (port == 0) platform::sleep_ms(20);
+    }
+    ASSERT_GT(port, 0);
 
     const std::string started = "GET /api/json/zozodi.api.app.waitUntilStarted HTTP/1.1\r\n\r\n";
     std::string reply;

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "support/program_process.h"
 #include "support/temp_dir.h"
 #include "zozodi/device/SingleInstance.h"
 #include "zozodi/framework/CDeviceInfo.h"
@@ -41,50 +42,10 @@ std::string readFile(const std::filesystem::path& path) {
 }
 
 // One run of the program, its output in a file; killed if a test leaves it running.
-class Program {
+class Program : public navtest::ProgramProcess {
 public:
-    Program(const std::vector<std::string>& args, const std::filesystem::path& output) {
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(NAV_PROGRAM));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        pid_ = fork();
-        if (pid_ == 0) {
-            const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(fd, 1);
-            dup2(fd, 2);
-            execv(NAV_PROGRAM, argv.data());
-            _exit(127);
-        }
-    }
-    ~Program() {
-        if (running()) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool running() const { return pid_ > 0 && !exited_; }
-    void signal(int sig) { kill(pid_, sig); }
-    // The exit code; -1 when it has not ended in time, -2 when a signal ended it.
-    int wait(std::chrono::milliseconds limit) {
-        const auto until = std::chrono::steady_clock::now() + limit;
-        while (running()) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                exited_ = true;
-                code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-                break;
-            }
-            if (std::chrono::steady_clock::now() >= until) return -1;
-            std::this_thread::sleep_for(20ms);
-        }
-        return code_;
-    }
-
-private:
-    pid_t pid_ = -1;
-    bool exited_ = false;
-    int code_ = -1;
+    Program(const std::vector<std::string>& args, const std::filesystem::path& output)
+        : ProgramProcess(NAV_PROGRAM, args, output) {}
 };
 
 struct Picture {

@@ -38,8 +38,10 @@ void CHttpApiServerProc::reportErrno(const char* step) {
 }
 
 std::string CHttpApiServerProc::address() const {
+    // Once bound, the port the socket has (the system's choice for port 0).
+    const int bound = m_BoundPort.load();
     return std::string(m_Host.empty() ? defaultHost : m_Host.c_str()) + ":" +
-           (m_Port.empty() ? defaultPort : m_Port.c_str());
+           (bound != 0 ? std::to_string(bound) : std::string(m_Port.empty() ? defaultPort : m_Port.c_str()));
 }
 
 void CHttpApiServerProc::noteListening(bool listening) {

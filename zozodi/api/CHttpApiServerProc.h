@@ -58,7 +58,8 @@ public:
 
     const CString& host() const { return m_Host; }
     const CString& port() const { return m_Port; }
-    // "host:port" as the server listens, defaults filled in.
+    // "host:port" as the server listens, defaults filled in; the bound port
+    // once there is one.
     std::string address() const;
     // Set before the server thread starts.
     void setListenObserver(ListenObserver observer) { m_Observer = std::move(observer); }

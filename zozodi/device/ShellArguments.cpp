@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -26,11 +27,13 @@ bool readScreen(const std::string& text, int& width, int& height) {
 }  // namespace
 
 const char* shellUsage() {
-    return "usage: zozodi [--help] [--headless] [--appdir DIR] [--screen WIDTHxHEIGHT] [JSON]\n"
+    return "usage: zozodi [--help] [--headless] [--appdir DIR] [--screen WIDTHxHEIGHT] [--port-file PATH] [JSON]\n"
            "  --appdir DIR  the program folder (settings, maps, device files), created when missing;\n"
            "                default: the executable's folder\n"
            "  --headless    no window on the display (also the default without one)\n"
            "  --screen WxH  the screen (the window) in pixels, 320 to 4096 a side; default 800x480\n"
+           "  --port-file PATH  once the remote control listens, its port is written to PATH\n"
+           "                (useful with port 0 in \"server\": the system picks a free port)\n"
            "  JSON          device settings as JSON objects (merged in order), for example '{\"server\": \":5588\"}'\n";
 }
 
@@ -47,6 +50,12 @@ bool parseShellArguments(int argc, const char* const* argv, ShellOptions& option
                 return false;
             }
             options.appDir = argv[++i];
+        } else if (std::strcmp(arg, "--port-file") == 0) {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+                error = "--port-file needs a file name";
+                return false;
+            }
+            options.portFile = argv[++i];
         } else if (std::strcmp(arg, "--screen") == 0) {
             if (i + 1 >= argc || !readScreen(argv[i + 1], options.screenWidth, options.screenHeight)) {
                 error = "--screen needs WIDTHxHEIGHT, each side from " + std::to_string(minScreenSide) + " to " +
@@ -61,6 +70,18 @@ bool parseShellArguments(int argc, const char* const* argv, ShellOptions& option
             if (!options.commandLine.empty()) options.commandLine += ' ';
             options.commandLine += arg;
         }
+    }
+    return true;
+}
+
+bool writePortFile(const std::string& path, const std::string& port) {
+    const std::string partial = path + ".partial";
+    std::FILE* file = std::fopen(partial.c_str(), "w");
+    if (!file) return false;
+    const bool written = std::fprintf(file, "%s\n", port.c_str()) > 0;
+    if (std::fclose(file) != 0 || !written || std::rename(partial.c_str(), path.c_str()) != 0) {
+        std::remove(partial.c_str());
+        return false;
     }
     return true;
 }

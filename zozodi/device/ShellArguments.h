@@ -18,6 +18,9 @@ struct ShellOptions {
     int screenHeight = 480;
     bool headless = false;    // --headless: no window on the display
     bool help = false;        // --help
+    // --port-file PATH: where the remote-control server's port is written
+    // once it listens (for a "server" with port 0).
+    std::string portFile;
     std::string commandLine;  // the other arguments, joined
 };
 
@@ -25,6 +28,10 @@ struct ShellOptions {
 bool parseShellArguments(int argc, const char* const* argv, ShellOptions& options, std::string& error);
 
 const char* shellUsage();
+
+// Writes `port` and a newline to `path` whole: first to a temporary name
+// beside it, then renamed, so that a reader never sees half of it.
+bool writePortFile(const std::string& path, const std::string& port);
 
 // Makes sure the program folder exists: a missing one is created (mode
 // 0700, with its missing parents). False with a message when the path is

@@ -5,6 +5,7 @@
 #include "navcore/env.h"
 #include "navcore/route_nav_fix.h"
 #include "navcore/store2/global_dataset.h"
+#include "navcore/store2/map_host.h"
 #include "navcore/store2/hier_address.h"
 #include "navcore/store2/map_objects.h"
 #include "navcore/store2/object_kinds.h"
@@ -19,6 +20,8 @@ using namespace navcore;
 ZOZODI_REGISTER_CLASS(CCurrentStreetCommand, CApiCommand, "zozodi.api.geocoding.currentStreet")
 
 bool CCurrentStreetCommand::execute(const Json::Value& args, Json::Value& result) {
+    // No map is closed for a client while this reads it.
+    navcore::Map_readers_guard readers;
     Shared_ptr<Global_dataset> dataset = geocoding::openDataset(result);
     if (!dataset) return false;
     Map_objects& objects = dataset->objects();

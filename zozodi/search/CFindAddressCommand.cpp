@@ -5,6 +5,7 @@
 #include <utf8.h>
 
 #include "navcore/store2/global_dataset.h"
+#include "navcore/store2/map_host.h"
 #include "navcore/store2/hier_name.h"
 #include "navcore/store2/hier_query_result.h"
 #include "navcore/store2/object_kinds.h"
@@ -20,6 +21,8 @@ using namespace navcore;
 ZOZODI_REGISTER_CLASS(CFindAddressCommand, CApiCommand, "zozodi.api.geocoding.findAddress")
 
 bool CFindAddressCommand::execute(const Json::Value& args, Json::Value& result) {
+    // No map is closed for a client while this reads it.
+    navcore::Map_readers_guard readers;
     Shared_ptr<Global_dataset> dataset = geocoding::openDataset(result);
     if (!dataset) return false;
     const Json::Value& query = geocoding::member(args, "query");

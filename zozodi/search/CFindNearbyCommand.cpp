@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "navcore/store2/global_dataset.h"
+#include "navcore/store2/map_host.h"
 #include "navcore/store2/hier_address.h"
 #include "navcore/store2/map_objects.h"
 #include "navcore/store2/nn_obj_cursor.h"
@@ -30,6 +31,8 @@ Json::Value jsonText(const String& text) { return Json::Value(text.data(), text.
 }  // namespace
 
 bool CFindNearbyCommand::execute(const Json::Value& args, Json::Value& result) {
+    // No map is closed for a client while this reads it.
+    navcore::Map_readers_guard readers;
     Shared_ptr<Global_dataset> dataset = geocoding::openDataset(result);
     if (!dataset) return false;
     Map_objects& objects = dataset->objects();

@@ -5,6 +5,7 @@
 
 #include "navcore/store2/enclosing_regions.h"
 #include "navcore/store2/global_dataset.h"
+#include "navcore/store2/map_host.h"
 #include "navcore/store2/map_objects.h"
 #include "navcore/store2/object_kinds.h"
 #include "zozodi/search/GeocodingReply.h"
@@ -14,6 +15,8 @@ namespace zozodi {
 ZOZODI_REGISTER_CLASS(CFindEnclosingRegionsCommand, CApiCommand, "zozodi.api.geocoding.findEnclosingRegions")
 
 bool CFindEnclosingRegionsCommand::execute(const Json::Value& args, Json::Value& result) {
+    // No map is closed for a client while this reads it.
+    navcore::Map_readers_guard readers;
     navcore::Shared_ptr<navcore::Global_dataset> dataset = geocoding::openDataset(result);
     if (!dataset) return false;
     navcore::Geo_point position;

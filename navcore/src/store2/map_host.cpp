@@ -19,6 +19,11 @@ namespace {
 std::atomic<uint64_t> current_position{0};
 std::atomic<int32_t> map_opened_flag{0};
 
+std::shared_mutex& map_readers() {
+    static std::shared_mutex readers;
+    return readers;
+}
+
 Global_dataset& installed() {
     Shared_ptr<Global_dataset> dataset = install_map_dataset();
     return *dataset;  // the environment keeps it for the run
@@ -76,6 +81,24 @@ void close_map_database(uint32_t db_slot) {
     Global_dataset& dataset = installed();
     Unique_lock lock(navcore_global_mutexes().db_open_close);
     unregister_and_close(dataset, db_slot);
+}
+
+Map_readers_guard::Map_readers_guard() { map_readers().lock_shared(); }
+
+Map_readers_guard::~Map_readers_guard() { map_readers().unlock_shared(); }
+
+bool close_map_database_unless_in_use(uint32_t db_slot) {
+    Global_dataset& dataset = installed();
+    Unique_lock lock(navcore_global_mutexes().db_open_close);
+    std::unique_lock<std::shared_mutex> no_readers(map_readers(), std::try_to_lock);
+    if (!no_readers.owns_lock()) return false;
+    // The dataset's trees keep a page pinned while registered: the pins
+    // that count are those left after it lets go.
+    dataset.unregister_db(db_slot);
+    if (Shared_ptr<Map_block_cache> blocks = Env_ref::get().map_block_cache) blocks->drop_db(db_slot);
+    if (dataset.pager().close_unless_pinned(db_slot)) return true;
+    dataset.register_db(db_slot);
+    return false;
 }
 
 void close_all_maps(Global_dataset& dataset) {

@@ -283,6 +283,14 @@ void Store2_pager::read_metadata(uint32_t db) {
     s.header.metadata = parsed;
 }
 
+bool Store2_pager::close_unless_pinned(uint32_t db) {
+    Mutex_hold lock(*this);
+    for (const auto& entry : pages_)
+        if (page_id_db_slot(entry.first) == db && entry.second.ref_count > 0) return false;
+    close(db);
+    return true;
+}
+
 void Store2_pager::close(uint32_t db) {
     Mutex_hold lock(*this);
     if (db == 0) db = current_db();

@@ -14,6 +14,7 @@
 //
 // There is one dataset per engine; the engine host makes it and publishes
 // it in the engine environment (Env::dataset) together with its pager.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -99,6 +100,11 @@ public:
     // Obj_id_translator: ids of any of the four kinds, as readers decode
     // records.
     obj_id to_global(obj_id id) const override { return tables()->to_global(id); }
+
+    // The extent of an open database from the root of its R-tree, in
+    // radians: west, south, east, north; all 0 for a database without
+    // objects. Fails with E_assertion_failed for a root that is no tree node.
+    std::array<double, 4> get_db_bbox(uint32_t db_slot) const;
 
     // Lookups by name (letter case ignored); 0 when absent.
     obj_id find_id_by_name(std::string_view language) const;

@@ -4,6 +4,7 @@
 // databases read-only and registers them under "db_open_close", and
 // unregisters a database before the pager closes it.
 #include <cstdint>
+#include <shared_mutex>
 #include <string>
 
 #include "navcore/geo_math.h"
@@ -25,6 +26,22 @@ uint32_t open_map_database(const std::string& path);
 // Unregisters the database, drops its blocks from the environment's map
 // block cache, then closes it.
 void close_map_database(uint32_t db_slot);
+
+// Code that reads map databases on behalf of a remote client (the
+// geocoding commands) holds this guard for the whole request; closing a
+// map on a client's behalf waits for no reader: it is refused while one
+// reads.
+class Map_readers_guard {
+public:
+    Map_readers_guard();
+    ~Map_readers_guard();
+    Map_readers_guard(const Map_readers_guard&) = delete;
+    Map_readers_guard& operator=(const Map_readers_guard&) = delete;
+};
+
+// Unregisters and closes the database when no reader holds a guard and no
+// page of it is pinned; otherwise it stays open and registered (false).
+bool close_map_database_unless_in_use(uint32_t db_slot);
 
 // Unregisters and closes every database the dataset's pager has open, in
 // the order of the pager's set of slots (taken as a copy first).

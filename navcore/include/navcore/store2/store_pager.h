@@ -101,6 +101,9 @@ public:
     uint32_t page_size(uint32_t db);
     // Pins not yet unpinned, over every page: what searches left pinned.
     uint32_t pin_count();
+    // Closes the database unless a page of it is pinned (false then, and
+    // the database stays open): the check and the close are one step.
+    bool close_unless_pinned(uint32_t db);
 
     // The page's page_size bytes, valid until the matching unpin_page.
     // txn 0: the thread's current transaction; writing needs one, and a

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,35 @@ TEST(ShellArguments, ScreenSizes) {
         EXPECT_EQ(options.screenHeight, c.height) << label;
         EXPECT_TRUE(options.commandLine.empty()) << label;
     }
+}
+
+TEST(ShellArguments, PortFileIsNamedAndWrittenWhole) {
+    struct Case {
+        std::vector<const char*> args;
+        bool ok;
+        const char* portFile;
+    } cases[] = {
+        {{"--port-file", "/tmp/p"}, true, "/tmp/p"},
+        {{"{\"server\": \":0\"}", "--port-file", "p.txt"}, true, "p.txt"},
+        {{"--port-file"}, false, ""},
+        {{"--port-file", ""}, false, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv{"zozodi"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        ShellOptions options;
+        std::string error;
+        EXPECT_EQ(parseShellArguments(int(argv.size()), argv.data(), options, error), c.ok) << c.args.size();
+        if (c.ok) EXPECT_EQ(options.portFile, c.portFile);
+        else EXPECT_NE(error.find("--port-file needs a file name"), std::string::npos) << error;
+    }
+    navtest::TempDir dir;
+    const std::string file = (dir.path() / "port").string();
+    ASSERT_TRUE(writePortFile(file, "40123"));
+    EXPECT_EQ(navtest::read_text(file), "40123\n");
+    EXPECT_FALSE(std::filesystem::exists(file + ".partial"));
+    // A folder that is not there: nothing written, false.
+    EXPECT_FALSE(writePortFile((dir.path() / "none" / "port").string(), "1"));
 }
 
 TEST(ShellArguments, TheProgramFolderIsCreatedPrivateWhenMissing) {

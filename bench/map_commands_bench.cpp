@@ -53,8 +53,15 @@ void call(benchmark::State& state) {
         state.SkipWithError("getAvailable did not list the 20 maps");
 }
 
+// One folder for the process: the benchmark library calls each function
+// several times, and every new folder would be opened anew.
+Folder& folder() {
+    static Folder instance;
+    return instance;
+}
+
 void BM_GetAvailableFirstCall(benchmark::State& state) {
-    Folder folder;
+    folder();
     for (auto _ : state) {
         state.PauseTiming();
         zozodi::forgetMapDescriptions();
@@ -64,15 +71,14 @@ void BM_GetAvailableFirstCall(benchmark::State& state) {
 }
 
 void BM_GetAvailableRepeatedCalls(benchmark::State& state) {
-    Folder folder;
-    zozodi::forgetMapDescriptions();
-    call(state);
+    folder();
+    call(state);  // the first run reads the files; later runs find them kept
     for (auto _ : state) call(state);
-    zozodi::forgetMapDescriptions();
 }
 
 }  // namespace
 
 BENCHMARK(BM_GetAvailableRepeatedCalls)->Unit(benchmark::kMicrosecond);
-// Each first call opens 20 files, and a process may open 255: few iterations.
+// Each first call opens 20 files, and a process may open 255: few
+// iterations, after the repeated calls.
 BENCHMARK(BM_GetAvailableFirstCall)->Unit(benchmark::kMillisecond)->Iterations(8);

@@ -40,6 +40,11 @@ Route_manager::Route_manager(const std::string& props_folder, bool start_thread)
 
 Route_manager::~Route_manager() {
     shutdown();
+    // The stop item is done before its thread has left the queue's step:
+    // the thread itself ends before the queue goes.
+    // (Not when the thread itself lets go of the last reference.)
+    if (thread_ && thread_id_.load(std::memory_order_acquire) != platform::current_thread_id())
+        platform::wait_for(thread_, 1000);
     // A thread that outlived its wait still uses the object's queue: leave
     // its handle open rather than pull anything from under it.
     if (thread_ && !thread_running()) platform::close_handle(thread_);
@@ -47,6 +52,7 @@ Route_manager::~Route_manager() {
 
 int Route_manager::run(void* self) {
     auto* manager = static_cast<Route_manager*>(self);
+    manager->thread_id_.store(platform::current_thread_id(), std::memory_order_release);
     while (manager->step()) {
     }
     // Items sent after the stop item, before the stopped flag, never run.

@@ -111,6 +111,7 @@ private:
     std::atomic<uint32_t> applied_db_{0};
     platform::Handle thread_ = nullptr;
     std::atomic<bool> thread_live_{false};
+    std::atomic<long> thread_id_{0};  // the kernel id of the running thread
     std::atomic<bool> shut_down_{false};
     Stop_wait stop_wait_;
     Shared_ptr<Route_guidance> guidance_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -138,3 +139,16 @@ TEST(Route_manager, AbortRaisesTheThreadAndShutdownDropsLateItems) {
 }
 
 }  // namespace
+
+// The stop item is done while the thread is still inside its last step; the
+// manager must not go before the thread has left it (AddressSanitizer sees
+// the thread touch a freed queue otherwise).
+TEST(Route_manager, DestroyedRightAfterStartingOutlivesItsThread) {
+    navtest::TempDir dir;
+    for (int i = 0; i < 200; ++i) {
+        auto manager = std::make_unique<Route_manager>(dir.str(), true);
+        ASSERT_TRUE(manager->thread());
+        manager.reset();
+    }
+    EXPECT_TRUE(platform::wait_for_all_threads(5000));
+}

@@ -57,36 +57,40 @@ Scene& scene() {
     return s;
 }
 
+void set_rates(benchmark::State& state, const navcore::Font_manager& fonts, uint64_t lookups, uint64_t hits) {
+    const uint64_t n = fonts.bitmap_glyph_lookups - lookups;
+    state.counters["hit_rate"] = n ? double(fonts.bitmap_glyph_hits - hits) / double(n) : 0.0;
+    state.counters["cache_KiB"] = double(fonts.bitmap_glyph_cache_size) / 1024.0;
+}
+
 // First drawing: every bitmap is made (cache emptied before each round).
+// The argument is the cache budget in KiB (1024: the engine's default).
 void BM_LabelsColdCache(benchmark::State& state) {
     Scene& s = scene();
-    size_t lookups = 0, misses = 0;
+    s.fonts->bitmap_glyph_cache_budget = uint32_t(state.range(0)) * 1024u;
+    const uint64_t lookups = s.fonts->bitmap_glyph_lookups, hits = s.fonts->bitmap_glyph_hits;
     for (auto _ : state) {
         state.PauseTiming();
         s.fonts->clear_bitmap_glyph_cache();
         state.ResumeTiming();
-        lookups += 2 * s.draw_all();  // halo and glyph
-        misses += s.fonts->bitmap_glyph_count();
+        s.draw_all();
     }
-    state.counters["hit_rate"] = lookups ? 1.0 - double(misses) / double(lookups) : 0.0;
-    state.counters["cache_KiB"] = double(s.fonts->bitmap_glyph_cache_size) / 1024.0;
+    set_rates(state, *s.fonts, lookups, hits);
 }
-BENCHMARK(BM_LabelsColdCache)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LabelsColdCache)->Arg(1024)->Arg(8192)->Unit(benchmark::kMillisecond);
 
-// Second drawing of the same labels: bitmaps come from the cache.
+// Second drawing of the same labels: bitmaps come from the cache as far as
+// its budget keeps them.
 void BM_LabelsWarmCache(benchmark::State& state) {
     Scene& s = scene();
+    s.fonts->bitmap_glyph_cache_budget = uint32_t(state.range(0)) * 1024u;
     s.fonts->clear_bitmap_glyph_cache();
     s.draw_all();
-    size_t lookups = 0, misses = 0;
-    for (auto _ : state) {
-        const size_t before = s.fonts->bitmap_glyph_count();
-        lookups += 2 * s.draw_all();
-        misses += s.fonts->bitmap_glyph_count() - before;
-    }
-    state.counters["hit_rate"] = lookups ? 1.0 - double(misses) / double(lookups) : 0.0;
+    const uint64_t lookups = s.fonts->bitmap_glyph_lookups, hits = s.fonts->bitmap_glyph_hits;
+    for (auto _ : state) s.draw_all();
+    set_rates(state, *s.fonts, lookups, hits);
 }
-BENCHMARK(BM_LabelsWarmCache)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LabelsWarmCache)->Arg(1024)->Arg(8192)->Unit(benchmark::kMillisecond);
 
 void BM_MeasureLegendText(benchmark::State& state) {
     Scene& s = scene();

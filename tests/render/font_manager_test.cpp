@@ -190,6 +190,16 @@ TEST(FontManager, InsertingACachedKeyKeepsTheCharge) {
     EXPECT_EQ(fonts.bitmap_glyph_cache_size, 7u * 9u + 40u);
     FT_Done_Glyph(reinterpret_cast<FT_Glyph>(again.glyph));  // still the caller's
 
+    // Lookups and hits are counted.
+    Bitmap_glyph probe;
+    probe.char_code = 'A';
+    probe.height = 12;
+    EXPECT_TRUE(fonts.find_bitmap_glyph(probe));
+    probe.char_code = 'B';
+    EXPECT_FALSE(fonts.find_bitmap_glyph(probe));
+    EXPECT_EQ(fonts.bitmap_glyph_lookups, 2u);
+    EXPECT_EQ(fonts.bitmap_glyph_hits, 1u);
+
     // Only a change of a strength empties the cache.
     fonts.set_legend_strengths(100, 600);
     EXPECT_EQ(fonts.bitmap_glyph_count(), 1u);

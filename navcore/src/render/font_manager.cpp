@@ -162,8 +162,10 @@ int32_t Font_manager::get_embolden_strength(Font& font, int32_t height) {
 }
 
 bool Font_manager::find_bitmap_glyph(Bitmap_glyph& entry) {
+    ++bitmap_glyph_lookups;
     auto it = bitmap_glyph_cache_.find(entry);
     if (it == bitmap_glyph_cache_.end()) return false;
+    ++bitmap_glyph_hits;
     it->last_use = now();
     NAVCORE_ASSERT(it->same_key(entry));
     entry = *it;

@@ -119,6 +119,9 @@ public:
     FTC_CMapCache cmap_cache = nullptr;
     uint32_t bitmap_glyph_cache_size = 0;
     uint32_t bitmap_glyph_cache_budget = 0;
+    // Lookups of finished bitmaps and how many found one, for statistics.
+    uint64_t bitmap_glyph_lookups = 0;
+    uint64_t bitmap_glyph_hits = 0;
     int32_t bold_strength = 100;
     int32_t halo_strength = 600;
 

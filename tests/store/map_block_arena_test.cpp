@@ -154,14 +154,80 @@ TEST(MapBlockArena, PagesAreOpenedInRunsAndCountedAsTheyAreReached) {
     EXPECT_EQ(counted() - before, uint64_t(committed) * page);
     big->release_arena();
 
-    // Dead regions give back their pages, which then fault when read.
+    // Dead regions close their pages at once, so that they fault when
+    // read; beside a live region their run of a step stays, counted, as
+    // the arena's spare for the next opening.
     first.reset();
     small.clear();
-    EXPECT_EQ(arena->committed_pages(), committed - int(step / page));
+    EXPECT_EQ(arena->committed_pages(), committed);
+    EXPECT_EQ(arena->spare_bytes(), step);
     EXPECT_EQ(protection_of(uintptr_t(a)), "---p");
     EXPECT_EQ(protection_of(uintptr_t(a) + step - page), "---p");
+    // The last live region gives back everything, the spare included.
     big.reset();
+    EXPECT_EQ(arena->spare_bytes(), 0u);
     EXPECT_EQ(arena->committed_pages(), 0);
     EXPECT_EQ(counted(), before);
     EXPECT_EQ(protection_of(uintptr_t(c)), "---p");
+}
+
+// A spare run is moved to the open end and opened there, zeroed, instead of
+// fresh pages: its old place stays reserved and closed, the counts follow
+// the pages, and once all regions are dead every page is given back.
+TEST(MapBlockArena, TheSpareRunIsMovedToTheOpenEndAndOpenedZeroed) {
+    uint64_t before = counted();
+    Map_block_arena_pool pool;
+    const size_t step = Map_block_arena::commit_step;
+    // A live region at the start keeps the arena in use throughout.
+    auto keeper = std::make_unique<Map_block_memory_region>(pool);
+    keeper->allocate(64, 8, 0, "path");
+    keeper->release_arena();
+    Shared_ptr<Map_block_arena> arena = pool.arenas()[0];
+    const size_t page = arena->page_size();
+
+    // A step's worth of dead regions, full of bytes: they make the spare.
+    std::vector<std::unique_ptr<Map_block_memory_region>> dying;
+    std::vector<uint8_t*> dead;
+    for (size_t i = 0; i < step / page; ++i) {
+        dying.push_back(std::make_unique<Map_block_memory_region>(pool));
+        dead.push_back(static_cast<uint8_t*>(dying.back()->allocate(page - 64, 8, 0, "path")));
+        std::memset(dead.back(), 0xAB, page - 64);
+        dying.back()->release_arena();
+    }
+    dying.clear();
+    ASSERT_EQ(arena->spare_bytes(), step);
+    const int committed = arena->committed_pages();
+    EXPECT_EQ(counted() - before, uint64_t(committed) * page);
+
+    // Regions up to the open end take the fresh pages still open there;
+    // past it, the spare's pages become them.
+    const size_t runs = arena->commit_runs();
+    const uintptr_t open_end = arena->committed_finish();
+    const size_t fresh = (open_end - (arena->allocated_finish() + page - 1) / page * page) / page;
+    std::vector<std::unique_ptr<Map_block_memory_region>> next;
+    for (size_t i = 0; i < fresh + step / page; ++i) {
+        next.push_back(std::make_unique<Map_block_memory_region>(pool));
+        auto* p = static_cast<uint8_t*>(next.back()->allocate(page - 64, 8, 0, "path"));
+        if (i >= fresh) {
+            EXPECT_EQ(uintptr_t(p), open_end + (i - fresh) * page);
+        }
+        for (size_t k = 0; k < page - 64; k += 97) ASSERT_EQ(p[k], 0) << "an opened page reads as zero";
+        std::memset(p, 0xCD, page - 64);
+        next.back()->release_arena();
+    }
+    EXPECT_EQ(arena->recycled_runs(), 1u);
+    EXPECT_EQ(arena->commit_runs(), runs + 1);
+    EXPECT_EQ(arena->committed_finish(), open_end + step);
+    EXPECT_EQ(arena->spare_bytes(), 0u);
+    // The spare's pages are counted once: as spare pages before, as
+    // reached pages now; the fresh pages count as they are reached.
+    EXPECT_EQ(arena->committed_pages(), committed + int(fresh));
+    EXPECT_EQ(counted() - before, uint64_t(arena->committed_pages()) * page);
+    EXPECT_EQ(protection_of(uintptr_t(dead.front())), "---p");
+    EXPECT_EQ(protection_of(uintptr_t(dead.back())), "---p");
+
+    next.clear();
+    keeper.reset();
+    EXPECT_EQ(arena->committed_pages(), 0);
+    EXPECT_EQ(counted(), before);
 }

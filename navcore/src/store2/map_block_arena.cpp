@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <new>
 
 #include "navcore/assert.h"
@@ -40,6 +41,7 @@ void Map_block_arena::create(size_t n) {
 }
 
 void Map_block_arena::commit_run(uintptr_t end) {
+    if (recycle_spare(end)) return;
     // The whole of what is wanted at once, and at least commit_step: the
     // regions that follow usually find their pages open already.
     uintptr_t finish = std::max(align_up(end, page_size_), committed_finish_ + commit_step);
@@ -54,16 +56,57 @@ void Map_block_arena::commit_run(uintptr_t end) {
         }
     }
     commit_ms_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    committed_finish_ = finish;
+    {
+        // Dead runs, arriving on other threads, read it to judge a spare.
+        Unique_lock lock(spare_lock_);
+        committed_finish_ = finish;
+    }
     ++commit_runs_;
+}
+
+bool Map_block_arena::recycle_spare(uintptr_t end) {
+    Unique_lock lock(spare_lock_);
+    const size_t bytes = spare_finish_ - spare_start_;
+    if (bytes == 0 || committed_finish_ + bytes < end || committed_finish_ + bytes > reserved_finish_) return false;
+    void* from = reinterpret_cast<void*>(spare_start_);
+    void* to = reinterpret_cast<void*>(committed_finish_);
+    // The pages travel with their contents: no fault and no zeroing by the
+    // kernel for each of them. The place they leave is reserved again at
+    // once, so that the arena's address space stays whole.
+    if (mremap(from, bytes, bytes, MREMAP_MAYMOVE | MREMAP_FIXED, to) != to) {
+        lock.unlock();
+        give_back_spare(false);
+        return false;
+    }
+    if (mmap(from, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0) != from)
+        navcore_winapi_failed("VirtualAlloc(spare, MEM_RESERVE)", __FILE__, __LINE__);
+    if (mprotect(to, bytes, PROT_READ | PROT_WRITE) != 0)
+        navcore_winapi_failed("VirtualAlloc(spare, MEM_COMMIT)", __FILE__, __LINE__);
+    // Opened pages read as zero, whoever had them before.
+    std::memset(to, 0, bytes);
+    prepaid_start_ = committed_finish_;
+    prepaid_finish_ = committed_finish_ + bytes;
+    committed_finish_ = prepaid_finish_;
+    spare_start_ = spare_finish_ = 0;
+    ++commit_runs_;
+    ++recycled_runs_;
+    return true;
 }
 
 uintptr_t Map_block_arena::allocate(size_t n, size_t alignment) {
     uintptr_t start = align_up(allocated_finish_, alignment);
     NAVCORE_ASSERT(start + n <= reserved_finish_);
     if (committed_finish_ < start + n) commit_run(start + n);
-    // Pages count from the moment the bump pointer reaches them.
-    size_t reached = align_up(start + n, page_size_) - align_up(allocated_finish_, page_size_);
+    // Pages count from the moment the bump pointer reaches them, except
+    // those of a moved spare, which count already.
+    uintptr_t from = align_up(allocated_finish_, page_size_), to = align_up(start + n, page_size_);
+    size_t reached = to - from;
+    if (prepaid_start_ < prepaid_finish_) {
+        uintptr_t lo = std::max(from, prepaid_start_), hi = std::min(to, prepaid_finish_);
+        if (lo < hi) reached -= hi - lo;
+        if (to >= prepaid_finish_) prepaid_start_ = prepaid_finish_ = 0;
+        else if (to > prepaid_start_) prepaid_start_ = to;
+    }
     allocated_finish_ = start + n;
     if (reached != 0) {
         committed_pages_ += int(reached / page_size_);
@@ -91,7 +134,7 @@ void Map_block_arena::decommit_range(uintptr_t start, uintptr_t end) {
         } else if (last == dead_start_) {
             dead_start_ = first;
         } else {
-            give_back_dead_pages();
+            give_back_dead_pages(true);
             dead_start_ = first;
             dead_finish_ = last;
         }
@@ -99,18 +142,44 @@ void Map_block_arena::decommit_range(uintptr_t start, uintptr_t end) {
     // Blocks usually die in the order they were decoded, so dead spans meet
     // and are given back together; the arena's last live region gives back
     // whatever is left.
-    if (dead_finish_ - dead_start_ >= commit_step || users_.load() <= 1) give_back_dead_pages();
+    const bool last_region = users_.load() <= 1;
+    if (dead_finish_ - dead_start_ >= commit_step || last_region) give_back_dead_pages(!last_region);
+    // The spare waits only beside live regions, and only while the arena
+    // has pages left to open.
+    give_back_spare(!last_region);
     decommit();
 }
 
-void Map_block_arena::give_back_dead_pages() {
+void Map_block_arena::give_back_dead_pages(bool keep_spare) {
     if (dead_start_ == dead_finish_) return;
     size_t bytes = dead_finish_ - dead_start_;
+    if (keep_spare) {
+        // Kept for the next opening while there is none and the arena has
+        // room left to open.
+        Unique_lock lock(spare_lock_);
+        if (spare_start_ == spare_finish_ && bytes <= max_spare && committed_finish_ + bytes <= reserved_finish_) {
+            spare_start_ = dead_start_;
+            spare_finish_ = dead_finish_;
+            dead_start_ = dead_finish_ = 0;
+            return;
+        }
+    }
     if (madvise(reinterpret_cast<void*>(dead_start_), bytes, MADV_DONTNEED) != 0)
         navcore_winapi_failed("VirtualFree(run, bytes, MEM_DECOMMIT)", __FILE__, __LINE__);
     committed_pages_ -= int(bytes / page_size_);
     Cache_manager::instance().remove_allocated(bytes);
     dead_start_ = dead_finish_ = 0;
+}
+
+void Map_block_arena::give_back_spare(bool only_when_all_open) {
+    Unique_lock lock(spare_lock_);
+    size_t bytes = spare_finish_ - spare_start_;
+    if (bytes == 0 || (only_when_all_open && committed_finish_ != reserved_finish_)) return;
+    if (madvise(reinterpret_cast<void*>(spare_start_), bytes, MADV_DONTNEED) != 0)
+        navcore_winapi_failed("VirtualFree(spare, bytes, MEM_DECOMMIT)", __FILE__, __LINE__);
+    committed_pages_ -= int(bytes / page_size_);
+    Cache_manager::instance().remove_allocated(bytes);
+    spare_start_ = spare_finish_ = 0;
 }
 
 void Map_block_arena::decommit() {
@@ -140,6 +209,7 @@ void Map_block_arena::destroy() {
         navcore_winapi_failed("VirtualFree(reserved_start_, 0, MEM_RELEASE)", __FILE__, __LINE__);
     reserved_start_ = reserved_finish_ = allocated_finish_ = committed_finish_ = 0;
     dead_start_ = dead_finish_ = 0;
+    spare_start_ = spare_finish_ = prepaid_start_ = prepaid_finish_ = 0;
 }
 
 Shared_ptr<Map_block_arena> Map_block_arena_pool::new_region(size_t n) {

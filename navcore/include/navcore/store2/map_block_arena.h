@@ -7,12 +7,18 @@
 //
 // Pages are opened and given back in runs, not one by one: an allocation
 // past the open pages opens what it needs and at least commit_step in one
-// call. A dead region's pages are closed (PROT_NONE) at once and given back
-// to the system with their dead neighbours once those make a run of
-// commit_step, or when the arena's last live region dies. A page counts as
-// committed (here and with the cache manager) from the moment the bump
-// pointer reaches it until it is given back: pages opened ahead and not yet
-// reached have never been touched and hold no memory.
+// call. A dead region's pages are closed (PROT_NONE) at once and leave
+// with their dead neighbours once those make a run of commit_step, or when
+// the arena's last live region dies. While other regions live, one such run
+// per arena (up to max_spare bytes) is kept as the spare: the next opening
+// moves its pages, zeroed, to the open end (mremap) instead of opening
+// fresh ones, which the kernel would fault in and zero one by one; further
+// runs, and the spare once the last live region dies, are given back to
+// the system. A page counts as committed (here and with the cache
+// manager) from the moment the bump pointer reaches it until it is given
+// back; spare pages and the spare pages moved ahead of the bump pointer
+// count too (they hold memory), fresh pages opened ahead and not yet
+// reached do not.
 //
 // A region takes an arena from the pool (owned by the map block cache) and
 // holds it locked while its block is being decoded; each region's spans
@@ -33,6 +39,7 @@ class Map_block_arena {
 public:
     static constexpr size_t min_reservation = 16u << 20;
     static constexpr size_t commit_step = 64u << 10;
+    static constexpr size_t max_spare = 1u << 20;
 
     Map_block_arena();
     ~Map_block_arena();
@@ -61,8 +68,11 @@ public:
     uintptr_t committed_finish() const { return committed_finish_; }
     size_t page_size() const { return page_size_; }
     size_t wasted() const { return wasted_; }
-    // System calls that opened pages.
+    // Runs of pages opened: fresh ones (one system call each) and moved
+    // spares (three: move, re-reserve the old place, open).
     size_t commit_runs() const { return commit_runs_; }
+    size_t recycled_runs() const { return recycled_runs_; }
+    size_t spare_bytes() const { return spare_finish_ - spare_start_; }
     int committed_pages() const { return committed_pages_.load(); }
     int users() const { return users_.load(); }
 
@@ -75,7 +85,13 @@ public:
 private:
     // Opens the pages from committed_finish_ on to cover `end`.
     void commit_run(uintptr_t end);
-    void give_back_dead_pages();
+    // Moves the spare to the open end when it covers `end`; true then.
+    bool recycle_spare(uintptr_t end);
+    // With `keep_spare` the run may become the spare instead.
+    void give_back_dead_pages(bool keep_spare);
+    // The spare's pages to the system; with `only_when_all_open`, only
+    // when the arena has no page left to open.
+    void give_back_spare(bool only_when_all_open);
     void destroy();
 
     uintptr_t reserved_start_ = 0;
@@ -85,9 +101,19 @@ private:
     size_t page_size_;
     size_t wasted_ = 0;
     size_t commit_runs_ = 0;
+    size_t recycled_runs_ = 0;
     // Closed pages of dead regions not yet given back: one run.
     uintptr_t dead_start_ = 0;
     uintptr_t dead_finish_ = 0;
+    // The spare run (closed, populated, counted) and the pages it became at
+    // the open end that the bump pointer has not reached yet (counted
+    // already). Taken under spare_lock_: dead runs arrive under the pool's
+    // mutex, openings under the arena's lock.
+    CMutex spare_lock_;
+    uintptr_t spare_start_ = 0;
+    uintptr_t spare_finish_ = 0;
+    uintptr_t prepaid_start_ = 0;
+    uintptr_t prepaid_finish_ = 0;
     double commit_ms_ = 0;
     std::atomic<int> committed_pages_{0};
     std::atomic<int> users_{0};

@@ -1,6 +1,7 @@
 #include "navcore/router/route_manager.h"
 
 #include "navcore/env.h"
+#include "navcore/named_mutex.h"
 #include "navcore/platform_info.h"
 #include "navcore/router/route_guidance.h"
 #include "navcore/router/route_request.h"
@@ -76,6 +77,11 @@ void Route_manager::shutdown() {
 }
 
 bool Route_manager::update_routing_db() {
+    // Moving the router takes the router's lock: take the locks in the order
+    // route requests take them, whoever calls, so that props_lock is never
+    // held while waiting for the router.
+    Mutex_guard open_close(navcore_global_mutexes().db_open_close);
+    Mutex_guard router_lock(navcore_global_mutexes().router);
     Mutex_guard guard(props_lock);
     const Env& env = Env_ref::get();
     Shared_ptr<Router> router = env.router;

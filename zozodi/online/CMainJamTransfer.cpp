@@ -128,7 +128,13 @@ CMainConnectionManager& CMainJamTransfer::connection() {
 
 navcore::Shared_ptr<navcore::Jam_table_ref> CMainJamTransfer::holder() {
     if (m_Hooks.holder) return m_Hooks.holder();
-    return navcore::Env_ref::get().jam_table_ref;
+    if (navcore::Shared_ptr<navcore::Jam_table_ref> current = navcore::Env_ref::get().jam_table_ref) return current;
+    // No engine host yet (no map opened): the engine's holder is made here,
+    // so that traffic applies without a map too.
+    navcore::Env_write_lock lock;
+    navcore::Env& env = lock.env();
+    if (!env.jam_table_ref) env.jam_table_ref = navcore::Shared_ptr<navcore::Jam_table_ref>(new navcore::Jam_table_ref);
+    return env.jam_table_ref;
 }
 
 // ---------------------------------------------------------------- listeners

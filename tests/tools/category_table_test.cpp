@@ -85,6 +85,7 @@ TEST(Category_table, RefusesBadTablesNamingFileAndEntry) {
     const Case cases[] = {
         {"{\"languages\": [", "t.json: not JSON"},
         {"[]", "t.json: not a JSON object"},
+        {std::string(100000, '['), "t.json: not JSON"},
         {R"({"categories": []})", "\"languages\" must list"},
         {head + R"("categories": {}})", "\"categories\" must be an array"},
         {head + R"("categories": [)" + category("fuel", R"("amenity=fuel")") + "," +

@@ -28,11 +28,19 @@ public:
     Category_table read(const std::string& text) {
         Json::CharReaderBuilder builder;
         builder["collectComments"] = false;
+        // The table nests a few levels; the reader recurses per level, so a
+        // damaged file of nested brackets must not exhaust the stack.
+        builder["stackLimit"] = 64;
         std::unique_ptr<Json::CharReader> parser(builder.newCharReader());
         Json::Value root;
         std::string errors;
-        if (!parser->parse(text.data(), text.data() + text.size(), &root, &errors))
-            fail("not JSON: " + first_line(errors));
+        bool parsed = false;
+        try {
+            parsed = parser->parse(text.data(), text.data() + text.size(), &root, &errors);
+        } catch (const Json::Exception& e) {
+            errors = e.what();
+        }
+        if (!parsed) fail("not JSON: " + first_line(errors));
         if (!root.isObject()) fail("not a JSON object");
         Category_table t;
         const Json::Value& languages = root["languages"];

@@ -2,12 +2,8 @@
 // configuration and ends when a client closes it.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <csignal>
-#include <netinet/in.h>
 #include <spawn.h>
-#include <sys/socket.h>
-#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/wait.h"
 #include "support/json_text.h"
+#include "support/remote_control_client.h"
 #include "support/temp_dir.h"
 
 #ifdef NAV_PROGRAM
@@ -30,36 +27,7 @@ extern char** environ;
 
 namespace {
 
-int freeLoopbackPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t length = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
-// The status line of the answer; empty when nobody answers.
-std::string ask(int port, const std::string& request) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string reply;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-        timeval t{5, 0};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
-        send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-        char buffer[4096];
-        for (ssize_t got; (got = recv(fd, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, static_cast<size_t>(got));
-    }
-    close(fd);
-    return reply;
-}
+using navtest::askLoopback;
 
 TEST(ProgramServerTest, ServerFromTheDeviceConfigurationRunsUntilClosed) {
     navtest::TempDir appdir;
@@ -80,16 +48,11 @@ TEST(ProgramServerTest, ServerFromTheDeviceConfigurationRunsUntilClosed) {
     }
     ASSERT_GT(port, 0);
 
-    const std::string started = "GET /api/json/zozodi.api.app.waitUntilStarted HTTP/1.1\r\n\r\n";
-    std::string reply;
-    for (int64_t end = platform::tick_count_ms() + 20000; reply.empty() && platform::tick_count_ms() < end;) {
-        reply = ask(port, started);
-        if (reply.empty()) platform::sleep_ms(20);
-    }
+    std::string reply = navtest::waitUntilStarted(port, std::chrono::seconds(20));
     EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
     EXPECT_NE(reply.find("{\"result\":null,\"status\":\"success\"}"), std::string::npos) << reply;
 
-    reply = ask(port, "POST /api/json/zozodi.api.app.close HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}");
+    reply = askLoopback(port, "POST /api/json/zozodi.api.app.close HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}");
     EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
     int status = -1;
     pid_t ended = 0;
@@ -122,7 +85,7 @@ int waitForExit(pid_t pid) {
 // each with an error and goes on running.
 TEST(ProgramServerTest, SurvivesDeepJsonAndRefusesCommandsOfWebPages) {
     navtest::TempDir appdir;
-    const int port = freeLoopbackPort();
+    const int port = navtest::freeLoopbackPort();
     const std::string config = "{\"server\": \"127.0.0.1:" + std::to_string(port) + "\"}";
     const std::string dir = appdir.str();
     const std::string out = (appdir.path() / "stdout.txt").string();
@@ -135,11 +98,7 @@ TEST(ProgramServerTest, SurvivesDeepJsonAndRefusesCommandsOfWebPages) {
     posix_spawn_file_actions_destroy(&files);
 
     const std::string started = "GET /api/json/zozodi.api.app.waitUntilStarted HTTP/1.1\r\n\r\n";
-    std::string reply;
-    for (int64_t end = platform::tick_count_ms() + 20000; reply.empty() && platform::tick_count_ms() < end;) {
-        reply = ask(port, started);
-        if (reply.empty()) platform::sleep_ms(20);
-    }
+    std::string reply = navtest::waitUntilStarted(port, std::chrono::seconds(20));
     ASSERT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
     // Announced only once it listens, which it does now.
     EXPECT_NE(navtest::read_text(out).find("zozodi: remote control on 127.0.0.1:" + std::to_string(port) + ";"),
@@ -169,12 +128,12 @@ TEST(ProgramServerTest, SurvivesDeepJsonAndRefusesCommandsOfWebPages) {
         {"malformed HTTP", "GET /api/json HTTP/1.1\r\nContent-Length: -1\r\n\r\n", "HTTP/1.1 400 Bad Request"},
     };
     for (const auto& attack : attacks) {
-        reply = ask(port, attack.request);
+        reply = askLoopback(port, attack.request);
         EXPECT_EQ(reply.substr(0, reply.find("\r\n")), attack.status) << attack.name << ": " << reply;
-        EXPECT_EQ(ask(port, started).rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << "still running after " << attack.name;
+        EXPECT_EQ(askLoopback(port, started).rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << "still running after " << attack.name;
     }
 
-    reply = ask(port, "POST /api/json/zozodi.api.app.close HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}");
+    reply = askLoopback(port, "POST /api/json/zozodi.api.app.close HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}");
     EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
     EXPECT_EQ(waitForExit(pid), 0);
 }
@@ -183,7 +142,7 @@ TEST(ProgramServerTest, SurvivesDeepJsonAndRefusesCommandsOfWebPages) {
 // file, which only the user may read.
 TEST(ProgramServerTest, TheTokenStaysOutOfTheLogFile) {
     navtest::TempDir appdir;
-    const int port = freeLoopbackPort();
+    const int port = navtest::freeLoopbackPort();
     appdir.write("developer.props", R"({"Usage": "Developer props", "Enable logging": true, "Enable file log": true,
                                         "Enable console log": false, "Log flush period": 50})");
     appdir.write("unit.device", "{\"server\": \"127.0.0.1:" + std::to_string(port) +
@@ -193,15 +152,11 @@ TEST(ProgramServerTest, TheTokenStaysOutOfTheLogFile) {
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, NAV_PROGRAM, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
     const std::string bearer = "Authorization: Bearer TOPSECRET-7\r\n";
-    std::string reply;
-    for (int64_t end = platform::tick_count_ms() + 20000; reply.empty() && platform::tick_count_ms() < end;) {
-        reply = ask(port, "GET /api/json/zozodi.api.app.waitUntilStarted HTTP/1.1\r\n" + bearer + "\r\n");
-        if (reply.empty()) platform::sleep_ms(20);
-    }
+    std::string reply = navtest::waitUntilStarted(port, std::chrono::seconds(20), bearer);
     EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
     // A malformed request carrying the token is logged without its header.
-    ask(port, "GET /api/json HTTP/1.1\r\n" + bearer + "Content-Length: x\r\n\r\n");
-    reply = ask(port, "POST /api/json/zozodi.api.app.close HTTP/1.1\r\n" + bearer + "Content-Length: 2\r\n\r\n{}");
+    askLoopback(port, "GET /api/json HTTP/1.1\r\n" + bearer + "Content-Length: x\r\n\r\n");
+    reply = askLoopback(port, "POST /api/json/zozodi.api.app.close HTTP/1.1\r\n" + bearer + "Content-Length: 2\r\n\r\n{}");
     EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
     EXPECT_EQ(waitForExit(pid), 0);
     const std::filesystem::path log = appdir.path() / "zozodi.log";
@@ -229,7 +184,7 @@ TEST(ProgramServerTest, CommandLineObjectsMergeAndOthersEndTheProgram) {
     };
     for (const auto& c : cases) {
         navtest::TempDir appdir;
-        const int port = freeLoopbackPort();
+        const int port = navtest::freeLoopbackPort();
         const std::string dir = appdir.str();
         std::vector<std::string> args = {NAV_PROGRAM, "--headless", "--appdir", dir};
         for (std::string json : c.json) {
@@ -254,23 +209,12 @@ TEST(ProgramServerTest, CommandLineObjectsMergeAndOthersEndTheProgram) {
         // The merged object named the port the program now listens on.
         std::string reply;
         for (int64_t end = platform::tick_count_ms() + 20000; reply.empty() && platform::tick_count_ms() < end;) {
-            reply = ask(port, "POST /api/json/zozodi.api.app.close HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}");
+            reply = askLoopback(port, "POST /api/json/zozodi.api.app.close HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}");
             if (reply.empty()) platform::sleep_ms(20);
         }
         EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << c.name << ": " << reply;
         EXPECT_EQ(waitForExit(pid), 0) << c.name;
     }
-}
-
-// The JSON body of an answer.
-Json::Value body(const std::string& reply) {
-    const size_t at = reply.find("\r\n\r\n");
-    return at == std::string::npos ? Json::Value() : navtest::parse_json(reply.substr(at + 4));
-}
-
-std::string post(int port, const std::string& command, const std::string& args) {
-    return ask(port, "POST /api/json/" + command + " HTTP/1.1\r\nContent-Length: " + std::to_string(args.size()) +
-                         "\r\n\r\n" + args);
 }
 
 // A first start as the README shows it: a program folder that does not
@@ -281,7 +225,7 @@ TEST(ProgramServerTest, FirstHeadlessStartAnswersWithItsScreen) {
     navtest::TempDir parent;
     const std::string dir = (parent.path() / "nav").string();
     const std::string out = (parent.path() / "out.txt").string();
-    const int port = freeLoopbackPort();
+    const int port = navtest::freeLoopbackPort();
     const std::string config = "{\"server\": \"127.0.0.1:" + std::to_string(port) + "\"}";
     const char* argv[] = {NAV_PROGRAM, "--headless", "--screen", "1024x600", "--appdir", dir.c_str(), config.c_str(),
                           nullptr};
@@ -293,11 +237,7 @@ TEST(ProgramServerTest, FirstHeadlessStartAnswersWithItsScreen) {
     ASSERT_EQ(posix_spawn(&pid, NAV_PROGRAM, &actions, nullptr, const_cast<char**>(argv), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
 
-    std::string reply;
-    for (int64_t end = platform::tick_count_ms() + 20000; reply.empty() && platform::tick_count_ms() < end;) {
-        reply = ask(port, "GET /api/json/zozodi.api.app.waitUntilStarted HTTP/1.1\r\n\r\n");
-        if (reply.empty()) platform::sleep_ms(20);
-    }
+    std::string reply = navtest::waitUntilStarted(port, std::chrono::seconds(20));
     ASSERT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
     // Printed while it runs: standard output is line-buffered.
     const std::string printed = navtest::read_text(out);
@@ -311,20 +251,20 @@ TEST(ProgramServerTest, FirstHeadlessStartAnswersWithItsScreen) {
     ASSERT_EQ(::stat(dir.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-    const Json::Value screen = body(post(port, "zozodi.api.app.getScreenDimensions", "{}"))["result"];
+    const Json::Value screen = navtest::callCommand(port, "zozodi.api.app.getScreenDimensions", "{}")["result"];
     EXPECT_EQ(screen["pixelWidth"], 1024) << screen.toStyledString();
     EXPECT_EQ(screen["pixelHeight"], 600) << screen.toStyledString();
     EXPECT_GT(screen["width"].asDouble(), 0.0) << screen.toStyledString();
     EXPECT_GT(screen["height"].asDouble(), 0.0) << screen.toStyledString();
     EXPECT_GT(screen["dpi"].asDouble(), 0.0) << screen.toStyledString();
 
-    const Json::Value refused = body(post(port, "zozodi.api.app.addCustomButton", R"({"text":"T","buttonId":"b"})"));
+    const Json::Value refused = navtest::callCommand(port, "zozodi.api.app.addCustomButton", R"({"text":"T","buttonId":"b"})");
     EXPECT_EQ(refused["status"], "fail") << refused.toStyledString();
     EXPECT_EQ(refused["error"]["code"], "internalError") << refused.toStyledString();
     EXPECT_NE(refused["error"]["message"].asString().find("Unable to add button <b>"), std::string::npos) << refused.toStyledString();
-    EXPECT_EQ(body(post(port, "zozodi.api.app.removeCustomButton", R"({"buttonId":"b"})"))["status"], "success");
+    EXPECT_EQ(navtest::callCommand(port, "zozodi.api.app.removeCustomButton", R"({"buttonId":"b"})")["status"], "success");
 
-    post(port, "zozodi.api.app.close", "{}");
+    navtest::callCommand(port, "zozodi.api.app.close");
     EXPECT_EQ(waitForExit(pid), 0) << navtest::read_text(out);
 }
 

@@ -2,13 +2,9 @@
 // traffic and region-list servers on loopback, file logging on, no map.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
@@ -18,6 +14,7 @@
 #include "platform/wait.h"
 #include "support/jam_file_writer.h"
 #include "support/json_text.h"
+#include "support/remote_control_client.h"
 #include "support/loopback_http_server.h"
 #include "support/temp_dir.h"
 
@@ -29,43 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using navtest::ScriptedReply;
-
-int freePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t length = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
-std::string ask(int port, const std::string& request) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string reply;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-        timeval t{10, 0};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
-        send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-        char buffer[4096];
-        for (ssize_t got; (got = recv(fd, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, static_cast<size_t>(got));
-    }
-    close(fd);
-    return reply;
-}
-
-Json::Value call(int port, const std::string& command, const std::string& args = "{}") {
-    const std::string reply = ask(port, "POST /api/json/" + command + " HTTP/1.1\r\nContent-Length: " +
-                                            std::to_string(args.size()) + "\r\n\r\n" + args);
-    const size_t at = reply.find("\r\n\r\n");
-    return at == std::string::npos ? Json::Value() : navtest::parse_json(reply.substr(at + 4));
-}
 
 int64_t localNow() {
     std::time_t t = std::time(nullptr);
@@ -98,7 +58,7 @@ TEST(TrafficProgram, DownloadsRetriesAppliesFilesAndEndsOnSigterm) {
     navtest::TempDir app;
     app.write("developer.props", R"({"Usage": "Developer props", "Enable logging": true, "Enable file log": true,
                                      "Enable console log": false, "Log flush period": 50})");
-    const int port = freePort();
+    const int port = navtest::freeLoopbackPort();
     std::string servers;
     for (size_t i = 0; i < 6; ++i) servers += (i ? ", \"" : "\"") + server.url("", i) + "\"";
     app.write("unit.device", "{\"server\": \"127.0.0.1:" + std::to_string(port) +
@@ -109,21 +69,17 @@ TEST(TrafficProgram, DownloadsRetriesAppliesFilesAndEndsOnSigterm) {
     const char* argv[] = {NAV_PROGRAM, "--headless", "--appdir", dir.c_str(), nullptr};
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, NAV_PROGRAM, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-    std::string reply;
-    for (int64_t end = platform::tick_count_ms() + 30000; reply.empty() && platform::tick_count_ms() < end;) {
-        reply = ask(port, "GET /api/json/zozodi.api.app.waitUntilStarted HTTP/1.1\r\n\r\n");
-        if (reply.empty()) platform::sleep_ms(20);
-    }
+    const std::string reply = navtest::waitUntilStarted(port, 30s);
     ASSERT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
 
     // The first update fetches the region list.
-    EXPECT_EQ(call(port, "zozodi.api.traffic.update")["status"].asString(), "success");
+    EXPECT_EQ(navtest::callCommand(port, "zozodi.api.traffic.update")["status"].asString(), "success");
     for (int i = 0; i < 500 && !std::filesystem::exists(app.path() / "regions.list"); ++i) platform::sleep_ms(20);
     EXPECT_TRUE(std::filesystem::exists(app.path() / "regions.list"));
     // The second asks entry 0 (a file 2000 s old), at once entry 1 with its
     // time (a wrong CRC), then at once entry 2 (held open).
     platform::sleep_ms(100);
-    EXPECT_EQ(call(port, "zozodi.api.traffic.update")["status"].asString(), "success");
+    EXPECT_EQ(navtest::callCommand(port, "zozodi.api.traffic.update")["status"].asString(), "success");
     ASSERT_TRUE(server.waitForRequests(4, 20s));
     const auto requests = server.requests();
     ASSERT_GE(requests.size(), 4u);
@@ -134,9 +90,9 @@ TEST(TrafficProgram, DownloadsRetriesAppliesFilesAndEndsOnSigterm) {
     EXPECT_NE(requests[2].target.find("&last_update=" + std::to_string(old)), std::string::npos) << requests[2].target;
     EXPECT_EQ(requests[3].port, server.port(2));
 
-    Json::Value r = call(port, "zozodi.api.traffic.updateFromFile", R"({"path": "ok.gz"})");
+    Json::Value r = navtest::callCommand(port, "zozodi.api.traffic.updateFromFile", R"({"path": "ok.gz"})");
     EXPECT_EQ(r["status"].asString(), "success") << r.toStyledString();
-    r = call(port, "zozodi.api.traffic.updateFromFile", R"({"path": "../settings.db"})");
+    r = navtest::callCommand(port, "zozodi.api.traffic.updateFromFile", R"({"path": "../settings.db"})");
     EXPECT_NE(r["status"].asString(), "success");
     EXPECT_NE(r.toStyledString().find("traffic folder"), std::string::npos) << r.toStyledString();
 

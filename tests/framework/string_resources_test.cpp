@@ -138,6 +138,18 @@ TEST_F(StringResources, LanguageSwitchRedirectsHandedOutHandlesAndTellsListeners
     mgr.setLanguage(-1);
     EXPECT_EQ(listener.calls, 1);
     EXPECT_EQ(mgr.current(), 1);
+
+    // A removed listener hears nothing more; the others still do.
+    CountingListener other;
+    mgr.addLanguageListener(&other);
+    mgr.removeLanguageListener(&listener);
+    mgr.removeLanguageListener(&listener);
+    mgr.setLanguage(0);
+    EXPECT_EQ(listener.calls, 1);
+    EXPECT_EQ(other.calls, 1);
+    mgr.removeLanguageListener(&other);
+    mgr.setLanguage(1);
+    EXPECT_EQ(other.calls, 1);
 }
 
 TEST_F(StringResources, MoreThanSixtyFourLanguageFilesKeepTheFirstSixtyFour) {

@@ -1,8 +1,12 @@
 #pragma once
 // "zozodi.eventhandler.baseapp.test_navcore": the application object the
-// shell creates. Until the navigator's own screens exist, this stand-in
-// shows one screen with the program's name and says that the map is not
-// available yet; the start-up wizard runs before it as it will later.
+// shell creates. Until the navigator's own application object exists, this
+// stand-in builds the screens that are there: the map-opening screen
+// ("zozodi.map_open.root" with "zozodi.fsm.map_open"), shown first, and the
+// map screen's root ("zozodi.root.navcore"), which an opened map changes
+// to. Both come by their registered names; without them it shows one text
+// screen saying that the map is not available yet. The start-up wizard runs
+// before it as it will later.
 #include "zozodi/framework/CBaseApp.h"
 
 namespace zozodi {
@@ -14,6 +18,11 @@ public:
     static constexpr const char* notice = "The map is not available yet";
 
     CRefPtr<CRootFrame> init() override;
+
+private:
+    // A root of the registered class with its drawer (and machine), added
+    // to the roots; empty when the classes are not there.
+    CRefPtr<CRootFrame> makeRoot(const char* rootKey, const char* machineKey);
 };
 
 }  // namespace zozodi

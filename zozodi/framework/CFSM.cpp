@@ -175,6 +175,12 @@ void CFSM::leaveCurrent() {
 
 CFSMState* CFSM::currentState() const { return m_Current ? m_Current->state.get() : nullptr; }
 
+CFSMState* CFSM::transitionTarget(CFSMState* from, const CClassInfo* eventClass) const {
+    StateRecord* record = recordOf(from);
+    Transition* t = record ? lookup(record->root, eventClass) : nullptr;
+    return t ? t->target->state.get() : nullptr;
+}
+
 CRefPtr<CFSM> createFSM(const CClassInfo* record) {
     CObject* object = record ? record->createInstance() : nullptr;
     if (!object) return nullptr;

@@ -67,6 +67,9 @@ public:
     void leaveCurrent();
 
     CFSMState* currentState() const;
+    // Where an event of exactly `eventClass` leads from `from`; null when
+    // that state has no such transition.
+    CFSMState* transitionTarget(CFSMState* from, const CClassInfo* eventClass) const;
 
     struct StateRecord;
     struct Transition;

@@ -282,6 +282,16 @@ void CStrResMgr::addLanguageListener(CStrResListener* listener) {
     m_pListeners = listener;
 }
 
+void CStrResMgr::removeLanguageListener(CStrResListener* listener) {
+    Guard guard(m_Lock);
+    for (CStrResListener** link = &m_pListeners; *link; link = &(*link)->m_pNextListener) {
+        if (*link != listener) continue;
+        *link = listener->m_pNextListener;
+        listener->m_pNextListener = nullptr;
+        return;
+    }
+}
+
 const CLanguageDescriptor* CStrResMgr::getFallbackLanguage() const {
     Guard guard(m_Lock);
     for (int i = 0; i < m_nCount; ++i)

@@ -77,8 +77,10 @@ public:
     CString loadString(CStrResEntry* entry);
     // The cached text, or the resolved one when there is none yet.
     CString entryText(CStrResEntry* entry);
-    // The listener must live as long as the manager.
+    // The listener must live as long as the manager or be removed first.
     void addLanguageListener(CStrResListener* listener);
+    // Nothing when the listener was not added.
+    void removeLanguageListener(CStrResListener* listener);
     // The first language marked as fallback, else the current one; null
     // without languages.
     const CLanguageDescriptor* getFallbackLanguage() const;

@@ -36,6 +36,7 @@ public:
     bool refreshMaps();
     // The language changed: the next refresh reads every file again.
     void markDirty() { m_bMapsDirty = true; }
+    bool isDirty() const { return m_bMapsDirty; }
 
     const CMapList& maps() const { return m_Maps; }
     const CDynArray<CString>& mapFiles() const { return m_MapFiles; }

@@ -1,0 +1,41 @@
+#include "platform/log.h"
+#include "zozodi/framework/CTitlePath.h"
+#include "zozodi/framework/RootActivityEvents.h"
+#include "zozodi/host/CMapOpenFSM.h"
+#include "zozodi/host/MapOpenEvents.h"
+#include "zozodi/host/MapOpenStates.h"
+
+namespace zozodi {
+
+ZOZODI_REGISTER_CLASS(CCheckMapState, CFrameState, "zozodi.frame.state.check_map")
+
+void CCheckMapState::enter(CRefPtr<CEvent>& event) {
+    if (!event || !queryAs<CDeactivateRootEvent>(event.get())) return;
+    pop_screen_title();
+    if (m_bFirstCheck) pop_screen_title();
+}
+
+void CCheckMapState::onReenter(CRefPtr<CEvent>&) {
+    auto* fsm = queryAs<CMapOpenFSM>(owner());
+    if (!fsm) return;
+    // Run on every check, so that a stored path that has moved is corrected
+    // even when nothing is opened.
+    MapSettings* settings = fsm->activeSettings();
+    const bool remembered = settings && resolve_remembered_map(*settings, fsm->appDir());
+    if (remembered && m_bFirstCheck) {
+        COpenMapEvent& open = open_map_event();
+        open.path = settings->m_Path.get();
+        platform::log_printf("CCheckMapState::reenter(): opening the remembered map %s", open.path.c_str());
+        postEvent(CRefPtr<CEvent>(&open));
+    } else if (fsm->refreshMaps()) {
+        CMapFoundEvent& found = map_found_event();
+        found.firstRun = m_bFirstCheck;
+        postEvent(CRefPtr<CEvent>(&found));
+    } else {
+        platform::log_printf("CCheckMapState::reenter(): no maps");
+        postEvent(CRefPtr<CEvent>(&map_not_found_event()));
+    }
+    m_bFirstCheck = 0;
+}
+
+}  // namespace zozodi

@@ -1,0 +1,92 @@
+#pragma once
+// The six states of the map-opening machine (CMapOpenFSM.h). Each has one
+// drawer for the whole run, given by the machine when it builds them.
+#include <cstdint>
+
+#include "zozodi/base/CString.h"
+#include "zozodi/framework/CFrameFSM.h"
+#include "zozodi/host/CMapProperties.h"
+
+namespace zozodi {
+
+// "zozodi.frame.state.check_map": decides what the screen shows. Its check
+// runs on every event that reaches it without a transition, the root's
+// activation above all.
+class CCheckMapState : public CFrameState {
+    ZOZODI_CLASS(CCheckMapState)
+public:
+    void enter(CRefPtr<CEvent>& event) override;
+    void leave(CRefPtr<CEvent>&) override {}
+    void onReenter(CRefPtr<CEvent>& event) override;
+
+    // Set until the first check has run: only that one opens the remembered
+    // map by itself.
+    uint8_t m_bFirstCheck = 1;
+};
+
+// "zozodi.frame.state.not_found": no maps; a tap closes the application.
+class CMapNotFoundState : public CFrameState {
+    ZOZODI_CLASS(CMapNotFoundState)
+public:
+    void enter(CRefPtr<CEvent>&) override {}
+    void leave(CRefPtr<CEvent>&) override {}
+    void onReenter(CRefPtr<CEvent>&) override {}
+    bool onMouse(int32_t kind, CPointF point) override;
+};
+
+// "zozodi.frame.state.found": the list of maps.
+class CMapFoundState : public CFrameState {
+    ZOZODI_CLASS(CMapFoundState)
+public:
+    void enter(CRefPtr<CEvent>& event) override;
+    void leave(CRefPtr<CEvent>&) override {}
+    void onReenter(CRefPtr<CEvent>&) override {}
+    bool onMouse(int32_t kind, CPointF point) override;
+
+    uint8_t m_bFirstRun = 1;
+    int32_t m_PressedRegion = -1;
+};
+
+// "zozodi.frame.state.map_properties": the properties page of one map.
+class CMapPropertiesState : public CFrameState {
+    ZOZODI_CLASS(CMapPropertiesState)
+public:
+    void enter(CRefPtr<CEvent>& event) override;
+    void leave(CRefPtr<CEvent>& event) override;
+    void onReenter(CRefPtr<CEvent>&) override {}
+    bool onMouse(int32_t kind, CPointF point) override;
+
+    // A record of the list page's copy of the catalogue; null when none.
+    CMapProperties* m_pSelectedMap = nullptr;
+    uint8_t m_bFirstRun = 1;
+    int32_t m_PressedRegion = -1;
+};
+
+// "zozodi.frame.state.opening": opens the chosen map while the loading
+// screen turns.
+class COpeningState : public CFrameState {
+    ZOZODI_CLASS(COpeningState)
+public:
+    void enter(CRefPtr<CEvent>& event) override;
+    void leave(CRefPtr<CEvent>&) override {}
+    void onReenter(CRefPtr<CEvent>& event) override;
+
+    // The path of the last opening asked for.
+    CString m_pPath;
+};
+
+// "zozodi.frame.state.error_open": the opening failed; a tap ends the
+// process.
+class CErrorOpenState : public CFrameState {
+    ZOZODI_CLASS(CErrorOpenState)
+public:
+    void enter(CRefPtr<CEvent>& event) override;
+    void leave(CRefPtr<CEvent>&) override {}
+    void onReenter(CRefPtr<CEvent>&) override {}
+    bool onMouse(int32_t kind, CPointF point) override;
+
+    // The first line when the failure carries no text of its own.
+    CString m_DefaultCaption;
+};
+
+}  // namespace zozodi

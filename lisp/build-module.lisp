@@ -6,6 +6,11 @@
 ;;;; the order given, then the objects are bundled into libOUTPUT.a whose
 ;;;; entry point INIT-NAME runs the files' top-level forms in that order.
 ;;;; Any warning of the compiler that is a real error stops the build.
+;;;; A SOURCE written @FILE is only loaded before the compilation: a module
+;;;; built on another one (its package, its macros) loads that one first.
+;;;; Such a module's own sources are also loaded as they are compiled, so
+;;;; that each file is compiled knowing the special variables, records and
+;;;; macros of the files before it.
 
 (require 'cmp)
 
@@ -17,8 +22,13 @@
     (rest args)))
 
 (defun build-module ()
-  (destructuring-bind (output init-name object-dir &rest sources) (module-arguments)
-    (let ((objects
+  (destructuring-bind (output init-name object-dir &rest arguments) (module-arguments)
+    (let* ((preloads (remove-if-not #'(lambda (a) (char= (char a 0) #\@)) arguments))
+           (sources (remove-if #'(lambda (a) (char= (char a 0) #\@)) arguments))
+           (objects
+            (progn
+              (dolist (file preloads)
+                (load (subseq file 1)))
             (loop for source in sources
                   for object = (merge-pathnames
                                 (make-pathname :name (pathname-name source) :type "o")
@@ -28,8 +38,10 @@
                        (declare (ignore warnings-p))
                        (when (or (null file) failure-p)
                          (format *error-output* "build-module: ~a does not compile~%" source)
-                         (ext:quit 1)))
-                  collect object)))
+                         (ext:quit 1))
+                       (when preloads
+                         (load source)))
+                  collect object))))
       (unless (c:build-static-library output :lisp-files objects :init-name init-name)
         (format *error-output* "build-module: cannot build ~a~%" output)
         (ext:quit 1)))))

@@ -55,12 +55,17 @@ occurrence."
   `(progn ,@forms))
 
 ;;; An error in a clause is reported and fails that clause only; the next
-;;; clause is tried. Redefined by the message engine.
-(defmacro wrap-clause (name &body body)
+;;; clause is tried.
+(defmacro report-clause-errors (name &body body)
   `(handler-case (progn ,@body)
      (t (condition)
        (format t "~&;;; Error: ~A in ~A ~A~%" condition ',name *trail*)
        nil)))
+
+;;; The wrapper of every compiled clause. Redefined by the message engine,
+;;; which reports errors in the manoeuvre rules only.
+(defmacro wrap-clause (name &body body)
+  `(report-clause-errors ,name ,@body))
 
 ;;; Goal classifiers.
 

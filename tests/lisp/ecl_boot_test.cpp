@@ -113,7 +113,7 @@ TEST(EclBoot, SetsUpTheRunTimeInOrderOnTheLispThread) {
     LispThread& lisp = LispThread::instance();
     const std::vector<std::string>& log = lisp.boot_log();
     const char* progress[] = {"p0", "p1", "p1a", "p1aa", "p1b", "p1c", "p1d", "p2", "p3",
-                              "p4", "p4.2", "p4.3", "p5", "p6", "p7", "p8", "p11"};
+                              "p4", "p4.2", "p4.3", "p5", "p6", "p7", "p8", "p9", "p11"};
     size_t at = 0;
     for (const char* step : progress) {
         std::string line = std::string("Ecl::boot(): ") + step;
@@ -159,6 +159,45 @@ TEST(EclBoot, TheProgramFolderReachesLispExactly) {
     std::string device = folder;
     std::replace(device.begin(), device.end(), '/', '\\');
     EXPECT_TRUE(logged(lisp.boot_log(), "Ecl::boot(): " + device + " (0)"));
+}
+
+TEST(EclBoot, RunsTheMessageEngineAndSendsLispOutputToTheLog) {
+    LispThread& lisp = LispThread::instance();
+    // The message engine ran after the Prolog engine, to its last file.
+    const std::vector<std::string>& log = lisp.boot_log();
+    auto p8 = std::find(log.begin(), log.end(), "Ecl::boot(): p8");
+    auto p9 = std::find(log.begin(), log.end(), "Ecl::boot(): p9");
+    ASSERT_NE(p9, log.end());
+    EXPECT_LT(p8, p9);
+    lisp.run([] {
+        EXPECT_EQ(navtest::eval_to_string("(list (fboundp 'update-hint-index) ban_via)"),
+                  "(T BAN_MIDDLE_1)");
+        // Standard output reaches the engine log one line at a time; an
+        // unfinished line waits for its end.
+        LogCapture captured;
+        navcore::Ecl::instance().eval(
+            "(progn (format t \"~&;;; Warning: one~%two\") (format t \" and three~%\") (get-key-point 4))");
+        EXPECT_TRUE(captured.contains("se-log 1: ;;; Warning: one"));
+        EXPECT_TRUE(captured.contains("se-log 1: two and three"));
+        EXPECT_TRUE(captured.contains("se-log 1: ;;; Warning: *key-points* nil in get-key-point 4"));
+        // A failing rule run shows in the log: the pass reports it and goes on.
+        LogCapture rules;
+        navcore::Ecl::instance().eval(
+            "(let ((rules (and (fboundp 'paiprolog::match-point/0) (fdefinition 'paiprolog::match-point/0)))"
+            "      (fetch (and (fboundp 'retrieve-key-point) (fdefinition 'retrieve-key-point))))"
+            "  (unwind-protect"
+            "       (progn"
+            "         (setf (fdefinition 'paiprolog::match-point/0) #'(lambda (cont) cont (error \"rule 7 broke\"))"
+            "               (fdefinition 'retrieve-key-point) #'(lambda (i) (make-key-point :index i)))"
+            "         (let ((*key-points* (make-array 2 :initial-element nil))"
+            "               (*current-key-point-index* 1) (*current-pass-number* 1))"
+            "           (match-point nil)))"
+            "    (if rules (setf (fdefinition 'paiprolog::match-point/0) rules)"
+            "        (fmakunbound 'paiprolog::match-point/0))"
+            "    (if fetch (setf (fdefinition 'retrieve-key-point) fetch) (fmakunbound 'retrieve-key-point))))");
+        EXPECT_TRUE(rules.contains("se-log 1: ;;; Error: rule 7 broke in match-point/0"));
+        EXPECT_TRUE(rules.contains("se-log 1: ;;; Point stack: NIL"));
+    });
 }
 
 TEST(EclBoot, BindsTheRunTimeToTheBootThread) {

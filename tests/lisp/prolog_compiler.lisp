@@ -112,6 +112,13 @@
                                    answer))
                            (solutions template goals))))))
 
+(defmacro with-reporting-clauses (&body body)
+  `(let ((wrapper (macro-function 'wrap-clause)))
+     (unwind-protect
+          (progn (setf (macro-function 'wrap-clause) (macro-function 'report-clause-errors))
+                 ,@body)
+       (setf (macro-function 'wrap-clause) wrapper))))
+
 (<- (big ?x) (% (> ?x 3)))
 (<- (big-or-free ?x) (% (> ?x 3)))
 (<- (big-or-free ?x) (= ?x free))
@@ -120,10 +127,12 @@
   (check-equal '(ok) (solutions 'ok '((= ?x 5) (big ?x))))
   (check-equal '() (solutions 'ok '((= ?x 1) (big ?x))))
   ;; Free: the comparison's error is reported, the clause fails, the next
-  ;; clause is tried.
+  ;; clause is tried (the engine's own wrapper; the message engine's
+  ;; reports errors of manoeuvre rules only).
   (check-equal '(0 t (free))
                (let (answers)
-                 (let ((lines (output-lines (setf answers (solutions '?x '((big-or-free ?x)))))))
+                 (let ((lines (output-lines (with-reporting-clauses (prolog-compile 'big-or-free))
+                                            (setf answers (solutions '?x '((big-or-free ?x)))))))
                    (list (search ";;; Error: " (first lines))
                          (not (null (search "BIG-OR-FREE/1" (format nil "~{~a~}" lines))))
                          answers))))

@@ -69,9 +69,17 @@
                  (list (get-clauses 'num) (get-clauses 'rc) (equal before *db-predicates*)))))
 
 (deftest undefined-goals
-  ;; The query clause's handler reports the undefined function; no answer.
+  ;; Under the engine's own wrapper the query clause's handler reports the
+  ;; undefined function; no answer. (The message engine's wrapper reports
+  ;; errors of manoeuvre rules only.)
   (check-equal '(0 "No.")
-               (let ((lines (output-lines (?- (no-such-predicate 1)))))
+               (let ((lines (output-lines
+                              (let ((wrapper (macro-function 'wrap-clause)))
+                                (unwind-protect
+                                     (progn (setf (macro-function 'wrap-clause)
+                                                  (macro-function 'report-clause-errors))
+                                            (?- (no-such-predicate 1)))
+                                  (setf (macro-function 'wrap-clause) wrapper))))))
                  (list (search ";;; Error: " (first lines)) (car (last lines)))))
   ;; With the handler redefined as the plain body the error leaves ?-.
   (check-equal :undefined

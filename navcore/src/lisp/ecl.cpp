@@ -16,6 +16,7 @@
 // Entry points of the Lisp modules compiled into the program (lisp/).
 extern "C" void init_NAVCORE_LIB(cl_object);
 extern "C" void init_PAIPROLOG(cl_object);
+extern "C" void init_NAVCORE_NAV(cl_object);
 
 namespace navcore {
 
@@ -48,6 +49,7 @@ struct Lisp_module {
 const Lisp_module lisp_modules[] = {
     {"NAVCORE_LIB", init_NAVCORE_LIB, true, "Ecl::boot(): p7"},
     {"PAIPROLOG", init_PAIPROLOG, false, "Ecl::boot(): p8"},
+    {"NAVCORE_NAV", init_NAVCORE_NAV, false, "Ecl::boot(): p9"},
 };
 
 constexpr const char* library_file = "navcore-lib.lisp";
@@ -208,6 +210,9 @@ void Ecl::boot(int level) {
     log_collector_state();
 
     run_modules();
+    // From here on what Lisp writes to its standard output (warnings, a
+    // failed rule's report) reaches the engine log line by line.
+    eval("(when (fboundp 'make-log-line-stream) (setq *standard-output* (make-log-line-stream)))");
 
     load_library_file();
     platform::log_printf("Ecl::boot(): p11");

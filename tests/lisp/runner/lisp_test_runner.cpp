@@ -39,6 +39,9 @@ int run_files(void* arg) {
         std::printf("FAIL the Lisp run time did not boot\n");
         return 0;
     }
+    // The program sends Lisp's standard output to the engine log; the test
+    // files report on the console.
+    ecl.eval("(setq *standard-output* (make-synonym-stream '*terminal-io*))");
     bool loaded = true;
     for (const std::string& file : run->files) loaded = load_file(ecl, file) && loaded;
     cl_object failures = ecl.eval("(test-summary)");

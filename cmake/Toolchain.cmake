@@ -28,6 +28,23 @@ if(NAV_SANITIZE)
   endif()
 endif()
 
+# Every test executable links the whole application. Compressed debug sections
+# keep file and line in reports at a fraction of the size; in a sanitizer build,
+# position-dependent executables also carry no dynamic relocations for the
+# sanitizers' static data. A build tree then stays within a few gigabytes.
+# Release builds keep position-independent executables.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-Wl,--compress-debug-sections=zlib" NAV_LINK_COMPRESSED_DEBUG)
+if(NAV_LINK_COMPRESSED_DEBUG)
+  add_link_options(-Wl,--compress-debug-sections=zlib)
+endif()
+if(NAV_SANITIZE)
+  check_linker_flag(CXX "-no-pie" NAV_LINK_NO_PIE)
+  if(NAV_LINK_NO_PIE)
+    add_link_options(-no-pie)
+  endif()
+endif()
+
 if(NAV_BUILD_FUZZ)
   # Coverage instrumentation for every library the fuzz targets link.
   add_compile_options(-fsanitize=fuzzer-no-link)

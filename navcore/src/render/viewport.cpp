@@ -44,6 +44,11 @@ float map_scale_for_display_scale(float n, int32_t map_x, int32_t map_y, float d
     return static_cast<float>((n / dpi * 0.0254f) / per_unit);
 }
 
+float map_scale_from_units_per_pixel(float units_per_pixel, int32_t map_x, int32_t map_y, float dpi) {
+    const int32_t dx = static_cast<int32_t>(std::trunc(static_cast<double>(dpi) * 39.370079));
+    return static_cast<float>(map_dx_distance(dx, map_x, map_y)) * units_per_pixel;
+}
+
 // ---- setters
 
 void Render_manager::update_locked(bool force) { update_map_to_screen_transform(viewport, map_to_screen, screen_to_map, force); }
@@ -272,9 +277,7 @@ void Render_manager::update_map_to_screen_transform(Viewport_info& v, Map_to_scr
     b.screen_to_map(rx, ry);
     int32_t mx, my;
     if (!round_coordinate(rx, mx) || !round_coordinate(ry, my)) return;
-    const int32_t dx = static_cast<int32_t>(std::trunc(static_cast<double>(screen_dpi_x) * 39.370079));
-    // Ground metres under one metre of screen.
-    const float g = static_cast<float>(map_dx_distance(dx, mx, my)) * v.map_scale_x;
+    const float g = map_scale_from_units_per_pixel(v.map_scale_x, mx, my, screen_dpi_x);
     const float s = g * packet.scale_multiplier.get();
     if (!std::isfinite(s) || s <= 0.0f) return;
     const float ds = v.display_scale;

@@ -282,8 +282,16 @@ void visible_screen_rect(const Viewport_info& v, const Map_to_screen_transform& 
                          const Map_to_screen_transform& screen_to_map, bool perspective, float a, int32_t out[4]);
 
 // The map scale (map units per pixel) that shows 1:N at a map point on a
-// screen of `dpi` dots per inch.
+// screen of `dpi` dots per inch: (N / dpi x 0.0254) divided by the ground
+// metres of one map unit eastward there.
 float map_scale_for_display_scale(float n, int32_t map_x, int32_t map_y, float dpi);
+// The map commands' name of the same function.
+inline constexpr auto& units_per_pixel_from_map_scale = map_scale_for_display_scale;
+// The ground metres under one metre of screen: the distance between the map
+// point and the point trunc(dpi x 39.370079) units east of it, times the
+// units per pixel. The transform update takes its display scale from it
+// (times the display mode's scale multiplier).
+float map_scale_from_units_per_pixel(float units_per_pixel, int32_t map_x, int32_t map_y, float dpi);
 
 // The two built-in text styles' font and baseline.
 constexpr const char* builtin_text_font = "tahoma.ttf";

@@ -1,0 +1,121 @@
+#include "zozodi/mapscreen/CMapDrawCommands.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "navcore/render/render_manager.h"
+#include "zozodi/framework/CBaseApp.h"
+#include "zozodi/host/HostState.h"
+#include "zozodi/mapscreen/CMapCommandRenderer.h"
+#include "zozodi/mapscreen/MapRouteColors.h"
+#include "zozodi/mapscreen/ViewportDescription.h"
+
+namespace zozodi {
+
+ZOZODI_REGISTER_CLASS(CAPIDrawMap, CApiCommand, "zozodi.api.map.draw")
+ZOZODI_REGISTER_CLASS(CAPIDrawMapTile, CApiCommand, "zozodi.api.map.drawTile")
+
+namespace {
+
+bool fail(Json::Value& result, const char* code, const char* message) {
+    result = Json::Value();
+    CApiCommand::setError(result, code, message);
+    return false;
+}
+
+// The description: "viewportInfo" of an object when present and not null,
+// else the arguments themselves.
+const Json::Value& descriptionOf(const Json::Value& args) {
+    if (args.isObject()) {
+        const Json::Value* info = args.find("viewportInfo", "viewportInfo" + std::strlen("viewportInfo"));
+        if (info && !info->isNull()) return *info;
+    }
+    return args;
+}
+
+std::string outputFormat(const Json::Value& args) {
+    if (args.isObject()) {
+        const Json::Value* format = args.find("format", "format" + std::strlen("format"));
+        if (format && format->isString()) {
+            std::string f = format->asString();
+            for (char& c : f) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return f;
+        }
+        return "raw";
+    }
+    return "png";
+}
+
+// Forgets the pixel buffer when the draw ends, however it ends.
+struct TargetReset {
+    navcore::Render_manager& renderer;
+    ~TargetReset() { renderer.set_target_buffer(nullptr); }
+};
+
+}  // namespace
+
+bool drawMapCommand(const Json::Value& args, Json::Value& result, std::vector<uint8_t>& body) {
+    CMapCommandRenderer& commands = CMapCommandRenderer::instance();
+    navcore::Mutex_guard guard(commands.lock());
+    if (!host_map_opened()) return fail(result, "internalError", "at least one map must be opened");
+    navcore::Product_props* props = host_product_props();
+    if (!props) return fail(result, "internalError", "renderer is not initialized");
+    navcore::Render_manager& renderer = commands.renderer(props);
+
+    ViewportDescription d;
+    if (!readViewportDescription(descriptionOf(args), CBaseApp::getScreenDpiX(), d))
+        return fail(result, "invalidArguments", "viewportInfo argument(s) must be specified and valid");
+
+    const navcore::String scheme(d.scheme.c_str());
+    renderer.set_screen_dpi(d.dpi, d.dpi);
+    renderer.set_display_mode(1, scheme);
+    renderer.set_viewport_info(d.info);
+    renderer.recompute_transform(true);
+    applyActiveRouteColors(renderer, scheme);
+
+    // Rows top first in memory; the renderer's row 0 is the bottom row, so
+    // the rows run backward (a negative stride).
+    const size_t stride = d.stride();
+    std::vector<uint8_t> pixels(stride * static_cast<size_t>(d.height), 0);
+    agg::rendering_buffer target(pixels.data(), static_cast<unsigned>(d.width), static_cast<unsigned>(d.height),
+                                 -static_cast<int>(stride));
+    navcore::Render_result outcome;
+    {
+        TargetReset reset{renderer};
+        renderer.set_target_buffer(&target);
+        outcome = renderer.render(0);
+    }
+    if (outcome.outcome != navcore::Render_result::completed) {
+        const std::string why = outcome.error.empty() ? std::string("the map could not be drawn")
+                                                      : std::string(outcome.error.c_str());
+        return fail(result, "internalError", why.c_str());
+    }
+
+    const std::string format = outputFormat(args);
+    if (format == "png") return fail(result, "internalError", "png output not supported on this platform");
+    if (format != "raw") return fail(result, "invalidArguments", "invalid output raster format");
+    result = Json::Value(Json::objectValue);
+    result["width"] = Json::UInt(d.width);
+    result["height"] = Json::UInt(d.height);
+    result["stride"] = Json::Int(stride);
+    result["pixelFormat"] = "rgb565";
+    body = std::move(pixels);
+    return true;
+}
+
+bool CAPIDrawMap::executeHttp(const Json::Value& args, Json::Value& result, CString&, CString&,
+                              std::vector<uint8_t>& body) {
+    return drawMapCommand(args, result, body);
+}
+
+bool CAPIDrawMap::execute(const Json::Value&, Json::Value&) { return false; }
+
+bool CAPIDrawMapTile::executeHttp(const Json::Value& args, Json::Value& result, CString&, CString&,
+                                  std::vector<uint8_t>& body) {
+    return drawMapCommand(args, result, body);
+}
+
+bool CAPIDrawMapTile::execute(const Json::Value&, Json::Value&) { return false; }
+
+}  // namespace zozodi

@@ -79,13 +79,14 @@ struct Osm_poi {
     navcore::Map_point at;
 };
 
-// Rivers, parks and named amenities of no category: drawn, not part of the
-// hierarchy.
+// Waterways, water, green and wooded areas and named amenities of no
+// category: drawn, not part of the hierarchy.
 struct Osm_feature {
     std::string layer;
     enum Kind { line, area, point } kind = line;
     Osm_names names;
-    std::vector<navcore::Map_point> points;
+    std::vector<navcore::Map_point> points;  // an area's outer ring
+    std::vector<Ring> holes{};               // an area's inner rings
 };
 
 struct Osm_extract {

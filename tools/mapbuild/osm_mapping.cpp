@@ -25,7 +25,8 @@ const char* const admin_layers[] = {"admin:country",   "admin:region", "admin:ca
                                     "admin:district"};
 const char* const struct_layers[] = {"struct:house", "struct:building", "struct:building industrial",
                                      "struct:address point"};
-const char* const feature_layers[] = {"water:river", "landuse:park", "poi:amenity"};
+const char* const feature_layers[] = {"water:river", "landuse:park", "poi:amenity", "water:area", "water:stream",
+                                      "landuse:forest"};
 
 
 // Status words of street names: the list the search reads abbreviations by.
@@ -700,6 +701,7 @@ private:
             Path_spec path;
             path.kind = f.kind == Osm_feature::point ? 3 : 1;
             path.parts.push_back({f.kind == Osm_feature::area ? 3u : f.kind == Osm_feature::line ? 2u : 0u, f.points});
+            for (const Ring& hole : f.holes) path.parts.push_back({1u, hole});
             for (Name_spec& n : names(f.names, false)) path.entries.push_back(std::move(n));
             add_feature(f.layer, std::move(path), box_of(f.points));
         };

@@ -86,6 +86,44 @@ int admin_level_of(const osmium::OSMObject& o) {
     return (end != l && *end == 0 && v >= 1 && v <= 12) ? int(v) : 0;
 }
 
+bool tag_is(const osmium::OSMObject& o, const char* key, std::initializer_list<const char*> values) {
+    const char* v = tag(o, key);
+    if (!v) return false;
+    for (const char* value : values)
+        if (std::strcmp(v, value) == 0) return true;
+    return false;
+}
+
+// The layer of a water, green or wooded area; null for none.
+const char* landscape_area_layer(const osmium::OSMObject& o) {
+    if (tag_is(o, "natural", {"water"}) || tag_is(o, "landuse", {"reservoir", "basin"}) ||
+        tag_is(o, "waterway", {"riverbank"}))
+        return "water:area";
+    if (tag_is(o, "landuse", {"forest"}) || tag_is(o, "natural", {"wood"})) return "landuse:forest";
+    if (tag_is(o, "leisure", {"park", "garden"}) ||
+        tag_is(o, "landuse", {"grass", "meadow", "recreation_ground", "village_green"}))
+        return "landuse:park";
+    return nullptr;
+}
+
+// The layer of a waterway drawn as a line; null for none.
+const char* waterway_line_layer(const osmium::OSMObject& o) {
+    if (tag_is(o, "waterway", {"river", "canal"})) return "water:river";
+    if (tag_is(o, "waterway", {"stream", "ditch", "drain"})) return "water:stream";
+    return nullptr;
+}
+
+// The relations whose areas the assembler builds: administrative
+// boundaries and the landscape areas above.
+void add_area_rules(osmium::TagsFilter& filter) {
+    filter.add_rule(true, "boundary", "administrative");
+    for (const char* v : {"water", "wood"}) filter.add_rule(true, "natural", v);
+    for (const char* v : {"reservoir", "basin", "forest", "grass", "meadow", "recreation_ground", "village_green"})
+        filter.add_rule(true, "landuse", v);
+    filter.add_rule(true, "waterway", "riverbank");
+    for (const char* v : {"park", "garden"}) filter.add_rule(true, "leisure", v);
+}
+
 // Pass 1: the administrative relations and their centre and label nodes.
 struct Relation_collector : osmium::handler::Handler {
     std::unordered_map<int64_t, std::vector<int64_t>> centres;  // relation id -> nodes
@@ -167,12 +205,12 @@ struct Collector : osmium::handler::Handler {
     void way(const osmium::Way& w) {
         const char* highway = tag(w, "highway");
         const char* building = tag(w, "building");
-        const char* waterway = tag(w, "waterway");
-        const char* leisure = tag(w, "leisure");
         const bool closed = w.nodes().size() >= 4 && w.ends_have_same_location();
+        const char* waterway = waterway_line_layer(w);
+        const char* landscape = closed ? landscape_area_layer(w) : nullptr;
         const std::vector<uint32_t> found = closed ? categories_of(w) : std::vector<uint32_t>{};
         const char* housenumber = tag(w, "addr:street") ? tag(w, "addr:housenumber") : nullptr;
-        if (!is_road(highway) && !building && !waterway && !leisure && !housenumber && found.empty()) return;
+        if (!is_road(highway) && !building && !waterway && !landscape && !housenumber && found.empty()) return;
         std::vector<navcore::Map_point> points;
         std::vector<int64_t> node_ids;
         if (!points_of(w, points, &node_ids)) return;
@@ -195,30 +233,49 @@ struct Collector : osmium::handler::Handler {
                                           closed ? Area_shape({points}, {}).interior_point() : points[points.size() / 2]});
         if (is_building) {
             out.buildings.push_back({building, names_of(w), address_of(w), points});
-        } else if (waterway && (std::strcmp(waterway, "river") == 0 || std::strcmp(waterway, "canal") == 0)) {
-            out.features.push_back({"water:river", Osm_feature::line, names_of(w), points});
-        } else if (leisure && std::strcmp(leisure, "park") == 0 && closed) {
-            out.features.push_back({"landuse:park", Osm_feature::area, names_of(w), points});
+        } else if (waterway) {
+            out.features.push_back({waterway, Osm_feature::line, names_of(w), points});
+        } else if (landscape) {
+            out.features.push_back({landscape, Osm_feature::area, names_of(w), points});
+        }
+    }
+
+    static Ring ring_of(const osmium::NodeRefList& nodes) {
+        Ring r;
+        for (const osmium::NodeRef& n : nodes) {
+            navcore::Map_point p;
+            if (to_map(n.location(), p) && (r.empty() || !(r.back().x == p.x && r.back().y == p.y))) r.push_back(p);
+        }
+        return r;
+    }
+
+    // A multipolygon of water, green or wood: one area per outer ring, with
+    // its holes. Closed ways were taken as ways.
+    void landscape_area(const osmium::Area& a, const char* layer) {
+        for (const osmium::OuterRing& outer : a.outer_rings()) {
+            Osm_feature f{layer, Osm_feature::area, names_of(a), ring_of(outer)};
+            if (f.points.size() < 3) continue;
+            for (const osmium::InnerRing& inner : a.inner_rings(outer)) {
+                Ring hole = ring_of(inner);
+                if (hole.size() >= 3) f.holes.push_back(std::move(hole));
+            }
+            out.features.push_back(std::move(f));
         }
     }
 
     void area(const osmium::Area& a) {
-        if (a.from_way() || !is_admin_boundary(a)) return;
+        if (a.from_way()) return;
+        if (!is_admin_boundary(a)) {
+            if (const char* layer = landscape_area_layer(a)) landscape_area(a, layer);
+            return;
+        }
         int level = admin_level_of(a);
         if (level == 0) return;
         Osm_boundary b;
         b.id = a.orig_id();
         b.admin_level = level;
         b.names = names_of(a);
-        auto ring = [](const osmium::NodeRefList& nodes) {
-            Ring r;
-            for (const osmium::NodeRef& n : nodes) {
-                navcore::Map_point p;
-                if (to_map(n.location(), p) && (r.empty() || !(r.back().x == p.x && r.back().y == p.y)))
-                    r.push_back(p);
-            }
-            return r;
-        };
+        auto ring = [](const osmium::NodeRefList& nodes) { return ring_of(nodes); };
         for (const osmium::OuterRing& outer : a.outer_rings()) {
             Ring r = ring(outer);
             if (r.size() >= 3) b.outers.push_back(std::move(r));
@@ -255,7 +312,7 @@ Osm_extract read_osm_file(const std::string& path, const Osm_progress& progress,
     osmium::io::File file(path);
     osmium::area::Assembler::config_type config;
     osmium::TagsFilter filter(false);
-    filter.add_rule(true, "boundary", "administrative");
+    add_area_rules(filter);
     osmium::area::MultipolygonManager<osmium::area::Assembler> areas(config, filter);
     Relation_collector relations;
 

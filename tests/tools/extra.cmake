@@ -1,8 +1,14 @@
 # The command-line tools run as their own processes; the demo town map is
 # built with the program.
-add_dependencies(${NAV_TEST_TARGET} ndb-dump mapgen ndb-check nav_demo_map props-dump nmea-gen nav_demo_nmea render-map)
+add_dependencies(${NAV_TEST_TARGET} ndb-dump mapgen ndb-check nav_demo_map props-dump nmea-gen nav_demo_nmea render-map
+  map-draw nav_style nav_fonts)
 target_compile_definitions(${NAV_TEST_TARGET} PRIVATE NDB_DUMP_PATH="$<TARGET_FILE:ndb-dump>"
   MAPGEN_PATH="$<TARGET_FILE:mapgen>" NDB_CHECK_PATH="$<TARGET_FILE:ndb-check>"
   PROPS_DUMP_PATH="$<TARGET_FILE:props-dump>" RENDER_MAP_PATH="$<TARGET_FILE:render-map>"
+  MAP_DRAW_PATH="$<TARGET_FILE:map-draw>"
   NMEA_GEN_PATH="$<TARGET_FILE:nmea-gen>" DEMO_NMEA_PATH="${PROJECT_BINARY_DIR}/apps/demo.nm")
 target_link_libraries(${NAV_TEST_TARGET} PRIVATE nmeagen)
+# The map pictures are compared with this folder's reference images.
+target_sources(${NAV_TEST_TARGET} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/graphics/support/surface_image.cpp)
+target_compile_definitions(${NAV_TEST_TARGET} PRIVATE NAV_REFERENCE_FOLDER="tools")
+target_link_libraries(${NAV_TEST_TARGET} PRIVATE dep::png)

@@ -1,0 +1,168 @@
+// map-draw: the remote control's draw command as a picture. What it
+// refuses, and Liechtenstein by day and by night at three scales with
+// water and woodland (a seventh picture in perspective from render-map).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "graphics/support/surface_image.h"
+#include "navcore/render/ld_packet.h"
+#include "navcore/render/packet_lookup.h"
+#include "navcore/render/props_reader.h"
+#include "navcore/render/render_manager.h"
+#include "navcore/render/style_values.h"
+#include "platform/log.h"
+#include "support/command_run.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const std::string demo_map = std::string(NAV_BINARY_DIR) + "/maps/demo-town.ndb";
+const std::string style = std::string(NAV_BINARY_DIR) + "/apps/default.props";
+const std::string osm_file = std::string(NAV_OSM_DIR) + "/liechtenstein-2013-08-03.osm.pbf";
+
+navtest::Command_run map_draw(const std::string& args) {
+    return navtest::run_command(std::string(MAP_DRAW_PATH) + " " + args);
+}
+
+std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+// 800 x 480 with the place at the bitmap's middle.
+std::string view_args(double lat, double lon, int scale, const char* scheme) {
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  R"({"viewportInfo": {"bitmapWidth": 800, "bitmapHeight": 480, "colorSchemeId": "%s",)"
+                  R"( "screenLinkedPoint": {"x": 400, "y": 240}, "worldLinkedPoint": {"lon": %.6f, "lat": %.6f},)"
+                  R"( "scale": %d}})",
+                  scheme, lon, lat, scale);
+    return text;
+}
+
+TEST(MapDraw, RefusesWhatItCannotUseAndWritesNothing) {
+    navtest::TempDir dir;
+    const std::string out = (dir.path() / "out.png").string();
+    const std::string good = " --props " + quoted(style) + " --out " + quoted(out);
+    const std::string town = "--map " + quoted(demo_map);
+    const struct Row {
+        std::string args;
+        int status;
+        const char* message;
+    } rows[] = {
+        {town + good + " --args '{\"bitmapWidth\": 0}'", 1,
+         "invalidArguments: viewportInfo argument(s) must be specified and valid"},
+        {town + good + " --args '{\"format\": \"png\"}'", 1, "internalError: png output not supported on this platform"},
+        {town + good + " --args '[\"google\", \"day\", \"1\", \"0\", \"0\"]'", 1, "png output not supported"},
+        {"--map " + quoted((dir.path() / "missing.ndb").string()) + good + " --args '{}'", 1, "cannot open the map"},
+        {town + " --props " + quoted((dir.path() / "none.props").string()) + " --out " + quoted(out) + " --args '{}'", 1,
+         "cannot read the props file"},
+        {town + good + " --args '{'", 2, "--args is not JSON"},
+        {town + good, 2, "are needed"},
+        {town + good + " --args '{}' --size 3", 2, "unknown argument --size"},
+    };
+    for (const Row& row : rows) {
+        navtest::Command_run r = map_draw(row.args);
+        EXPECT_EQ(r.status, row.status) << row.args << "\n" << r.out;
+        EXPECT_NE(r.out.find(row.message), std::string::npos) << row.args << "\n" << r.out;
+        EXPECT_FALSE(std::filesystem::exists(out)) << row.args;
+    }
+    // The same tool draws when all is well; a scene map has no
+    // OpenStreetMap attribution.
+    navtest::Command_run r = map_draw(town + good + " --args " + quoted(view_args(55.511, 37.529, 5000, "night")));
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::optional<graphtest::RgbaImage> image = graphtest::readPng(out);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 800);
+    EXPECT_EQ(image->height, 480);
+}
+
+// The colour a style's area body shows in an RGB565 picture.
+struct Area_colour {
+    uint8_t r, g, b;
+};
+
+Area_colour area_colour(const char* layer, float scale) {
+    platform::Log_options quiet;
+    quiet.enabled = false;
+    platform::configure_log(quiet);
+    navcore::Product_props props;
+    navcore::String kept;
+    EXPECT_TRUE(navcore::read_product_props(props, navcore::String(style.c_str()), kept));
+    navcore::Render_manager rm(&props);
+    rm.set_display_mode(1, "day");
+    rm.get_display_mode_entry("day_1");  // the display mode's gamma
+    navcore::String name;
+    const navcore::Rgba_colour c =
+        navcore::get_effective_ld_packet_aux(rm, layer, "day_1", scale, name).polygon_body_color.get();
+    auto channel = [&](uint8_t v, int bits) {
+        const uint8_t g = navcore::gamma_correct_channel(rm.gamma_correction, v);
+        const int q = g >> (8 - bits);
+        return uint8_t(bits == 5 ? (q << 3 | q >> 2) : (q << 2 | q >> 4));
+    };
+    return {channel(c.r, 5), channel(c.g, 6), channel(c.b, 5)};
+}
+
+double fraction_of(const graphtest::RgbaImage& image, Area_colour c) {
+    size_t n = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const uint8_t* p = image.at(x, y);
+            if (std::abs(p[0] - c.r) <= 8 && std::abs(p[1] - c.g) <= 4 && std::abs(p[2] - c.b) <= 8) ++n;
+        }
+    return double(n) / (double(image.width) * image.height);
+}
+
+TEST(MapDraw, LiechtensteinByDayAndByNight) {
+    if (!std::filesystem::exists(osm_file)) GTEST_SKIP() << "OpenStreetMap extract " << osm_file << " is absent";
+    navtest::TempDir dir;
+    const std::string map = (dir.path() / "liechtenstein.ndb").string();
+    navtest::Command_run built = navtest::run_command(std::string(MAPGEN_PATH) + " " + quoted(osm_file) + " " + quoted(map));
+    ASSERT_EQ(built.status, 0) << built.out;
+    for (const char* layer : {"water:area", "water:stream", "water:river", "landuse:park", "landuse:forest"})
+        EXPECT_NE(built.out.find(layer), std::string::npos) << layer << "\n" << built.out;
+    navtest::Command_run checked = navtest::run_command(std::string(NDB_CHECK_PATH) + " " + quoted(map));
+    EXPECT_EQ(checked.status, 0) << checked.out;
+
+    const struct View {
+        const char* name;
+        double lat, lon;
+        int scale;
+    } views[] = {
+        {"vaduz_5000", 47.141, 9.521, 5000},
+        {"vaduz_25000", 47.141, 9.521, 25000},
+        {"liechtenstein_200000", 47.16, 9.55, 200000},
+    };
+    for (const View& v : views) {
+        for (const char* scheme : {"day", "night"}) {
+            const std::string name = std::string(v.name) + "_" + scheme;
+            SCOPED_TRACE(name);
+            const std::string png = (dir.path() / (name + ".png")).string();
+            navtest::Command_run r = map_draw("--map " + quoted(map) + " --props " + quoted(style) + " --out " +
+                                              quoted(png) + " --args " + quoted(view_args(v.lat, v.lon, v.scale, scheme)));
+            ASSERT_EQ(r.status, 0) << r.out;
+            std::optional<graphtest::RgbaImage> image = graphtest::readPng(png);
+            ASSERT_TRUE(image);
+            ASSERT_EQ(image->width, 800);
+            ASSERT_EQ(image->height, 480);
+            if (std::string(scheme) == "night") {
+                EXPECT_TRUE(graphtest::writePng(graphtest::outputPath(name), *image));
+                continue;
+            }
+            // Map text may differ between FreeType versions: the text bound.
+            EXPECT_TRUE(graphtest::matchesReference(name, *image, 48, 0.01));
+            if (v.scale == 25000) {
+                EXPECT_GE(fraction_of(*image, area_colour("water:area", 25000)), 0.005);
+                EXPECT_GE(fraction_of(*image, area_colour("landuse:forest", 25000)), 0.05);
+            }
+        }
+    }
+    // The seventh: Vaduz in perspective, by the engine alone.
+    const std::string persp = graphtest::outputPath("vaduz_10000_perspective_day").string();
+    navtest::Command_run r = navtest::run_command(std::string(RENDER_MAP_PATH) + " --map " + quoted(map) + " --props " +
+                                                  quoted(style) + " --center 47.141,9.521 --scale 10000 --size 800x480 "
+                                                                  "--scheme day --view persp --out " + quoted(persp));
+    EXPECT_EQ(r.status, 0) << r.out;
+}
+
+}  // namespace

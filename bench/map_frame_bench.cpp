@@ -1,0 +1,142 @@
+// Whole frames of the Liechtenstein map at Vaduz, 800 x 480 RGB565 with
+// labels, as the map screen draws them: flat by day and by night and in
+// perspective by day (tilt pi/3), each at 1:10,000 and 1:50,000. Each
+// frame starts from scratch (a new target buffer) with warm caches: 21
+// repetitions of one frame, so the median is a frame's time; the "Cold"
+// runs time the first frame of a new renderer over an empty block cache.
+// Then "zozodi.api.map.draw" of a 256 x 256 tile through the HTTP entry,
+// as the remote control calls it. One frame at 60 Hz is 16.7 ms.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <json/value.h>
+
+#include "navcore/env.h"
+#include "navcore/geo_math.h"
+#include "navcore/render/props_reader.h"
+#include "navcore/render/render_manager.h"
+#include "navcore/store2/map_block_cache.h"
+#include "navcore/store2/map_host.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+#include "support/liechtenstein_graph.h"
+#include "zozodi/api/CApiDispatcher.h"
+
+namespace {
+
+constexpr int width = 800, height = 480;
+constexpr double vaduzLat = 47.141, vaduzLon = 9.521;
+
+struct Frame {
+    Frame() : pixels(width * height, 0), buffer(reinterpret_cast<uint8_t*>(pixels.data()), width, height, width * 2) {}
+    std::vector<uint16_t> pixels;
+    agg::rendering_buffer buffer;
+};
+
+// The map in the engine environment with the program's style; false when
+// the extract or the style is missing.
+bool ready(benchmark::State& bs) {
+    static const bool ok = [] {
+        platform::Log_options quiet;
+        quiet.enabled = false;
+        platform::configure_log(quiet);
+        const std::string style = std::string(NAV_BINARY_DIR) + "/apps/default.props";
+        navbench::Liechtenstein_map* map = navbench::liechtenstein_map();
+        if (!map || !std::filesystem::exists(style)) return false;
+        {
+            navcore::Env_write_lock lock;
+            lock.env().pager = map->pager;
+            lock.env().dataset = map->dataset;
+            lock.env().map_block_cache = navcore::Shared_ptr<navcore::Map_block_cache>();
+        }
+        // The fonts of the program folder draw the labels.
+        platform::set_app_directory(std::string(NAV_BINARY_DIR) + "/apps");
+        navcore::exchange_map_opened(1);
+        return navcore::install_product_props(navcore::String(style.c_str()));
+    }();
+    if (!ok) bs.SkipWithError("the Liechtenstein extract or the built style is missing");
+    return ok;
+}
+
+std::unique_ptr<navcore::Render_manager> makeRenderer(Frame& frame, const char* scheme, bool perspective, float scale) {
+    auto rm = std::make_unique<navcore::Render_manager>(navcore::Env_ref::get().product_props);
+    const double deg = M_PI / 180.0;
+    const navcore::Map_point centre = navcore::geo_to_map_point(vaduzLon * deg, vaduzLat * deg);
+    rm->set_display_mode(perspective ? 2 : 1, scheme);
+    rm->set_target_buffer(&frame.buffer);
+    rm->set_viewport_reference_point(width / 2, height / 2);
+    rm->set_viewport_center(width / 2, height / 2, centre.x, centre.y);
+    if (perspective) rm->set_viewport_perspective_angle(1.0471976f);
+    rm->set_viewport_map_scale(navcore::units_per_pixel_from_map_scale(scale, centre.x, centre.y, rm->screen_dpi_x));
+    return rm;
+}
+
+void warmFrame(benchmark::State& bs, const char* scheme, bool perspective, float scale) {
+    if (!ready(bs)) return;
+    Frame frame;
+    std::unique_ptr<navcore::Render_manager> rm = makeRenderer(frame, scheme, perspective, scale);
+    rm->render(0);
+    for (auto _ : bs) {
+        rm->set_target_buffer(&frame.buffer);
+        benchmark::DoNotOptimize(rm->render(0).outcome);
+    }
+}
+
+void coldFrame(benchmark::State& bs, const char* scheme, bool perspective, float scale) {
+    if (!ready(bs)) return;
+    Frame frame;
+    for (auto _ : bs) {
+        bs.PauseTiming();
+        {
+            navcore::Env_write_lock lock;
+            lock.env().map_block_cache = navcore::Shared_ptr<navcore::Map_block_cache>();
+        }
+        std::unique_ptr<navcore::Render_manager> rm = makeRenderer(frame, scheme, perspective, scale);
+        bs.ResumeTiming();
+        benchmark::DoNotOptimize(rm->render(0).outcome);
+        bs.PauseTiming();
+        rm.reset();
+        bs.ResumeTiming();
+    }
+}
+
+#define FRAME_BENCH(name, scheme, perspective, scale)                                                   \
+    void BM_##name(benchmark::State& bs) { warmFrame(bs, scheme, perspective, scale); }                 \
+    void BM_##name##Cold(benchmark::State& bs) { coldFrame(bs, scheme, perspective, scale); }           \
+    BENCHMARK(BM_##name)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(21)->ReportAggregatesOnly(true); \
+    BENCHMARK(BM_##name##Cold)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+FRAME_BENCH(VaduzFlatDay10000, "day", false, 10000)
+FRAME_BENCH(VaduzFlatDay50000, "day", false, 50000)
+FRAME_BENCH(VaduzFlatNight10000, "night", false, 10000)
+FRAME_BENCH(VaduzFlatNight50000, "night", false, 50000)
+FRAME_BENCH(VaduzPerspectiveDay10000, "day", true, 10000)
+FRAME_BENCH(VaduzPerspectiveDay50000, "day", true, 50000)
+
+// A 256 x 256 tile of zoom 14 over Vaduz through the draw command's HTTP
+// entry (its plain entry draws nothing).
+void BM_DrawCommandTile(benchmark::State& bs) {
+    if (!ready(bs)) return;
+    Json::Value args;
+    args["viewportInfo"]["tileZ"] = 14;
+    args["viewportInfo"]["tileX"] = 8625;
+    args["viewportInfo"]["tileY"] = 5741;
+    for (auto _ : bs) {
+        Json::Value result;
+        zozodi::CString contentType("application/json"), extra;
+        std::vector<uint8_t> bytes;
+        if (!zozodi::CApiDispatcher::instance().callHttp("zozodi.api.map.draw", args, result, contentType, extra, bytes)) {
+            bs.SkipWithError(result["message"].asString().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(bytes.data());
+    }
+}
+BENCHMARK(BM_DrawCommandTile)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(21)->ReportAggregatesOnly(true);
+
+}  // namespace

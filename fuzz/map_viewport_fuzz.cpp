@@ -14,12 +14,13 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
-#include <json/reader.h>
 
 #include "navcore/render/props_reader.h"
 #include "navcore/render/render_manager.h"
 #include "platform/log.h"
+#include "zozodi/api/JsonText.h"
 #include "zozodi/mapscreen/MapConversions.h"
 #include "zozodi/mapscreen/ViewportDescription.h"
 
@@ -46,12 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     navcore::Render_manager& rm = renderer();
     const uint8_t selector = data[0];
     const char* text = reinterpret_cast<const char*>(data + 1);
+    // The remote control's own reader, with its nesting limit.
     Json::Value args;
-    Json::CharReaderBuilder builder;
-    builder["stackLimit"] = 64;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    if (!reader->parse(text, text + size - 1, &args, &errors)) return 0;
+    if (!zozodi::parseJsonText(std::string_view(text, size - 1), args)) return 0;
 
     // The draw reads the arguments themselves or their "viewportInfo".
     zozodi::ViewportDescription d;

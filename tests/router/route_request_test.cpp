@@ -1,8 +1,9 @@
 // Route requests run by the route manager on scene maps: what listeners
 // hear, where a new route goes, removal, the routing map and its
-// strategies, and shutdown.
+// strategies, new traffic moving the current route, and shutdown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -21,11 +22,14 @@
 #include "navcore/router/route_request.h"
 #include "navcore/router/router.h"
 #include "navcore/router/router_route_listener.h"
+#include "navcore/router/traffic_reroute.h"
 #include "navcore/store2/global_dataset.h"
 #include "navcore/store2/jam_table.h"
 #include "scene_fixture.h"
+#include "support/jam_file_writer.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "zozodi/online/JamTableUpdate.h"
 
 namespace {
 
@@ -314,6 +318,108 @@ TEST_F(Route_requests, ThePendingRoutingMap) {
         EXPECT_TRUE(p.options.at("o").values.count("here"));
         EXPECT_FALSE(p.options.at("o").values.count("there"));
     }
+}
+
+// Two roads between the same two crossings: the direct one (200 m) and a
+// detour (500 m), each one road path with a traffic source id of its own.
+const char* two_roads = R"({"highway": "residential", "line": [[-100, 0], [0, 0]]},
+    {"highway": "residential", "line": [[300, 0], [200, 0]]},
+    {"highway": "residential", "line": [[0, 0], [200, 0]]},
+    {"highway": "residential", "line": [[200, 0], [200, 150], [0, 150], [0, 0]]})";
+
+// A jam file from the traffic service reaches the current route: applied
+// through the service's path into the environment's jam holder, whose
+// publish listener queues a recalculation on the route manager, which the
+// manager then runs on the new table.
+TEST_F(Route_requests, NewTrafficMovesTheCurrentRouteAndBringsItBack) {
+    navtest::Road_scene scene(navtest::road_scene(two_roads));
+    // The fastest route: time alone decides.
+    props_dir_.write("fast.routes", R"([{"Usage": "Routing strategy", "Strategy id": "fastest",
+        "Time/distance preference": 0}, {"Usage": "Router settings", "Default strategy id": "fastest"}])");
+    set_up(scene.f.dataset, scene.f.pager, scene.slot);
+    ASSERT_EQ(manager_->get_router_props().current_strategy, "fastest");
+    const obj_id direct = scene.path_starting_at(scene.at(0, 0));
+    const obj_id detour = scene.path_starting_at(scene.at(200, 0));
+    ASSERT_NE(direct, detour);
+    const uint64_t direct_key = scene.objects().get_path(direct).traffic_source_id();
+    const uint64_t detour_key = scene.objects().get_path(detour).traffic_source_id();
+    ASSERT_NE(direct_key, detour_key);
+
+    Shared_ptr<Jam_table_ref> holder = Env_ref::get().jam_table_ref;
+    ASSERT_TRUE(holder);
+    Traffic_reroute reroute([this]() -> Reroute_queue* { return manager_.get(); });
+    holder->set_publish_listener(&reroute);
+    zozodi::JamUpdateState state;
+    // Version 6, both directions of each road: `jams` at 5 km/h (category
+    // 3, weight 255), `free` with category 4 (no jam). Keys ascend: the
+    // file holds differences.
+    auto file = [&](uint8_t full, std::vector<uint64_t> jams, std::vector<uint64_t> free) {
+        std::vector<std::pair<uint64_t, uint8_t>> records;
+        for (uint64_t k : jams) records.push_back({k, 3});
+        for (uint64_t k : free) records.push_back({k, 4});
+        std::sort(records.begin(), records.end());
+        navtest::JamFileWriter w;
+        w.full = full;
+        for (auto [key, category] : records) {
+            w.keyV6(key, false, 5, category);
+            w.keyV6(key, true, 5, category);
+        }
+        return navtest::gzipBytes(w.bytes());
+    };
+    // Which of the two roads the route drives.
+    auto road_taken = [&](const Route& r) {
+        bool on_direct = false, on_detour = false;
+        for (const Route_segment& segment : r.segments) {
+            on_direct = on_direct || segment.path->id == direct;
+            on_detour = on_detour || segment.path->id == detour;
+        }
+        return on_direct == on_detour ? std::string("both or neither") : on_direct ? "direct" : "detour";
+    };
+    struct Step {
+        const char* what;
+        uint8_t full;
+        std::vector<uint64_t> jams, free;
+        const char* road;
+    } steps[] = {
+        {"a full file jams the direct road: the detour", 1, {direct_key}, {}, "detour"},
+        {"an incremental file frees it and jams the detour: back on the direct road", 0, {detour_key}, {direct_key},
+         "direct"},
+    };
+
+    {
+        SCOPED_TRACE("traffic before any route queues nothing");
+        ASSERT_EQ(zozodi::applyJamReply(state, *holder, file(1, {direct_key}, {})), zozodi::kJamApplied);
+        EXPECT_EQ(manager_->pending_count(), 0u);
+        ASSERT_EQ(zozodi::applyJamReply(state, *holder, file(1, {}, {})), zozodi::kJamApplied);
+        EXPECT_EQ(manager_->pending_count(), 0u);
+    }
+    run(make_new_route_request(new_points(scene, {{-50, 0}, {250, 0}})));
+    ASSERT_TRUE(manager_->get_route());
+    EXPECT_EQ(road_taken(*manager_->get_route()), "direct");
+
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        const Shared_ptr<Route> before = manager_->get_route();
+        const uint32_t published_before = holder->get()->created();
+        heard_->events.clear();
+        ASSERT_EQ(zozodi::applyJamReply(state, *holder, file(s.full, s.jams, s.free)), zozodi::kJamApplied);
+        const Shared_ptr<Jam_table> table = holder->get();
+        EXPECT_GT(table->created(), published_before) << "every table is newer than the one it replaces";
+        EXPECT_EQ(table->size(), s.full ? s.jams.size() + s.free.size() : 2u);
+        ASSERT_EQ(manager_->pending_count(), 1u) << "one re-route queued";
+        EXPECT_EQ(manager_->get_route(), before) << "queued, not yet run";
+        ASSERT_TRUE(manager_->step(false));
+        EXPECT_EQ(manager_->pending_count(), 0u);
+        ASSERT_FALSE(heard_->events.empty());
+        EXPECT_EQ(heard_->events.front(), "started 2");
+        EXPECT_EQ(heard_->events.back(), "finished 2");
+        const Shared_ptr<Route> after = manager_->get_route();
+        ASSERT_TRUE(after);
+        EXPECT_NE(after, before);
+        EXPECT_EQ(road_taken(*after), s.road);
+        EXPECT_EQ(router_->jam_table_time(), table->created()) << "the router reloaded its speeds for this table";
+    }
+    holder->set_publish_listener(nullptr);
 }
 
 // A long search on Liechtenstein when shutdown comes.

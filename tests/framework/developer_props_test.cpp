@@ -21,7 +21,7 @@ auto fields(const DeveloperOptions& o) {
     return std::tie(o.m_bGuidanceDebugMode, o.m_bMapRenderStats, o.m_bNmeaLogging, o.m_bGpxLogging, o.m_bLogging,
                     o.m_bSystemLog, o.m_bDebuggerLog, o.m_bFileLog, o.m_bConsoleLog, o.m_bLogMemoryStats,
                     o.m_bProcessControl, o.m_nLogFlushPeriod, o.m_nLogMemoryStatsUpdatePeriod, o.m_FontFile,
-                    o.m_SettingsAutosavePeriod);
+                    o.m_SettingsAutosavePeriod, o.m_TrackUploadPeriod);
 }
 
 TEST(DeveloperProps, FilesAndSwitches) {
@@ -70,17 +70,20 @@ TEST(DeveloperProps, FilesAndSwitches) {
              o.m_bGuidanceDebugMode = true;
              o.m_bMapRenderStats = true;
          }},
-        {"font file and autosave period",
-         R"({"Usage": "Developer props", "Font file": "/opt/fonts/Road.ttf", "Settings autosave period": 0.25})",
+        {"font file, autosave and track upload periods",
+         R"({"Usage": "Developer props", "Font file": "/opt/fonts/Road.ttf", "Settings autosave period": 0.25,
+             "Track upload period": 0.5})",
          true,
          [](DeveloperOptions& o) {
              o.m_FontFile = "/opt/fonts/Road.ttf";
              o.m_SettingsAutosavePeriod = 0.25;
+             o.m_TrackUploadPeriod = 0.5;
          }},
-        {"font file not a string, autosave periods out of range",
-         R"({"Usage": "Developer props", "Font file": 1, "Settings autosave period": 0})", true,
-         [](DeveloperOptions&) {}},
-        {"autosave period beyond a day", R"({"Usage": "Developer props", "Settings autosave period": 1e9})", true,
+        {"font file not a string, periods out of range",
+         R"({"Usage": "Developer props", "Font file": 1, "Settings autosave period": 0, "Track upload period": 0})",
+         true, [](DeveloperOptions&) {}},
+        {"periods beyond a day or not numbers",
+         R"({"Usage": "Developer props", "Settings autosave period": 1e9, "Track upload period": "1"})", true,
          [](DeveloperOptions&) {}},
         {"text ends at a zero byte", std::string(R"({"Usage": "Developer props"})") + '\0' + "garbage", true,
          [](DeveloperOptions&) {}},

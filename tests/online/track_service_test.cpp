@@ -15,6 +15,7 @@
 
 #include "navcore/store2/jam_table.h"
 #include "platform/paths.h"
+#include "support/fake_track_server.h"
 #include "support/jam_file_writer.h"
 #include "support/loopback_http_server.h"
 #include "support/log_capture.h"
@@ -37,13 +38,10 @@ using namespace zozodi;
 using namespace std::chrono_literals;
 using navtest::ScriptedReply;
 
-std::string structReply(const std::string& members) {
-    return "<?xml version=\"1.0\"?><methodResponse><params><param><value><struct>" + members +
-           "</struct></value></param></params></methodResponse>";
-}
+std::string structReply(const std::string& members) { return navtest::xmlRpcStructReply(members); }
 
 std::string member(const std::string& name, const std::string& value, const std::string& type = "string") {
-    return "<member><name>" + name + "</name><value><" + type + ">" + value + "</" + type + "></value></member>";
+    return navtest::xmlRpcMember(name, value, type);
 }
 
 TEST(XmlRpcMessages, ExactTextOfBothCalls) {
@@ -192,29 +190,7 @@ protected:
         platform::set_app_directory(saved);
     }
     ScriptedReply answer(const navtest::RecordedRequest& r) {
-        std::lock_guard lock(mutex);
-        if (r.path() == "/xmlrpc") {
-            TiXmlDocument doc;
-            doc.Parse(r.body.c_str());
-            const TiXmlElement* name = doc.FirstChildElement("methodCall")
-                                           ? doc.FirstChildElement("methodCall")->FirstChildElement("methodName")
-                                           : nullptr;
-            const std::string method = name && name->GetText() ? name->GetText() : "";
-            methods.push_back(method);
-            if (method == "wf.auto_create_user")
-                return ScriptedReply::text(structReply(member("username", "issued") + member("password", "s3cret!")));
-            if (method == "wf.auth") {
-                ++logIns;
-                return ScriptedReply::text(structReply(member("session_name", "SID") + member("session_id", "v" + std::to_string(logIns))));
-            }
-            return ScriptedReply::status("HTTP/1.1 400 Bad Request");
-        }
-        if (r.path() == "/data") {
-            packets.push_back(r.body);
-            const int status = dataStatus.empty() ? 200 : dataStatus.front();
-            if (!dataStatus.empty()) dataStatus.erase(dataStatus.begin());
-            return ScriptedReply::status("HTTP/1.1 " + std::to_string(status) + " X");
-        }
+        if (std::optional<ScriptedReply> reply = track.answer(r)) return *reply;
         return ScriptedReply::status("HTTP/1.1 404 Not Found");
     }
     CMainTrackTransfer& make(int server = 1, bool autoAccount = true) {
@@ -246,10 +222,7 @@ protected:
         service->setServerIndex(server);
         return *service;
     }
-    std::vector<std::string> takePackets() {
-        std::lock_guard lock(mutex);
-        return packets;
-    }
+    std::vector<std::string> takePackets() { return track.packets(); }
 
     navtest::TempDir dir;
     std::string saved;
@@ -258,11 +231,9 @@ protected:
     navtest::LoopbackHttpServer server;
     CMainConnectionManager manager{CMainConnectionManager::kSystem};
     std::shared_ptr<CMainTrackTransfer> service;
-    std::mutex mutex;
-    std::vector<std::string> methods, packets;
-    std::vector<int> dataStatus;
+    navtest::FakeTrackServer track;
+    std::mutex mutex;  // waits
     std::vector<uint32_t> waits;
-    int logIns = 0;
 };
 
 TEST_F(TrackService, UploadsCarryTheCookieAndTheServersCredentials) {
@@ -295,7 +266,7 @@ TEST_F(TrackService, UploadsCarryTheCookieAndTheServersCredentials) {
 TEST_F(TrackService, FailedPostsKeepThePacketAndAnEndedSessionLogsInAgain) {
     CMainTrackTransfer& t = make();
     ASSERT_TRUE(t.setUserInfo(CString("me"), CString("pw")));
-    dataStatus = {500, 200, 401, 200, 200};
+    track.queueDataStatus({500, 200, 401, 200, 200});
     t.addFix({0, 0, 0, 0, 1});
     EXPECT_FALSE(t.postTrackData()) << "500 keeps the packet";
     t.addFix({0, 0, 0, 0, 2});
@@ -315,14 +286,14 @@ TEST_F(TrackService, FailedPostsKeepThePacketAndAnEndedSessionLogsInAgain) {
     EXPECT_EQ(p[2].size(), 48u) << "the records 2 and 3";
     EXPECT_EQ(time(p[2]), 2);
     EXPECT_EQ(p[3], p[2]) << "the packet of the 401 again";
-    EXPECT_EQ(logIns, 2);
+    EXPECT_EQ(track.logIns(), 2);
     EXPECT_EQ(server.requests().back().header("Cookie"), "SID=v2");
 }
 
 TEST_F(TrackService, BackOffOnFailureAndResetOnSuccess) {
     navtest::LogCapture log;
     ScriptedReply::status("HTTP/1.1 500 X");
-    dataStatus = {500, 500, 500, 200};
+    track.queueDataStatus({500, 500, 500, 200});
     CMainTrackTransfer& t = make();
     t.start();
     ASSERT_TRUE(t.hasWorker());
@@ -340,7 +311,7 @@ TEST_F(TrackService, BackOffOnFailureAndResetOnSuccess) {
     EXPECT_TRUE(seen());
     EXPECT_EQ(takePackets().size(), 4u);
     EXPECT_TRUE(log.contains("CMainTrackTransfer::run: increase timeout = 3"));
-    EXPECT_EQ(methods, (std::vector<std::string>{"wf.auto_create_user", "wf.auth"}));
+    EXPECT_EQ(track.methods(), (std::vector<std::string>{"wf.auto_create_user", "wf.auth"}));
     // The account is stored, its password sealed.
     EXPECT_EQ(settings->getLogin().str(), "issued");
     EXPECT_EQ(settings->getPassword().str(), "s3cret!");
@@ -356,7 +327,7 @@ TEST_F(TrackService, WithoutAutoAccountNoAccountIsCreated) {
     t.start();
     for (int i = 0; i < 1000 && t.hasWorker(); ++i) std::this_thread::sleep_for(2ms);
     EXPECT_FALSE(t.hasWorker()) << "ends without an account";
-    EXPECT_TRUE(methods.empty());
+    EXPECT_TRUE(track.methods().empty());
 
     // A stored account logs in and takes the stamp from the record.
     settings->setLogin(CString("stored"));
@@ -366,7 +337,7 @@ TEST_F(TrackService, WithoutAutoAccountNoAccountIsCreated) {
     for (int i = 0; i < 1000 && !u.isAuthorized(); ++i) std::this_thread::sleep_for(2ms);
     EXPECT_TRUE(u.isAuthorized());
     u.stop();
-    EXPECT_EQ(methods, std::vector<std::string>{"wf.auth"});
+    EXPECT_EQ(track.methods(), std::vector<std::string>{"wf.auth"});
 }
 
 TEST_F(TrackService, StopAbortsAHeldExchange) {
@@ -450,10 +421,7 @@ TEST_F(TrackService, StarterFollowsTheTrafficService) {
         // Read once the worker has ended: it stored the account it made.
         EXPECT_EQ(settings->getLogin().str(), "issued");
     }
-    {
-        std::lock_guard lock(mutex);
-        EXPECT_EQ(methods, (std::vector<std::string>{"wf.auto_create_user", "wf.auth"}));
-    }
+    EXPECT_EQ(track.methods(), (std::vector<std::string>{"wf.auto_create_user", "wf.auth"}));
 }
 
 TEST_F(TrackService, AccountRecordSealsThePassword) {

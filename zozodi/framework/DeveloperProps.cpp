@@ -77,6 +77,9 @@ bool parseDeveloperProps(std::string_view bytes, DeveloperOptions& options, std:
     if (const Json::Value& period = root["Settings autosave period"];
         period.isNumeric() && period.asDouble() >= 0.001 && period.asDouble() <= 86400.0)
         options.m_SettingsAutosavePeriod = period.asDouble();
+    if (const Json::Value& period = root["Track upload period"];
+        period.isNumeric() && period.asDouble() >= 0.001 && period.asDouble() <= 86400.0)
+        options.m_TrackUploadPeriod = period.asDouble();
     return true;
 }
 

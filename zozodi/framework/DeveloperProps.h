@@ -32,6 +32,9 @@ struct DeveloperOptions {
     // "Settings autosave period", seconds: how often changed settings are
     // saved while the program runs (tests shorten it).
     double m_SettingsAutosavePeriod = 120.0;
+    // "Track upload period", seconds: how often the track upload posts its
+    // packet (a minute; tests shorten it).
+    double m_TrackUploadPeriod = 60.0;
 };
 
 // The process-wide switches.

@@ -12,6 +12,7 @@
 #include "platform/paths.h"
 #include "zozodi/base/CThread.h"
 #include "zozodi/device/AppShell.h"
+#include "zozodi/framework/DeveloperProps.h"
 #include "zozodi/location/CLocationFix.h"
 #include "zozodi/online/CHttpRequest.h"
 #include "zozodi/online/CMainConnectionManager.h"
@@ -82,8 +83,12 @@ std::shared_ptr<CMainTrackTransfer> CMainTrackTransfer::create(Config config, Ho
 }
 
 std::shared_ptr<CMainTrackTransfer> CMainTrackTransfer::instancePtr() {
-    static std::shared_ptr<CMainTrackTransfer>* service = new std::shared_ptr<CMainTrackTransfer>(
-        create(Config::fromDeviceData(deviceProfile().deviceData()), Hooks()));
+    static std::shared_ptr<CMainTrackTransfer>* service = new std::shared_ptr<CMainTrackTransfer>([] {
+        Hooks hooks;
+        hooks.basePeriodMs = static_cast<uint32_t>(developerOptions().m_TrackUploadPeriod * 1000.0 + 0.5);
+        if (hooks.basePeriodMs == 0) hooks.basePeriodMs = 1;
+        return create(Config::fromDeviceData(deviceProfile().deviceData()), hooks);
+    }());
     return *service;
 }
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -23,6 +24,7 @@
 #include "zozodi/online/CTrafficCommands.h"
 #include "zozodi/online/HttpLibrary.h"
 #include "zozodi/online/JamSettings.h"
+#include "zozodi/online/OnlineServices.h"
 
 namespace {
 
@@ -218,6 +220,60 @@ TEST(JamSettingsRecord, DefaultsAndReload) {
         EXPECT_EQ(s.updateTimeout(), 120000);
     }
     platform::set_app_directory(saved);
+}
+
+// The program's start-up configuration: the record's free jams and region
+// reach the request, its update period the wait after a success.
+TEST_F(TrafficCommands, StartUpConfigurationFromTheRecord) {
+    CProfile profile;
+    profile.Init("settings.db");
+    JamSettings settings(profile);
+    server.script("/jams.php", navtest::ScriptedReply::text(jamFile(5, 1, 1), "application/octet-stream"));
+    const struct Case {
+        int region;
+        bool freeJams;
+        int updateTimeout;
+        const char* query;
+        uint32_t wait;
+    } cases[] = {
+        {1, false, 0, "&region=1&map_id=&free_jams=0", 60000},
+        {33, true, 120000, "&region=33&map_id=&free_jams=1", 120000},
+        {7, false, -5, "&region=7&map_id=&free_jams=0", 60000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        settings.setRegion(c.region);
+        settings.setFreeJams(c.freeJams);
+        settings.setUpdateTimeout(c.updateTimeout);
+        CMainJamTransfer::Config config;
+        config.servers = {CString::fromBytes(server.url(""))};
+        CMainJamTransfer::Hooks hooks;
+        hooks.folder = app.str();
+        hooks.localNow = [] { return int64_t(1234); };  // the file's time: fresh data
+        hooks.connection = [this]() -> CMainConnectionManager& { return manager; };
+        hooks.holder = [this] { return holder; };
+        hooks.waitAppReady = [](const std::function<bool()>& stopped) { return !stopped(); };
+        std::mutex mutex;
+        std::vector<uint32_t> waits;
+        hooks.onWait = [&](uint32_t ms) {
+            std::lock_guard lock(mutex);
+            waits.push_back(ms);
+        };
+        std::shared_ptr<CMainJamTransfer> configured = CMainJamTransfer::create(config, hooks);
+        configureTrafficService(settings, *configured);
+        const std::string url = configured->getRequestUrl().str();
+        EXPECT_NE(url.find(c.query), std::string::npos) << url;
+        configured->start();
+        auto waited = [&] {
+            std::lock_guard lock(mutex);
+            return !waits.empty();
+        };
+        for (int i = 0; i < 5000 && !waited(); ++i) std::this_thread::sleep_for(2ms);
+        configured->stop();
+        std::lock_guard lock(mutex);
+        ASSERT_FALSE(waits.empty());
+        EXPECT_EQ(waits.front(), c.wait);
+    }
 }
 
 TEST_F(TrafficCommands, MapChangesPassTheMapIdStartAndStop) {

@@ -19,12 +19,8 @@ void installOnlineServices() {
 }
 
 void startOnlineServices() {
-    // The traffic options in their order: free jams, region, update period.
-    JamSettings& jams = JamSettings::instance();
     CMainJamTransfer& traffic = CMainJamTransfer::instance();
-    traffic.setFreeJams(jams.freeJams());
-    traffic.setRegion(jams.region());
-    traffic.setUpdatePeriod(static_cast<uint32_t>(jams.updateTimeout() > 0 ? jams.updateTimeout() : 0));
+    configureTrafficService(JamSettings::instance(), traffic);
     // The track upload follows the traffic service for the whole run and
     // records every fix while it runs.
     CMainTrackTransfer& track = CMainTrackTransfer::instance();
@@ -39,6 +35,12 @@ void startOnlineServices() {
         t.stop();
     });
     deviceServices().shutdownSteps.push_back([] { CMainJamTransfer::instance().stop(); });
+}
+
+void configureTrafficService(JamSettings& settings, CMainJamTransfer& service) {
+    service.setFreeJams(settings.freeJams());
+    service.setRegion(settings.region());
+    service.setUpdatePeriod(static_cast<uint32_t>(settings.updateTimeout() > 0 ? settings.updateTimeout() : 0));
 }
 
 void shutdownOnlineServices() { CMainConnectionManager::shutdownInstance(); }

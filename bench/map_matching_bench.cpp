@@ -2,7 +2,8 @@
 // router, replayed as a 1 Hz trace at 50 km/h with 5 m of seeded Gaussian
 // noise. Reports microseconds per fix (median and 95th percentile), the
 // share of fixes the linked search settled, and the share matched to a road
-// of the route (fixes within 5 m of a junction count either way).
+// of the route (fixes within 5 m of a junction count either way, and a road
+// the map draws over the same points as the route's counts as the route's).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -77,6 +78,7 @@ void BM_map_matching_replay(benchmark::State& state) {
     std::vector<Trace>* all = traces();
     if (!all) return state.SkipWithError("the Liechtenstein extract is absent");
     std::vector<double> us;
+    Map_objects& objects = navbench::liechtenstein_map()->dataset->objects();
     uint64_t linked = 0, fixes = 0, on_route = 0, checked = 0;
     for (auto _ : state) {
         us.clear();
@@ -91,7 +93,8 @@ void BM_map_matching_replay(benchmark::State& state) {
                 ++fixes;
                 if (t.near_junction[i]) continue;
                 ++checked;
-                on_route += t.roads.count(edge);
+                on_route += t.roads.count(edge) ||
+                            (edge && navtest::runs_over(objects.get_path(edge), f.from, f.to));
             }
             linked += matcher.matcher().linked_matches();
         }

@@ -2,11 +2,9 @@
 // finds exactly the nearest road piece that scoring every road finds, and
 // fixes along computed routes are matched to the roads of their route.
 //
-// Map matching keeps the current edge first while the position lies in its
-// middle, within the corridor: on a hairpin bend, where the next road of
-// the route doubles back within 60 m, the match stays on the edge it has
-// for a few fixes. The check therefore asks 99.5 % of the fixes away from
-// junctions, and counts the others.
+// A fix within 5 m of a junction may match any road meeting there; one
+// on a piece that the map draws twice (two roads over the same points)
+// may match either road.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -61,7 +59,7 @@ TEST_F(Liechtenstein_hints, FixesAlongComputedRoutesMatchTheirRoads) {
     navtest::Graph_map& map = *navtest::liechtenstein_map();
     Shared_ptr<Router> router = router_on(map);
     auto pairs = navtest::random_road_point_pairs(*router->crouter(), map.dataset->objects(), 20, 66);
-    int routes = 0, fixes = 0, near_junctions = 0, off_route = 0;
+    int routes = 0, fixes = 0, near_junctions = 0, drawn_twice = 0, off_route = 0;
     for (const auto& [a, b] : pairs) {
         std::vector<Key_point> hints = {router->create_route_hint(a.x, a.y, 0, 0, 0, Key_point::start, 1000, 0, -1, 0),
                                         router->create_route_hint(b.x, b.y, 0, 0, 0, Key_point::finish, 1000, 0, -1, 0)};
@@ -80,15 +78,22 @@ TEST_F(Liechtenstein_hints, FixesAlongComputedRoutesMatchTheirRoads) {
                 ++near_junctions;
                 continue;
             }
-            if (!line.roads.count(edge)) ++off_route;
+            if (line.roads.count(edge)) continue;
+            if (edge && navtest::runs_over(map.dataset->objects().get_path(edge), f.from, f.to)) {
+                ++drawn_twice;
+                continue;
+            }
+            ++off_route;
+            ADD_FAILURE() << "route " << routes << ": fix (" << f.p.x << ", " << f.p.y << ") matched " << std::hex
+                          << edge << std::dec;
         }
     }
     const int checked = fixes - near_junctions;
-    std::printf("map matching on Liechtenstein: %d routes, %d fixes, %d within 5 m of a junction, %d of the other %d "
-                "matched off their route\n",
-                routes, fixes, near_junctions, off_route, checked);
+    std::printf("map matching on Liechtenstein: %d routes, %d fixes, %d within 5 m of a junction; of the other %d, "
+                "%d matched a road drawn over their route's, %d a road off their route\n",
+                routes, fixes, near_junctions, checked, drawn_twice, off_route);
     EXPECT_GE(routes, 18);
-    EXPECT_LE(off_route, checked / 200);
+    EXPECT_EQ(off_route, 0);
 }
 
 }  // namespace

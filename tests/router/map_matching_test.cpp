@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,85 @@ TEST_F(Map_matching, LinkingSkipsListedAndForeignEdgesAndGoesThroughConnectors) 
     EXPECT_TRUE(log.contains(": already inserted"));
     for (const Mm_edge& e : m.candidates())
         if (e.edge_id != a) EXPECT_EQ(e.link_end, Mm_edge::end_end);
+}
+
+TEST_F(Map_matching, LeavingTheEdgeSidewaysOntoAJoinedEdge) {
+    // A road leaves the current edge's end at 22 degrees: driving on it,
+    // the position still projects inside the current edge, within the
+    // corridor. A joined edge more than 10 m nearer, heading within a
+    // right angle, takes over; a nearer one-way driven against its
+    // direction does not.
+    const float along = std::atan2(120.0f, 300.0f);
+    struct Case {
+        const char* what;
+        bool oneway;
+        double east, north;
+        float heading;
+        bool on_branch;
+    } cases[] = {
+        {"on the branch, 40 m from the edge", false, 100, 40, along, true},
+        {"13 m from the branch, 26 m from the edge", false, 100, 26, along, true},
+        {"17 m from the branch, 22 m from the edge", false, 100, 22, along, false},
+        {"beside the edge", false, 100, 8, east, false},
+        {"on a one-way branch driven against it", true, 100, 40, along + pi_f, false},
+        {"on a one-way branch driven along it", true, 100, 40, along, true},
+    };
+    for (bool oneway : {false, true}) {
+        auto s = scene(std::string(R"({"highway": "residential", "line": [[300, 0], [0, 0]]},
+                         {"highway": "residential", )") +
+                       (oneway ? R"("oneway": "yes", )" : "") + R"("line": [[0, 0], [300, 120]]})");
+        const obj_id edge = s->path_starting_at(s->at(300, 0));
+        const obj_id branch = s->path_starting_at(s->at(0, 0));
+        ASSERT_NE(edge, branch);
+        for (const Case& c : cases) {
+            if (c.oneway != oneway) continue;
+            SCOPED_TRACE(c.what);
+            CFixedPosition m;
+            ASSERT_EQ(match(m, s->at(150, 1), east), edge);
+            ASSERT_TRUE(has(m, branch));
+            navtest::LogCapture log;
+            EXPECT_EQ(match(m, s->at(c.east, c.north), c.heading), c.on_branch ? branch : edge);
+            EXPECT_FALSE(log.contains("main_search_inserter"));  // settled by the linked search
+            EXPECT_EQ(log.contains(" nearer joined edge "), c.on_branch);
+        }
+    }
+}
+
+TEST_F(Map_matching, ThroughAShortJunctionPieceToTheRoadsBeyondIt) {
+    // The edge ends at a 3 m piece leading to the road east; a road joined
+    // at the edge's end runs 3-8 m beside that road. Linking goes through
+    // the piece, so a position on the road beyond it matches that road.
+    auto s = scene(R"({"highway": "residential", "line": [[0, 0], [100, 0]]},
+                      {"highway": "residential", "line": [[100, -3], [100, 0]]},
+                      {"highway": "residential", "line": [[200, -3], [100, -3]]},
+                      {"highway": "residential", "oneway": "yes", "line": [[100, 0], [200, 5]]})");
+    const obj_id edge = s->path_starting_at(s->at(0, 0));
+    const obj_id piece = s->path_starting_at(s->at(100, -3));
+    const obj_id beyond = s->path_starting_at(s->at(200, -3));
+    const obj_id beside = s->path_starting_at(s->at(100, 0));
+    ASSERT_EQ(std::set<obj_id>({edge, piece, beyond, beside}).size(), 4u);
+    struct Case {
+        const char* what;
+        double east, north;
+        float heading;
+        obj_id expected;
+    } cases[] = {
+        {"on the road beyond the piece", 108, -3, east, beyond},
+        {"on the piece", 100.3, -1.5, -north, piece},
+        {"on the road beside", 150, 2.5, std::atan2(5.0f, 100.0f), beside},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CFixedPosition m;
+        ASSERT_EQ(match(m, s->at(50, 0.5), east), edge);
+        ASSERT_EQ(match(m, s->at(95, 0.5), east), edge);
+        for (const Mm_edge& e : m.candidates())
+            if (e.edge_id == beyond) EXPECT_EQ(e.link_end, Mm_edge::end_end);
+        ASSERT_TRUE(has(m, beyond));
+        navtest::LogCapture log;
+        EXPECT_EQ(match(m, s->at(c.east, c.north), c.heading), c.expected);
+        EXPECT_FALSE(log.contains("main_search_inserter"));
+    }
 }
 
 TEST_F(Map_matching, MainSearchRanksByDistanceAndHeading) {

@@ -104,6 +104,7 @@ inline Driven_line driven_line(const navcore::Route& route, navcore::Map_objects
 struct Trace_fix {
     navcore::Map_point p;
     float heading = 0;  // map angle of the piece
+    navcore::Map_point from, to;  // the piece of the polyline it lies on
 };
 
 // A fix every `step_m` metres along the polyline, on it.
@@ -119,12 +120,24 @@ inline std::vector<Trace_fix> fixes_along(const std::vector<navcore::Map_point>&
             double t = (next - walked) / len;
             out.push_back({{int32_t(std::lround(a.x + (double(b.x) - a.x) * t)),
                             int32_t(std::lround(a.y + (double(b.y) - a.y) * t))},
-                           heading});
+                           heading, a, b});
             next += step_m;
         }
         walked += len;
     }
     return out;
+}
+
+// Whether the road runs over the piece from `a` to `b` (either way): the
+// map draws some roads twice over the same points, and a fix there lies
+// on both.
+inline bool runs_over(const navcore::Map_path& road, navcore::Map_point a, navcore::Map_point b) {
+    for (const navcore::Map_path_segment& part : road.parts)
+        for (size_t i = 0; i + 1 < part.points.size(); ++i) {
+            navcore::Map_point p = part.points[i], q = part.points[i + 1];
+            if ((p == a && q == b) || (p == b && q == a)) return true;
+        }
+    return false;
 }
 
 inline double metres_to_nearest(const std::vector<navcore::Map_point>& points, navcore::Map_point p) {

@@ -25,6 +25,9 @@ struct Id_text {
     explicit Id_text(obj_id id) { std::snprintf(text, sizeof text, "%016" PRIx64, uint64_t(id)); }
 };
 
+// The heading score of a right angle between the travel and an edge.
+constexpr int32_t right_angle_score = 1000;
+
 // Metres per map unit east-west at p.
 double metres_per_unit(Map_point p) { return map_dx_distance(1, p.x, p.y); }
 
@@ -152,6 +155,7 @@ bool CFixedPosition::linked_search(Map_point& pos, float& heading, bool use_head
     list_.sort(linked_edge_less{key});  // stable
     platform::log_printf(" linked_edge_less sorted");
     for (const Mm_edge& e : list_) platform::log_printf("      %s", Id_text(e.edge_id).text);
+    prefer_nearer_joined_edge(pos);
     if (list_.front().edge_id != previous) {
         list_.erase(std::next(list_.begin()), list_.end());
         link_edges();
@@ -167,6 +171,28 @@ bool CFixedPosition::linked_search(Map_point& pos, float& heading, bool use_head
     pos = {s.proj_x, s.proj_y};
     heading = best.heading;
     return true;
+}
+
+// The ordering trusts the side of the current edge that the position
+// projects to. A vehicle that left the edge sideways (a road leaving at a
+// sharp angle, or a short edge left across) still projects inside it, or
+// onto its other end, and the ordering would keep the edge (or pick one
+// at that end) until the position is a corridor away. So an edge whose
+// points the position projects between, heading within a right angle of
+// the travel, and more than the link square nearer than the ordering's
+// choice goes first: the nearest such.
+void CFixedPosition::prefer_nearer_joined_edge(Map_point pos) {
+    const float margin = float(link_square_m / metres_per_unit(pos));
+    auto nearer = list_.end();
+    float bound = list_.front().dist - margin;
+    for (auto it = std::next(list_.begin()); it != list_.end(); ++it) {
+        if (it->off_end || it->score > right_angle_score || !(it->dist < bound)) continue;
+        nearer = it;
+        bound = it->dist;
+    }
+    if (nearer == list_.end()) return;
+    platform::log_printf(" nearer joined edge %s", Id_text(nearer->edge_id).text);
+    list_.splice(list_.begin(), list_, nearer);
 }
 
 bool CFixedPosition::main_search(Map_point& pos, float& heading, bool use_heading) {
@@ -208,10 +234,13 @@ void CFixedPosition::link_edges() {
     link_log(current, "end", end);
     linked_search_inserter at_end(list_, end, Mm_edge::end_end, last_node(current));
     search(end, at_end);
-    // Through short edges (connectors at junctions) to what lies beyond
-    // them, including edges this loop appends.
+    // Through short edges to what lies beyond them, including edges this
+    // loop appends: the connectors at junctions, and any road piece shorter
+    // than the link square (a few metres between two junctions), which
+    // lies inside the junction as the vehicle crosses it; otherwise the
+    // roads beyond it would be no candidates until it was matched itself.
     for (auto it = std::next(list_.begin()); it != list_.end(); ++it) {
-        if (!(it->total_len < short_edge_units)) continue;
+        if (!(it->total_len < std::max(short_edge_units, float(c)))) continue;
         const bool joined_at_end = it->link_kind == Mm_edge::end_end;
         const Map_rect far = square(joined_at_end ? first_point(*it) : last_point(*it), c);
         link_log(*it, joined_at_end ? "begin" : "end", far);

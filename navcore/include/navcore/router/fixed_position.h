@@ -81,12 +81,15 @@ public:
     Mm_edge_list& candidates() { return list_; }
 
     // Half sizes in metres of the main search and of edge linking, and the
-    // length in map units below which a joined edge is linked through.
+    // length in map units below which a joined edge is linked through (as
+    // is one shorter than the link square's half size).
     static constexpr double main_search_m = 100.0;
     static constexpr double link_square_m = 10.0;
     static constexpr float short_edge_units = 12.5f;
 
 private:
+    void prefer_nearer_joined_edge(Map_point pos);
+
     Mm_edge_list list_;
     uint64_t linked_matches_ = 0;
     uint64_t main_searches_ = 0;

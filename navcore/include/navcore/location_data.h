@@ -45,6 +45,9 @@ struct Location_data {
     Location_data(int32_t x, int32_t y, double accuracy);
     static Location_data from_fix(int32_t x, int32_t y, double heading, double speed, double accuracy,
                                   int32_t flags);
+    // The same with the two ticks read from the caller's clock.
+    static Location_data from_fix(int32_t x, int32_t y, double heading, double speed, double accuracy,
+                                  int32_t flags, uint32_t time, uint32_t time2);
 
     // Takes a map-matching result, the matched road's speed for the
     // direction of travel (through the calling thread's dataset) and its

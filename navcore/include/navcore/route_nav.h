@@ -9,11 +9,18 @@
 #include <atomic>
 #include <cstdint>
 
+#include "navcore/audio_sink.h"
+#include "navcore/bitmap_sink.h"
 #include "navcore/mutex.h"
+#include "navcore/named_mutex.h"
+#include "navcore/route_nav_fix_parameters.h"
 #include "navcore/router/route_guidance.h"
+#include "navcore/text_sink.h"
 #include "platform/handle.h"
 
 namespace navcore {
+
+class Msg_sink_provider;
 
 class Route_nav : public Route_guidance {
 public:
@@ -45,6 +52,19 @@ public:
     void update_route(const Shared_ptr<Route>&) override {}
     void start_guidance() override {}
     void send_command(int32_t, uint32_t) override {}
+
+    // Takes the audio, bitmap and text sinks of `provider`, in that order,
+    // releasing those held before; a null provider fails "px != 0". Called
+    // before the guidance thread may run.
+    void msg_sink_connect(const Shared_ptr<Msg_sink_provider>& provider);
+    Shared_ptr<Audio_sink> audio_sink;
+    Shared_ptr<Bitmap_sink> bitmap_sink;
+    Shared_ptr<Text_sink> text_sink;
+
+    // The master block of the guidance parameters, under parameters_lock;
+    // route following copies it at every fix.
+    Named_mutex parameters_lock{"Route_nav::parameters"};
+    Route_nav_fix_parameters parameters;
 
     int32_t state() const { return state_.load(std::memory_order_acquire); }
     bool has_dispatch_thread() const { return thread_.load(std::memory_order_acquire) != nullptr; }

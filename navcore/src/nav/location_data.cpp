@@ -44,6 +44,14 @@ Location_data Location_data::from_fix(int32_t x, int32_t y, double heading, doub
     return d;
 }
 
+Location_data Location_data::from_fix(int32_t x, int32_t y, double heading, double speed, double accuracy,
+                                      int32_t flags, uint32_t time_value, uint32_t time2_value) {
+    Location_data d = from_fix(x, y, heading, speed, accuracy, flags);
+    d.time = time_value;
+    d.time2 = time2_value;
+    return d;
+}
+
 void Location_data::assign_mm_data(double mm_lon, double mm_lat, int32_t x, int32_t y, double mm_heading_value,
                                    obj_id edge, uint8_t dir, double offset) {
     mm_geo_lon = mm_lon;

@@ -21,4 +21,8 @@ void Render_route_display::clear_guidance_markers() {
     if (Shared_ptr<Render_manager> r = renderer()) r->highlight_markers_list.clear();
 }
 
+void Render_route_display::set_current_street_name(const String& name) {
+    if (Shared_ptr<Render_manager> r = renderer()) r->set_current_street_name(name);
+}
+
 }  // namespace navcore

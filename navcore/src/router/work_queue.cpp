@@ -145,6 +145,11 @@ Shared_ptr<Work_item> Work_queue::running() const {
     return running_;
 }
 
+bool Work_queue::busy() const {
+    Mutex_guard guard(lock_);
+    return running_ || !pending_.empty();
+}
+
 size_t Work_queue::pending_count() const {
     Mutex_guard guard(lock_);
     return pending_.size();

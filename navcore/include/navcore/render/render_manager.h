@@ -208,6 +208,10 @@ public:
     double perspective_quad[8] = {};
     Guarded_list<Highlight_entry> highlighted_objects;  // with the copy of the last render
     Guarded_list<Highlight_marker> highlight_markers_list;
+    // The name of the street the vehicle is on, from route following; empty
+    // for none. Nothing draws it yet.
+    void set_current_street_name(const String& name);
+    String current_street_name();
     Rgba_colour background_colour{255, 255, 255, 255};
     std::atomic<int32_t> interrupt_flag{0};
     String object_highlight_style;
@@ -232,6 +236,8 @@ public:
     Shared_ptr<Point_marker_change_source> point_marker_changes;
     String trace_setting;
     Named_mutex trace_setting_mutex{""};
+    Named_mutex current_street_name_mutex{"Render_manager::current_street_name"};
+    String current_street_name_;
     String rendered_marker_icon_set;
     int32_t display_mode = 0;  // 1 flat, 2 perspective; set before the first render
     std::deque<std::unique_ptr<Render_sink_interface>> secondary_sinks;

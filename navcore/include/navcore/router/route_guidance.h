@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "navcore/engine_string.h"
 #include "navcore/router/router.h"
 #include "navcore/shared_ptr.h"
 
@@ -34,6 +35,9 @@ public:
     virtual void set_route_highlights(const std::vector<Route_edge>& edges) = 0;
     // Under the marker lock: no guidance markers.
     virtual void clear_guidance_markers() = 0;
+    // The name of the street the vehicle is on (empty: none), from route
+    // following on the GPS thread.
+    virtual void set_current_street_name(const String&) {}
 };
 
 }  // namespace navcore

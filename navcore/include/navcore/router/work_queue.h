@@ -43,6 +43,8 @@ public:
     void remove_listener(const Shared_ptr<Work_listener>& listener);
 
     Shared_ptr<Work_item> running() const;
+    // An item runs or waits, read under the lock.
+    bool busy() const;
     size_t pending_count() const;
     bool has_pending() const { return has_pending_.load(std::memory_order_acquire) != 0; }
     bool stopped() const { return stopped_.load(std::memory_order_acquire) != 0; }

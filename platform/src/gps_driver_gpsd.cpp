@@ -188,6 +188,14 @@ private:
                 valid |= longitude;
             }
         }
+        // A report without a position (gpsd sends some between fixes)
+        // leaves none: the previous one read at this report's time would
+        // be a fix that never was.
+        if ((valid & (latitude | longitude)) != (latitude | longitude)) {
+            p.latitude = 0.0;
+            p.longitude = 0.0;
+            valid &= ~(latitude | longitude);
+        }
         if (std::isfinite(fix.speed)) {
             p.speed = static_cast<float>(fix.speed / metres_per_second_per_knot);
             valid |= speed;

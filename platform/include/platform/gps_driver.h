@@ -51,7 +51,8 @@ struct Gps_utc_time {
 };
 
 // One position as the driver knows it; only members whose bit is set in
-// `valid_fields` mean anything.
+// `valid_fields` mean anything, except that a position without both its
+// bits reads 0/0 (readers drop such records by that).
 struct Gps_position {
     uint32_t valid_fields = 0;
     Gps_utc_time utc_time;

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -283,6 +285,27 @@ TEST_F(HttpRequestTest, RepliesOfEveryKind) {
     }
 }
 
+// How many body bytes the transfer has taken in; a waiter learns when
+// enough arrived (what the server sent may still be on its way).
+class ArrivedBytes : public zozodi::IHttpProgressSink {
+public:
+    int onProgress(double, double dlnow, double, double) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        received_ = dlnow;
+        changed_.notify_all();
+        return 0;
+    }
+    bool waitFor(double bytes, std::chrono::seconds bound) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, bound, [&] { return received_ >= bytes; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    double received_ = 0;
+};
+
 TEST_F(HttpRequestTest, AbortFromAnotherThreadEndsTheTransferAndKeepsWhatArrived) {
     LoopbackHttpServer server;
     ScriptedReply drip;
@@ -301,11 +324,12 @@ TEST_F(HttpRequestTest, AbortFromAnotherThreadEndsTheTransferAndKeepsWhatArrived
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         CHttpRequest request;
+        ArrivedBytes arrived;
         const size_t before = server.requestCount();
         bool ok = true;
-        std::thread transfer([&] { ok = request.get(cs(server.url(c.path))); });
+        std::thread transfer([&] { ok = request.get(cs(server.url(c.path)), &arrived); });
         ASSERT_TRUE(server.waitForRequests(before + 1, 10s));
-        ASSERT_TRUE(server.waitForBodyBytes(c.waitForBytes, 10s));
+        ASSERT_TRUE(arrived.waitFor(double(c.waitForBytes), 10s));
         request.abort();
         transfer.join();
         EXPECT_FALSE(ok);

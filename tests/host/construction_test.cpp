@@ -1,4 +1,3 @@
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -83,23 +82,22 @@ TEST(HostProjection, GeoToMapAndBackKeepsThePoint) {
 }
 
 TEST_F(HostTest, ExitStepEndsTheHostsThreadsBeforeTheFinalWait) {
-    // The child inherits the thread records but not the threads.
-    if (platform::running_thread_count() != 0) GTEST_SKIP() << "needs a process without threads";
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        CMapDataset& host = CMapDataset::instance();
-        int code = platform::running_thread_count() == 2 ? 0 : 10;
-        host.shutdown();
-        host.shutdown();  // a second call does nothing
-        if (code == 0 && !platform::wait_for_all_threads(5000)) code = 11;
-        if (code == 0 && platform::running_thread_count() != 0) code = 12;
-        _exit(code);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // The process-wide host is built once per process: the statement runs
+    // in a fresh run of this test program (the threadsafe style execs it),
+    // whatever hosts and threads other tests left in this one.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int code = platform::running_thread_count() == 0 ? 0 : 9;
+            CMapDataset& host = CMapDataset::instance();
+            if (code == 0 && platform::running_thread_count() != 2) code = 10;
+            host.shutdown();
+            host.shutdown();  // a second call does nothing
+            if (code == 0 && !platform::wait_for_all_threads(5000)) code = 11;
+            if (code == 0 && platform::running_thread_count() != 0) code = 12;
+            _exit(code);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -63,6 +63,9 @@ protected:
         h.connection = [this]() -> CMainConnectionManager& { return manager; };
         h.holder = [this] { return holder; };
         h.waitAppReady = [](const std::function<bool()>& stopped) { return !stopped(); };
+        // The worker reads this fixture through the hooks: stop waits until
+        // it has ended, however slowly a loaded machine lets it get there.
+        h.stopWaitMs = 60000;
         service = CMainJamTransfer::create(c, h);
         setTrafficServiceForTests(service.get());
     }

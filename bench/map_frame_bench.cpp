@@ -125,7 +125,7 @@ void BM_DrawCommandTile(benchmark::State& bs) {
     Json::Value args;
     args["viewportInfo"]["tileZ"] = 14;
     args["viewportInfo"]["tileX"] = 8625;
-    args["viewportInfo"]["tileY"] = 5741;
+    args["viewportInfo"]["tileY"] = 5754;
     for (auto _ : bs) {
         Json::Value result;
         zozodi::CString contentType("application/json"), extra;

@@ -56,6 +56,10 @@ public:
     void setBrightness(int v) { m_Brightness.set(v); }
     int getScaleControlMask() { return m_ScaleControlMask.get(); }
     void setScaleControlMask(int v) { m_ScaleControlMask.set(v); }
+    // The same field as the map screen reads it: auto-zoom in 3D (bit value
+    // 1) and in 2D (bit value 2).
+    int getAutoZoomMask() { return m_ScaleControlMask.get(); }
+    void setAutoZoomMask(int v) { m_ScaleControlMask.set(v); }
     CString getInetConnectionType() { return m_InetConnectionType.get(); }
     void setInetConnectionType(const CString& v) { m_InetConnectionType.set(v); }
     CString getInetConnectionName() { return m_InetConnectionName.get(); }

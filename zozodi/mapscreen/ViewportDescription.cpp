@@ -8,6 +8,7 @@
 
 #include "navcore/geo_math.h"
 #include "navcore/render/render_manager.h"
+#include "zozodi/mapscreen/MapScreenHelpers.h"
 
 namespace zozodi {
 namespace {
@@ -235,18 +236,13 @@ struct Reader {
     // The view rectangle, its centre and the angles; no placement yet.
     void setFrame(float mapAngle) {
         navcore::Viewport_info& i = v();
+        viewport_info_defaults(i);
         i.rect[0] = i.rect[1] = 0;
         i.rect[2] = out.width;
         i.rect[3] = out.height;
         i.reference_point[0] = out.width / 2;
         i.reference_point[1] = out.height / 2;
         i.map_angle = mapAngle;
-        i.screen_angle = 0.0f;
-        i.map_scale_x = i.map_scale_y = 1.0f;
-        i.display_scale = 0.0f;
-        i.display_scale_frozen = false;
-        i.anchor_screen[0] = i.anchor_screen[1] = 0;
-        i.anchor_map[0] = i.anchor_map[1] = 0;
     }
 };
 

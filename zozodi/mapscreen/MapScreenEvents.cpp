@@ -1,0 +1,13 @@
+#include "zozodi/mapscreen/MapScreenEvents.h"
+
+namespace zozodi {
+
+ZOZODI_REGISTER_CLASS(CToggleMapModeEvent, CEvent, "zozodi.event.togglemapmode")
+ZOZODI_REGISTER_CLASS(CToggleNavModeEvent, CEvent, "zozodi.event.togglenavmode")
+ZOZODI_REGISTER_CLASS(CDayNightRepeaterEvent, CEvent, "zozodi.event.day_night_repeater")
+ZOZODI_REGISTER_CLASS(CPauseDispatchGpsPosEvent, CEvent, "zozodi.event.pausedispatchgpspos")
+ZOZODI_REGISTER_CLASS(CRepeatZoomEvent, CEvent, "zozodi.event.repeatzoom")
+ZOZODI_REGISTER_CLASS(CToggleAutoSwitchMapEvent, CEvent, "zozodi.event.toggleautoswitchmap")
+ZOZODI_REGISTER_CLASS(CSetBookmarkEvent, CEvent, "zozodi.event.set_bookmark")
+
+}  // namespace zozodi

@@ -108,6 +108,10 @@ public:
     virtual bool queryFlag() = 0;
     // Window context only; the others answer null.
     virtual CRefPtr<CGraphLayer> createLayer(CPointF sizeMm, bool transparent) = 0;
+    // How the device and the user hold the screen (1 to 4), 0 when the
+    // context does not say; the map view turns its map by them.
+    virtual int deviceOrientation() { return 0; }
+    virtual int userOrientation() { return 0; }
     // 16-bit contexts: blends a transparent layer at the point.
     virtual void blendLayer(CRefPtr<CGraphLayer> layer, CPointF dst, const CRectF& src) = 0;
     // Window context only; the others answer null.

@@ -29,6 +29,10 @@ public:
     // Transparent: RGBA of the given size; opaque: RGB565 of the window's
     // pixel size whatever the size asked. Null when the memory cannot be had.
     CRefPtr<CGraphLayer> createLayer(CPointF sizeMm, bool transparent) override;
+    // The device upright (1); the user's view turned (3) when the surface is
+    // drawn turned, so that the map turns exactly as the widgets do.
+    int deviceOrientation() override { return 1; }
+    int userOrientation() override { return isRotated() ? 3 : 1; }
     CRefPtr<CGraphImage> decodeImage(const void* data, size_t size, int kind) override;
     CRefPtr<CGraphImage> loadImage(const CString& path, int kind) override;
 

@@ -102,6 +102,10 @@ bool applyActiveRouteColors(navcore::Render_manager& renderer, const navcore::St
 
 void connectRouteColorsChangedFlag(std::atomic<bool>* flag) { routeColorsFlag().store(flag); }
 
+void disconnectRouteColorsChangedFlag(std::atomic<bool>* flag) {
+    routeColorsFlag().compare_exchange_strong(flag, nullptr);
+}
+
 void markRouteColorsChanged() {
     if (std::atomic<bool>* flag = routeColorsFlag().load()) flag->store(true);
 }

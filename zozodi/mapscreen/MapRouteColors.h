@@ -30,8 +30,10 @@ void setMapCommandColorSchemes(ColorSettingsList* list);
 // renderer keeps the colours it has. True when they were set.
 bool applyActiveRouteColors(navcore::Render_manager& renderer, const navcore::String& scheme);
 
-// The map screen's flag; null disconnects.
+// The map screen's flag; null disconnects. Disconnecting a flag leaves
+// another one connected since alone.
 void connectRouteColorsChangedFlag(std::atomic<bool>* flag);
+void disconnectRouteColorsChangedFlag(std::atomic<bool>* flag);
 void markRouteColorsChanged();
 
 // Layer styles. A layer name is "special:route" or "special:route (passed)"

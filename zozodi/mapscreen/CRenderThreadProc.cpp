@@ -181,8 +181,9 @@ void CRenderThreadProc::applyView() {
     // The map point under the anchor becomes the centre, the anchor the pivot.
     const CPointF pivot{m_Rect.x + m_Anchor[0] * m_Rect.width, m_Rect.y + m_Anchor[1] * m_Rect.height};
     const CPointF q = gc->mmToPixel(pivot.x, pivot.y);
+    // Screen points of the conversion count rows from the top.
     navcore::Identity_map_view identity;
-    const int32_t screen[2] = {int32_t(q.x), int32_t(h - q.y)};
+    const int32_t screen[2] = {int32_t(q.x), int32_t(q.y)};
     int32_t map[2];
     if (rm->screen_to_map_point(identity, map, screen)) m_Center = {map[0], map[1]};
     m_Pivot[0] = pivot.x;
@@ -279,6 +280,45 @@ void CRenderThreadProc::setAnchor(float x, float y) {
     m_Anchor[0] = x;
     m_Anchor[1] = y;
     m_bDirty.store(true);
+}
+
+CPointF CRenderThreadProc::anchor() {
+    navcore::Mutex_guard apply(m_ApplyLock);
+    return {m_Anchor[0], m_Anchor[1]};
+}
+
+void CRenderThreadProc::setView3D(bool is3D) {
+    m_b3D.store(is3D);
+    m_bDisplayModeChanged.store(true);
+}
+
+void CRenderThreadProc::setCenter(navcore::Map_point center) {
+    navcore::Mutex_guard apply(m_ApplyLock);
+    m_Center = center;
+    m_Pivot[0] = m_Rect.x + m_Anchor[0] * m_Rect.width;
+    m_Pivot[1] = m_Rect.y + m_Anchor[1] * m_Rect.height;
+    m_bDirty.store(true);
+}
+
+void CRenderThreadProc::setPivotAndCenter(CPointF pivot, navcore::Map_point center) {
+    navcore::Mutex_guard apply(m_ApplyLock);
+    m_Center = center;
+    m_Pivot[0] = pivot.x;
+    m_Pivot[1] = pivot.y;
+    m_bDirty.store(true);
+}
+
+navcore::Map_point CRenderThreadProc::mapPointAt(CPointF point) {
+    navcore::Render_manager* rm = m_Renderer.get();
+    CRefPtr<CGraphContext> gc = targetContext();
+    if (!rm || !gc) return {};
+    const CPointF p = gc->mmToPixel(point.x, point.y);
+    // Rows from the top, as the conversion counts them.
+    const int32_t screen[2] = {int32_t(p.x), int32_t(p.y)};
+    int32_t map[2] = {0, 0};
+    navcore::Identity_map_view identity;
+    if (!rm->screen_to_map_point(identity, map, screen)) return {};
+    return {map[0], map[1]};
 }
 
 void CRenderThreadProc::setDisplayMode(bool is3D, bool night) {

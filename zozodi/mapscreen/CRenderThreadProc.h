@@ -76,7 +76,17 @@ public:
     float getScale() const { return m_Scale.load(); }
     void setView(navcore::Map_point center, float scale, float angle, bool applyNow);
     void setAnchor(float x, float y);
+    CPointF anchor();
     void setDisplayMode(bool is3D, bool night);
+    void setView3D(bool is3D);
+    bool is3D() const { return m_b3D.load(); }
+    // The centre shown at the anchor (the pivot moves to the anchor).
+    void setCenter(navcore::Map_point center);
+    // The centre shown at a given point of the view (millimetres).
+    void setPivotAndCenter(CPointF pivot, navcore::Map_point center);
+    // The map point under a point of the view (millimetres), through the
+    // renderer's current view; (0, 0) without a renderer.
+    navcore::Map_point mapPointAt(CPointF point);
     // Busy while a render runs (never waits).
     bool isBusy();
     // Waits until no render runs.

@@ -1,0 +1,326 @@
+// The map drawer over the demo town with its real thread "Renderer" and a
+// gated map stage (held until the test lets it go, ended by an interrupt):
+// the paint, drag and tap, zoom, the notification chain, auto-zoom,
+// message lines and the notifications of the engine host and the traffic
+// transfer.
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+#include "framework/recording_graph_context.h"
+#include "mapscreen/mapscreen_fixture.h"
+#include "zozodi/graphics/CGraphContext_WinCE_GDI_AGG_565.h"
+#include "zozodi/mapscreen/CNavcoreDrawer.h"
+
+namespace mapscreentest {
+namespace {
+
+// Records the calls; its layers come from a window of 800 x 480 pixels
+// at one pixel a millimetre.
+struct PaintContext : frametest::RecordingGraphContext {
+    PaintContext() : window(new CGraphContext_WinCE_GDI_AGG_565) {
+        window->init(800, 480);
+        window->setDPI(25.4f, 25.4f);
+    }
+    CPointF getSize() override { return {800, 480}; }
+    float getDpiX() override { return 25.4f; }
+    float getDpiY() override { return 25.4f; }
+    CRefPtr<CGraphLayer> createLayer(CPointF size, bool transparent) override { return window->createLayer(size, transparent); }
+    void blitLayerToWindow(CRefPtr<CGraphLayer>, const CRectF& d, const CRectF& s) override {
+        record("blit", {d.x, d.y, d.width, d.height, s.x, s.y, s.width, s.height});
+    }
+    void copyLayer(CRefPtr<CGraphLayer>, CPointF d, const CRectF& s) override {
+        record("copy", {d.x, d.y, s.x, s.y, s.width, s.height});
+    }
+    CRefPtr<CGraphContext_WinCE_GDI_AGG_565> window;
+};
+
+// The renderer's map stage, counted and held until let go.
+struct Gate {
+    void install(navcore::Render_manager& rm) {
+        rm.map_data_stage = [this](navcore::Render_manager& m, navcore::Render_state& st) {
+            std::unique_lock<std::mutex> guard(lock);
+            ++entered;
+            changed.notify_all();
+            while (!open) {
+                if (m.check_interrupt()) return;
+                changed.wait_for(guard, std::chrono::milliseconds(1));
+            }
+            guard.unlock();
+            navcore::render_map_paths(m, st);
+        };
+    }
+    void waitEntered(int n) {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [&] { return entered >= n; });
+    }
+    void let(bool go) {
+        std::lock_guard<std::mutex> guard(lock);
+        open = go;
+        changed.notify_all();
+    }
+    int count() {
+        std::lock_guard<std::mutex> guard(lock);
+        return entered;
+    }
+    std::mutex lock;
+    std::condition_variable changed;
+    int entered = 0;
+    bool open = true;
+};
+
+// Codes as the chain receives them.
+struct Recorder {
+    MapViewNotification node;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<int> codes;
+    Recorder() {
+        node.callback = [this](int32_t code) {
+            std::lock_guard<std::mutex> guard(lock);
+            codes.push_back(code);
+            changed.notify_all();
+        };
+    }
+    std::vector<int> seen() {
+        std::lock_guard<std::mutex> guard(lock);
+        return codes;
+    }
+    void waitFor(int code) {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [&] { return std::find(codes.begin(), codes.end(), code) != codes.end(); });
+    }
+};
+
+class NavcoreDrawerTest : public MapCommandsTest {
+protected:
+    void SetUp() override {
+        MapCommandsTest::SetUp();
+        drawer.reset(new CNavcoreDrawer);
+        drawer->view().setView(navcore::geo_to_map_point(townLon * M_PI / 180, townLat * M_PI / 180), 5000, 0, false);
+        rect = {0, 0, 800, 480};
+        drawer->draw(rect, gc);  // the first paint: targets, renderer, first image
+        gate.install(*drawer->view().renderer());
+        drawer->addNotification(&recorder.node);
+    }
+    void TearDown() override {
+        gate.let(true);
+        drawer->removeNotification(&recorder.node);
+        drawer.reset();
+        MapCommandsTest::TearDown();
+    }
+    PaintContext gc;
+    CRefPtr<CNavcoreDrawer> drawer;
+    Gate gate;
+    Recorder recorder;
+    CRectF rect;
+};
+
+TEST_F(NavcoreDrawerTest, ThePaintShowsTheFinishedImageAndNothingWithoutAMap) {
+    EXPECT_EQ(CNavcoreDrawer::instance(), drawer.get());
+    // The first paint rendered on this thread and showed target 0.
+    EXPECT_EQ(drawer->view().renderIndex(), 1);
+    EXPECT_EQ(gc.named("copy"), (std::vector<std::string>{"copy(0,0,0,0,800,480)"}));
+    drawer->onMapDatasetEvent(IMapDatasetListener::MapWillBeDestroyed);
+    gc.calls.clear();
+    drawer->draw(rect, gc);
+    EXPECT_TRUE(gc.calls.empty());
+    drawer->onMapDatasetEvent(IMapDatasetListener::MapOpened);
+    drawer->draw(rect, gc);
+    EXPECT_EQ(gc.named("copy").size(), 1u);
+}
+
+TEST_F(NavcoreDrawerTest, ATapOrACommittedDrag) {
+    drawer->beginDrag({100, 100});
+    drawer->onDrag({100.5f, 99.5f});
+    drawer->endDrag();
+    EXPECT_FALSE(drawer->dragging());
+    EXPECT_EQ(recorder.seen(), (std::vector<int>{CNavcoreDrawer::DragStarted, CNavcoreDrawer::DragFinished}));
+    EXPECT_EQ(gate.count(), 0);  // a tap renders nothing
+
+    // While dragging the paint follows the pointer over the backdrop.
+    const navcore::Map_point touched = drawer->view().mapPointAt({100, 100});
+    drawer->beginDrag({100, 100});
+    drawer->onDrag({101.5f, 100});
+    gc.calls.clear();
+    drawer->draw(rect, gc);
+    EXPECT_EQ(gc.named("copy"), (std::vector<std::string>{"copy(0,0,-1.5,0,800,480)"}));
+    EXPECT_EQ(gc.named("fillRect").size(), 1u);
+    drawer->onDrag({150, 120});
+    drawer->endDrag();
+    // The map point first touched ends under the release point.
+    const navcore::Map_point under = drawer->view().mapPointAt({150, 120});
+    // Within two pixels (5 m each at 1:5,000 and one pixel a millimetre).
+    EXPECT_LT(navcore::map_point_distance(under.x, under.y, touched.x, touched.y), 12.0);
+    recorder.waitFor(CNavcoreDrawer::RenderShown);
+    EXPECT_FALSE(drawer->dragging());
+    EXPECT_EQ(gate.count(), 1);
+}
+
+TEST_F(NavcoreDrawerTest, AReleaseWhileBusyCommitsWhenTheInterruptedRenderReports) {
+    gate.let(false);
+    drawer->beginDrag({100, 100});
+    drawer->requestRender(false);
+    gate.waitEntered(1);
+    drawer->onDrag({200, 100});
+    drawer->endDrag();
+    EXPECT_TRUE(drawer->commitPending());
+    EXPECT_TRUE(drawer->dragging());
+    // The render ends interrupted; the commit follows with a new render.
+    drawer->view().interrupt();
+    gate.waitEntered(2);
+    EXPECT_FALSE(drawer->commitPending());
+    gate.let(true);
+    recorder.waitFor(CNavcoreDrawer::RenderShown);
+    EXPECT_FALSE(drawer->dragging());
+    const std::vector<int> codes = recorder.seen();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), int(CNavcoreDrawer::DragFinished)), 1);
+}
+
+TEST_F(NavcoreDrawerTest, ZoomFactorsAndTheStretchedPaint) {
+    drawer->setScale(5000);
+    drawer->beginZoom();
+    drawer->setZoomFactor(0.01f);
+    EXPECT_FLOAT_EQ(drawer->zoomFactor(), 0.1f);  // 1:500 at least
+    drawer->setZoomFactor(20000);
+    EXPECT_FLOAT_EQ(drawer->zoomFactor(), 10000);  // 1:50,000,000 at most
+    const struct Row {
+        float f;
+        const char* call;
+    } rows[] = {
+        {2, "blit(200,120,400,240,0,0,800,480)"},
+        {0.5f, "blit(0,0,800,480,200,120,400,240)"},
+        {1, "copy(0,0,0,0,800,480)"},
+    };
+    for (const Row& row : rows) {
+        drawer->setZoomFactor(row.f);
+        gc.calls.clear();
+        drawer->draw(rect, gc);
+        std::vector<std::string> shown = gc.named("blit");
+        for (const std::string& c : gc.named("copy")) shown.push_back(c);
+        EXPECT_EQ(shown, (std::vector<std::string>{row.call})) << row.f;
+    }
+    drawer->setZoomFactor(2);
+    drawer->endZoom();
+    recorder.waitFor(CNavcoreDrawer::ZoomEnded);
+    EXPECT_FALSE(drawer->zooming());
+    EXPECT_NEAR(drawer->getScale(), 10000, 1);
+}
+
+TEST_F(NavcoreDrawerTest, TheChainHeadFirstMutedSkipped) {
+    std::mutex lock;
+    std::vector<std::string> log;
+    auto node = [&](const char* name) {
+        MapViewNotification n;
+        n.callback = [&, name](int32_t code) {
+            std::lock_guard<std::mutex> guard(lock);
+            log.push_back(std::string(name) + ":" + std::to_string(code));
+        };
+        return n;
+    };
+    MapViewNotification first = node("first"), muted = node("muted"), head = node("head");
+    muted.muted = true;
+    drawer->removeNotification(&recorder.node);
+    drawer->addNotification(&first);
+    drawer->addNotification(&muted);
+    drawer->addNotification(&head);
+    drawer->addNotification(&recorder.node);
+    drawer->removeNotification(&recorder.node);
+    drawer->addNotification(&recorder.node);  // the head now, called first
+    drawer->beginDrag({10, 10});
+    drawer->onDrag({10.2f, 10});
+    drawer->endDrag();
+    drawer->removeNotification(&head);
+    drawer->setViewMode(false);
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(log, (std::vector<std::string>{"head:2", "first:2", "head:3", "first:3", "first:5"}));
+    EXPECT_EQ(recorder.seen(), (std::vector<int>{2, 3, 5}));
+}
+
+TEST_F(NavcoreDrawerTest, AutoZoomSetsTheScaleOfTheSpeed) {
+    EXPECT_TRUE(drawer->autoScale(100 / 3.6f + 0.01f, true));
+    EXPECT_NEAR(drawer->getScale(), 32300, 700);
+    EXPECT_FALSE(drawer->autoScale(100.5f / 3.6f, true));
+    EXPECT_FALSE(drawer->autoScale(-1, true));
+    drawer->autoZoom().enabled = false;
+    EXPECT_FALSE(drawer->autoScale(30, true));
+}
+
+TEST_F(NavcoreDrawerTest, MessagesLastFromTheFirstPaintThatShowsThem) {
+    int64_t now = 5000;
+    drawer->clock = [&] { return now; };
+    drawer->showMessage({"one", "three"}, 1000);
+    now = 9000;
+    gc.calls.clear();
+    drawer->draw(rect, gc);  // shown from 9000
+    const std::vector<std::string> texts = gc.named("showText");
+    EXPECT_EQ(texts, (std::vector<std::string>{"showText:one", "showText:three"}));
+    now = 10000;
+    gc.calls.clear();
+    drawer->draw(rect, gc);
+    EXPECT_EQ(gc.named("showText").size(), 2u);
+    now = 10001;
+    gc.calls.clear();
+    drawer->draw(rect, gc);
+    EXPECT_TRUE(gc.named("showText").empty());
+}
+
+TEST_F(NavcoreDrawerTest, TrafficAsksForARenderOnlyWhenTheMapIsStill) {
+    drawer->onStatus(0);
+    gate.waitEntered(1);
+    drawer->view().waitIdle();
+    drawer->transferState = [] { return 1; };
+    drawer->onStatus(1);  // a transfer runs: nothing
+    drawer->transferState = [] { return 0; };
+    drawer->beginDrag({10, 10});
+    drawer->onStatus(0);  // dragging: nothing
+    drawer->onDrag({10.2f, 10});
+    drawer->endDrag();
+    drawer->onStatus(1);
+    gate.waitEntered(2);
+    drawer->view().waitIdle();
+    EXPECT_EQ(gate.count(), 2);
+}
+
+// The pixels of a layer, rows top first.
+std::vector<uint16_t> pixelsOf(const CRefPtr<CGraphLayer>& layer, int& width, int& height) {
+    CGraphBuffer b;
+    layer->getBuffer(b);
+    width = b.width;
+    height = b.height;
+    std::vector<uint16_t> out(size_t(b.width) * b.height);
+    for (int y = 0; y < b.height; ++y)
+        std::memcpy(&out[size_t(y) * b.width], b.pixels + size_t(y) * b.stride, size_t(b.width) * 2);
+    layer->endAccess();
+    return out;
+}
+
+TEST_F(NavcoreDrawerTest, ACentre100MetresEastMovesTheMap) {
+    int w = 0, h = 0;
+    const std::vector<uint16_t> before = pixelsOf(drawer->view().shownTarget(), w, h);
+    ASSERT_EQ(w, 800);
+    EXPECT_GT(std::set<uint16_t>(before.begin(), before.end()).size(), 3u);
+    const navcore::Map_point c = drawer->view().center();
+    // 100 m is 20 pixels at 1:5,000 and one pixel a millimetre.
+    drawer->setCenter({c.x + int32_t(std::lround(100 / navcore::map_dx_distance(1, c.x, c.y))), c.y});
+    drawer->requestRender(true);
+    recorder.waitFor(CNavcoreDrawer::RenderShown);
+    const std::vector<uint16_t> after = pixelsOf(drawer->view().shownTarget(), w, h);
+    auto matching = [&](int shift) {
+        int same = 0;
+        for (int y = 0; y < h; y += 3)
+            for (int x = 0; x + 24 < w; x += 3)
+                if (after[size_t(y) * w + x] == before[size_t(y) * w + x + shift]) ++same;
+        return same;
+    };
+    // The image moved by 20 pixels: that shift matches best (large areas of
+    // one colour make every shift match a part).
+    const int best = matching(20);
+    for (int shift : {0, 5, 10, 15, 17, 23, 24})
+        EXPECT_GT(best, matching(shift) * 5 / 4) << shift;
+}
+
+}  // namespace
+}  // namespace mapscreentest

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <set>
 
 #include "framework/recording_graph_context.h"
@@ -265,6 +266,20 @@ TEST_F(NavcoreDrawerTest, MessagesLastFromTheFirstPaintThatShowsThem) {
     gc.calls.clear();
     drawer->draw(rect, gc);
     EXPECT_TRUE(gc.named("showText").empty());
+}
+
+TEST_F(NavcoreDrawerTest, AClosingMapInterruptsTheRenderAndWaitsForIt) {
+    gate.let(false);
+    drawer->requestRender(false);
+    gate.waitEntered(1);
+    // The host tells its listeners on the thread that closes the map.
+    std::thread host([&] { drawer->onMapDatasetEvent(IMapDatasetListener::MapWillBeDestroyed); });
+    host.join();
+    EXPECT_FALSE(drawer->mapOpen());
+    EXPECT_FALSE(drawer->view().isBusy());
+    EXPECT_TRUE(recorder.seen().empty());  // the interrupted render was not shown
+    drawer->onMapDatasetEvent(IMapDatasetListener::MapOpened);
+    EXPECT_TRUE(drawer->mapOpen());
 }
 
 TEST_F(NavcoreDrawerTest, TrafficAsksForARenderOnlyWhenTheMapIsStill) {

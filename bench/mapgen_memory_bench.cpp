@@ -72,7 +72,7 @@ void build_map(const std::string& input, const std::string& output) {
     mapbuild::Database_spec spec =
         mapbuild::map_osm_extract(mapbuild::read_osm_file(input, {}, options.categories), options, summary);
     spec.options.keep_decoded = false;
-    mapbuild::build_database(spec).image.write_file(output);
+    mapbuild::build_database(std::move(spec), output).image.write_file(output);
 }
 
 void BM_mapgen_peak_memory(benchmark::State& state) {

@@ -177,7 +177,7 @@ TEST(SinglePath, SharedNamesPagesSkipsAndPins) {
         for (const auto& block : s.built[0].written.paths)
             for (const auto& list : block)
                 for (const auto& p : list)
-                    if (n++ == i) return p.decoded;
+                    if (n++ == i) return *p.decoded;
         return mapbuild::Path_spec{};
     };
     (void)first_x;

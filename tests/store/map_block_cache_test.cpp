@@ -82,7 +82,7 @@ TEST(DecodedMapBlock, PathsInPageOrderWithSharedRecordsAndTranslatedIds) {
     for (const auto& list : written.paths[0])
         for (const Written_path& w : list) {
             EXPECT_EQ(paths[k]->header & 0x1FFF, w.place.page_offset & 0x1FFF) << k;
-            EXPECT_EQ(paths[k]->kind(), w.decoded.kind) << k;
+            EXPECT_EQ(paths[k]->kind(), w.decoded->kind) << k;
             EXPECT_EQ(paths[k]->layer_index(), w.place.item_index + 1000) << k;
             ++k;
         }

@@ -47,7 +47,8 @@ inline void expect_path(const Opened_map& map, const mapbuild::Written_map& writ
                         const mapbuild::Written_path& expected, const std::string& where) {
     using namespace navcore;
     SCOPED_TRACE(where);
-    const mapbuild::Path_spec& spec = expected.decoded;
+    ASSERT_TRUE(expected.decoded) << "the map was written without its decoded paths";
+    const mapbuild::Path_spec& spec = *expected.decoded;
     EXPECT_EQ(path.id, map.path_id(expected.place));
     EXPECT_EQ(path.kind, spec.kind);
     uint32_t fields = Map_path::field_bbox;

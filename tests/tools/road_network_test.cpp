@@ -241,7 +241,7 @@ TEST(Road_network, ForksAndRoadsJoinedByPosition) {
     // 100 m: the stem's end is a fork, the branches' starts are not. No node
     // ids: the roads join where they share a position.
     auto at = [](int32_t x, int32_t y) { return Map_point{x * 100, y * 100}; };
-    std::vector<mapbuild::Osm_road> roads = {
+    mapbuild::Extract_list<mapbuild::Osm_road> roads = {
         {"residential", {}, {at(0, 0), at(0, 100)}, 0, {}, {}},
         {"residential", {}, {at(0, 100), at(-20, 200)}, 0, {}, {}},
         {"residential", {}, {at(0, 100), at(20, 200)}, 0, {}, {}},

@@ -29,13 +29,16 @@ std::string metadata_with_graph(const std::string& text, const navcore::Routing_
     return Json::writeString(writer, metadata);
 }
 
-}  // namespace
-
-Built_database build_database(const Database_spec& spec) {
+Built_database build(const Database_spec& spec, Map_content* consumed, const std::string& stream_to) {
     // With a graph the metadata is written last, once the graph's pages are
     // known; a one-page stand-in holds page 1 meanwhile.
-    Built_database db{make_metadata_db(spec.graph ? "{}" : spec.metadata_json, spec.page_size), {}, {}, {}};
+    Built_database db{Db_image(spec.page_size), {}, {}, {}};
+    if (!stream_to.empty()) db.image.stream_to(stream_to);
+    db.image.page(7);
+    db.image.write_metadata(spec.graph ? "{}" : spec.metadata_json, 1);
     db.written = write_map(db.image, spec.content, spec.options);
+    // Nothing after this reads the blocks' paths, only where they went.
+    if (consumed) std::vector<Block_spec>().swap(consumed->blocks);
     build_path_index(db.image, db.written);
     db.keywords = build_keyword_index(db.image, spec.content, db.written, spec.vocabulary, spec.keywords);
     build_btree(db.image, navcore::Store2_pager::default_source_id_map_btree_root_page_index, navcore::bt_int64_ext,
@@ -52,6 +55,16 @@ Built_database build_database(const Database_spec& spec) {
         db.image.write_metadata(metadata_with_graph(spec.metadata_json, db.graph->descriptor), 1);
     }
     return db;
+}
+
+}  // namespace
+
+Built_database build_database(const Database_spec& spec, const std::string& stream_to) {
+    return build(spec, nullptr, stream_to);
+}
+
+Built_database build_database(Database_spec&& spec, const std::string& stream_to) {
+    return build(spec, &spec.content, stream_to);
 }
 
 }  // namespace mapbuild

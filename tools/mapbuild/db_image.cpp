@@ -1,6 +1,11 @@
 #include "mapbuild/db_image.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
@@ -8,6 +13,45 @@
 namespace mapbuild {
 
 using navcore::Store2_page;
+
+// The file a streamed image writes its finished pages to.
+struct Db_image::File {
+    std::string path;
+    int fd = -1;
+
+    explicit File(const std::string& p) : path(p) {
+        fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) throw Db_file_error("cannot write " + p + ": " + std::strerror(errno));
+    }
+    ~File() {
+        if (fd >= 0) ::close(fd);
+    }
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    void write_at(uint64_t offset, const void* data, size_t size) const {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        while (size > 0) {
+            ssize_t n = ::pwrite(fd, bytes, size, off_t(offset));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) throw Db_file_error("cannot write " + path + ": " + std::strerror(n < 0 ? errno : ENOSPC));
+            bytes += n;
+            size -= size_t(n);
+            offset += uint64_t(n);
+        }
+    }
+    void read_at(uint64_t offset, void* data, size_t size) const {
+        auto* bytes = static_cast<uint8_t*>(data);
+        while (size > 0) {
+            ssize_t n = ::pread(fd, bytes, size, off_t(offset));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) throw Db_file_error("cannot read back " + path);
+            bytes += n;
+            size -= size_t(n);
+            offset += uint64_t(n);
+        }
+    }
+};
 
 namespace {
 
@@ -27,10 +71,72 @@ Db_image::Db_image(uint32_t page_size, uint32_t header_size) : page_size_(page_s
     header_.first_metadata_page = 0;
 }
 
+Db_image::~Db_image() = default;
+Db_image::Db_image(Db_image&&) noexcept = default;
+Db_image& Db_image::operator=(Db_image&&) noexcept = default;
+
+Db_image::Db_image(const Db_image& other)
+    : page_size_(other.page_size_), header_(other.header_), pages_(other.pages_) {
+    for (uint32_t index = 1; index <= pages_.size(); ++index) {
+        Page& p = pages_[index - 1];
+        if (!p.on_file) continue;
+        p.data = other.page_copy(index);
+        p.on_file = false;
+    }
+}
+
+Db_image& Db_image::operator=(const Db_image& other) {
+    if (this != &other) *this = Db_image(other);
+    return *this;
+}
+
 uint8_t* Db_image::page(uint32_t index) {
     if (index == 0) throw std::invalid_argument("page index 0 is no page");
     while (pages_.size() < index) append_page();
-    return pages_[index - 1].data.data();
+    Page& p = pages_[index - 1];
+    if (p.on_file) {
+        // Back in memory until it is released again; the file keeps its
+        // copy, which the final write overwrites.
+        p.data.resize(page_size_);
+        file_->read_at(offset_of(index), p.data.data(), p.data.size());
+        p.on_file = false;
+    }
+    return p.data.data();
+}
+
+uint64_t Db_image::offset_of(uint32_t index) const {
+    return uint64_t(header_.header_size) + uint64_t(index - 1) * page_size_;
+}
+
+void Db_image::stream_to(const std::string& path) { file_ = std::make_unique<File>(path); }
+
+void Db_image::finish_page(const Page& p, std::vector<uint8_t>& data) const {
+    data = p.data;
+    Store2_page view(data.data());
+    if (view.tag() != Store2_page::tag_unchecked && !p.keep_checksum && view.logical_size() <= data.size())
+        navcore::store_u32le(data.data(), navcore::page_checksum(data.data(), view.logical_size()));
+}
+
+void Db_image::release_pages(uint32_t first, uint32_t last) {
+    if (!file_ || first == 0) return;
+    std::vector<uint8_t> data;
+    for (uint32_t index = first; index <= last && index <= pages_.size(); ++index) {
+        Page& p = pages_[index - 1];
+        if (p.on_file) continue;
+        finish_page(p, data);
+        file_->write_at(offset_of(index), data.data(), data.size());
+        std::vector<uint8_t>().swap(p.data);
+        p.on_file = true;
+    }
+}
+
+std::vector<uint8_t> Db_image::page_copy(uint32_t index) const {
+    if (index == 0 || index > pages_.size()) throw std::invalid_argument("no page " + std::to_string(index));
+    const Page& p = pages_[index - 1];
+    if (!p.on_file) return p.data;
+    std::vector<uint8_t> data(page_size_);
+    file_->read_at(offset_of(index), data.data(), data.size());
+    return data;
 }
 
 uint32_t Db_image::append_page() {
@@ -77,7 +183,7 @@ std::vector<uint32_t> Db_image::write_metadata(const std::string& text, uint32_t
     return chain;
 }
 
-void Db_image::write_to(const std::function<void(const void*, size_t)>& sink) const {
+std::vector<uint8_t> Db_image::header_bytes() const {
     std::vector<uint8_t> head(header_.header_size, 0);
     navcore::Db_header_fmt h = header_;
     // A header_size below the fixed part still writes the fixed part (bad
@@ -85,15 +191,22 @@ void Db_image::write_to(const std::function<void(const void*, size_t)>& sink) co
     std::vector<uint8_t> fixed(navcore::Db_header_fmt::size);
     h.encode(fixed.data());
     std::copy_n(fixed.begin(), std::min(fixed.size(), head.size()), head.begin());
+    return head;
+}
+
+void Db_image::write_to(const std::function<void(const void*, size_t)>& sink) const {
+    const std::vector<uint8_t> head = header_bytes();
     sink(head.data(), head.size());
     // One page at a time through one buffer: the checksum goes into the
-    // copy, the image keeps its pages as they are.
+    // copy, the image keeps its pages as they are. A page on file was
+    // written finished.
     std::vector<uint8_t> data;
-    for (const Page& p : pages_) {
-        data = p.data;
-        Store2_page view(data.data());
-        if (view.tag() != Store2_page::tag_unchecked && !p.keep_checksum && view.logical_size() <= data.size())
-            navcore::store_u32le(data.data(), navcore::page_checksum(data.data(), view.logical_size()));
+    for (uint32_t index = 1; index <= pages_.size(); ++index) {
+        const Page& p = pages_[index - 1];
+        if (p.on_file)
+            data = page_copy(index);
+        else
+            finish_page(p, data);
         sink(data.data(), data.size());
     }
     // The reader counts file size / page size - 1 pages: pad the end so
@@ -112,6 +225,27 @@ std::string Db_image::bytes() const {
 }
 
 void Db_image::write_file(const std::string& path) const {
+    if (file_ && path == file_->path) {
+        // The released pages are in place: the header, the pages still
+        // held and the end's padding complete the file.
+        std::vector<uint8_t> data = header_bytes();
+        file_->write_at(0, data.data(), data.size());
+        uint64_t end = offset_of(uint32_t(pages_.size()) + 1);
+        for (uint32_t index = 1; index <= pages_.size(); ++index) {
+            const Page& p = pages_[index - 1];
+            if (p.on_file) continue;
+            finish_page(p, data);
+            file_->write_at(offset_of(index), data.data(), data.size());
+        }
+        if (header_.header_size < page_size_) {
+            std::vector<uint8_t> pad(page_size_ - header_.header_size, 0);
+            file_->write_at(end, pad.data(), pad.size());
+            end += pad.size();
+        }
+        if (::ftruncate(file_->fd, off_t(end)) != 0)
+            throw Db_file_error("cannot write " + path + ": " + std::strerror(errno));
+        return;
+    }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     write_to([&](const void* data, size_t n) { out.write(static_cast<const char*>(data), std::streamsize(n)); });
     // A full disk may show only when the last bytes are flushed.

@@ -275,7 +275,9 @@ void Block_layout::run(std::vector<std::vector<Written_path>>& out, Written_map&
     new_page();
     for (const Layer_list_spec& list : block_.lists) {
         require(list.layer <= Map_block_fmt::max_layer_index, "layer index beyond 12 bits");
+        if (out.empty()) out.reserve(block_.lists.size());
         auto& written = out.emplace_back();
+        written.reserve(list.paths.size());
         bool open = false;
         for (const Path_spec& spec : list.paths) {
             Prepared_path path = prepare_path(spec, block_, hier_);
@@ -295,7 +297,7 @@ void Block_layout::run(std::vector<std::vector<Written_path>>& out, Written_map&
                     encode_record(path, block_, used, options_.share_entries ? &pool_ : nullptr, pad);
                 size_t size = rec.bytes.size();
                 Written_path w;
-                if (options_.keep_decoded) w.decoded = path.decoded;
+                if (options_.keep_decoded) w.decoded = std::make_shared<const Path_spec>(path.decoded);
                 w.coarse_box = path.coarse_box;
                 w.place = {first_page_ + uint32_t(pages_.size() - 1), used, list.layer};
                 require(used <= 0xFFFF, "record offset beyond 16 bits");
@@ -464,67 +466,82 @@ Written_map write_map(Db_image& image, const Map_content& content, const Write_o
     // Records have the same size whatever the places they refer to, so a
     // first pass with stand-in places of the hierarchy objects lays the
     // blocks out; it must give every path the place of the final pass.
+    // Only the places of that pass are kept, block by block.
     Hier_resolver stand_in = [&](int i) {
         require(i >= 0 && size_t(i) < content.hier_objs.size(), "hierarchy object index");
         return std::pair<uint32_t, uint32_t>{uint32_t(i) + 1, 0};
     };
-    auto lay_out_blocks = [&](const Hier_resolver& hier, Written_map& map,
-                              std::vector<std::vector<Page_build>>* pages) {
-        uint32_t next = first_block_page;
-        map.paths.clear();
-        map.block_pages.clear();
+    std::vector<std::vector<std::vector<Written_place>>> first_places;
+    first_places.reserve(content.blocks.size());
+    uint32_t first_hier_page = first_block_page;
+    {
+        Written_map scratch;
         for (const Block_spec& block : content.blocks) {
-            Block_layout layout(block, page_size, next, options, hier);
-            layout.run(map.paths.emplace_back(), map);
-            auto& chain = map.block_pages.emplace_back();
-            for (size_t i = 0; i < layout.pages().size(); ++i) chain.push_back(next + uint32_t(i));
-            next += uint32_t(layout.pages().size());
-            if (pages) pages->push_back(layout.pages());
+            Block_layout layout(block, page_size, first_hier_page, options, stand_in);
+            std::vector<std::vector<Written_path>> paths;
+            layout.run(paths, scratch);
+            auto& places = first_places.emplace_back();
+            places.reserve(paths.size());
+            for (const auto& list : paths) {
+                auto& list_places = places.emplace_back();
+                list_places.reserve(list.size());
+                for (const Written_path& w : list) list_places.push_back(w.place);
+            }
+            first_hier_page += uint32_t(layout.pages().size());
         }
-        return next;
-    };
-    Written_map first;
-    uint32_t first_hier_page = lay_out_blocks(stand_in, first, nullptr);
+    }
 
     Path_resolver path_place = [&](const Path_ref& ref) {
-        require(ref.block < first.paths.size() && ref.list < content.blocks[ref.block].lists.size() &&
-                    ref.path < content.blocks[ref.block].lists[ref.list].paths.size(),
+        require(ref.block < first_places.size() && ref.list < first_places[ref.block].size() &&
+                    ref.path < first_places[ref.block][ref.list].size(),
                 "path reference");
-        return first.paths[ref.block][ref.list][ref.path].place;
+        return first_places[ref.block][ref.list][ref.path];
     };
-    std::vector<Bytes> records;
-    for (const Hier_obj_spec& obj : content.hier_objs)
-        records.push_back(encode_hier_obj(obj, stand_in, path_place, options.u16_item_indexes));
-    std::vector<Written_place> hier_places = place_hier_objs(records, page_size, first_hier_page);
+    std::vector<Written_place> hier_places;
+    {
+        // Only the records' sizes matter here.
+        std::vector<Bytes> records;
+        records.reserve(content.hier_objs.size());
+        for (const Hier_obj_spec& obj : content.hier_objs)
+            records.push_back(encode_hier_obj(obj, stand_in, path_place, options.u16_item_indexes));
+        hier_places = place_hier_objs(records, page_size, first_hier_page);
+    }
     Hier_resolver hier = [&](int i) {
         require(i >= 0 && size_t(i) < hier_places.size(), "hierarchy object index");
         return std::pair<uint32_t, uint32_t>{hier_places[size_t(i)].page_index, hier_places[size_t(i)].page_offset};
     };
-    records.clear();
     Bytes stream;
     for (const Hier_obj_spec& obj : content.hier_objs) {
         Bytes record = encode_hier_obj(obj, hier, path_place, options.u16_item_indexes);
         stream.insert(stream.end(), record.begin(), record.end());
     }
 
+    // The final pass: each block's pages are written (and, for an image
+    // streamed to its file, let go) as soon as the block is laid out.
     Written_map map;
-    std::vector<std::vector<Page_build>> block_pages;
-    lay_out_blocks(hier, map, &block_pages);
-    for (size_t b = 0; b < map.paths.size(); ++b)
-        for (size_t l = 0; l < map.paths[b].size(); ++l)
-            for (size_t p = 0; p < map.paths[b][l].size(); ++p) {
-                const Written_place& a = map.paths[b][l][p].place;
-                const Written_place& z = first.paths[b][l][p].place;
+    map.paths.reserve(content.blocks.size());
+    map.block_pages.reserve(content.blocks.size());
+    uint32_t next = first_block_page;
+    for (size_t b = 0; b < content.blocks.size(); ++b) {
+        Block_layout layout(content.blocks[b], page_size, next, options, hier);
+        auto& paths = map.paths.emplace_back();
+        layout.run(paths, map);
+        for (size_t l = 0; l < paths.size(); ++l)
+            for (size_t p = 0; p < paths[l].size(); ++p) {
+                const Written_place& a = paths[l][p].place;
+                const Written_place& z = first_places[b][l][p];
                 if (a.page_index != z.page_index || a.page_offset != z.page_offset)
                     throw std::logic_error("write_map: path moved between passes");
             }
-    uint32_t next = first_block_page;
-    for (size_t b = 0; b < content.blocks.size(); ++b) {
-        write_block_pages(image, content.blocks[b], block_pages[b], next);
-        next += uint32_t(block_pages[b].size());
+        auto& chain = map.block_pages.emplace_back();
+        for (size_t i = 0; i < layout.pages().size(); ++i) chain.push_back(next + uint32_t(i));
+        write_block_pages(image, content.blocks[b], layout.pages(), next);
+        next += uint32_t(layout.pages().size());
+        image.release_pages(chain.front(), chain.back());
     }
+    first_places = {};
 
-    map.hier_objs = hier_places;
+    map.hier_objs = std::move(hier_places);
     uint32_t area = page_size - navcore::Hier_page_fmt::data_offset;
     size_t hier_page_count = (stream.size() + area - 1) / area;
     for (size_t i = 0; i < hier_page_count; ++i) {
@@ -537,6 +554,7 @@ Written_map write_map(Db_image& image, const Map_content& content, const Write_o
         size_t from = i * area, n = std::min<size_t>(area, stream.size() - from);
         std::copy(stream.begin() + long(from), stream.begin() + long(from + n), data + navcore::Hier_page_fmt::data_offset);
         map.hier_pages.push_back(index);
+        image.release_pages(index, index);
     }
     return map;
 }

@@ -15,6 +15,7 @@
 //   - house numbers are plain items with their paths.
 // Content the format cannot hold is refused with std::invalid_argument.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "mapbuild/db_image.h"
@@ -45,8 +46,9 @@ struct Written_place {
 struct Written_path {
     Written_place place;
     // The path as readers decode it: points rounded to the block's
-    // precision, rings open (empty unless Write_options::keep_decoded).
-    Path_spec decoded;
+    // precision, rings open (null unless Write_options::keep_decoded; held
+    // apart so that a large map's list of written paths stays small).
+    std::shared_ptr<const Path_spec> decoded;
     Map_rect coarse_box;
     uint32_t shared_entries = 0;  // entries written as references
     bool crosses_page = false;

@@ -4,6 +4,7 @@
 // buildings, address points and a few landscape features, with positions
 // already in map units. osm_mapping.h turns an extract into a database.
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -89,14 +90,19 @@ struct Osm_feature {
     std::vector<Ring> holes{};               // an area's inner rings
 };
 
+// The extract's lists grow a chunk at a time: a large input's objects are
+// never copied to grow, and no list holds twice the room it needs.
+template <class T>
+using Extract_list = std::deque<T>;
+
 struct Osm_extract {
-    std::vector<Osm_boundary> boundaries;
-    std::vector<Osm_place> places;
-    std::vector<Osm_road> roads;
-    std::vector<Osm_building> buildings;
-    std::vector<Osm_address_point> address_points;
-    std::vector<Osm_feature> features;
-    std::vector<Osm_poi> pois;
+    Extract_list<Osm_boundary> boundaries;
+    Extract_list<Osm_place> places;
+    Extract_list<Osm_road> roads;
+    Extract_list<Osm_building> buildings;
+    Extract_list<Osm_address_point> address_points;
+    Extract_list<Osm_feature> features;
+    Extract_list<Osm_poi> pois;
     // Administrative boundary relations that gave no area: members outside
     // the extract, or rings that do not close.
     uint32_t skipped_relations = 0;

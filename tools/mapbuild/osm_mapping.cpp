@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <json/value.h>
 #include <json/writer.h>
 #include <set>
@@ -152,8 +153,8 @@ public:
 
 private:
     template <class T>
-    void release(std::vector<T> Osm_extract::*part) {
-        if (consumed_) std::vector<T>().swap(consumed_->*part);
+    void release(Extract_list<T> Osm_extract::*part) {
+        if (consumed_) Extract_list<T>().swap(consumed_->*part);
     }
 
     // Vocabulary.
@@ -481,6 +482,12 @@ private:
     // (a car road cut at its junctions gives several, road_network.h).
     void streets() {
         network_ = build_road_network(x_.roads);
+        // The network holds what the node ids and road tags said.
+        if (consumed_)
+            for (Osm_road& r : consumed_->roads) {
+                std::vector<int64_t>().swap(r.node_ids);
+                std::map<std::string, std::string>().swap(r.tags);
+            }
         piece_feature_.assign(network_.pieces.size(), -1);
         size_t next = 0;
         for (size_t i = 0; i < x_.roads.size(); ++i) {
@@ -729,6 +736,7 @@ private:
                 const uint32_t b = uint32_t(content.blocks.size());
                 for (auto& [layer_number, members] : layers) {
                     Layer_list_spec list{layer_number, {}};
+                    list.paths.reserve(members.size());
                     const uint32_t l = uint32_t(block.lists.size());
                     for (size_t i : members) {
                         rect.widen(features_[i].box);
@@ -739,8 +747,11 @@ private:
                 }
                 block.rect = rect;
                 content.blocks.push_back(std::move(block));
+                layers.clear();
             }
         }
+        features_.clear();
+        features_.shrink_to_fit();
         for (size_t h = 0; h < hier_.size(); ++h) {
             for (int f : hier_paths_[h]) hier_[h].paths.push_back(refs[size_t(f)]);
             for (const auto& [number, f] : item_paths_[h]) {
@@ -765,7 +776,8 @@ private:
     std::vector<Osm_feature> uncategorised_points_;  // points of interest of no known category
     std::vector<Admin> admins_;
     std::vector<int> admin_hier_;
-    std::vector<Feature> features_;
+    // A deque: a large map's features are never copied to grow.
+    std::deque<Feature> features_;
     std::vector<Hier_obj_spec> hier_;
     std::vector<std::vector<int>> hier_paths_;
     std::vector<std::vector<std::pair<std::string, int>>> item_paths_;

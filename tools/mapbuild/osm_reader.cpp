@@ -3,11 +3,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <osmium/area/assembler.hpp>
 #include <osmium/area/multipolygon_manager.hpp>
 #include <osmium/handler.hpp>
 #include <osmium/handler/node_locations_for_ways.hpp>
 #include <osmium/index/map/flex_mem.hpp>
+#include <osmium/index/map/sparse_file_array.hpp>
 #include <osmium/io/any_input.hpp>
 #include <osmium/tags/tags_filter.hpp>
 #include <osmium/visitor.hpp>
@@ -15,6 +17,7 @@
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
+#include <unistd.h>
 
 #include "mapbuild/plane_geometry.h"
 #include "mapbuild/road_network.h"
@@ -292,6 +295,36 @@ struct Collector : osmium::handler::Handler {
     }
 };
 
+// An unnamed file in the temporary folder: gone when closed.
+struct Temp_file {
+    int fd = -1;
+    Temp_file() {
+        std::string name = (std::filesystem::temp_directory_path() / "mapgen-nodes-XXXXXX").string();
+        fd = ::mkstemp(name.data());
+        if (fd < 0) throw std::runtime_error("cannot make a file for node locations in " + name);
+        ::unlink(name.c_str());
+    }
+    ~Temp_file() { ::close(fd); }
+    Temp_file(const Temp_file&) = delete;
+    Temp_file& operator=(const Temp_file&) = delete;
+};
+
+// The second pass: nodes, ways and the areas of the boundary relations.
+template <class Index>
+void read_features(const osmium::io::File& file, Index& index, Collector& collector,
+                   osmium::area::MultipolygonManager<osmium::area::Assembler>& areas, const Osm_progress& progress,
+                   double size) {
+    osmium::handler::NodeLocationsForWays<Index> locations(index);
+    locations.ignore_errors();
+    osmium::io::Reader reader(file, osmium::osm_entity_bits::nwr, osmium::io::read_meta::no);
+    auto area_handler = areas.handler([&](osmium::memory::Buffer&& built) { osmium::apply(built, collector); });
+    while (osmium::memory::Buffer buffer = reader.read()) {
+        osmium::apply(buffer, locations, collector, area_handler);
+        if (progress) progress(2, std::min(1.0, double(reader.offset()) / size));
+    }
+    reader.close();
+}
+
 }  // namespace
 
 std::string dotted_date(const std::string& iso_timestamp) {
@@ -302,7 +335,8 @@ std::string dotted_date(const std::string& iso_timestamp) {
     return std::to_string(day) + "." + std::to_string(month) + "." + std::to_string(year);
 }
 
-Osm_extract read_osm_file(const std::string& path, const Osm_progress& progress, const Category_table& categories) {
+Osm_extract read_osm_file(const std::string& path, const Osm_progress& progress, const Category_table& categories,
+                          uint64_t node_file_from_bytes) {
     // libosmium decodes ahead of the handlers, by default up to 20 buffers
     // in each of its queues; the handlers are the slower side, so the
     // queues stay full and hold tens of megabytes for no gain in speed. A
@@ -331,18 +365,17 @@ Osm_extract read_osm_file(const std::string& path, const Osm_progress& progress,
 
     Osm_extract extract;
     Collector collector(extract, relations, categories);
-    using Index = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
-    Index index;
-    osmium::handler::NodeLocationsForWays<Index> locations(index);
-    locations.ignore_errors();
-    {
-        osmium::io::Reader reader(file, osmium::osm_entity_bits::nwr, osmium::io::read_meta::no);
-        auto area_handler = areas.handler([&](osmium::memory::Buffer&& built) { osmium::apply(built, collector); });
-        while (osmium::memory::Buffer buffer = reader.read()) {
-            osmium::apply(buffer, locations, collector, area_handler);
-            if (progress) progress(2, std::min(1.0, double(reader.offset()) / size));
-        }
-        reader.close();
+    std::error_code ec;
+    const uintmax_t bytes = std::filesystem::file_size(path, ec);
+    if (!ec && bytes >= node_file_from_bytes) {
+        // libosmium's sparse file array grows in steps without a copy, and
+        // the system can page it out.
+        Temp_file nodes;
+        osmium::index::map::SparseFileArray<osmium::unsigned_object_id_type, osmium::Location> index(nodes.fd);
+        read_features(file, index, collector, areas, progress, size);
+    } else {
+        osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location> index;
+        read_features(file, index, collector, areas, progress, size);
     }
     for (int64_t id : relations.admin_relations)
         if (!collector.built_relations.count(id)) ++extract.skipped_relations;

@@ -2,6 +2,7 @@
 // Reads OpenStreetMap data (PBF or XML, also compressed) with libosmium
 // into an extract. Boundary relations are assembled into areas; relations
 // with members outside the file are skipped and counted.
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -23,7 +24,11 @@ std::string dotted_date(const std::string& iso_timestamp);
 
 // The extract's source date is its header's replication timestamp (or its
 // timestamp) as a dotted date.
+// Inputs of `node_file_from_bytes` and more keep their node locations in
+// a file of the temporary folder rather than in memory.
+constexpr uint64_t default_node_file_from_bytes = uint64_t(1) << 20;
 Osm_extract read_osm_file(const std::string& path, const Osm_progress& progress = {},
-                          const Category_table& categories = {});
+                          const Category_table& categories = {},
+                          uint64_t node_file_from_bytes = default_node_file_from_bytes);
 
 }  // namespace mapbuild

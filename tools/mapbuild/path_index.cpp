@@ -35,7 +35,8 @@ std::vector<Gist_leaf_entry> path_index_entries(Db_image& image, const Written_m
             }
     std::vector<Gist_leaf_entry> entries;
     for (const auto& [index, box] : boxes) {
-        const uint8_t* page = image.page(index);
+        const std::vector<uint8_t> bytes = image.page_copy(index);
+        const uint8_t* page = bytes.data();
         uint32_t lists = navcore::load_u32le(page + Map_block_fmt::list_count_offset) & 0xFFFF;
         Gist_leaf_entry entry;
         for (double v : {double(box.min_x), double(box.max_x), double(box.min_y), double(box.max_y)})

@@ -218,7 +218,7 @@ Road_rules road_rules(const std::string& highway, const std::map<std::string, st
     return r;
 }
 
-Road_network build_road_network(const std::vector<Osm_road>& roads) {
+Road_network build_road_network(const Extract_list<Osm_road>& roads) {
     Road_network net;
     std::vector<Road_rules> rules(roads.size());
     for (size_t i = 0; i < roads.size(); ++i) rules[i] = road_rules(roads[i].highway, roads[i].tags, net.unparsed_maxspeeds);
@@ -232,36 +232,60 @@ Road_network build_road_network(const std::vector<Osm_road>& roads) {
         return it->second;
     };
     std::vector<std::vector<int64_t>> keys(roads.size());
-    std::unordered_map<int64_t, uint32_t> uses;
-    std::unordered_map<int64_t, Map_point> position;
+    struct Node_use {
+        uint32_t uses = 0;
+        Map_point at;
+    };
+    std::unordered_map<int64_t, Node_use> nodes;
     for (size_t i = 0; i < roads.size(); ++i) {
         if (!rules[i].car()) continue;
+        keys[i].reserve(roads[i].points.size());
         for (size_t p = 0; p < roads[i].points.size(); ++p) {
             int64_t k = node_key(roads[i], p);
             keys[i].push_back(k);
-            ++uses[k];
-            position.emplace(k, roads[i].points[p]);
+            auto [it, fresh] = nodes.try_emplace(k);
+            if (fresh) it->second.at = roads[i].points[p];
+            ++it->second.uses;
         }
     }
     // Cut nodes: shared with another car road (or met twice on one), and
     // the ends of every car road.
     std::unordered_map<int64_t, int32_t> vertex_of;
-    auto is_cut = [&](size_t road, size_t p) {
-        return p == 0 || p + 1 == keys[road].size() || uses[keys[road][p]] >= 2;
-    };
     std::vector<int64_t> cut_nodes;
     for (size_t i = 0; i < roads.size(); ++i)
-        for (size_t p = 0; p < keys[i].size(); ++p)
-            if (is_cut(i, p) && vertex_of.emplace(keys[i][p], -1).second) cut_nodes.push_back(keys[i][p]);
+        for (size_t p = 0; p < keys[i].size(); ++p) {
+            const bool cut = p == 0 || p + 1 == keys[i].size() || nodes.at(keys[i][p]).uses >= 2;
+            if (cut && vertex_of.emplace(keys[i][p], -1).second) cut_nodes.push_back(keys[i][p]);
+        }
     std::sort(cut_nodes.begin(), cut_nodes.end(), [&](int64_t a, int64_t b) {
-        uint64_t ma = morton(position[a]), mb = morton(position[b]);
+        uint64_t ma = morton(nodes.at(a).at), mb = morton(nodes.at(b).at);
         return ma != mb ? ma < mb : a < b;
     });
+    net.vertices.reserve(cut_nodes.size());
     for (size_t v = 0; v < cut_nodes.size(); ++v) {
         vertex_of[cut_nodes[v]] = int32_t(v);
-        net.vertices.push_back(position[cut_nodes[v]]);
+        net.vertices.push_back(nodes.at(cut_nodes[v]).at);
     }
+    // A node used twice is a vertex wherever it lies, and a node used once
+    // is one only at a road's end: from here the vertices say where roads
+    // are cut.
+    std::unordered_map<int64_t, Node_use>().swap(nodes);
+    std::vector<int64_t>().swap(cut_nodes);
+    auto is_cut = [&](size_t road, size_t p) {
+        return p == 0 || p + 1 == keys[road].size() || vertex_of.count(keys[road][p]) > 0;
+    };
 
+    // Room for every piece at once: a large map's pieces are never copied
+    // to grow.
+    size_t piece_count = 0;
+    for (size_t i = 0; i < roads.size(); ++i) {
+        if (!rules[i].car()) {
+            ++piece_count;
+            continue;
+        }
+        for (size_t p = 1; p < roads[i].points.size(); ++p) piece_count += is_cut(i, p);
+    }
+    net.pieces.reserve(piece_count);
     for (size_t i = 0; i < roads.size(); ++i) {
         const Osm_road& road = roads[i];
         uint64_t way = road.way_id > 0 ? uint64_t(road.way_id) : uint64_t(i + 1);

@@ -74,7 +74,7 @@ struct Road_network {
     uint32_t unparsed_maxspeeds = 0;
 };
 
-Road_network build_road_network(const std::vector<Osm_road>& roads);
+Road_network build_road_network(const Extract_list<Osm_road>& roads);
 
 // The road graph of a built map.
 struct Graph_figures {

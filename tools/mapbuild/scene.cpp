@@ -359,7 +359,7 @@ private:
     Numbers languages_, layers_, classes_, tags_;
     std::vector<Feature> features_;
     Vocabulary* vocabulary_ = nullptr;
-    std::vector<Osm_road> roads_;
+    Extract_list<Osm_road> roads_;
     Road_network network_;
     std::vector<int> piece_feature_;  // feature of each road piece
 };

@@ -111,23 +111,36 @@ void check_output(const std::string& input, const std::string& output, bool outp
     ::unlink(probe.c_str());
 }
 
-void write(const mapbuild::Built_database& db, const std::string& input, const std::string& path) {
+// Builds the map into a file beside the target and renames it, so that a
+// failed run never leaves half a map where a good one was, and no half map
+// either. `build` writes the file whose path it is given.
+template <class Build>
+void write(const std::string& input, const std::string& path, const Build& build) {
     if (same_file(input, path)) throw Output_error(path, "is the input file; name another output");
     std::filesystem::path p(path);
     std::error_code ec;
     if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
-    // Written beside the target and renamed, so that a failed run never
-    // leaves half a map where a good one was, and no half map either.
     std::string partial = path + ".partial";
     try {
-        db.image.write_file(partial);
+        build(partial);
         std::filesystem::rename(partial, path);
     } catch (const std::exception& e) {
         std::filesystem::remove(partial, ec);
         if (const auto* fs = dynamic_cast<const std::filesystem::filesystem_error*>(&e))
             throw Output_error(path, fs->code().message());
-        throw Output_error(path, e.what());
+        if (dynamic_cast<const mapbuild::Db_file_error*>(&e)) throw Output_error(path, e.what());
+        throw;
     }
+}
+
+void write(const mapbuild::Built_database& db, const std::string& input, const std::string& path) {
+    write(input, path, [&](const std::string& partial) {
+        try {
+            db.image.write_file(partial);
+        } catch (const std::runtime_error& e) {
+            throw mapbuild::Db_file_error(e.what());
+        }
+    });
 }
 
 void print_summary(const mapbuild::Map_summary& s, const mapbuild::Built_database& db, const std::string& out,
@@ -188,11 +201,15 @@ int build_osm(const std::string& input, const std::string& output, const mapbuil
         spec = mapbuild::map_osm_extract(std::move(extract), options, summary);
     }
     progress.done("building hierarchy");
-    // Nothing here reads the written paths back.
+    // Nothing here reads the written paths back; the pages go to the file
+    // as they are finished.
     spec.options.keep_decoded = false;
     progress.update("writing pages", 0);
-    mapbuild::Built_database db = mapbuild::build_database(spec);
-    write(db, input, output);
+    mapbuild::Built_database db;
+    write(input, output, [&](const std::string& partial) {
+        db = mapbuild::build_database(std::move(spec), partial);
+        db.image.write_file(partial);
+    });
     progress.done("writing pages");
     print_summary(summary, db, output, std::chrono::duration<double>(Clock::now() - start).count());
     return 0;

@@ -4,9 +4,17 @@
 // own map store and two languages, with the event queue's injected clock.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "platform/thread.h"
 
 #include "host/map_fixture.h"
 #include "navcore/store2/global_dataset.h"
@@ -35,17 +43,84 @@ public:
     std::vector<std::string> keys;
 };
 
+// The engine's open as the opening worker calls it: each call records its
+// path and thread and waits until the test says how it ends. Shared with
+// the workers, so a worker that ends after the test finds it still there.
+class OpenGate {
+public:
+    bool open(const CString& path) {
+        std::unique_lock<std::mutex> lock(m_Lock);
+        ++m_Active;
+        paths.push_back(path.str());
+        threads.push_back(platform::thread_name(platform::get_current_thread()));
+        m_Changed.notify_all();
+        m_Changed.wait(lock, [&] { return !m_Outcomes.empty() || m_Closed; });
+        std::function<bool(const CString&)> outcome = [](const CString&) { return false; };
+        if (!m_Outcomes.empty()) {
+            outcome = std::move(m_Outcomes.front());
+            m_Outcomes.pop_front();
+        }
+        lock.unlock();
+        struct Done {
+            OpenGate& gate;
+            ~Done() {
+                std::lock_guard<std::mutex> lock(gate.m_Lock);
+                --gate.m_Active;
+                gate.m_Changed.notify_all();
+            }
+        } done{*this};
+        return outcome(path);
+    }
+    // Fails every call from now on and waits until no call is in progress.
+    void closeAndWait() {
+        std::unique_lock<std::mutex> lock(m_Lock);
+        m_Closed = true;
+        m_Changed.notify_all();
+        m_Changed.wait(lock, [&] { return m_Active == 0; });
+    }
+    // The next waiting call (or the next one to come) ends so.
+    void finish(std::function<bool(const CString&)> outcome) {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Outcomes.push_back(std::move(outcome));
+        m_Changed.notify_all();
+    }
+    void finish(bool result) {
+        finish([result](const CString&) { return result; });
+    }
+    bool waitForCalls(size_t count) {
+        std::unique_lock<std::mutex> lock(m_Lock);
+        return m_Changed.wait_for(lock, std::chrono::seconds(30), [&] { return paths.size() >= count; });
+    }
+    std::vector<std::string> pathsSoFar() {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        return paths;
+    }
+    std::vector<std::string> threadsSoFar() {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        return threads;
+    }
+
+private:
+    std::mutex m_Lock;
+    std::condition_variable m_Changed;
+    std::deque<std::function<bool(const CString&)>> m_Outcomes;
+    bool m_Closed = false;
+    int m_Active = 0;
+    std::vector<std::string> paths;
+    std::vector<std::string> threads;
+};
+
 inline int64_t& testClock() {
     static int64_t now = 1000;
     return now;
 }
 
-class MapOpenScreenTest : public HostTest {
+class MapOpenScreenTest : public MapHostTest {
 protected:
     static constexpr const char* callerTitle = "CALLER";
 
     void SetUp() override {
-        HostTest::SetUp();
+        MapHostTest::SetUp();
         tmp.write("langres/en.lang", langFile("en_US", "English", true));
         tmp.write("langres/ru.lang", langFile("ru_RU", "Русский", false));
         CStrResMgr::instance().init(CPath("strres.db"));
@@ -57,6 +132,7 @@ protected:
         sources.activeSettings = [this] { return MapSettings::getActive(*mapSettings); };
         sources.catalogue.properties.dataset =
             navcore::Shared_ptr<navcore::Global_dataset>(new navcore::Global_dataset(pager));
+        sources.openMap = [gate = gate](const CString& path) { return gate->open(path); };
         CMapOpenFSM::setSources(sources);
         appLog = new AppEventLog();
         const CClassInfo* classes[] = {&CCloseAppEvent::classInfo(), &CChangeRootEvent::classInfo()};
@@ -65,12 +141,13 @@ protected:
         push_screen_title(CString(callerTitle));
     }
     void TearDown() override {
+        gate->closeAndWait();
         root.reset();
         for (int i = 0; i < 20 && !screen_caption().empty(); ++i) pop_screen_title();
         mainEQ().uninstallHandler(CRefPtr<CEventHandler>(appLog), 0, nullptr);
         CMapOpenFSM::setSources({});
         mapSettings.reset();
-        HostTest::TearDown();
+        MapHostTest::TearDown();
     }
 
     static std::string langFile(const std::string& locale, const std::string& name, bool fallback) {
@@ -135,6 +212,18 @@ protected:
     }
     bool mouse(int32_t kind, CPointF point = {100, 100}) { return root->dispatchMouse(kind, point); }
 
+    // Settles the screen until `done` holds, while workers finish.
+    template <class Done>
+    bool settleUntil(Done done) {
+        for (int i = 0; i < 3000; ++i) {
+            settle();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    std::shared_ptr<OpenGate> gate = std::make_shared<OpenGate>();
     std::unique_ptr<MapSettingsList> mapSettings;
     navcore::Shared_ptr<navcore::Store2_pager> pager;
     CRefPtr<CMapOpenRoot> root;

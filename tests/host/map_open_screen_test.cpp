@@ -262,6 +262,7 @@ TEST_F(MapOpenScreenTest, EventsWithoutATransitionChangeNothingButTheCheckRunsAg
     ASSERT_NO_FATAL_FAILURE(makeScreen());
 
     // In check_map any table event without a transition runs the check.
+    loading_step_event().setDelay(0, 0);  // due at once, whatever posted it before
     for (CEvent* event : std::initializer_list<CEvent*>{&map_properties_event(), &error_open_event(),
                                                         &loading_step_event()}) {
         SCOPED_TRACE(event->getClass()->name);

@@ -15,6 +15,12 @@ public:
     // Three arms, a third of a turn apart, each a head dot with a trail of
     // fainter dots behind it. Drawing never moves the start angle.
     void draw(CGraphContext& gc, const CRectF& rect) const;
+    // One tick of an animation: turns by 5 degrees and grows the trail by
+    // one dot up to five.
+    void step() {
+        m_StartAngle += 0.08727f;
+        if (m_TrailCount < 5) ++m_TrailCount;
+    }
 
     float m_StartAngle = 0;  // radians
     int32_t m_TrailCount = 3;

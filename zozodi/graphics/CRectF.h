@@ -38,4 +38,10 @@ struct CRectF {
     friend bool operator==(const CRectF& a, const CRectF& b) { return !(a != b); }
 };
 
+// Field by field, in single precision: tells a repaint of a drawer's own
+// band from a repaint of its whole frame.
+inline bool rect_equal(const CRectF& a, const CRectF& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
 }  // namespace zozodi

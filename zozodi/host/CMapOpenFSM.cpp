@@ -92,6 +92,11 @@ MapSettings* CMapOpenFSM::activeSettings() const {
     return m_Sources.activeSettings ? m_Sources.activeSettings() : active_map_settings();
 }
 
+std::function<bool(const CString&)> CMapOpenFSM::mapOpener() const {
+    if (m_Sources.openMap) return m_Sources.openMap;
+    return [](const CString& path) { return open_map_dataset(path); };
+}
+
 void CMapOpenFSM::getInitialState(CRefPtr<CFSMState>& state) {
     CRefPtr<CFSMState> checkMap(new CCheckMapState());
     CRefPtr<CFSMState> notFound(new CMapNotFoundState());

@@ -38,6 +38,9 @@ public:
         // What the catalogue reads; its map in use defaults to the path of
         // the active record above.
         CMapCatalogue::Sources catalogue;
+        // Opens a map for the engine (the engine host's open_map_dataset
+        // when empty); runs on the opening worker.
+        std::function<bool(const CString&)> openMap;
     };
     static void setSources(Sources sources);
 
@@ -51,6 +54,7 @@ public:
     const CMapList& maps() const { return m_Catalogue.maps(); }
     MapSettings* activeSettings() const;
     const CPath& appDir() const { return m_AppDir; }
+    std::function<bool(const CString&)> mapOpener() const;
     bool mapsDirty() const { return m_Catalogue.isDirty(); }
     // The six states in the order they were made: check_map, not_found,
     // found, map_properties, opening, error_open (empty before the start).

@@ -1,3 +1,17 @@
+#include <exception>
+#include <functional>
+#include <string>
+
+#include "navcore/errors.h"
+#include "platform/log.h"
+#include "zozodi/base/CPath.h"
+#include "zozodi/base/CRunnable.h"
+#include "zozodi/base/CThread.h"
+#include "zozodi/framework/AppEvents.h"
+#include "zozodi/framework/CStrResMgr.h"
+#include "zozodi/framework/RedrawSink.h"
+#include "zozodi/host/CLoadingDrawer.h"
+#include "zozodi/host/CMapOpenFSM.h"
 #include "zozodi/host/MapOpenEvents.h"
 #include "zozodi/host/MapOpenStates.h"
 
@@ -5,10 +19,102 @@ namespace zozodi {
 
 ZOZODI_REGISTER_CLASS(COpeningState, CFrameState, "zozodi.frame.state.opening")
 
-void COpeningState::enter(CRefPtr<CEvent>& event) {
-    if (auto* open = event ? queryAs<COpenMapEvent>(event.get()) : nullptr) m_pPath = open->path;
+namespace {
+
+CString textOf(const char* textId) {
+    TextId handle = nullptr;
+    make_text_id(handle, textId);
+    CString text = text_id_string(handle);
+    release_text_id(handle);
+    return text;
 }
 
-void COpeningState::onReenter(CRefPtr<CEvent>&) {}
+// One opening on "OpenMapThread": its own path, the screen's root to
+// report a failure to, and the engine's open.
+class COpenMapWorker : public CRunnable {
+public:
+    COpenMapWorker(const CString& path, CRefPtr<CRootFrame> root, std::function<bool(const CString&)> open)
+        : m_Path(path), m_Root(std::move(root)), m_Open(std::move(open)) {}
+
+    int run() override {
+        CString caption, text;
+        bool opened = false;
+        try {
+            opened = m_Open(m_Path);
+        } catch (const navcore::E_store_db_error& e) {
+            platform::log_printf("COpeningState::run(): %s", e.what());
+            caption = format_corrupt_map_caption(textOf("T_ID_MAP_CORRUPT_FRMT"),
+                                                 CPath(CString(e.db_path().c_str())).getFileName(),
+                                                 CString(e.reason().c_str()));
+            text = textOf("T_ID_REINSTALL_MAP");
+        } catch (const std::exception& e) {
+            // Whatever else fails, the screen learns of it: an escaping
+            // exception would end the program.
+            platform::log_printf("COpeningState::run(): %s", e.what());
+        } catch (...) {
+            platform::log_printf("COpeningState::run(): unknown exception");
+        }
+        platform::log_printf("COpeningState::run(%s): %s", m_Path.c_str(), opened ? "opened" : "failed");
+        if (opened) {
+            postChangeRoot(findClass("zozodi.root.navcore"), nullptr);
+        } else {
+            CErrorOpenEvent& error = error_open_event();
+            error.caption = caption;
+            error.text = text;
+            m_Root->queue().post(CRefPtr<CEvent>(&error));
+        }
+        m_Root.reset();
+        return 0;
+    }
+
+private:
+    const CString m_Path;
+    CRefPtr<CRootFrame> m_Root;
+    std::function<bool(const CString&)> m_Open;
+};
+
+}  // namespace
+
+CString format_corrupt_map_caption(const CString& pattern, const CString& fileName, const CString& reason) {
+    const std::string_view in = pattern.view();
+    std::string out;
+    int replaced = 0;
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (replaced < 2 && in[i] == '%' && i + 1 < in.size() && in[i + 1] == 's') {
+            out += (replaced++ == 0 ? fileName : reason).view();
+            ++i;
+        } else {
+            out += in[i];
+        }
+    }
+    return CString(out.c_str());
+}
+
+void COpeningState::enter(CRefPtr<CEvent>& event) {
+    if (auto* open = event ? queryAs<COpenMapEvent>(event.get()) : nullptr) {
+        m_pPath = open->path;
+        auto* fsm = queryAs<CMapOpenFSM>(owner());
+        CRefPtr<CFrame> frame = getFrame();
+        CRefPtr<CRootFrame> root = frame ? frame->getRoot() : nullptr;
+        if (fsm && root) {
+            CRefPtr<COpenMapWorker> worker(new COpenMapWorker(m_pPath, root, fsm->mapOpener()));
+            // The thread holds the worker and deletes itself when it ends.
+            if (!CThread::create(worker.get(), CString("OpenMapThread"), true, 0, 0))
+                platform::log_printf("COpeningState::enter(): no thread for %s", m_pPath.c_str());
+        }
+    }
+    postEvent(CRefPtr<CEvent>(&loading_step_event()), tickMs);
+}
+
+void COpeningState::onReenter(CRefPtr<CEvent>& event) {
+    if (!event || !queryAs<CLoadingStepEvent>(event.get())) return;
+    CRefPtr<CLoadingDrawer> drawer;
+    assignCast(drawer, getStateDrawer());
+    // Before the first paint there is no band to turn in: the ticks stop.
+    if (!drawer || !(drawer->band().width > 0)) return;
+    drawer->indicator().step();
+    request_redraw(drawer->band());
+    postEvent(event, tickMs);
+}
 
 }  // namespace zozodi

@@ -62,18 +62,30 @@ public:
     int32_t m_PressedRegion = -1;
 };
 
-// "zozodi.frame.state.opening": opens the chosen map while the loading
-// screen turns.
+// "zozodi.frame.state.opening": opens the chosen map on the worker thread
+// "OpenMapThread" while the loading screen turns. The worker changes the
+// application's root to the map screen when the map opens and posts the
+// error-open event to this screen's root otherwise, also when the user has
+// left the screen meanwhile. Every worker keeps the path it was started
+// with, so a second opening never loses its path to the first.
 class COpeningState : public CFrameState {
     ZOZODI_CLASS(COpeningState)
 public:
+    static constexpr uint32_t tickMs = 100;
+
     void enter(CRefPtr<CEvent>& event) override;
     void leave(CRefPtr<CEvent>&) override {}
+    // Loading-step ticks turn the indicator once the screen has been drawn.
     void onReenter(CRefPtr<CEvent>& event) override;
 
-    // The path of the last opening asked for.
+    // The path of the last opening asked for (main thread only).
     CString m_pPath;
 };
+
+// The first line of a damaged map's error screen: the template's first
+// "%s" becomes the file name, its second the reason; every other '%' (a
+// further "%s" included) stays as it stands.
+CString format_corrupt_map_caption(const CString& pattern, const CString& fileName, const CString& reason);
 
 // "zozodi.frame.state.error_open": the opening failed; a tap ends the
 // process.

@@ -1,4 +1,10 @@
 # The running program, the map writer and the demo town map.
-add_dependencies(${NAV_TEST_TARGET} zozodi mapgen nav_demo_map)
+add_dependencies(${NAV_TEST_TARGET} zozodi mapgen nav_demo_map nav_demo_nmea nav_demo_device nav_demo_settings
+  nav_style nav_fonts nav_poi_markers nav_images nav_strres nav_resources)
 target_compile_definitions(${NAV_TEST_TARGET} PRIVATE NAV_PROGRAM="$<TARGET_FILE:zozodi>"
   MAPGEN_PATH="$<TARGET_FILE:mapgen>" DEMO_MAP_PATH="${PROJECT_BINARY_DIR}/maps/demo-town.ndb")
+
+# The demo start reads the demo drive from the town plan; the window test
+# reads the screenshot back.
+target_link_libraries(${NAV_TEST_TARGET} PRIVATE nmeagen dep::png)
+nav_add_xvfb_test(DemoStart.UnderXvfb e2e "DemoStartUnderXvfb.*" 140)

@@ -148,6 +148,8 @@ protected:
         CMapOpenFSM::setSources({});
         mapSettings.reset();
         MapHostTest::TearDown();
+        // Workers post after their open returns: none may outlive the test.
+        EXPECT_TRUE(platform::wait_for_all_threads(30000));
     }
 
     static std::string langFile(const std::string& locale, const std::string& name, bool fallback) {

@@ -1,7 +1,9 @@
 // The map-opening screen's machine: its classes and table, the check that
 // runs on every activation, the two text screens and the screen titles.
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -395,8 +397,13 @@ TEST_F(MapOpenScreenTest, ATapOnTheErrorScreenEndsTheProcessWithStatusOneAfterFl
     EXPECT_FALSE(mouse(2));  // a release without a press does nothing
 
     // The child runs the test again from its start, in a program folder of
-    // its own: its log goes to a place both know.
-    const std::filesystem::path logFile = std::filesystem::path(NAV_BINARY_DIR) / "tests/host_error_tap.log";
+    // its own: its log goes to a place the parent names.
+    std::filesystem::path logFile = std::filesystem::path(NAV_BINARY_DIR) /
+                                    ("tests/host_error_tap_" + std::to_string(getpid()) + ".log");
+    if (const char* inherited = std::getenv("NAV_ERROR_TAP_LOG"))
+        logFile = inherited;
+    else
+        setenv("NAV_ERROR_TAP_LOG", logFile.c_str(), 1);
     std::filesystem::remove(logFile);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -410,7 +417,9 @@ TEST_F(MapOpenScreenTest, ATapOnTheErrorScreenEndsTheProcessWithStatusOneAfterFl
             mouse(2);
         },
         testing::ExitedWithCode(1), "");
+    unsetenv("NAV_ERROR_TAP_LOG");
     const std::string written = navtest::read_text(logFile);
+    std::filesystem::remove(logFile);
     EXPECT_NE(written.find("CErrorOpenState::onMouse(): the map could not be opened, ending the process"),
               std::string::npos)
         << written;

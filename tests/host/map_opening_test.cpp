@@ -6,6 +6,7 @@
 #include "framework/recording_graph_context.h"
 #include "host/map_open_fixture.h"
 #include "navcore/errors.h"
+#include "support/log_capture.h"
 #include "zozodi/framework/CBusyPanel.h"
 #include "zozodi/framework/GenericDrawers.h"
 #include "zozodi/framework/RedrawSink.h"
@@ -163,6 +164,20 @@ TEST_F(MapOpeningTest, AnOpeningThatEndsAfterTheUserLeftStillChangesTheRoot) {
     deactivate();
     gate->finish(false);
     ASSERT_TRUE(settleUntil([&] { return current() == "zozodi.frame.state.found"; }));
+}
+
+TEST_F(MapOpeningTest, AWorkerThatEndsAfterTheScreenIsGoneReportsNothing) {
+    writeNamedMap("maps/a.ndb", "Alpha", "Альфа");
+    ASSERT_NO_FATAL_FAILURE(makeScreen());
+    ASSERT_NO_FATAL_FAILURE(openFromList("\\a.ndb"));
+    ASSERT_TRUE(gate->waitForCalls(1));
+    navtest::LogCapture log;
+    root.reset();  // the screen, its machine and its queue go on this thread
+    gate->finish(false);
+    gate->closeAndWait();
+    for (int i = 0; i < 3000 && !log.contains("COpeningState::run(): the screen is gone"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(log.contains("COpeningState::run(): the screen is gone"));
 }
 
 class LoadingScreenTest : public MapOpeningTest {

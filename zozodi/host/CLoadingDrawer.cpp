@@ -16,6 +16,9 @@ void showText(CGraphContext& gc, const CString& text) { gc.showText(text.c_str()
 }  // namespace
 
 CLoadingDrawer::CLoadingDrawer() {
+    // Light dots edged in the emblem's green stand out on the dark band.
+    m_Busy.m_HeadColor = {0.9f, 0.9f, 0.9f, 1.0f};
+    m_Busy.m_EdgeColor = {0.24f, 0.922f, 0.306f, 1.0f};
     make_text_id(m_LoadingText, "T_ID_LOADING");
     make_text_id(m_TitleText, "T_ID_WAYFINDORIX");
 }

@@ -66,6 +66,18 @@ bool resolve_remembered_map(MapSettings& settings, const CPath& appDir) {
     return false;
 }
 
+void COpeningReports::attach(CRootFrame* root) {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Root = root;
+}
+
+bool COpeningReports::post(const CRefPtr<CEvent>& event) {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (!m_Root) return false;
+    m_Root->queue().post(event);
+    return true;
+}
+
 void CMapOpenFSM::setSources(Sources sources) {
     std::lock_guard<std::mutex> lock(sourcesLock());
     installedSources() = std::move(sources);
@@ -81,6 +93,7 @@ CMapOpenFSM::CMapOpenFSM()
 }
 
 CMapOpenFSM::~CMapOpenFSM() {
+    m_Reports->close();
     CStrResMgr::instance().removeLanguageListener(&m_Listener);
     release_text_id(m_LoadingText);
     release_text_id(m_MapsNotFoundText);

@@ -11,6 +11,8 @@
 // it current: a change of the user-interface language marks it dirty, so
 // the next check reads every map file again for the new names.
 #include <functional>
+#include <memory>
+#include <mutex>
 
 #include "zozodi/base/CPath.h"
 #include "zozodi/framework/CFrameFSM.h"
@@ -26,6 +28,23 @@ namespace zozodi {
 // fallback places is stored as the record's new path. False for an empty
 // path and when no place has the file.
 bool resolve_remembered_map(MapSettings& settings, const CPath& appDir);
+
+// Where opening workers report a failure: the queue of the screen's root,
+// for as long as that root lives. Workers share it with the machine; the
+// root closes it before its queue goes, so a worker that ends late posts
+// nothing instead of reaching a root that is gone (and no worker ever holds,
+// and so never destroys, a root: roots belong to the main thread).
+class COpeningReports {
+public:
+    void attach(CRootFrame* root);
+    void close() { attach(nullptr); }
+    // False when closed.
+    bool post(const CRefPtr<CEvent>& event);
+
+private:
+    std::mutex m_Lock;
+    CRootFrame* m_Root = nullptr;
+};
 
 class CMapOpenFSM : public CFrameFSM {
     ZOZODI_CLASS(CMapOpenFSM)
@@ -55,6 +74,7 @@ public:
     MapSettings* activeSettings() const;
     const CPath& appDir() const { return m_AppDir; }
     std::function<bool(const CString&)> mapOpener() const;
+    const std::shared_ptr<COpeningReports>& reports() const { return m_Reports; }
     bool mapsDirty() const { return m_Catalogue.isDirty(); }
     // The six states in the order they were made: check_map, not_found,
     // found, map_properties, opening, error_open (empty before the start).
@@ -80,6 +100,7 @@ private:
     TextId m_CouldNotOpenText = nullptr;
     TextId m_TapScreenText = nullptr;
     CRefPtr<CFrameState> m_States[stateCount];
+    std::shared_ptr<COpeningReports> m_Reports = std::make_shared<COpeningReports>();
 };
 
 }  // namespace zozodi

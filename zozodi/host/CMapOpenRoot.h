@@ -11,6 +11,8 @@ public:
     CMapOpenRoot() = default;
     // Tests drive the queue's delays with their own clock.
     explicit CMapOpenRoot(CEventQueue::Clock clock) : CRootFrame(clock) {}
+    // Stops opening workers that are still running from reaching the queue.
+    ~CMapOpenRoot() override;
 };
 
 }  // namespace zozodi

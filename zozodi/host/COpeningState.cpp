@@ -1,5 +1,6 @@
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "navcore/errors.h"
@@ -33,8 +34,9 @@ CString textOf(const char* textId) {
 // report a failure to, and the engine's open.
 class COpenMapWorker : public CRunnable {
 public:
-    COpenMapWorker(const CString& path, CRefPtr<CRootFrame> root, std::function<bool(const CString&)> open)
-        : m_Path(path), m_Root(std::move(root)), m_Open(std::move(open)) {}
+    COpenMapWorker(const CString& path, std::shared_ptr<COpeningReports> reports,
+                   std::function<bool(const CString&)> open)
+        : m_Path(path), m_Reports(std::move(reports)), m_Open(std::move(open)) {}
 
     int run() override {
         CString caption, text;
@@ -61,15 +63,15 @@ public:
             CErrorOpenEvent& error = error_open_event();
             error.caption = caption;
             error.text = text;
-            m_Root->queue().post(CRefPtr<CEvent>(&error));
+            if (!m_Reports->post(CRefPtr<CEvent>(&error)))
+                platform::log_printf("COpeningState::run(): the screen is gone");
         }
-        m_Root.reset();
         return 0;
     }
 
 private:
     const CString m_Path;
-    CRefPtr<CRootFrame> m_Root;
+    std::shared_ptr<COpeningReports> m_Reports;
     std::function<bool(const CString&)> m_Open;
 };
 
@@ -97,7 +99,8 @@ void COpeningState::enter(CRefPtr<CEvent>& event) {
         CRefPtr<CFrame> frame = getFrame();
         CRefPtr<CRootFrame> root = frame ? frame->getRoot() : nullptr;
         if (fsm && root) {
-            CRefPtr<COpenMapWorker> worker(new COpenMapWorker(m_pPath, root, fsm->mapOpener()));
+            fsm->reports()->attach(root.get());
+            CRefPtr<COpenMapWorker> worker(new COpenMapWorker(m_pPath, fsm->reports(), fsm->mapOpener()));
             // The thread holds the worker and deletes itself when it ends.
             if (!CThread::create(worker.get(), CString("OpenMapThread"), true, 0, 0))
                 platform::log_printf("COpeningState::enter(): no thread for %s", m_pPath.c_str());

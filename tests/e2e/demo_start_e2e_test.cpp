@@ -1,0 +1,162 @@
+// The demo start: the build's program folder holds everything the demo
+// needs, and a copy of it started headless opens the demo town at the first
+// activation and follows the replayed drive.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <thread>
+
+#include "navcore/geo_math.h"
+#include "nmea_gen/lib/nmea_stream.h"
+#include "support/command_run.h"
+#include "support/program_process.h"
+#include "support/temp_dir.h"
+#include "zozodi/device/SingleInstance.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> rgb;  // 0x00RRGGBB
+};
+
+std::optional<Picture> readPng(const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) return std::nullopt;
+    Picture p{int(image.width), int(image.height), {}};
+    for (size_t i = 0; i + 2 < bytes.size(); i += 3)
+        p.rgb.push_back(uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2]);
+    return p;
+}
+
+double lightShare(const Picture& p) {
+    size_t light = 0;
+    for (uint32_t px : p.rgb) light += (px & 0xFF) >= 0xC0 && (px >> 8 & 0xFF) >= 0xC0 ? 1 : 0;
+    return p.rgb.empty() ? 0 : double(light) / double(p.rgb.size());
+}
+
+bool waitForLog(const fs::path& log, const std::string& text, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+        if (navtest::read_text(log).find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
+// A copy of the build's demo folder below `dir`, as a user would run it,
+// with its log in a file; its path.
+fs::path copyDemoFolder(const navtest::TempDir& dir) {
+    const fs::path demo = fs::path(NAV_BINARY_DIR) / "apps";
+    const fs::path folder = dir.path() / "demo";
+    fs::create_directories(folder);
+    for (const fs::directory_entry& entry : fs::directory_iterator(demo)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "zozodi" || name.rfind("zozodi.", 0) == 0 || name == "CMakeFiles" || name == "screenshots" ||
+            name == "developer.props" || entry.path().extension() == ".cmake")
+            continue;
+        fs::copy(entry.path(), folder / name, fs::copy_options::recursive);
+    }
+    dir.write("demo/developer.props", R"({"Usage": "Developer props", "Enable logging": true,
+        "Enable file log": true, "Enable console log": false, "Log flush period": 50})");
+    return folder;
+}
+
+const char* const openedLine = "COpeningState::run(maps/demo-town.ndb): opened";
+const char* const mapRootLine = "changeRoot(zozodi.root.navcore,null) end";
+
+TEST(DemoStart, TheDemoFolderOpensTheDemoTownAndRemembersWhereTheDriveWent) {
+    const fs::path demo = fs::path(NAV_BINARY_DIR) / "apps";
+    for (const char* part : {"langres/en.lang", "langres/ru.lang", "strres.db", "imgres.db", "images",
+                             "default.props", "fonts/DejaVuSans.ttf", "img/poi", "demo.nm", "demo.device",
+                             "maps/demo-town.ndb", "settings.db"})
+        EXPECT_TRUE(fs::exists(demo / part)) << part;
+
+    navtest::TempDir dir;
+    const fs::path folder = copyDemoFolder(dir);
+    const fs::path log = folder / "zozodi.log";
+    {
+        navtest::ProgramProcess program(NAV_PROGRAM, {"--headless", "--appdir", folder.string()},
+                                        dir.path() / "out.txt");
+        ASSERT_TRUE(waitForLog(log, openedLine, 120s)) << navtest::read_text(log);
+        EXPECT_TRUE(waitForLog(log, mapRootLine, 30s)) << navtest::read_text(log);
+        const std::string text = navtest::read_text(log);
+        EXPECT_NE(text.find("CCheckMapState::reenter(): opening the remembered map maps/demo-town.ndb"),
+                  std::string::npos);
+        // The list never showed.
+        EXPECT_EQ(text.find("try enter zozodi.frame.state.found"), std::string::npos);
+        EXPECT_NE(text.find("trying provider zozodi.locationprovider.NMEAfile"), std::string::npos);
+        // The replay sends a fix a second; a few of them reach the host.
+        std::this_thread::sleep_for(6s);
+        program.signal(SIGTERM);
+        EXPECT_EQ(program.wait(60s), 0) << navtest::read_text(dir.path() / "out.txt");
+    }
+
+    const navtest::Command_run row = navtest::run_command(
+        "sqlite3 -readonly '" + (folder / "settings.db").string() +
+        "' 'SELECT Field0, Field3, Field4 FROM MapSettings WHERE Field1 = 1'");
+    ASSERT_EQ(row.status, 0) << row.out;
+    const size_t bar1 = row.out.find('|'), bar2 = row.out.rfind('|');
+    ASSERT_NE(bar1, bar2) << row.out;
+    EXPECT_EQ(row.out.substr(0, bar1), "maps/demo-town.ndb");
+    const int32_t x = std::stoi(row.out.substr(bar1 + 1, bar2 - bar1 - 1));
+    const int32_t y = std::stoi(row.out.substr(bar2 + 1));
+
+    // On the drive: within a few metres of one of its positions.
+    const nmeagen::Drive drive =
+        nmeagen::read_drive(navtest::read_text(fs::path(NAV_SOURCE_DIR) / "resources/maps/demo-town.json"));
+    double nearest = std::numeric_limits<double>::max();
+    for (const nmeagen::Sample& s : nmeagen::sample_drive(drive, 50)) {
+        const navcore::Map_point p =
+            navcore::geo_to_map_point(s.at.lon * 0.017453292519943295, s.at.lat * 0.017453292519943295);
+        nearest = std::min(nearest, navcore::map_point_distance(x, y, p.x, p.y));
+    }
+    EXPECT_LT(nearest, 30.0) << row.out;
+}
+
+// The same start in an SDL window: what the window shows is the map
+// screen's stand-in, a light screen with the map's name, not the dark
+// loading screen.
+TEST(DemoStartUnderXvfb, TheWindowShowsTheMapScreen) {
+    if (!std::getenv("NAV_XVFB_TEST")) GTEST_SKIP() << "runs under xvfb-run only (ctest -R DemoStart.UnderXvfb)";
+    navtest::TempDir dir;
+    const fs::path folder = copyDemoFolder(dir);
+    const fs::path log = folder / "zozodi.log";
+    navtest::ProgramProcess program(NAV_PROGRAM, {"--appdir", folder.string()}, dir.path() / "out.txt");
+    ASSERT_TRUE(waitForLog(log, mapRootLine, 120s)) << navtest::read_text(log);
+    EXPECT_NE(navtest::read_text(log).find("InitInstance(): SDL window"), std::string::npos);
+    std::optional<Picture> shot;
+    // The map root's first paint follows its activation.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        std::this_thread::sleep_for(200ms);
+        const std::string reply = zozodi::SingleInstance::send(folder.string(), "screenshot", 10000);
+        ASSERT_EQ(reply.rfind("ok ", 0), 0u) << reply;
+        shot = readPng(reply.substr(3));
+        ASSERT_TRUE(shot);
+        if (lightShare(*shot) > 0.5) break;
+    }
+    EXPECT_GT(lightShare(*shot), 0.5);
+    size_t dark = 0;
+    for (uint32_t p : shot->rgb) dark += (p & 0xFF) < 0x40 ? 1 : 0;
+    EXPECT_GT(dark, 50u);  // the map's name
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.wait(60s), 0) << navtest::read_text(dir.path() / "out.txt");
+}
+
+}  // namespace

@@ -363,6 +363,43 @@ TEST_F(TrackService, StopAbortsAHeldExchange) {
     EXPECT_FALSE(service->hasWorker());
 }
 
+// A data server that never answers a post: stop aborts the upload in
+// flight and the worker ends (it would wait out the exchange's 600 s
+// otherwise, well beyond stop's wait).
+TEST_F(TrackService, StopDuringAHeldUploadEndsTheWorker) {
+    navtest::LoopbackHttpServer held;
+    held.setHandler([this](const navtest::RecordedRequest& r) {
+        if (r.path() == "/data") {
+            ScriptedReply silent;
+            silent.noReply = true;
+            return silent;
+        }
+        return answer(r);
+    });
+    CMainTrackTransfer::Config c;
+    c.servers = {CString::fromBytes(held.url("")), CString()};
+    CMainTrackTransfer::Hooks h;
+    h.folder = dir.str();
+    h.basePeriodMs = 5;
+    h.stopWaitMs = 3000;
+    h.connection = [this]() -> CMainConnectionManager& { return manager; };
+    h.settings = [this]() -> TrackSettings& { return *settings; };
+    service = CMainTrackTransfer::create(c, h);
+    service->start();
+    for (int i = 0; i < 5000 && !service->isAuthorized(); ++i) std::this_thread::sleep_for(2ms);
+    ASSERT_TRUE(service->isAuthorized());
+    service->addFix({0, 0, 0, 0, 1});
+    auto posted = [&] {
+        for (const navtest::RecordedRequest& r : held.requests())
+            if (r.path() == "/data") return true;
+        return false;
+    };
+    for (int i = 0; i < 5000 && !posted(); ++i) std::this_thread::sleep_for(2ms);
+    ASSERT_TRUE(posted());
+    service->stop();
+    EXPECT_FALSE(service->hasWorker());
+}
+
 TEST_F(TrackService, DumpFilesKeepTheFirstPacketOfAMinutePrivate) {
     CMainTrackTransfer& t = make();
     t.setDump(true);

@@ -35,8 +35,19 @@ TEST(HttpLibraryProgram, StartsBeforeTheDeviceConfigurationAndEndsAfterTheThread
     }
     ASSERT_GT(pid, 0);
     const auto log = [&] { return navtest::read_text(dir.path() / "zozodi.log"); };
-    for (int i = 0; i < 600 && log().find("CBaseApp::Create make starting root done") == std::string::npos; ++i)
+    // Closed once its start-up has ended: a close during the splash lets the
+    // main thread run the start-up's last steps (settings saved to disk)
+    // while the program ends, which a loaded disk can stretch beyond the
+    // program's wait for its threads.
+    bool started = false;
+    for (int i = 0; i < 1200 && !(started = log().find("CLoaderFSM::finished(): start-up done") != std::string::npos);
+         ++i)
         std::this_thread::sleep_for(50ms);
+    if (!started) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        FAIL() << "the program's start-up did not end\n" << log();
+    }
     kill(pid, SIGTERM);
     int status = -1;
     pid_t ended = 0;

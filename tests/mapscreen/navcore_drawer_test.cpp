@@ -337,5 +337,117 @@ TEST_F(NavcoreDrawerTest, ACentre100MetresEastMovesTheMap) {
         EXPECT_GT(best, matching(shift) * 5 / 4) << shift;
 }
 
+
+TEST_F(NavcoreDrawerTest, TheDrawersScaleStaysWithinItsRange) {
+    const std::pair<float, float> rows[] = {{100, 500}, {60000000, 50000000}, {12345, 12345}};
+    for (auto [asked, kept] : rows) {
+        drawer->setScale(asked);
+        EXPECT_FLOAT_EQ(drawer->getScale(), kept) << asked;
+    }
+}
+
+// Paints a red square into each finished image.
+struct RedSquare : IMapViewListener {
+    void drawOverlay(CNavcoreDrawer&, CGraphContext& target) override {
+        target.setAntialias(false);
+        target.setFillColor(1, 0, 0, 1);
+        target.fillRect({10, 10, 20, 20});
+        ++calls;
+    }
+    std::atomic<int> calls{0};
+};
+
+TEST_F(NavcoreDrawerTest, OverlaysDrawIntoTheImageBeforeItIsShown) {
+    RedSquare square;
+    drawer->addViewListener(&square);
+    drawer->addViewListener(&square);  // once only
+    drawer->requestRender(false);
+    recorder.waitFor(CNavcoreDrawer::RenderShown);
+    drawer->removeViewListener(&square);
+    EXPECT_EQ(square.calls.load(), 1);
+    CGraphBuffer b;
+    CRefPtr<CGraphLayer> shown = drawer->view().shownTarget();
+    shown->getBuffer(b);
+    const uint16_t inside = reinterpret_cast<const uint16_t*>(b.pixels + size_t(20) * b.stride)[20];
+    shown->endAccess();
+    EXPECT_EQ(inside, 0xF800);
+}
+
+TEST_F(NavcoreDrawerTest, AZoomReleasedWhileBusyCommitsWhenTheRenderReports) {
+    drawer->setScale(5000);
+    gate.let(false);
+    drawer->beginZoom();
+    drawer->requestRender(false);
+    gate.waitEntered(1);
+    drawer->setZoomFactor(4);
+    drawer->endZoom();
+    EXPECT_TRUE(drawer->commitPending());
+    EXPECT_NEAR(drawer->getScale(), 5000, 1);
+    drawer->view().interrupt();
+    gate.waitEntered(2);
+    EXPECT_NEAR(drawer->getScale(), 20000, 1);
+    gate.let(true);
+    recorder.waitFor(CNavcoreDrawer::ZoomEnded);
+    EXPECT_FALSE(drawer->zooming());
+    EXPECT_FLOAT_EQ(drawer->zoomFactor(), 1.0f);
+}
+
+TEST_F(NavcoreDrawerTest, MessageLinesAreFittedAndCentred) {
+    drawer->showMessage({"a wide line of text", "short"}, 0);
+    gc.calls.clear();
+    drawer->draw(rect, gc);
+    // The recording context measures half the font size a byte. A line is
+    // h = min(480 / (2 x 2), a tenth of the 480-high screen) = 48 high,
+    // fitted to the 800 wide.
+    const std::vector<std::string> positions = gc.named("setTextPosition");
+    ASSERT_EQ(positions.size(), 2u);
+    auto x = [](const std::string& call) { return std::stof(call.substr(call.find('(') + 1)); };
+    auto y = [](const std::string& call) { return std::stof(call.substr(call.find(',') + 1)); };
+    // Each line centred: its left end is half the free width in.
+    EXPECT_NEAR(x(positions[1]), (800 - 5 * 0.5f * 48) / 2, 0.01);
+    EXPECT_NEAR(x(positions[0]), (800 - 19 * 0.5f * 48) / 2, 0.01);
+    // The block centred vertically, lines 2h apart.
+    EXPECT_NEAR(y(positions[0]), 240 - 48, 0.01);
+    EXPECT_NEAR(y(positions[1]), 240 + 48, 0.01);
+}
+
+TEST_F(NavcoreDrawerTest, DragZoomAndTheHostFromThreeThreads) {
+    // Renders keep running on "Renderer", the host tells its listeners from
+    // a thread of its own, and the main thread drags and zooms: nothing
+    // races (the suite runs clean under ThreadSanitizer).
+    std::atomic<bool> stop{false};
+    std::thread host([&] {
+        while (!stop.load()) {
+            drawer->onMapDatasetEvent(IMapDatasetListener::PositionChanged);
+            drawer->onStatus(0);
+            std::this_thread::yield();
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        drawer->beginDrag({100, 100});
+        drawer->onDrag({100.0f + float(i % 7), 103});
+        drawer->draw(rect, gc);
+        drawer->endDrag();
+        drawer->beginZoom();
+        drawer->setZoomFactor(i % 2 ? 1.5f : 0.75f);
+        drawer->draw(rect, gc);
+        drawer->endZoom();
+        drawer->requestRender(true);
+    }
+    stop = true;
+    host.join();
+    drawer->view().waitIdle();
+}
+
+TEST(NavcoreViewWithoutLayers, RendersAndPaintsNothing) {
+    // A context whose layers cannot be made (memory short).
+    frametest::RecordingGraphContext gc;
+    CRefPtr<CRenderThreadProc> view(new CRenderThreadProc);
+    EXPECT_FALSE(view->resize({0, 0, 100, 60}, gc));
+    EXPECT_TRUE(view->shownTarget().isNull());
+    view->doRender(-1);  // nothing to draw into: no render, no crash
+    EXPECT_TRUE(view->targetContext().isNull());
+}
+
 }  // namespace
 }  // namespace mapscreentest

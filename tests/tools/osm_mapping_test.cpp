@@ -224,6 +224,15 @@ TEST(Osm_mapping, AddressesAttachToTheirStreet) {
             EXPECT_EQ(found[c.number], c.settlement) << c.number;
         }
     EXPECT_EQ(found.size(), 5u);
+
+    // mapgen's way, which lets the roads go before the addresses look for
+    // the nearest street along them, writes the same map.
+    Osm_extract consumed = w.x;
+    mapbuild::Map_summary summary;
+    const std::string lean =
+        mapbuild::build_database(mapbuild::map_osm_extract(std::move(consumed), {}, summary)).image.bytes();
+    EXPECT_TRUE(lean == m.built.image.bytes()) << "the lean build differs";
+    EXPECT_EQ(summary.addresses_attached, 5u);
 }
 
 TEST(Osm_mapping, NamesAndStatusWords) {

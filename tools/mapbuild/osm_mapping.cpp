@@ -492,7 +492,7 @@ private:
         size_t next = 0;
         for (size_t i = 0; i < x_.roads.size(); ++i) {
             const Osm_road& r = x_.roads[i];
-            int street = -1;
+            int street = -1, named = -1;
             std::vector<Name_spec> road_names;
             if (!r.names.name.empty()) {
                 Map_rect box = box_of(r.points);
@@ -518,7 +518,7 @@ private:
                     hier_[street].box.widen(box);
                 }
                 road_names = names(r.names, true);
-                street_lines_[street].push_back(&r.points);
+                named = street;
             }
             for (bool first = true; next < network_.pieces.size() && network_.pieces[next].road == i;
                  ++next, first = false) {
@@ -536,6 +536,19 @@ private:
                 int f = add_feature(piece.rules.layer, std::move(path), box_of(piece.points));
                 piece_feature_[next] = f;
                 if (street >= 0) hier_paths_[street].push_back(f);
+                // The path holds the points now; the graph needs none.
+                std::vector<Map_point>().swap(network_.pieces[next].points);
+            }
+            // Addresses look for the nearest street of their name along its
+            // roads, after the roads of a consumed extract are gone: the
+            // lines then move here.
+            if (named >= 0) {
+                if (consumed_) {
+                    kept_lines_.push_back(std::move(consumed_->roads[i].points));
+                    street_lines_[named].push_back(&kept_lines_.back());
+                } else {
+                    street_lines_[named].push_back(&r.points);
+                }
             }
         }
     }
@@ -787,6 +800,7 @@ private:
     std::map<std::string, std::vector<int>> streets_by_spelling_;
     std::map<std::pair<std::string, int>, int> roadless_by_key_;
     std::map<int, std::vector<const std::vector<Map_point>*>> street_lines_;
+    std::deque<std::vector<Map_point>> kept_lines_;  // the lines of a consumed extract's named roads
     Road_network network_;
     std::vector<int> piece_feature_;  // feature of each road piece
     std::vector<Path_ref> feature_refs_;  // where each feature went

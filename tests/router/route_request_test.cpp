@@ -73,7 +73,10 @@ struct Recording_guidance : Route_guidance {
     void reset() override { calls.add("reset"); }
     void update_route(const Shared_ptr<Route>& r) override { calls.add(r ? "guidance route" : "guidance no route"); }
     void start_guidance() override { calls.add("start guidance"); }
-    void send_command(int32_t command, uint32_t) override { calls.add("command " + std::to_string(command)); }
+    bool send_command(int32_t command, uint32_t) override {
+        calls.add("command " + std::to_string(command));
+        return false;
+    }
 };
 
 struct Recording_follower : Router_route_listener {

@@ -46,6 +46,11 @@ public:
     // Loads a Lisp source file from the logical host SRC (the program
     // folder) and logs the result.
     void load(const char* name);
+    // The symbol `name` of the current package; the run time must have
+    // booted (on this thread): fails "symbol != Cnil" when there is none.
+    cl_object find_symbol(const char* name);
+    // The decimal text of `value` as a Lisp base string.
+    static cl_object int64_to_string(int64_t value);
     // Collects when forced or when more than 1 MiB was allocated since the
     // last collection.
     void gc(bool force);

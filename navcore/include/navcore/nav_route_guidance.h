@@ -11,7 +11,7 @@ public:
     void reset() override;
     void update_route(const Shared_ptr<Route>& route) override;
     void start_guidance() override;
-    void send_command(int32_t command, uint32_t timeout_ms) override;
+    bool send_command(int32_t command, uint32_t timeout_ms) override;
 };
 
 }  // namespace navcore

@@ -75,7 +75,7 @@ void log_collector_state() {
                          static_cast<int>(GC_get_free_bytes() / 1024), static_cast<int>(GC_get_total_bytes() / 1024));
 }
 
-cl_object find_symbol(const char* name, const char* package) {
+cl_object find_package_symbol(const char* name, const char* package) {
     return cl_find_symbol(2, make_lisp_string(name), cl_find_package(make_lisp_string(package)));
 }
 
@@ -178,8 +178,8 @@ void Ecl::boot(int level) {
     protect_tag_ = eval("(intern \"NAVCORE-PROTECT-TAG\" (find-package \"CL-USER\"))");
     if (protect_tag_ == OBJNULL) protect_tag_ = ECL_NIL;
 
-    cl_set(find_symbol("*LOAD-VERBOSE*", "COMMON-LISP"), ECL_NIL);
-    cl_set(find_symbol("*PACKAGE*", "COMMON-LISP"), cl_find_package(make_lisp_string("SYSTEM")));
+    cl_set(find_package_symbol("*LOAD-VERBOSE*", "COMMON-LISP"), ECL_NIL);
+    cl_set(find_package_symbol("*PACKAGE*", "COMMON-LISP"), cl_find_package(make_lisp_string("SYSTEM")));
     eval("(push :wince *features*)");
 
     String dir = lisp_application_directory();
@@ -198,7 +198,7 @@ void Ecl::boot(int level) {
     eval("(si::pathname-translations \"SRC\")");
     platform::log_printf("Ecl::boot(): p5");
 
-    cl_set(find_symbol("*LOAD-VERBOSE*", "COMMON-LISP"), ECL_NIL);
+    cl_set(find_package_symbol("*LOAD-VERBOSE*", "COMMON-LISP"), ECL_NIL);
     eval("(in-package :cl-user)");
     String set_directory = "(defparameter *application-directory* \"" + escaped_dir + "/\")";
     eval(set_directory.c_str());
@@ -224,7 +224,7 @@ void Ecl::run_modules() {
     cl_env_ptr env = ecl_process_env();
     // As `load` does for a file, the current package is put back after each
     // module: a module's in-package stays inside it.
-    cl_object package_variable = find_symbol("*PACKAGE*", "COMMON-LISP");
+    cl_object package_variable = find_package_symbol("*PACKAGE*", "COMMON-LISP");
     for (const Lisp_module& module : lisp_modules) {
         cl_object package = cl_symbol_value(package_variable);
         if (module.catch_all) {
@@ -260,7 +260,7 @@ cl_object Ecl::eval(const char* text) {
     if (protect_tag_ == ECL_NIL) {
         // Before the protect tag exists: the run time's own guarded
         // evaluation, for reading and evaluating alike (OBJNULL on error).
-        cl_object read = cl_list(2, find_symbol("READ-FROM-STRING", "COMMON-LISP"), request.text);
+        cl_object read = cl_list(2, find_package_symbol("READ-FROM-STRING", "COMMON-LISP"), request.text);
         cl_object form = si_safe_eval(3, read, eval_environment_, OBJNULL);
         if (form == OBJNULL) return OBJNULL;
         return si_safe_eval(3, form, eval_environment_, OBJNULL);

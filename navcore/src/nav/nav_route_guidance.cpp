@@ -22,8 +22,9 @@ void Nav_route_guidance::start_guidance() {
     if (Shared_ptr<Route_nav> nav = Env_ref::get().route_nav) nav->start_guidance();
 }
 
-void Nav_route_guidance::send_command(int32_t command, uint32_t timeout_ms) {
-    if (Shared_ptr<Route_nav> nav = Env_ref::get().route_nav) nav->send_command(command, timeout_ms);
+bool Nav_route_guidance::send_command(int32_t command, uint32_t timeout_ms) {
+    Shared_ptr<Route_nav> nav = Env_ref::get().route_nav;
+    return nav && nav->send_command(command, timeout_ms);
 }
 
 }  // namespace navcore

@@ -1,23 +1,42 @@
+// Route_nav's thread and commands.
 #include "navcore/route_nav.h"
 
+#include <exception>
+
+#include "navcore/ecl.h"
 #include "navcore/env.h"
+#include "navcore/lisp_runtime.h"
+#include "navcore/route_nav_fix.h"
+#include "navcore/store2/store_pager.h"
+#include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/log.h"
 #include "platform/thread.h"
 #include "platform/wait.h"
 
 namespace navcore {
+namespace {
 
-Route_nav::Route_nav() {
+uint32_t wait_limit(uint32_t timeout_ms) { return timeout_ms == 0 ? platform::infinite : timeout_ms; }
+
+bool guidance_thread_allowed() { return Env_ref::get().guidance_thread_enabled; }
+
+}  // namespace
+
+Route_nav::Route_nav(Clock clock) : clock_(clock ? std::move(clock) : Clock(platform::tick_count_ms)) {
     wake_ = platform::event_create(false, false);
-    acknowledge_ = platform::event_create(true, false);
+    acknowledge_ = platform::event_create(false, false);
 }
 
 Route_nav::~Route_nav() {
     stop_dispatch_thread();
+    if (detached_thread_) {
+        platform::wait_for(detached_thread_, exit_wait_ms);
+        platform::close_handle(detached_thread_);
+    }
     // A thread that never acknowledged may still wait on the events: they
     // stay for the rest of the process then.
-    if (thread_done_.load(std::memory_order_acquire) || !thread_ever_made_) {
+    if (thread_done_.load() || !thread_ever_made_) {
         platform::close_handle(wake_);
         platform::close_handle(acknowledge_);
     }
@@ -25,70 +44,224 @@ Route_nav::~Route_nav() {
 
 bool Route_nav::create_dispatch_thread() {
     Mutex_guard guard(thread_lock_);
-    if (thread_.load(std::memory_order_acquire)) return true;
-    if (!Env_ref::get().guidance_thread_enabled) return false;
+    if (thread_.load()) return true;
+    if (state_.load() == state_stopped || !guidance_thread_allowed()) return false;
     if (thread_ever_made_) return false;  // one thread per object: its events are its own
-    platform::Handle thread = platform::thread_create(&Route_nav::run, this, "route_nav", 0, true);
+    command_.exchange(cmd_idle);
+    state_.exchange(state_idle);
+    // Compiled Lisp and continuation-passing Prolog need the Lisp stack.
+    platform::Handle thread = platform::thread_create(&Route_nav::run, this, "route_nav", lisp_thread_stack_size, true);
     if (!thread) {
         platform::log_printf("Route_nav: unable to create the dispatch thread");
         return false;
     }
     thread_ever_made_ = true;
-    thread_.store(thread, std::memory_order_release);
-    state_.store(0, std::memory_order_release);
+    thread_.store(thread);
+    platform::set_thread_priority_level(thread, 0);
     return true;
 }
 
 bool Route_nav::start_dispatch_thread() {
     Mutex_guard guard(thread_lock_);
     if (!create_dispatch_thread()) return false;
-    if (started_.exchange(1, std::memory_order_acq_rel) == 0)
-        platform::thread_resume(thread_.load(std::memory_order_acquire));
+    if (started_.exchange(1) == 0) platform::thread_resume(thread_.load());
     return true;
 }
 
-int Route_nav::run(void* self) {
-    auto* nav = static_cast<Route_nav*>(self);
-    for (;;) {
-        platform::wait_for(nav->wake_, platform::infinite);
-        if (nav->command_.exchange(command_none, std::memory_order_acq_rel) != command_exit) continue;
-        nav->exits_acknowledged_.fetch_add(1, std::memory_order_acq_rel);
-        nav->thread_done_.store(true, std::memory_order_release);
-        platform::event_set(nav->acknowledge_);
-        return 0;
+void Route_nav::set_state(int32_t state) {
+    // Stopped is final: the thread's last steps never make it idle again.
+    int32_t current = state_.load();
+    while (current != state_stopped && !state_.compare_exchange_weak(current, state)) {
     }
+}
+
+void Route_nav::post(int32_t command) {
+    command_.exchange(command);
+    platform::event_reset(acknowledge_);
+    platform::event_set(wake_);
+}
+
+bool Route_nav::send_command(int32_t command, uint32_t timeout_ms) {
+    if (state_.load() == state_stopped) return false;
+    if (command == cmd_exit && !lisp_booted()) {
+        // Nothing in Lisp to wait for: the thread ends at its next wake-up.
+        Mutex_guard guard(thread_lock_);
+        if (thread_.load() && started_.load() == 0) {
+            started_.exchange(1);
+            platform::thread_resume(thread_.load());
+        }
+        post(cmd_exit);
+        // Forgotten here; the destructor still waits for it to have ended.
+        detached_thread_ = thread_.exchange(nullptr);
+        state_.exchange(state_stopped);
+        return true;
+    }
+    if (!guidance_thread_allowed()) return false;
+    if (!start_dispatch_thread()) return false;
+    platform::Handle thread = thread_.load();
+    const bool raised = thread && platform::set_thread_priority_level(thread, 1);
+    post(command);
+    const bool timed_out = !platform::wait_for(acknowledge_, wait_limit(timeout_ms));
+    if (raised) platform::set_thread_priority_level(thread, 0);
+    return timed_out;
+}
+
+void Route_nav::reset() {
+    if (lisp_booted()) send_command(cmd_reload_rules, platform::infinite);
+    if (guidance_thread_allowed() && start_dispatch_thread()) post(cmd_idle);
+}
+
+void Route_nav::start_guidance() {
+    if (lisp_booted()) send_command(cmd_reload_rules, platform::infinite);
+    if (guidance_thread_allowed() && start_dispatch_thread()) post(cmd_step);
+}
+
+void Route_nav::drop_route(uint32_t db_slot) {
+    if (lisp_booted()) send_command(cmd_idle, platform::infinite);
+    Mutex_guard guard(route_lock);
+    manoeuvres.clear();
+    route_points.clear();
+    debug_banner.clear();
+    last_commited_kp_messages_.exchange(0);
+    last_commited_kp_.exchange(0);
+    current_db_slot_.exchange(db_slot);
 }
 
 void Route_nav::stop_dispatch_thread() {
     Mutex_guard guard(thread_lock_);
-    platform::Handle thread = thread_.load(std::memory_order_acquire);
-    if (state_.load(std::memory_order_acquire) == state_stopped || !thread) return;
+    platform::Handle thread = thread_.load();
+    if (state_.load() == state_stopped || !thread) return;
     bool raised = false;
-    if (started_.load(std::memory_order_acquire) == 0) {
+    if (started_.load() == 0) {
         // Never started: it ends as soon as it runs, on the exit command.
-        command_.exchange(command_exit, std::memory_order_acq_rel);
+        command_.exchange(cmd_exit);
         platform::event_set(wake_);
-        started_.store(1, std::memory_order_release);
+        started_.store(1);
         platform::thread_resume(thread);
     } else {
-        if (Env_ref::get().guidance_thread_enabled) start_dispatch_thread();
         raised = platform::set_thread_priority_level(thread, 1);
-        command_.exchange(command_exit, std::memory_order_acq_rel);
-        platform::event_reset(acknowledge_);
-        platform::event_set(wake_);
+        post(cmd_exit);
     }
+    // Also without Lisp the thread ends at its next wake-up: waiting for it
+    // leaves no thread running on unowned.
     if (!platform::wait_for(acknowledge_, exit_wait_ms))
         platform::log_printf("Route_nav::stop_dispatch_thread(): no acknowledgement within %u ms", exit_wait_ms);
     if (raised) platform::set_thread_priority_level(thread, 0);
     // The acknowledgement is the thread's last step before it returns.
-    if (thread_done_.load(std::memory_order_acquire)) platform::wait_for(thread, exit_wait_ms);
+    if (thread_done_.load()) platform::wait_for(thread, exit_wait_ms);
     drop_thread();
 }
 
 void Route_nav::drop_thread() {
-    platform::Handle thread = thread_.exchange(nullptr, std::memory_order_acq_rel);
-    state_.exchange(state_stopped, std::memory_order_acq_rel);
+    platform::Handle thread = thread_.exchange(nullptr);
+    state_.exchange(state_stopped);
     if (thread) platform::close_handle(thread);
+}
+
+int Route_nav::run(void* self) {
+    static_cast<Route_nav*>(self)->dispatch_thread_proc();
+    return 0;
+}
+
+void Route_nav::dispatch_thread_proc() {
+    platform::Handle self = platform::get_current_thread();
+    platform::set_thread_priority_level(self, 2);
+    set_state(state_booting);
+    if (command_.load() != cmd_exit) boot_lisp();
+    platform::set_thread_priority_level(self, 0);
+    if (command_.load() == cmd_exit) {
+        state_.exchange(state_stopped);
+        exits_acknowledged_.fetch_add(1);
+        thread_done_.store(true);
+        platform::event_set(acknowledge_);
+        return;
+    }
+    while (run_iteration()) platform::wait_for(wake_, uint32_t(idle_cycle_ms_ > 0 ? idle_cycle_ms_ : 1));
+}
+
+bool Route_nav::run_iteration() {
+    set_state(state_busy);
+    const int32_t command = command_.load();
+    if (command == cmd_exit) {
+        set_state(state_idle);
+        exits_acknowledged_.fetch_add(1);
+        thread_done_.store(true);
+        platform::event_set(acknowledge_);
+        return false;
+    }
+    try {
+        if (Shared_ptr<Store2_pager> pager = Env_ref::get().pager) pager->set_current_db(current_db_slot_.load());
+        if (lisp_booted()) {
+            auto current_hint = [] {
+                Shared_ptr<Route_nav_fix> fix = Env_ref::get().nav_fix;
+                return fix ? fix->get_current_hint() : Route_hint();
+            };
+            switch (command) {
+                case cmd_step:
+                    current_route_ref = current_hint();
+                    recalc_step();
+                    idle_recalc_step();
+                    previous_route_ref = current_route_ref;
+                    break;
+                case cmd_reload_rules: {
+                    current_route_ref = current_hint();
+                    last_commited_kp_messages_.exchange(0);
+                    last_commited_kp_.exchange(0);
+                    hide_all_sinks();
+                    reload_rules();
+                    previous_route_ref = current_route_ref;
+                    int32_t expected = cmd_reload_rules;
+                    command_.compare_exchange_strong(expected, cmd_idle);
+                    break;
+                }
+                case cmd_recalc_all: {
+                    current_route_ref = current_hint();
+                    recalc_all();
+                    previous_route_ref = current_route_ref;
+                    int32_t expected = cmd_recalc_all;
+                    command_.compare_exchange_strong(expected, cmd_step);
+                    break;
+                }
+                default:
+                    break;
+            }
+        } else {
+            // Without rules a command is acknowledged and nothing else.
+            int32_t expected = command;
+            if (command == cmd_reload_rules) command_.compare_exchange_strong(expected, cmd_idle);
+            if (command == cmd_recalc_all) command_.compare_exchange_strong(expected, cmd_step);
+        }
+    } catch (const std::exception& e) {
+        platform::log_printf("Route_nav::dispatch_thread_proc(): exception %s", e.what());
+    }
+    set_state(state_idle);
+    platform::event_set(acknowledge_);
+    return true;
+}
+
+void Route_nav::boot_lisp() {
+    try {
+        Ecl& ecl = Ecl::instance();
+        ecl.ensure_booted(platform::get_thread_priority_level(platform::get_current_thread()));
+        if (!ecl.booted()) {
+            platform::log_printf("Route_nav::boot_lisp(): the Lisp run time did not boot; guidance runs without rules");
+            return;
+        }
+        if (functions_pending_) {
+            functions_pending_ = false;
+            register_lisp_functions();
+        }
+        lisp_booted_.exchange(1);
+    } catch (const std::exception& e) {
+        platform::log_printf("Route_nav::dispatch_thread_proc(): boot/reload exception %s", e.what());
+        return;
+    }
+    try {
+        reload_rules();
+    } catch (const std::exception& e) {
+        platform::log_printf("Route_nav::dispatch_thread_proc(): exception %s while initializing", e.what());
+    }
+    read_idle_cycle();
 }
 
 }  // namespace navcore

@@ -24,7 +24,8 @@ public:
     virtual void update_route(const Shared_ptr<Route>& route) = 0;
     virtual void start_guidance() = 0;
     // `timeout_ms` 0: none.
-    virtual void send_command(int32_t command, uint32_t timeout_ms) = 0;
+    // True when the wait for the acknowledgement timed out.
+    virtual bool send_command(int32_t command, uint32_t timeout_ms) = 0;
 };
 
 class Route_display {

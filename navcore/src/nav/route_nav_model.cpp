@@ -1,0 +1,149 @@
+// Route_nav's route model and what it sets up in the rules: the manoeuvre
+// list, the rules' reload, the guidance parameters and the fix variables.
+#include <cmath>
+#include <cstdio>
+
+#include "guidance_lisp.h"
+#include "navcore/ecl.h"
+#include "navcore/env.h"
+#include "navcore/route_nav.h"
+#include "navcore/router/route.h"
+#include "navcore/router/route_manager.h"
+#include "navcore/router/route_span.h"
+#include "navcore/router/router.h"
+#include "platform/log.h"
+
+namespace navcore {
+namespace {
+
+// The parameters the rules may change, in the order they are read.
+struct Parameter_variable {
+    const char* name;
+    int32_t Route_nav_fix_parameters::*field;
+};
+Parameter_variable parameter_variables[] = {
+    {"*REROUTE-THRESHOLD*", &Route_nav_fix_parameters::reroute_threshold},
+    {"*REROUTE-MAX-ROUTE-DISTANCE*", &Route_nav_fix_parameters::reroute_max_route_distance},
+    {"*COURSE-FIX-MAX-SPEED*", &Route_nav_fix_parameters::course_fix_max_speed},
+    {"*FULL-FIX-START-DIST*", &Route_nav_fix_parameters::full_fix_start_dist},
+    {"*FULL-FIX-MAX-DIST*", &Route_nav_fix_parameters::full_fix_max_dist},
+    {"*UNREL-GPS-DATA-REROUTE-TIMEOUT*", &Route_nav_fix_parameters::unrel_gps_data_reroute_timeout},
+    {"*INVALID-FIX-TIME-REROUTE-TIMEOUT*", &Route_nav_fix_parameters::invalid_fix_time_reroute_timeout},
+    {"*REVERSE-SPEED-THRESHOLD*", &Route_nav_fix_parameters::reverse_speed_threshold},
+    {"*REVERSE-MOVEMENT-REROUTE-TIMEOUT*", &Route_nav_fix_parameters::reverse_movement_reroute_timeout},
+    {"*POINT-THRESHOLD*", &Route_nav_fix_parameters::point_threshold},
+    {"*ROUTE-FINISH-ROUTE-DIST*", &Route_nav_fix_parameters::route_finish_route_dist},
+    {"*DEFAULT-USER-WIDE-MM-TOL*", &Route_nav_fix_parameters::default_user_wide_mm_tol},
+    {"*DEFAULT-USER-NARROW-MM-TOL*", &Route_nav_fix_parameters::default_user_narrow_mm_tol},
+    {"*CURRENT-STREET-MAX-LOOKAHEAD*", &Route_nav_fix_parameters::current_street_max_lookahead},
+};
+
+Lisp_symbol current_speed{"*CURRENT-SPEED*"}, current_heading{"*CURRENT-HEADING*"},
+    route_direction{"*ROUTE-DIRECTION*"}, point_direction{"*POINT-DIRECTION*"}, route_distance{"*ROUTE-DISTANCE*"},
+    point_distance{"*POINT-DISTANCE*"};
+Lisp_symbol idle_cycle_variable{"*IDLE-ROUTE-RECALC-CYCLE*"};
+
+// Compass radians -> counter-clockwise whole degrees from east in
+// [-180, 180), in single precision as the rules have always received it.
+int32_t heading_degrees(double compass) {
+    const float h = float(compass);
+    const float x = 4.712389f - h;
+    float a = x - float(std::floor(double(x * 0.15915494f))) * 6.2831855f - 3.1415927f;
+    const float y = a + 3.1415927f;
+    a = y - float(std::floor(double(y * 0.15915494f))) * 6.2831855f - 3.1415927f;
+    return int32_t(a * 57.29578f);
+}
+
+}  // namespace
+
+void Route_nav::update_route(const Shared_ptr<Route>& route) {
+    Mutex_guard guard(route_lock);
+    if (route.get() == current_route_.get()) return;
+    manoeuvres.clear();
+    route_points.clear();
+    if (route) {
+        route_points = route->key_points;
+        manoeuvres.reserve(route_points.size() + route->segments.size());
+        Shared_ptr<Router> router = Env_ref::get().router;
+        Shared_ptr<CRouter> crouter = router ? router->crouter() : Shared_ptr<CRouter>();
+        Route_span span = make_whole_route_span(*route);
+        int32_t c = 0;
+        while (span.next()) {
+            const Route_segment& segment = span.current_segment();
+            if (segment.hint_index != -1) c = segment.hint_index;
+            Manoeuvre m;
+            m.path = segment.path;
+            m.route_offset = segment.start;
+            m.path_id = segment.path ? segment.path->id : 0;
+            m.length = segment.path ? segment.path->length : 0;
+            m.kind = Manoeuvre::inside;
+            m.direction = segment.direction;
+            m.route_point_index = c;
+            if (crouter) crouter->get_junction_roads(segment.edge_index, m.adjacent_roads);
+            manoeuvres.push_back(m);
+            if (segment.hint_index >= 1) {
+                m.route_offset = route_points.at(size_t(c)).hint.mean_offset();
+                m.kind = size_t(c) + 1 == route_points.size() ? Manoeuvre::finish : Manoeuvre::via;
+                manoeuvres.push_back(std::move(m));
+            }
+        }
+    }
+    current_route_ = route;
+}
+
+void Route_nav::reload_rules() {
+    Mutex_guard guard(route_lock);
+    if (functions_pending_) {
+        functions_pending_ = false;
+        register_lisp_functions();
+    }
+    last_commited_kp_messages_.exchange(0);
+    last_commited_kp_.exchange(0);
+    if (Shared_ptr<Route_manager> manager = Env_ref::get().route_manager) {
+        Mutex_guard manager_guard(manager->props_lock);
+        current_db_slot_.exchange(manager->map_db());
+    }
+    char form[64];
+    std::snprintf(form, sizeof form, "(setq *key-points* (make-array %d))", int(manoeuvres.size()));
+    Ecl::instance().eval(form);
+    for (Manoeuvre& m : manoeuvres) m.reset_passes();
+    update_parameters();
+}
+
+void Route_nav::update_parameters() {
+    Ecl::instance();
+    Mutex_guard guard(parameters_lock);
+    // Looked up afresh every time: the rules may have been loaded again.
+    for (const Parameter_variable& v : parameter_variables)
+        lisp_to_int(lisp_value(Ecl::instance().find_symbol(v.name)), v.name, parameters.*v.field);
+}
+
+void Route_nav::read_idle_cycle() {
+    int32_t cycle = default_idle_cycle_ms;
+    try {
+        if (lisp_booted() && !read_lisp_int(idle_cycle_variable, cycle)) cycle = default_idle_cycle_ms;
+    } catch (const std::exception& e) {
+        platform::log_printf("Route_nav: *IDLE-ROUTE-RECALC-CYCLE*: %s", e.what());
+        cycle = default_idle_cycle_ms;
+    }
+    idle_cycle_ms_ = cycle;
+}
+
+void Route_nav::publish_fix_variables() {
+    // The rules must define all six; the engine sets the first two.
+    for (Lisp_symbol* s : {&current_speed, &current_heading, &route_direction, &point_direction, &route_distance,
+                           &point_distance})
+        s->get();
+    Mutex_guard guard(route_lock);
+    const Location_data& l = current_route_ref.location;
+    set_lisp_value(current_speed.get(), ecl_make_fixnum(cl_fixnum(std::trunc(l.speed))));
+    set_lisp_value(current_heading.get(), ecl_make_fixnum(heading_degrees(l.heading)));
+}
+
+void Route_nav::register_lisp_functions() {
+    // Guidance's functions for Lisp (the route model, the sinks, street
+    // names) are defined here in their fixed order as they are built.
+    platform::log_printf("Route_nav::register_lisp_functions()");
+}
+
+}  // namespace navcore

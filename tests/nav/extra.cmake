@@ -1,0 +1,19 @@
+# Guidance against the stand-in message engine: its own program, since it
+# runs Lisp on the test program's Lisp thread (skipped under
+# ThreadSanitizer, whose deferred signals the collector cannot live with),
+# while route following's tests above run everywhere. Real "route_nav"
+# threads run in child processes of their own.
+file(GLOB _nav_guidance_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/guidance/*_cases.cpp)
+if(_nav_guidance_srcs)
+  add_executable(test_nav_guidance ${_nav_guidance_srcs})
+  nav_executable_settings(test_nav_guidance)
+  target_include_directories(test_nav_guidance PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_LIST_DIR}/guidance)
+  target_link_libraries(test_nav_guidance PRIVATE nav_all nav_test_support GTest::gmock GTest::gtest_main)
+  nav_link_application_whole(test_nav_guidance)
+  gtest_discover_tests(test_nav_guidance
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES LABELS ${NAV_TEST_LABEL} TIMEOUT 300
+               ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
+endif()

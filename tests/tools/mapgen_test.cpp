@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include <json/reader.h>
@@ -173,6 +174,12 @@ TEST_F(Liechtenstein, MapgenBuildsAMapThatNdbCheckPasses) {
     EXPECT_TRUE(has(built.out, "  graph: ")) << built.out;
     EXPECT_TRUE(has(built.out, "maxspeed values not understood: ")) << built.out;
     EXPECT_TRUE(has(check.out, "\ngraph: ")) << check.out;
+    // The fork vertices: the summary's figure is the one ndb-check reads
+    // back from the road paths' node flags.
+    std::smatch forks;
+    ASSERT_TRUE(std::regex_search(built.out, forks, std::regex("strongly connected, ([0-9]+) forks"))) << built.out;
+    EXPECT_GT(std::stoul(forks[1].str()), 0u);
+    EXPECT_TRUE(has(check.out, "strongly connected, " + forks[1].str() + " forks\n")) << check.out;
 
     // Every address of the data asked of the address search.
     Command_run addresses =
@@ -402,6 +409,8 @@ TEST(Demo_town, BuiltWithTheProgramAndChecked) {
     std::stringstream text;
     text << in.rdbuf();
     navtest::Mapped_map m(mapbuild::read_town_plan(text.str()));
+    EXPECT_TRUE(has(check.out, "strongly connected, " + std::to_string(m.summary.graph.fork_vertices) + " forks\n"))
+        << check.out;
     EXPECT_GE(m.summary.streets, 300u);
     EXPECT_EQ(m.summary.addresses_not_attached, 0u);
     EXPECT_EQ(m.summary.paths_per_layer["admin:district"], 2u);

@@ -52,9 +52,11 @@ TEST(Road_network, OsmHighwaysBecomeRoadPathsAndGraphEdges) {
         {101, 1, "road local MI", 3, node(1, 0), node(2, 0), true, true, 50, 50, 0},
         {102, 0, "road local MI", 3, node(1, 0), node(1, 1), true, false, 48, 0, 0},  // oneway=yes, 30 mph
         {103, 0, "road local MI", 3, node(2, 0), node(2, 1), false, true, 0, 50, 0},  // oneway=-1, CH:urban
-        {104, 0, "road major", 4, node(2, 1), node(3, 1), true, false, 80, 0, 0x400},  // roundabout
-        {104, 1, "road major", 4, node(3, 1), node(2, 1), true, false, 80, 0, 0x400},
-        {105, 0, "road freeway", 1, node(3, 1), node(4, 1), true, false, 120, 0, 0x400},  // maxspeed=none
+        // No road is a through route: guidance would pass every junction of
+        // two of them in silence.
+        {104, 0, "road major", 4, node(2, 1), node(3, 1), true, false, 80, 0, 0},  // roundabout
+        {104, 1, "road major", 4, node(3, 1), node(2, 1), true, false, 80, 0, 0},
+        {105, 0, "road freeway", 1, node(3, 1), node(4, 1), true, false, 120, 0, 0},  // maxspeed=none
         {106, 0, "road local connecting", 3, none, none, false, false, 0, 0, 0},          // access=no
         {107, 0, "road local HI", 3, node(5, 1), node(5, 2), true, true, 6, 6, 0},        // destination, walk
         {108, 0, "road country", 3, node(5, 2), node(6, 2), true, true, 20, 20, 0},       // motor_vehicle=yes, "fast"
@@ -238,8 +240,8 @@ TEST(Road_network, RulesAndSpeedValues) {
 
 TEST(Road_network, ForksAndRoadsJoinedByPosition) {
     // A stem from the south splitting into two branches 40 m apart after
-    // 100 m: the stem's end is a fork, the branches' starts are not. No node
-    // ids: the roads join where they share a position.
+    // 100 m: all three ends at the split carry the fork flag. No node ids:
+    // the roads join where they share a position.
     auto at = [](int32_t x, int32_t y) { return Map_point{x * 100, y * 100}; };
     mapbuild::Extract_list<mapbuild::Osm_road> roads = {
         {"residential", {}, {at(0, 0), at(0, 100)}, 0, {}, {}},
@@ -252,12 +254,53 @@ TEST(Road_network, ForksAndRoadsJoinedByPosition) {
     EXPECT_EQ(net.vertices.size(), 6u);
     EXPECT_TRUE(net.pieces[0].end_fork);
     EXPECT_FALSE(net.pieces[0].begin_fork);
-    EXPECT_FALSE(net.pieces[1].begin_fork);
-    EXPECT_FALSE(net.pieces[2].begin_fork);
+    EXPECT_TRUE(net.pieces[1].begin_fork);
+    EXPECT_TRUE(net.pieces[2].begin_fork);
+    EXPECT_FALSE(net.pieces[1].end_fork);
+    EXPECT_EQ(net.fork_vertices, 1u);
     EXPECT_EQ(net.pieces[0].end_vertex, net.pieces[1].begin_vertex);
     EXPECT_EQ(net.pieces[0].end_vertex, net.pieces[2].begin_vertex);
     EXPECT_EQ(net.edges.size(), 8u);
     for (uint32_t e = 1; e < net.edges.size(); ++e) EXPECT_LE(net.edges[e - 1].source, net.edges[e].source);
+}
+
+TEST(Road_network, OnlyAYJunctionIsAFork) {
+    // Roads meeting at (0, 100) (units of 100 map units, about 19 m).
+    auto at = [](int32_t x, int32_t y) { return Map_point{x * 100, y * 100}; };
+    using Line = std::vector<Map_point>;
+    struct Case {
+        const char* name;
+        std::vector<Line> roads;
+        bool fork;
+    };
+    const Case cases[] = {
+        {"Y", {{at(0, 0), at(0, 100)}, {at(0, 100), at(-20, 200)}, {at(0, 100), at(20, 200)}}, true},
+        // The branches part only after 20 m: their directions are taken
+        // 20 m out, not at their first points.
+        {"Y, branches side by side first",
+         {{at(0, 0), at(0, 100)}, {at(0, 100), at(-1, 102), at(-30, 200)}, {at(0, 100), at(1, 102), at(30, 200)}},
+         true},
+        {"wide Y", {{at(0, 0), at(0, 100)}, {at(0, 100), at(-100, 200)}, {at(0, 100), at(100, 200)}}, false},
+        {"T", {{at(-100, 100), at(0, 100)}, {at(0, 100), at(100, 100)}, {at(0, 100), at(0, 0)}}, false},
+        {"crossing",
+         {{at(-100, 100), at(0, 100)}, {at(0, 100), at(100, 100)}, {at(0, 100), at(0, 0)}, {at(0, 100), at(0, 200)}},
+         false},
+        {"bend", {{at(0, 0), at(0, 100)}, {at(0, 100), at(100, 100)}}, false},
+        // Two close branches, but the third road leaves beside them.
+        {"arrow", {{at(0, 100), at(-100, 120)}, {at(0, 100), at(-20, 200)}, {at(0, 100), at(20, 200)}}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<mapbuild::Osm_road> roads;
+        for (const Line& line : c.roads) roads.push_back({"residential", {}, line, 0, {}, {}});
+        mapbuild::Road_network net = mapbuild::build_road_network(roads);
+        EXPECT_EQ(net.fork_vertices, c.fork ? 1u : 0u) << c.name;
+        for (const mapbuild::Road_piece& piece : net.pieces) {
+            bool at_junction_begin = piece.points.front() == at(0, 100);
+            bool at_junction_end = piece.points.back() == at(0, 100);
+            EXPECT_EQ(piece.begin_fork, c.fork && at_junction_begin) << c.name;
+            EXPECT_EQ(piece.end_fork, c.fork && at_junction_end) << c.name;
+        }
+    }
 }
 
 TEST(Road_network, NdbCheckRefusesADamagedGraph) {

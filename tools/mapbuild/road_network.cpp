@@ -23,32 +23,31 @@ struct Class_rule {
     uint32_t kmh;
     Car car;
     bool implied_oneway;
-    bool through_route;
 };
 
 const Class_rule class_rules[] = {
-    {"motorway", "road freeway", 1, 120, Car::yes, true, true},
-    {"trunk", "road major", 3, 100, Car::yes, false, true},
-    {"primary", "road major", 3, 80, Car::yes, false, true},
-    {"secondary", "road major other", 3, 70, Car::yes, false, false},
-    {"tertiary", "road local connecting", 3, 60, Car::yes, false, false},
-    {"unclassified", "road local HI", 3, 50, Car::yes, false, false},
-    {"residential", "road local MI", 3, 40, Car::yes, false, false},
-    {"living_street", "road local LI", 3, 20, Car::yes, false, false},
-    {"road", "road local LI", 3, 30, Car::yes, false, false},
-    {"motorway_link", "road slip", 6, 50, Car::yes, true, false},
-    {"trunk_link", "road slip", 6, 50, Car::yes, false, false},
-    {"primary_link", "road slip", 6, 50, Car::yes, false, false},
-    {"secondary_link", "road slip", 6, 50, Car::yes, false, false},
-    {"tertiary_link", "road slip", 6, 50, Car::yes, false, false},
-    {"service", "road service & parking", 7, 20, Car::yes, false, false},
-    {"track", "road country", 3, 20, Car::explicit_only, false, false},
-    {"pedestrian", "road pedestrian zone", 9, 0, Car::no, false, false},
-    {"footway", "road walkway", 10, 0, Car::no, false, false},
-    {"steps", "road walkway", 10, 0, Car::no, false, false},
-    {"path", "road walkway", 10, 0, Car::no, false, false},
-    {"bridleway", "road trail", 10, 0, Car::no, false, false},
-    {"cycleway", "road trail", 10, 0, Car::no, false, false},
+    {"motorway", "road freeway", 1, 120, Car::yes, true},
+    {"trunk", "road major", 3, 100, Car::yes, false},
+    {"primary", "road major", 3, 80, Car::yes, false},
+    {"secondary", "road major other", 3, 70, Car::yes, false},
+    {"tertiary", "road local connecting", 3, 60, Car::yes, false},
+    {"unclassified", "road local HI", 3, 50, Car::yes, false},
+    {"residential", "road local MI", 3, 40, Car::yes, false},
+    {"living_street", "road local LI", 3, 20, Car::yes, false},
+    {"road", "road local LI", 3, 30, Car::yes, false},
+    {"motorway_link", "road slip", 6, 50, Car::yes, true},
+    {"trunk_link", "road slip", 6, 50, Car::yes, false},
+    {"primary_link", "road slip", 6, 50, Car::yes, false},
+    {"secondary_link", "road slip", 6, 50, Car::yes, false},
+    {"tertiary_link", "road slip", 6, 50, Car::yes, false},
+    {"service", "road service & parking", 7, 20, Car::yes, false},
+    {"track", "road country", 3, 20, Car::explicit_only, false},
+    {"pedestrian", "road pedestrian zone", 9, 0, Car::no, false},
+    {"footway", "road walkway", 10, 0, Car::no, false},
+    {"steps", "road walkway", 10, 0, Car::no, false},
+    {"path", "road walkway", 10, 0, Car::no, false},
+    {"bridleway", "road trail", 10, 0, Car::no, false},
+    {"cycleway", "road trail", 10, 0, Car::no, false},
 };
 
 // Layers of the built-in strategy that have a "(poor)" twin.
@@ -110,6 +109,30 @@ uint32_t length_of(const std::vector<Map_point>& points) {
     return uint32_t(std::llround(m));
 }
 
+// How far along a road its direction at a junction is taken.
+constexpr double fork_probe_m = 20;
+
+// The point `metres` along a polyline from its first point (`from_begin`)
+// or its last, the far end when the line is shorter.
+Map_point point_along(const std::vector<Map_point>& points, bool from_begin, double metres) {
+    size_t n = points.size();
+    auto at = [&](size_t i) { return from_begin ? points[i] : points[n - 1 - i]; };
+    double left = metres;
+    for (size_t i = 1; i < n; ++i) {
+        Map_point a = at(i - 1), b = at(i);
+        double step = navcore::map_point_distance(a.x, a.y, b.x, b.y);
+        if (step >= left && step > 0) {
+            double t = left / step;
+            return Map_point{int32_t(std::lround(a.x + t * (double(b.x) - a.x))),
+                             int32_t(std::lround(a.y + t * (double(b.y) - a.y)))};
+        }
+        left -= step;
+    }
+    return at(n - 1);
+}
+
+// Map units are conformal (Mercator): angles between directions are those
+// on the ground.
 double angle_between(Map_point at, Map_point a, Map_point b) {
     double ax = double(a.x) - at.x, ay = double(a.y) - at.y, bx = double(b.x) - at.x, by = double(b.y) - at.y;
     double d = std::atan2(ay, ax) - std::atan2(by, bx);
@@ -171,7 +194,6 @@ Road_rules road_rules(const std::string& highway, const std::map<std::string, st
     r.layer = rule->layer;
     r.road_kind = rule->kind;
     if (rule->highway == std::string("service") && tag_of(tags, "service") == "parking_aisle") r.road_kind = 8;
-    r.through_route = rule->through_route;
     if (unpaved(tags))
         for (const char* l : poor_layers)
             if (r.layer == l) r.layer += " (poor)";
@@ -315,29 +337,39 @@ Road_network build_road_network(const Extract_list<Osm_road>& roads) {
             start = p;
         }
     }
-    // Forks: a vertex where exactly three car piece ends meet; an end is a
-    // fork when the two other roads leave at less than 45 degrees apart.
+    // Forks: a vertex where exactly three car piece ends meet (a piece
+    // touching it twice counts twice), one of them leaving more than 120
+    // degrees away from both others and those two less than 45 degrees
+    // apart: all three ends carry the fork flag. Each end's direction is
+    // the one towards the point fork_probe_m along its piece.
     struct End {
         size_t piece;
         bool begin;
-        Map_point next;
+        Map_point probe;
     };
     std::unordered_map<int32_t, std::vector<End>> ends;
     for (size_t p = 0; p < net.pieces.size(); ++p) {
         const Road_piece& piece = net.pieces[p];
         if (piece.begin_vertex < 0) continue;
-        ends[piece.begin_vertex].push_back({p, true, piece.points[1]});
-        ends[piece.end_vertex].push_back({p, false, piece.points[piece.points.size() - 2]});
+        ends[piece.begin_vertex].push_back({p, true, point_along(piece.points, true, fork_probe_m)});
+        ends[piece.end_vertex].push_back({p, false, point_along(piece.points, false, fork_probe_m)});
     }
     for (auto& [v, list] : ends) {
         if (list.size() != 3) continue;
-        for (int k = 0; k < 3; ++k) {
+        Map_point at = net.vertices[size_t(v)];
+        bool fork = false;
+        for (int k = 0; k < 3 && !fork; ++k) {
+            const End& lone = list[size_t(k)];
             const End& a = list[size_t((k + 1) % 3)];
             const End& b = list[size_t((k + 2) % 3)];
-            if (angle_between(net.vertices[size_t(v)], a.next, b.next) < 45) {
-                Road_piece& piece = net.pieces[list[size_t(k)].piece];
-                (list[size_t(k)].begin ? piece.begin_fork : piece.end_fork) = true;
-            }
+            fork = angle_between(at, lone.probe, a.probe) > 120 && angle_between(at, lone.probe, b.probe) > 120 &&
+                   angle_between(at, a.probe, b.probe) < 45;
+        }
+        if (!fork) continue;
+        ++net.fork_vertices;
+        for (const End& end : list) {
+            Road_piece& piece = net.pieces[end.piece];
+            (end.begin ? piece.begin_fork : piece.end_fork) = true;
         }
     }
 
@@ -364,7 +396,7 @@ Path_spec road_path_spec(const Road_piece& piece, std::vector<Path_entry> entrie
     path.kind = 2;
     const Road_rules& r = piece.rules;
     path.network.bits = uint64_t(r.road_kind & 0xF) | uint64_t(r.forward) << 4 | uint64_t(r.backward) << 5 |
-                        uint64_t(r.through_route) << 9 | uint64_t(piece.begin_fork) << 12 |
+                        uint64_t(piece.begin_fork) << 12 |
                         uint64_t(piece.end_fork) << 13;
     path.network.link_a = piece.forward_edge;
     path.network.link_b = piece.backward_edge;
@@ -410,6 +442,7 @@ Graph_spec road_graph_spec(const Road_network& network, const std::function<uint
         }
         f.largest_component_share = largest_component_share(f.vertices, arcs);
         f.unparsed_maxspeeds = network.unparsed_maxspeeds;
+        f.fork_vertices = network.fork_vertices;
     }
     return g;
 }

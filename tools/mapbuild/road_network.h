@@ -29,7 +29,6 @@ struct Road_rules {
     bool backward = false;  // and against it
     uint32_t speed_forward = 0;  // km/h; 0 where no car may go
     uint32_t speed_backward = 0;
-    bool through_route = false;
     bool car() const { return forward || backward; }
 };
 
@@ -72,6 +71,7 @@ struct Road_network {
     std::vector<navcore::Map_point> vertices;
     std::vector<Road_edge> edges;  // sorted by source vertex, then piece order
     uint32_t unparsed_maxspeeds = 0;
+    uint32_t fork_vertices = 0;
 };
 
 Road_network build_road_network(const Extract_list<Osm_road>& roads);
@@ -84,6 +84,7 @@ struct Graph_figures {
     uint32_t paths_without_car_edges = 0;
     double largest_component_share = 0;  // of the vertices, strongly connected
     uint32_t unparsed_maxspeeds = 0;
+    uint32_t fork_vertices = 0;  // vertices whose road ends carry the fork flag
 };
 
 // A piece as a network path: the road kind, passability, flag word and

@@ -163,8 +163,9 @@ void print_summary(const mapbuild::Map_summary& s, const mapbuild::Built_databas
     printf("  skipped relations: %u\n", s.skipped_relations);
     const mapbuild::Graph_figures& g = s.graph;
     printf("  graph: %u vertices, %u edges, %.1f km of car roads, %u road paths without car edges, %.1f%% of the "
-           "vertices strongly connected\n",
-           g.vertices, g.edges, g.car_network_km, g.paths_without_car_edges, 100 * g.largest_component_share);
+           "vertices strongly connected, %u forks\n",
+           g.vertices, g.edges, g.car_network_km, g.paths_without_car_edges, 100 * g.largest_component_share,
+           g.fork_vertices);
     printf("  maxspeed values not understood: %u\n", g.unparsed_maxspeeds);
     printf("  pages: %u, file size: %llu bytes\n", db.image.page_count(),
            static_cast<unsigned long long>(std::filesystem::file_size(out)));

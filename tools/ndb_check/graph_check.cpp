@@ -104,6 +104,7 @@ Graph_check_result check_graph(const Shared_ptr<Global_dataset>& dataset, uint32
     r.largest_component_share = mapbuild::largest_component_share(r.vertices, arcs);
 
     Network_paths found;
+    std::unordered_set<uint32_t> forks;
     for (Page_id page : block_pages) read_page(pager, page, found);
     for (const Network_paths::Path& path : found.paths) {
         if (path.link_a < 0 && path.link_b < 0) {
@@ -117,6 +118,8 @@ Graph_check_result check_graph(const Shared_ptr<Global_dataset>& dataset, uint32
             error("graph", where + ": a road path with edges needs one part and its two nodes");
             continue;
         }
+        if (p.begin_node_flags()) forks.insert(uint32_t(p.begin_node()));
+        if (p.end_node_flags()) forks.insert(uint32_t(p.end_node()));
         Vertex_record begin = g.vertex(uint32_t(p.begin_node())), end = g.vertex(uint32_t(p.end_node()));
         const std::vector<Map_point>& pts = p.parts[0].points;
         if (pts.front() != Map_point{begin.x, begin.y} || pts.back() != Map_point{end.x, end.y})
@@ -143,6 +146,7 @@ Graph_check_result check_graph(const Shared_ptr<Global_dataset>& dataset, uint32
         }
         r.car_network_km += length / 1000.0;
     }
+    r.fork_vertices = uint32_t(forks.size());
     router.end_routing();
     return r;
 }

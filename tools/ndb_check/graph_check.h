@@ -19,6 +19,7 @@ struct Graph_check_result {
     double car_network_km = 0;
     uint32_t paths_without_car_edges = 0;
     double largest_component_share = 0;
+    uint32_t fork_vertices = 0;  // vertices where a road path end carries the fork flag
 };
 
 using Graph_error = std::function<void(const char* what, const std::string& detail)>;

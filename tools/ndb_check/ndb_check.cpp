@@ -501,8 +501,9 @@ int main(int argc, char** argv) {
                                            [&](const char* what, const std::string& detail) { report.error(what, detail); });
         if (g.present)
             printf("graph: %u vertices, %u edges, %.1f km of car roads, %u road paths without car edges, %.1f%% of the "
-                   "vertices strongly connected\n",
-                   g.vertices, g.edges, g.car_network_km, g.paths_without_car_edges, 100 * g.largest_component_share);
+                   "vertices strongly connected, %u forks\n",
+                   g.vertices, g.edges, g.car_network_km, g.paths_without_car_edges, 100 * g.largest_component_share,
+                   g.fork_vertices);
         else
             printf("graph: none\n");
 

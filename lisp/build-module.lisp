@@ -28,19 +28,19 @@
            (objects
             (progn
               (dolist (file preloads)
-                (load (subseq file 1)))
+                (load (subseq file 1) :external-format :utf-8))
             (loop for source in sources
                   for object = (merge-pathnames
                                 (make-pathname :name (pathname-name source) :type "o")
                                 (pathname (concatenate 'string object-dir "/")))
                   do (multiple-value-bind (file warnings-p failure-p)
-                         (compile-file source :output-file object :system-p t)
+                         (compile-file source :output-file object :system-p t :external-format :utf-8)
                        (declare (ignore warnings-p))
                        (when (or (null file) failure-p)
                          (format *error-output* "build-module: ~a does not compile~%" source)
                          (ext:quit 1))
                        (when preloads
-                         (load source)))
+                         (load source :external-format :utf-8)))
                   collect object))))
       (unless (c:build-static-library output :lisp-files objects :init-name init-name)
         (format *error-output* "build-module: cannot build ~a~%" output)

@@ -113,7 +113,7 @@ TEST(EclBoot, SetsUpTheRunTimeInOrderOnTheLispThread) {
     LispThread& lisp = LispThread::instance();
     const std::vector<std::string>& log = lisp.boot_log();
     const char* progress[] = {"p0", "p1", "p1a", "p1aa", "p1b", "p1c", "p1d", "p2", "p3",
-                              "p4", "p4.2", "p4.3", "p5", "p6", "p7", "p8", "p9", "p11"};
+                              "p4", "p4.2", "p4.3", "p5", "p6", "p7", "p8", "p9", "p10", "p11"};
     size_t at = 0;
     for (const char* step : progress) {
         std::string line = std::string("Ecl::boot(): ") + step;

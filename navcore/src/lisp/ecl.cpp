@@ -17,6 +17,7 @@
 extern "C" void init_NAVCORE_LIB(cl_object);
 extern "C" void init_PAIPROLOG(cl_object);
 extern "C" void init_NAVCORE_NAV(cl_object);
+extern "C" void init_COMPILED_KB(cl_object);
 
 namespace navcore {
 
@@ -50,6 +51,7 @@ const Lisp_module lisp_modules[] = {
     {"NAVCORE_LIB", init_NAVCORE_LIB, true, "Ecl::boot(): p7"},
     {"PAIPROLOG", init_PAIPROLOG, false, "Ecl::boot(): p8"},
     {"NAVCORE_NAV", init_NAVCORE_NAV, false, "Ecl::boot(): p9"},
+    {"COMPILED_KB", init_COMPILED_KB, false, "Ecl::boot(): p10"},
 };
 
 constexpr const char* library_file = "navcore-lib.lisp";

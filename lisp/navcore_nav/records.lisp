@@ -32,7 +32,9 @@
 (defstruct (dependency (:conc-name nil))
   required-before-pass required-dependent-pass dependent-key-point-index)
 
-(defstruct (manoeuvre (:conc-name nil))
+;;; Its predicate has another name: MANOEUVRE-P is the route edge's flag,
+;;; which the manoeuvre rules read.
+(defstruct (manoeuvre (:conc-name nil) (:predicate manoeuvre-record-p))
   name priority messages next-manoeuvre next-manoeuvre-distance
   standalone-current standalone-next)
 

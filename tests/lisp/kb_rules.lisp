@@ -219,3 +219,90 @@
   (check-equal '(nil t)
                (list (block proved (paiprolog::type/1 (paiprolog::?) #'(lambda () (return-from proved t))) nil)
                      (block proved (paiprolog::type/1 :via #'(lambda () (return-from proved t))) nil))))
+
+;;; More rules, each in a route of its own: (rule start junctions
+;;; (index . winner) ... [:places ((index lat lon distance) ...)]
+;;; [:matched (index rule)]).
+(defparameter *fork-in* '(:layer |road local HI| :out-bif t))
+(defparameter *branch* '(:layer |road local HI| :in-bif t))
+(defparameter *exit-beside* (list :turn 0 :road *freeway* :others (list (cons 30 *slip*)) :after 60))
+(defparameter *right-road-beside* '(:turn 0 :others ((60 . (:layer |road local HI|))) :after 25))
+(defparameter *left-road-beside* '(:turn 0 :others ((-60 . (:layer |road local HI|))) :after 25))
+
+(defparameter *rule-rows*
+  `((|Exit Right| ,*other* ((:turn 20 :road ,*slip* :others ((0 . ,*other*))))
+     ((1 . |Exit Right|)))
+    (|Exit Left| ,*major* ((:turn -20 :road ,*slip* :others ((0 . ,*major*))))
+     ((1 . |Exit Left|)))
+    (|Exit Right then any manoeuvre| ,*other* ((:turn 20 :road ,*slip* :others ((0 . ,*other*)) :after 100)
+                                               (:turn 90))
+     ((1 . |Exit Right then any manoeuvre|)))
+    (|3rd Exit Right| ,*freeway* (,*exit-beside* ,*exit-beside*
+                                  (:turn 20 :road ,*slip* :others ((0 . ,*freeway*))))
+     ((1 . |Straight Passage 1 with Right option silent|) (3 . |3rd Exit Right|)))
+    (|Bifurcation Centre 4| ,*fork-in* ((:turn 0 :road ,*branch* :others ((-30 . ,*street*) (30 . ,*street*))))
+     ((1 . |Bifurcation Centre 4|)))
+    (|Smooth Turn Right then any manoeuvre| ,*street* ((:turn 30 :others ((-90 . ,*street*)) :after 60) (:turn 90))
+     ((1 . |Smooth Turn Right then any manoeuvre|)))
+    (|Smooth Turn Left then any manoeuvre| ,*street* ((:turn -30 :others ((90 . ,*street*)) :after 60) (:turn 90))
+     ((1 . |Smooth Turn Left then any manoeuvre|)))
+    (|Bifurcation Right then any manoeuvre| ,*fork-in* ((:turn 20 :road ,*branch* :others ((-20 . ,*branch*)) :after 100)
+                                                        (:turn 90))
+     ((1 . |Bifurcation Right then any manoeuvre|)))
+    (|Bifurcation Left then any manoeuvre| ,*fork-in* ((:turn -20 :road ,*branch* :others ((20 . ,*branch*)) :after 100)
+                                                       (:turn 90))
+     ((1 . |Bifurcation Left then any manoeuvre|)))
+    (|Bifurcation Left 2| ,*other* ((:turn -20 :road ,*other* :others ((10 . ,*other*))))
+     ((1 . |Bifurcation Left 2|)))
+    (|Straight Passage 2 with Left option silent| ,*other*
+     ((:turn 20 :road ,*other* :others ((-10 . (:layer |road major other| :manoeuvre t)))))
+     ((1 . |Straight Passage 2 with Left option silent|)))
+    (|No Turn before and after Roundabout Entrance| ,*street*
+     ((:turn 90 :after 20) (:turn 30 :road (:layer |road local HI| :ring t) :after 30) (:turn 30) (:turn 0))
+     ((1 . |No Turn before and after Roundabout Entrance|) (2 . |Roundabout Entrance Right|)))
+    (|2nd Normal Turn Right| ,*street* (,*right-road-beside* (:turn 90))
+     ((2 . |2nd Normal Turn Right|)))
+    (|3rd Normal Turn Right| ,*street* (,*right-road-beside* ,*right-road-beside* (:turn 90))
+     ((3 . |3rd Normal Turn Right|)))
+    (|2nd Normal Turn Left| ,*street* (,*left-road-beside* (:turn -90))
+     ((2 . |2nd Normal Turn Left|)))
+    (|3rd Normal Turn Left| ,*street* (,*left-road-beside* ,*left-road-beside* (:turn -90))
+     ((3 . |3rd Normal Turn Left|)))
+    (|Bifurcation Left before 2nd or 3rd Turn| ,*fork-in*
+     ((:turn -20 :road ,*branch* :others ((20 . ,*branch*)) :after 100) ,*right-road-beside* (:turn 90))
+     ((1 . |Bifurcation Left before 2nd or 3rd Turn|) (3 . |2nd Normal Turn Right|)))
+    (|Normal Turn Left then any manoeuvre| ,*street* ((:turn -90 :after 50) (:turn 90))
+     ((1 . |Normal Turn Left then any manoeuvre|)))
+    (|Steep Turn Right then any manoeuvre| ,*street* ((:turn 130 :after 50) (:turn 90))
+     ((1 . |Steep Turn Right then any manoeuvre|)))
+    (|Steep Turn Left then any manoeuvre| ,*street* ((:turn -130 :after 50) (:turn 90))
+     ((1 . |Steep Turn Left then any manoeuvre|)))
+    ;; Between two through routes the straight passage of rule 60 holds,
+    ;; and the one of rule 66 wins.
+    (|Straight Passage 3| (:layer |road major| :through t)
+     ((:turn 30 :road (:layer |road major| :through t) :others ((-90 . ,*street*))))
+     ((1 . |Straight Passage Exceptions 2|)) :matched (1 |Straight Passage 3|))
+    (|Smooth Turn Left - Exceptions| ,*street* ((:turn -20))
+     ((1 . |Smooth Turn Left - Exceptions|)) :places ((1 (55.75526 37.599812) 5)))
+    (|Straight Passage on Exit| ,*other* ((:turn -20 :road ,*other* :others ((10 . ,*other*))))
+     ((1 . |Straight Passage on Exit|)) :places ((1 (55.800549 37.741489) 49)))
+    (|Straight Passage on Bifurcation| ,*other* ((:turn 20 :road ,*other* :others ((-10 . ,*other*))))
+     ((1 . |Straight Passage on Bifurcation|)) :places ((1 (55.798161 37.536888) 10)))
+    (|Bifurcation Left 3| ,*street* ((:turn 0 :others ((60 . ,*street*)) :after 25))
+     ((1 . |Bifurcation Left 3|)) :places ((1 (55.768036 37.593861) 3)))
+    ;; Never at its three places.
+    (|Bifurcation Left| ,*fork-in* ((:turn -20 :road ,*branch* :others ((20 . ,*branch*))))
+     ((1 . |Bifurcation|)) :places ((1 (55.881569 37.444881) 99)))))
+
+(deftest rule-rows
+  (dolist (row *rule-rows*)
+    (destructuring-bind (rule start junctions expected &key places matched) row
+      (setf *place-distances* places)
+      (quietly
+        (junction-route start (append junctions '((:type :finish))))
+        (classify (if matched 1 3)))
+      (check-equal (list rule expected)
+                   (list rule (mapcar #'(lambda (e) (cons (car e) (winner (car e)))) expected)))
+      (when matched
+        (check-equal (list rule t) (list rule (and (member (second matched) (matched (first matched))) t))))))
+  (setf *place-distances* '()))

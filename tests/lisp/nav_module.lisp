@@ -102,6 +102,11 @@
                                     (image-message-p voice)))
     (check-equal '(nil nil nil) (list (required-before-pass (make-dependency)) (lat (make-point))
                                       (next-manoeuvre (make-manoeuvre))))
-    (check-equal 7 (pass-done (copy-key-point (make-key-point :pass-done 7)))))
+    (check-equal 7 (pass-done (copy-key-point (make-key-point :pass-done 7))))
+    ;; MANOEUVRE-P is the route edge's flag; the manoeuvre record's
+    ;; predicate has another name.
+    (check-equal '(t nil t nil)
+                 (list (manoeuvre-p (make-route-edge :manoeuvre-p t)) (manoeuvre-p (make-route-edge))
+                       (manoeuvre-record-p (make-manoeuvre)) (manoeuvre-record-p edge))))
   (check-equal '(1 2 3 4) (mapcar #'(lambda (s) (get s 'message-class-rank))
                                   '(voice-message image-message text-message control-message))))

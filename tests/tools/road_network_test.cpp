@@ -290,7 +290,7 @@ TEST(Road_network, OnlyAYJunctionIsAFork) {
         {"arrow", {{at(0, 100), at(-100, 120)}, {at(0, 100), at(-20, 200)}, {at(0, 100), at(20, 200)}}, false},
     };
     for (const Case& c : cases) {
-        std::vector<mapbuild::Osm_road> roads;
+        mapbuild::Extract_list<mapbuild::Osm_road> roads;
         for (const Line& line : c.roads) roads.push_back({"residential", {}, line, 0, {}, {}});
         mapbuild::Road_network net = mapbuild::build_road_network(roads);
         EXPECT_EQ(net.fork_vertices, c.fork ? 1u : 0u) << c.name;

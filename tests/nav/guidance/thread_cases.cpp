@@ -104,6 +104,29 @@ TEST_F(Guidance_thread, WithoutALispRunTimeCommandsAreAcknowledgedAndExitDoesNot
         testing::ExitedWithCode(0), "");
 }
 
+TEST_F(Guidance_thread, AWaitThatTimesOutAndACommandAcknowledgedAfterTheIterationInWork) {
+    EXPECT_EXIT(
+        {
+            ChildChecks checks;
+            checks.expect(navcore::start_lisp_runtime(), "the run time starts");
+            set_guidance_thread_enabled(true);
+            Route_nav nav;
+            {
+                // Reloading the rules takes the route lock: held here, the
+                // thread's iteration cannot end.
+                Mutex_guard hold(nav.route_lock);
+                checks.expect(nav.send_command(Route_nav::cmd_reload_rules, 50), "the wait timed out");
+            }
+            checks.expect(!nav.send_command(Route_nav::cmd_idle, 30000), "acknowledged once the lock is free");
+            checks.expect(nav.lisp_booted(), "Lisp booted on route_nav");
+            nav.stop_dispatch_thread();
+            checks.expect(nav.state() == Route_nav::state_stopped, "stopped");
+            checks.expect(platform::wait_for_all_threads(0), "the thread ended");
+            checks.exit();
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 TEST_F(Guidance_thread, TheStopEndsTheThread) {
     EXPECT_EXIT(
         {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "navcore/audio_sink.h"
@@ -114,6 +115,10 @@ public:
     void idle_recalc_step();
     void show_messages();
     void recalc_all();
+    // Under the marker lock, then the route lock: the markers emptied,
+    // PROCESS-MARKERS run when there are key points, and the list handed
+    // to the map display of the environment's route manager.
+    void update_markers();
     // Recalculates from key point k within the rules' budget of advance,
     // messages and time (timeout_ms 0: the rules' own); required 0: no
     // limit of key points with messages.
@@ -157,6 +162,22 @@ public:
     std::set<int32_t> active_key_points;
     String debug_banner;
     Named_mutex marker_lock{"Route_nav::markers"};
+    // What the rules marked on the map (ADD-MARKER); hold marker_lock,
+    // except inside the marker update and recalculation, which hold the
+    // route lock that keeps the update out.
+    std::vector<Guidance_marker> markers;
+
+    // Street names along the route; 0 or empty when none. The path of
+    // the first named road from the one into key point kp on, within
+    // budget_m metres (tested before each road, then reduced).
+    obj_id find_prev_named_edge(int32_t kp, int32_t budget_m) const;
+    // The first named road from key point kp on whose name is not
+    // `ignored_name`, within covered_m + budget_m metres; else the last
+    // one within reach that bore the ignored name.
+    obj_id find_next_named_edge(int32_t kp, int32_t covered_m, int32_t budget_m, const String& ignored_name) const;
+    // Under the route lock: the next street name ahead of key point kp
+    // that differs from the road's before it, and its path.
+    std::pair<String, obj_id> find_next_street_name(int32_t kp, int32_t budget_m);
 
     // The positions of this iteration and of the previous one.
     Route_hint current_route_ref;

@@ -10,6 +10,13 @@
 
 namespace navcore {
 
+struct Map_path;
+struct Map_name;
+
 String street_name(obj_id path_id);
+
+// The name of `path` that guidance shows, chosen as above and not yet
+// formatted; null when it has none.
+const Map_name* guidance_road_name(const Map_path& path);
 
 }  // namespace navcore

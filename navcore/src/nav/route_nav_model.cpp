@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "guidance_lisp.h"
+#include "navcore/guidance_functions.h"
 #include "navcore/ecl.h"
 #include "navcore/env.h"
 #include "navcore/route_nav.h"
@@ -57,10 +58,12 @@ int32_t heading_degrees(double compass) {
 }  // namespace
 
 void Route_nav::update_route(const Shared_ptr<Route>& route) {
+    Mutex_guard markers_guard(marker_lock);
     Mutex_guard guard(route_lock);
     if (route.get() == current_route_.get()) return;
     manoeuvres.clear();
     route_points.clear();
+    markers.clear();
     if (route) {
         route_points = route->key_points;
         manoeuvres.reserve(route_points.size() + route->segments.size());
@@ -141,9 +144,8 @@ void Route_nav::publish_fix_variables() {
 }
 
 void Route_nav::register_lisp_functions() {
-    // Guidance's functions for Lisp (the route model, the sinks, street
-    // names) are defined here in their fixed order as they are built.
     platform::log_printf("Route_nav::register_lisp_functions()");
+    register_guidance_functions();
 }
 
 }  // namespace navcore

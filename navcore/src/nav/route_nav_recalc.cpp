@@ -8,7 +8,9 @@
 #include "guidance_lisp.h"
 #include "navcore/assert.h"
 #include "navcore/ecl.h"
+#include "navcore/env.h"
 #include "navcore/route_nav.h"
+#include "navcore/router/route_manager.h"
 #include "navcore/store2/global_dataset.h"
 #include "platform/log.h"
 
@@ -78,9 +80,17 @@ void Route_nav::recalc_all() {
         Mutex_guard guard(route_lock);
         for (int32_t i = 0; i < int32_t(manoeuvres.size()); ++i) recalc_point(i, Recalc_deadline{});
     }
-    Mutex_guard markers(marker_lock);
+    update_markers();
+}
+
+void Route_nav::update_markers() {
+    Mutex_guard markers_guard(marker_lock);
     Mutex_guard guard(route_lock);
+    markers.clear();
     if (!manoeuvres.empty()) call_lisp(process_markers.get());
+    Shared_ptr<Route_manager> manager = Env_ref::get().route_manager;
+    if (Shared_ptr<Route_display> display = manager ? manager->display() : Shared_ptr<Route_display>())
+        display->set_guidance_markers(markers);
 }
 
 void Route_nav::recalc_route(int32_t k, int32_t timeout_ms, int32_t required) {

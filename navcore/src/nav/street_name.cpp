@@ -31,15 +31,24 @@ String street_name(obj_id path_id) {
         platform::log_printf("street_name(): no path %llu: %s", static_cast<unsigned long long>(path_id), e.what());
         return String();
     }
-    obj_id wanted = 0, fallback = 0;
-    if (const Product_props* props = env.product_props) {
-        wanted = language_id(*env.dataset, props->system.language.peek());
-        fallback = language_id(*env.dataset, props->system.fallback_language.peek());
-    }
-    const Map_name* name = Global_dataset::find_name(path->names, 0, wanted, fallback);
-    if (!name) name = Global_dataset::find_name(path->names, 1, wanted, fallback);
+    const Map_name* name = guidance_road_name(*path);
     if (!name) return String();
     return env.dataset->formatted_name(*name, 1);
+}
+
+const Map_name* guidance_road_name(const Map_path& path) {
+    Env& env = Env_ref::get();
+    obj_id wanted = 0, fallback = 0;
+    if (env.dataset) {
+        if (const Product_props* props = env.product_props) {
+            wanted = language_id(*env.dataset, props->system.language.peek());
+            fallback = language_id(*env.dataset, props->system.fallback_language.peek());
+        }
+    }
+    // Class 1 is looked at only when the path has no class-0 name at all.
+    const Map_name* name = Global_dataset::find_name(path.names, 0, wanted, fallback);
+    if (!name) name = Global_dataset::find_name(path.names, 1, wanted, fallback);
+    return name;
 }
 
 }  // namespace navcore

@@ -21,6 +21,15 @@ void Render_route_display::clear_guidance_markers() {
     if (Shared_ptr<Render_manager> r = renderer()) r->highlight_markers_list.clear();
 }
 
+void Render_route_display::set_guidance_markers(const std::vector<Guidance_marker>& markers) {
+    Shared_ptr<Render_manager> r = renderer();
+    if (!r) return;
+    Guarded_list<Highlight_marker>::List copies;
+    copies.reserve(markers.size());
+    for (const Guidance_marker& m : markers) copies.push_back(Highlight_marker{m.x, m.y, m.text});
+    r->highlight_markers_list.replace(std::move(copies));
+}
+
 void Render_route_display::set_current_street_name(const String& name) {
     if (Shared_ptr<Render_manager> r = renderer()) r->set_current_street_name(name);
 }

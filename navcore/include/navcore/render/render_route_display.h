@@ -14,6 +14,7 @@ public:
         : renderer_(std::move(renderer)) {}
     void set_route_highlights(const std::vector<Route_edge>& edges) override;
     void clear_guidance_markers() override;
+    void set_guidance_markers(const std::vector<Guidance_marker>& markers) override;
     void set_current_street_name(const String& name) override;
 
 private:

@@ -28,6 +28,14 @@ public:
     virtual bool send_command(int32_t command, uint32_t timeout_ms) = 0;
 };
 
+// A guidance marker on the map: a map point and its text.
+struct Guidance_marker {
+    int32_t x = 0;  // map units
+    int32_t y = 0;
+    String text;
+    friend bool operator==(const Guidance_marker&, const Guidance_marker&) = default;
+};
+
 class Route_display {
 public:
     virtual ~Route_display() = default;
@@ -36,6 +44,9 @@ public:
     virtual void set_route_highlights(const std::vector<Route_edge>& edges) = 0;
     // Under the marker lock: no guidance markers.
     virtual void clear_guidance_markers() = 0;
+    // Under the marker lock: the guidance markers become copies of
+    // `markers`, replacing the list as a whole.
+    virtual void set_guidance_markers(const std::vector<Guidance_marker>&) {}
     // The name of the street the vehicle is on (empty: none), from route
     // following on the GPS thread.
     virtual void set_current_street_name(const String&) {}

@@ -24,6 +24,7 @@
 #include "zozodi/location/LocationServices.h"
 #include "zozodi/online/HttpLibrary.h"
 #include "zozodi/online/OnlineServices.h"
+#include "zozodi/route/RouteServices.h"
 
 int main(int argc, char** argv) {
     // Before any thread exists, so that every thread inherits it.
@@ -94,6 +95,8 @@ int main(int argc, char** argv) {
     zozodi::initHttpLibrary();
     // Before the device data is applied: that starts the position provider.
     zozodi::installLocationServices();
+    // Map opening makes the routing controller and gives it the voice.
+    zozodi::installRouteServices();
     zozodi::installOnlineServices();
     zozodi::deviceProfile().init(zozodi::getAppDirectory(), zozodi::CString::fromBytes(options.commandLine));
     zozodi::startOnlineServices();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <utility>
 
 #include <json/value.h>
@@ -81,9 +82,39 @@ CMapDataset::Hooks withDefaults(CMapDataset::Hooks hooks) {
 
 }  // namespace
 
+namespace {
+
+struct ProgramHandOver {
+    std::mutex lock;
+    std::function<void()> hook;
+    CMapDataset* host = nullptr;  // once the program's host exists
+};
+
+ProgramHandOver& programHandOver() {
+    static ProgramHandOver handOver;
+    return handOver;
+}
+
+}  // namespace
+
+void CMapDataset::setProgramVoiceGuidanceHandOver(std::function<void()> hook) {
+    ProgramHandOver& handOver = programHandOver();
+    std::lock_guard<std::mutex> guard(handOver.lock);
+    handOver.hook = hook;
+    if (handOver.host) handOver.host->setVoiceGuidanceHandOver(std::move(hook));
+}
+
 CMapDataset& CMapDataset::instance() {
     // A function-local static: two threads that come first build one host.
     static CMapDataset host{Hooks{}};
+    static const bool handOverTaken = [] {
+        ProgramHandOver& handOver = programHandOver();
+        std::lock_guard<std::mutex> guard(handOver.lock);
+        handOver.host = &host;
+        if (handOver.hook) host.setVoiceGuidanceHandOver(handOver.hook);
+        return true;
+    }();
+    (void)handOverTaken;
     // The program's orderly exit closes the map and ends the host's threads
     // before the settings are saved.
     static const bool exitStepAdded = [] {

@@ -109,6 +109,9 @@ public:
     // Called after every successful opening, on the opening thread: the
     // routing controller takes the voice guidance as its message sink.
     void setVoiceGuidanceHandOver(std::function<void()> hook);
+    // The same step for the program's host, set at start-up before that
+    // host exists (it takes it when it is made) or after (it takes it now).
+    static void setProgramVoiceGuidanceHandOver(std::function<void()> hook);
 
     const std::string& mapId() const { return m_MapId; }
     const std::string& baseMapId() const { return m_BaseMapId; }
@@ -141,6 +144,9 @@ public:
 
     navcore::Map_point fixPosition() const { return {m_FixX.load(), m_FixY.load()}; }
     navcore::Map_point matchedPosition() const { return {m_MatchedX.load(), m_MatchedY.load()}; }
+    // The map-matched position the screens and the routing controller
+    // start from (also published as navcore::current_map_position).
+    navcore::Map_point currentPosition() const { return matchedPosition(); }
     float gpsHeading() const { return m_GpsHeading.load(std::memory_order_relaxed); }
     float movingHeading() const { return m_MovingHeading.load(std::memory_order_relaxed); }
     bool isExtrapolated() const { return m_bExtrapolated.load(std::memory_order_relaxed); }

@@ -96,6 +96,9 @@ public:
 
     // The status and the route point progress, copied under their locks.
     Route_status route_status();
+    // Replaces the status, under its lock (tools and tests that need one
+    // without driving a route).
+    void set_route_status(const Route_status& status);
     std::vector<Route_point_progress> route_point_progress();
 
     // The current position, as a copy taken under the hint lock.

@@ -433,6 +433,11 @@ Route_status Route_nav_fix::route_status() {
     return status_;
 }
 
+void Route_nav_fix::set_route_status(const Route_status& status) {
+    Unique_lock lock(status_mutex_);
+    status_ = status;
+}
+
 std::vector<Route_point_progress> Route_nav_fix::route_point_progress() {
     Unique_lock lock(progress_mutex_);
     return progress_;

@@ -155,6 +155,14 @@ size_t Work_queue::pending_count() const {
     return pending_.size();
 }
 
+std::vector<Shared_ptr<Work_item>> Work_queue::pending_items() const {
+    Mutex_guard guard(lock_);
+    std::vector<Shared_ptr<Work_item>> items;
+    items.reserve(pending_.size());
+    for (const auto& [p, item] : pending_) items.push_back(item);
+    return items;
+}
+
 void Work_queue::drop_pending() {
     std::multimap<int32_t, Shared_ptr<Work_item>> dropped;
     {

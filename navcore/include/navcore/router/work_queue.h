@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "navcore/named_mutex.h"
 #include "navcore/router/work_item.h"
@@ -46,6 +47,9 @@ public:
     // An item runs or waits, read under the lock.
     bool busy() const;
     size_t pending_count() const;
+    // The pending items in the order they will run (a copy, taken under the
+    // lock).
+    std::vector<Shared_ptr<Work_item>> pending_items() const;
     bool has_pending() const { return has_pending_.load(std::memory_order_acquire) != 0; }
     bool stopped() const { return stopped_.load(std::memory_order_acquire) != 0; }
     // Sets the stopped flag; sends after it are dropped.

@@ -1,0 +1,200 @@
+#pragma once
+// CRouterMain: the one routing controller of the program. It owns the route
+// plan, turns it into engine route points and queues route work on the
+// route manager, removes and re-routes, routes the plan again on every map
+// opening, feeds every position of the engine host to route following,
+// routes a lone destination from the first accurate fix, and makes route
+// guidance (Route_nav) and route following (Route_nav_fix) and publishes
+// them in the engine environment.
+//
+// Its callers run on many threads (screens, remote-control pool threads,
+// the GPS thread, the position provider's thread, "RouteManager"): one lock
+// guards the plan, the route points, the destination texts, the flags and
+// both listener lists; readers get copies, and no listener or engine call
+// runs under it.
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "navcore/router/key_point.h"
+#include "navcore/shared_ptr.h"
+#include "zozodi/base/CString.h"
+#include "zozodi/host/IMapDatasetListener.h"
+#include "zozodi/location/ILocationListener.h"
+#include "zozodi/route/CRoutePlan.h"
+#include "zozodi/route/IRouteListener.h"
+
+namespace navcore {
+class MapFixedPos_t;
+class Route_nav;
+class Route_nav_fix;
+class Router;
+struct Mm_edge;
+}  // namespace navcore
+
+namespace zozodi {
+
+class Audio_sink;
+class CLocationManager;
+class CMapDataset;
+class IRouterMainListener;
+class Route_listener_adapter;
+
+// The next manoeuvre as guidance last reported it.
+struct RouteRecord {
+    CString bannerId;
+    int32_t value = 0;
+    double distance = 0;   // metres
+    double direction = 0;  // degrees
+    uint8_t flag1 = 0;
+    uint8_t flag2 = 0;
+};
+
+// What is left of the route: whole metres and whole seconds.
+struct RouteTotals {
+    int64_t distance = 0;
+    int64_t time = 0;
+};
+
+// One position as the controller hands it to route following.
+struct RoutePositionUpdate {
+    int32_t x = 0, y = 0;  // map units, before map matching
+    float heading = 0;
+    float speed = 0;       // m/s
+    int32_t quality = -1;  // 1: accuracy above 0 and below 15.0
+    double accuracy = -1;
+    const navcore::MapFixedPos_t* matcher = nullptr;
+    const navcore::Mm_edge* candidate = nullptr;
+};
+
+class CRouterMain : public IMapDatasetListener, public IRouteListener, public ILocationListener {
+public:
+    // Horizontal accuracy below which a fix counts as accurate.
+    static constexpr double kAccurateFix = 15.0;
+    // Degrees to radians and back, as single-precision constants.
+    static constexpr float kDegToRad = 0.0174533f;
+    static constexpr float kRadToDeg = 57.29578f;
+
+    // The program's controller, made on first use (which makes the engine
+    // host and the location manager when they do not exist yet).
+    static CRouterMain& instance();
+
+    // Registers with `host` and `locations` and publishes guidance in the
+    // engine environment.
+    CRouterMain(CMapDataset& host, CLocationManager& locations);
+    ~CRouterMain() override;
+    CRouterMain(const CRouterMain&) = delete;
+    CRouterMain& operator=(const CRouterMain&) = delete;
+
+    // Takes `plan` as the plan (also when refused) and queues a new route
+    // through its points: 1 when queued; 0 when routing is disabled, the
+    // plan has fewer than two points or there is no route manager.
+    int route(const CRoutePlan& plan);
+    // Clears the plan and queues the route's removal; the second form waits
+    // up to `ms` for the removal to have run (or to have been dropped).
+    void queueRemoveRoute();
+    void clearRouteSync(int ms);
+    // Queues a new calculation of the current route (after a strategy
+    // change).
+    void queueReroute();
+    void requestRecalc() { queueReroute(); }
+    // Makes a known strategy the current one for the next routes (nothing
+    // is saved); an unknown name changes nothing.
+    void selectStrategy(const CString& name);
+
+    CRoutePlan routePlan() const;
+    std::vector<navcore::Key_point> keyPoints() const;
+    RoutePoint destination() const;
+    CString destinationTitle() const;
+    void setDestinationName(const CString& name);
+    void setDestinationDetail(const CString& detail);
+    bool hasStart() const;
+    void setHasStart(bool hasStart);
+    bool rerouteEnabled() const;
+    void setRerouteEnabled(bool enabled);
+    float rerouteDelay() const;  // seconds
+    void setRerouteDelay(float seconds);
+    // Truncated toward zero from route following's progress.
+    void getRouteTotals(RouteTotals& out) const;
+    RouteRecord routeRecord() const;
+    CString routeText() const;
+    CString bannerText() const;
+
+    // Plain listeners: the one added last is called first.
+    void addListener(IRouterMainListener* listener);
+    void removeListener(IRouterMainListener* listener);
+    void notifyListeners(int32_t code, int32_t argument);
+
+    // UI route listeners, through an adapter each; a listener added twice
+    // hears everything twice. Once removeRouteListener has returned, the
+    // listener is never called through that adapter again.
+    void addRouteListener(IRouteListener* listener);
+    void removeRouteListener(IRouteListener* listener);
+
+    // Stores the plan for the next start.
+    void saveRouteHints();
+
+    // The voice guidance guidance speaks through; set on map opening.
+    void setVoiceHandler(Audio_sink* handler);
+    Audio_sink* voiceHandler() const;
+
+    navcore::Shared_ptr<navcore::Route_nav> routeNav() const { return m_RouteNav; }
+    navcore::Shared_ptr<navcore::Route_nav_fix> routeNavFix() const { return m_RouteNavFix; }
+    navcore::Shared_ptr<navcore::Router> router() const;
+
+    // Map-dataset events: 0 the map goes, 1 a map was opened, 2 the
+    // position moved, 3 the first valid fix.
+    void changed(int32_t code);
+    void onMapDatasetEvent(int32_t event) override { changed(event); }
+    // What a position event hands to route following.
+    RoutePositionUpdate positionUpdate() const;
+
+    // Position fixes (the provider's thread).
+    void onLocation(const CLocationFix& fix) override;
+    void onSatellites(int, int, const int32_t*, const CSatelliteInfo*) override {}
+
+    // The controller's own route listener: nothing to do yet.
+    void onRouteEvent(int32_t, const double*) override {}
+    void onFixEvent(int32_t, int32_t, int32_t, double) override {}
+
+    // Nodes of the two listener lists, from pools of their own.
+    struct ListenerNode;
+    struct AdapterNode;
+
+private:
+    void publish();
+    void resetGuidance();
+    void sendRemoval(bool wait, int ms);
+
+    CMapDataset& m_Host;
+    CLocationManager& m_Locations;
+    navcore::Shared_ptr<navcore::Route_nav> m_RouteNav;
+    navcore::Shared_ptr<navcore::Route_nav_fix> m_RouteNavFix;
+
+    mutable std::mutex m_Lock;  // everything below
+    navcore::Shared_ptr<navcore::Router> m_Router;
+    CRoutePlan m_Plan;
+    RoutePoint m_Destination;
+    CString m_DestinationName;
+    CString m_DestinationDetail;
+    CString m_DestinationTitle;
+    bool m_bHasStart = false;
+    bool m_bAccurateFixSeen = false;
+    int32_t m_LastPassedPoint = -1;
+    bool m_bRerouteEnabled = true;
+    float m_RerouteDelay = 2.0f;
+    std::vector<navcore::Key_point> m_KeyPoints;
+    ListenerNode* m_Listeners = nullptr;
+    Audio_sink* m_pVoiceHandler = nullptr;
+    RouteRecord m_RouteRecord;
+    CString m_BannerText;
+    CString m_FixInfoText;
+    AdapterNode* m_Adapters = nullptr;
+
+    // Keeps the plan and the order of the requests queued for it together
+    // when several threads route or remove at once; never held by a
+    // listener call.
+    std::mutex m_RequestOrder;
+};
+
+}  // namespace zozodi

@@ -83,6 +83,10 @@ struct Block_spec {
     uint32_t precision = 1;  // 0..15: points step by 2^(p-1) units, 0 puts all at the centre
     uint64_t network_id_base = 0;
     std::vector<Layer_list_spec> lists;
+    // A builder that holds a large map's blocks until they are written may
+    // give the lists packed instead (path_pack.h), `lists` then empty: the
+    // writer unpacks one block at a time.
+    std::string packed_lists;
 };
 
 // A path of the content by its place there; `none` writes a null reference.

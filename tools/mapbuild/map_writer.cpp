@@ -8,6 +8,7 @@
 #include <string>
 
 #include "mapbuild/packed_writer.h"
+#include "mapbuild/path_pack.h"
 #include "navcore/store2/bocu1.h"
 #include "navcore/store2/map_block.h"
 #include "navcore/store2/path_record_reader.h"
@@ -476,7 +477,9 @@ Written_map write_map(Db_image& image, const Map_content& content, const Write_o
     uint32_t first_hier_page = first_block_page;
     {
         Written_map scratch;
-        for (const Block_spec& block : content.blocks) {
+        Block_spec unpacked;
+        for (const Block_spec& packed : content.blocks) {
+            const Block_spec& block = unpacked_block(packed, unpacked);
             Block_layout layout(block, page_size, first_hier_page, options, stand_in);
             std::vector<std::vector<Written_path>> paths;
             layout.run(paths, scratch);
@@ -522,8 +525,10 @@ Written_map write_map(Db_image& image, const Map_content& content, const Write_o
     map.paths.reserve(content.blocks.size());
     map.block_pages.reserve(content.blocks.size());
     uint32_t next = first_block_page;
+    Block_spec unpacked;
     for (size_t b = 0; b < content.blocks.size(); ++b) {
-        Block_layout layout(content.blocks[b], page_size, next, options, hier);
+        const Block_spec& block = unpacked_block(content.blocks[b], unpacked);
+        Block_layout layout(block, page_size, next, options, hier);
         auto& paths = map.paths.emplace_back();
         layout.run(paths, map);
         for (size_t l = 0; l < paths.size(); ++l)
@@ -535,7 +540,7 @@ Written_map write_map(Db_image& image, const Map_content& content, const Write_o
             }
         auto& chain = map.block_pages.emplace_back();
         for (size_t i = 0; i < layout.pages().size(); ++i) chain.push_back(next + uint32_t(i));
-        write_block_pages(image, content.blocks[b], layout.pages(), next);
+        write_block_pages(image, block, layout.pages(), next);
         next += uint32_t(layout.pages().size());
         image.release_pages(chain.front(), chain.back());
     }

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <json/value.h>
 #include <json/writer.h>
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
 
+#include "mapbuild/path_pack.h"
 #include "mapbuild/plane_geometry.h"
 #include "mapbuild/road_network.h"
 #include "navcore/geo_math.h"
@@ -107,10 +109,19 @@ struct Admin {
     int feature = -1;
 };
 
+// A path of the map before it is laid out into blocks: the spec itself,
+// or, when the extract is consumed, its packed form (path_pack.h) in the
+// mapper's store, which takes a fraction of the room.
 struct Feature {
     uint32_t layer = 0;
-    Path_spec path;
     Map_rect box = Map_rect::empty_box();
+    std::unique_ptr<Path_spec> path;  // null once packed
+    Map_point first;                  // of the packed path: the first point of its first part
+    uint32_t chunk = 0;               // where the packed path lies
+    uint32_t offset = 0;
+    uint32_t size = 0;
+
+    Map_point first_point() const { return path ? path->parts[0].points[0] : first; }
 };
 
 class Mapper {
@@ -336,10 +347,35 @@ private:
             }
     }
 
-    int add_feature(const std::string& layer_name, Path_spec path, const Map_rect& box) {
-        features_.push_back({layer(layer_name), std::move(path), box});
+    // With `complete` false the caller adds to the path before it packs it.
+    int add_feature(const std::string& layer_name, Path_spec path, const Map_rect& box, bool complete = true) {
+        Feature& f = features_.emplace_back();
+        f.layer = layer(layer_name);
+        f.box = box;
+        f.path = std::make_unique<Path_spec>(std::move(path));
+        if (complete) pack(f);
         summary_.paths_per_layer[layer_name] += 1;
         return int(features_.size() - 1);
+    }
+
+    // A consumed extract's features are held packed, in chunks that are
+    // appended to, never moved.
+    void pack(Feature& f) {
+        if (!consumed_) return;
+        static constexpr size_t chunk_bytes = size_t(1) << 20;
+        packing_.clear();
+        pack_path(*f.path, packing_);
+        if (packed_.empty() || packed_.back().size() + packing_.size() > packed_.back().capacity()) {
+            packed_.emplace_back().reserve(std::max(chunk_bytes, packing_.size()));
+            if (packed_.size() > 0xFFFFFFFF) throw std::length_error("too many paths");
+        }
+        std::string& chunk = packed_.back();
+        f.first = f.first_point();
+        f.chunk = uint32_t(packed_.size() - 1);
+        f.offset = uint32_t(chunk.size());
+        f.size = uint32_t(packing_.size());
+        chunk.append(packing_);
+        f.path.reset();
     }
 
     int new_hier_obj() {
@@ -428,16 +464,17 @@ private:
             link.hier_obj = h;
             link.tags = o.tags;
             path.entries.push_back(link);
-            a.feature = add_feature(a.layer, std::move(path), box);
+            a.feature = add_feature(a.layer, std::move(path), box, false);
             hier_paths_[h].push_back(a.feature);
         }
         // The rings of the areas.
         size_t k = 0;
         for (const Osm_boundary& b : x_.boundaries) {
-            Path_spec& path = features_[admins_[k++].feature].path;
+            Path_spec& path = *features_[admins_[k++].feature].path;
             for (const Ring& r : b.outers) path.parts.push_back({3, r});
             for (const Ring& r : b.inners) path.parts.push_back({1, r});
         }
+        for (const Admin& a : admins_) pack(features_[size_t(a.feature)]);
         for (size_t i = 0; i < admins_.size(); ++i)
             if (admins_[i].parent >= 0) hier_[admin_hier_[i]].parents.push_back({admin_hier_[admins_[i].parent], 0});
         summary_.hierarchy_objects += uint32_t(admins_.size());
@@ -735,11 +772,11 @@ private:
     void lay_out(Map_content& content) {
         std::vector<Path_ref> refs(features_.size());
         if (!features_.empty()) {
-            const Map_point first = features_[0].path.parts[0].points[0];
+            const Map_point first = features_[0].first_point();
             const double size = std::max(1.0, options_.block_size_metres * units_per_metre(first));
             std::map<std::pair<int64_t, int64_t>, std::map<uint32_t, std::vector<size_t>>> squares;
             for (size_t i = 0; i < features_.size(); ++i) {
-                const Map_point& p = features_[i].path.parts[0].points[0];
+                const Map_point p = features_[i].first_point();
                 squares[{int64_t(std::floor(p.x / size)), int64_t(std::floor(p.y / size))}][features_[i].layer]
                     .push_back(i);
             }
@@ -747,17 +784,22 @@ private:
                 Block_spec block;
                 Map_rect rect = Map_rect::empty_box();
                 const uint32_t b = uint32_t(content.blocks.size());
+                uint32_t l = 0;
                 for (auto& [layer_number, members] : layers) {
                     Layer_list_spec list{layer_number, {}};
-                    list.paths.reserve(members.size());
-                    const uint32_t l = uint32_t(block.lists.size());
-                    for (size_t i : members) {
-                        rect.widen(features_[i].box);
-                        refs[i] = {b, l, uint32_t(list.paths.size()), false};
-                        list.paths.push_back(std::move(features_[i].path));
+                    if (consumed_) pack_list_head(layer_number, uint32_t(members.size()), block.packed_lists);
+                    else list.paths.reserve(members.size());
+                    for (size_t p = 0; p < members.size(); ++p) {
+                        Feature& f = features_[members[p]];
+                        rect.widen(f.box);
+                        refs[members[p]] = {b, l, uint32_t(p), false};
+                        if (f.path) list.paths.push_back(std::move(*f.path));
+                        else block.packed_lists.append(packed_[f.chunk], f.offset, f.size);
                     }
-                    block.lists.push_back(std::move(list));
+                    if (!consumed_) block.lists.push_back(std::move(list));
+                    ++l;
                 }
+                block.packed_lists.shrink_to_fit();
                 block.rect = rect;
                 content.blocks.push_back(std::move(block));
                 layers.clear();
@@ -765,6 +807,7 @@ private:
         }
         features_.clear();
         features_.shrink_to_fit();
+        std::vector<std::string>().swap(packed_);
         for (size_t h = 0; h < hier_.size(); ++h) {
             for (int f : hier_paths_[h]) hier_[h].paths.push_back(refs[size_t(f)]);
             for (const auto& [number, f] : item_paths_[h]) {
@@ -791,6 +834,8 @@ private:
     std::vector<int> admin_hier_;
     // A deque: a large map's features are never copied to grow.
     std::deque<Feature> features_;
+    std::vector<std::string> packed_;  // chunks of packed features
+    std::string packing_;
     std::vector<Hier_obj_spec> hier_;
     std::vector<std::vector<int>> hier_paths_;
     std::vector<std::vector<std::pair<std::string, int>>> item_paths_;

@@ -121,6 +121,44 @@ TEST_F(SettingsTest, SchemeColoursFollowBrightnessAndTheActiveScheme) {
     list.removeListener(&listener);
 }
 
+struct LeavingColourListener : ColorSettingsListener {
+    ColorSettingsList* list = nullptr;
+    ColorSettingsListener* drop = nullptr;
+    int calls = 0;
+    void colorsChanged() override {
+        ++calls;
+        if (drop) list->removeListener(drop);
+    }
+};
+
+// Listeners that leave during a notification, themselves or the one told
+// next: the others are still told, the ones gone are not.
+TEST_F(SettingsTest, ColourListenersRemovedDuringANotificationAreSkippedSafely) {
+    CProfile profile;
+    profile.Init("settings.db");
+    ColorSettingsList list(profile);
+    CountingListener oldest, dropped;
+    LeavingColourListener self, dropper;
+    self.list = dropper.list = &list;
+    self.drop = &self;
+    dropper.drop = &dropped;
+    list.addListener(&oldest);
+    list.addListener(&dropped);
+    list.addListener(&dropper);
+    list.addListener(&self);
+    list.setBrightness(40);
+    EXPECT_EQ(self.calls, 1);
+    EXPECT_EQ(dropper.calls, 1);
+    EXPECT_EQ(dropped.calls, 0);
+    EXPECT_EQ(oldest.calls, 1);
+    list.setActiveScheme(ColorSettings::kNightScheme);
+    EXPECT_EQ(self.calls, 1);
+    EXPECT_EQ(dropper.calls, 2);
+    EXPECT_EQ(oldest.calls, 2);
+    list.removeListener(&dropper);
+    list.removeListener(&oldest);
+}
+
 struct ModeListener : MainSettingsListener {
     void view3DChanged(int v) override { views.push_back(v); }
     void dayNightModeChanged(int m) override { modes.push_back(m); }

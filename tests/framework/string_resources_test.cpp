@@ -152,6 +152,45 @@ TEST_F(StringResources, LanguageSwitchRedirectsHandedOutHandlesAndTellsListeners
     EXPECT_EQ(other.calls, 1);
 }
 
+// Listeners that leave during a notification, themselves or the one told
+// next: the others are still told, the ones gone are not.
+struct LeavingListener : CStrResListener {
+    CStrResMgr* mgr = nullptr;
+    CStrResListener* drop = nullptr;
+    int calls = 0;
+    void languageChanged() override {
+        ++calls;
+        if (drop) mgr->removeLanguageListener(drop);
+    }
+};
+
+TEST_F(StringResources, ListenersRemovedDuringANotificationAreSkippedSafely) {
+    tmp.write("langres/ru.lang", langFile("ru_RU", "Русский", ""));
+    tmp.write("langres/en.lang", langFile("en_US", "English", ""));
+    CStrResMgr mgr;
+    mgr.init("strres.db");
+    CountingListener oldest, dropped;
+    LeavingListener self, dropper;
+    self.mgr = dropper.mgr = &mgr;
+    self.drop = &self;
+    dropper.drop = &dropped;
+    mgr.addLanguageListener(&oldest);
+    mgr.addLanguageListener(&dropped);
+    mgr.addLanguageListener(&dropper);  // told before `dropped`
+    mgr.addLanguageListener(&self);     // told first
+    mgr.setLanguage(1);
+    EXPECT_EQ(self.calls, 1);
+    EXPECT_EQ(dropper.calls, 1);
+    EXPECT_EQ(dropped.calls, 0);
+    EXPECT_EQ(oldest.calls, 1);
+    mgr.setLanguage(0);
+    EXPECT_EQ(self.calls, 1);
+    EXPECT_EQ(dropper.calls, 2);
+    EXPECT_EQ(oldest.calls, 2);
+    mgr.removeLanguageListener(&dropper);
+    mgr.removeLanguageListener(&oldest);
+}
+
 TEST_F(StringResources, MoreThanSixtyFourLanguageFilesKeepTheFirstSixtyFour) {
     for (int i = 0; i < 66; ++i) {
         char name[32];

@@ -149,7 +149,36 @@ void CStrResMgr::clearTexts() {
 }
 
 void CStrResMgr::notify() {
-    for (CStrResListener* l = m_pListeners; l; l = l->m_pNextListener) l->languageChanged();
+    // The chain is read under the lock, the listeners are called outside it.
+    NotifyWalk walk;
+    {
+        Guard guard(m_Lock);
+        walk.next = m_pListeners;
+        walk.outer = m_pWalks;
+        m_pWalks = &walk;
+    }
+    struct Unlink {
+        CStrResMgr& mgr;
+        NotifyWalk& walk;
+        ~Unlink() {
+            Guard guard(mgr.m_Lock);
+            for (NotifyWalk** link = &mgr.m_pWalks; *link; link = &(*link)->outer) {
+                if (*link != &walk) continue;
+                *link = walk.outer;
+                break;
+            }
+        }
+    } unlink{*this, walk};
+    for (;;) {
+        CStrResListener* listener;
+        {
+            Guard guard(m_Lock);
+            listener = walk.next;
+            if (!listener) break;
+            walk.next = listener->m_pNextListener;
+        }
+        listener->languageChanged();
+    }
 }
 
 void CStrResMgr::setLanguage(int index) {
@@ -287,6 +316,8 @@ void CStrResMgr::removeLanguageListener(CStrResListener* listener) {
     for (CStrResListener** link = &m_pListeners; *link; link = &(*link)->m_pNextListener) {
         if (*link != listener) continue;
         *link = listener->m_pNextListener;
+        for (NotifyWalk* walk = m_pWalks; walk; walk = walk->outer)
+            if (walk->next == listener) walk->next = listener->m_pNextListener;
         listener->m_pNextListener = nullptr;
         return;
     }

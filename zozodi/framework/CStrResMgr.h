@@ -79,7 +79,8 @@ public:
     CString entryText(CStrResEntry* entry);
     // The listener must live as long as the manager or be removed first.
     void addLanguageListener(CStrResListener* listener);
-    // Nothing when the listener was not added.
+    // Nothing when the listener was not added. Safe during a notification,
+    // also from inside a listener: a removed listener is not called again.
     void removeLanguageListener(CStrResListener* listener);
     // The first language marked as fallback, else the current one; null
     // without languages.
@@ -108,6 +109,13 @@ private:
     std::vector<CLanguageDescriptor> m_Languages;
     std::map<CString, std::unique_ptr<CStrResEntry>> m_Entries;
     CStrResListener* m_pListeners = nullptr;
+    // The notifications in progress, each with the listener it calls next;
+    // a removal moves a walk that points at the removed listener past it.
+    struct NotifyWalk {
+        CStrResListener* next = nullptr;
+        NotifyWalk* outer = nullptr;
+    };
+    NotifyWalk* m_pWalks = nullptr;
     CSQLiteRecordset m_FindId;
     CSQLiteRecordset m_InsertId;
     CSQLiteRecordset m_SelectText;

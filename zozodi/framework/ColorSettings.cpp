@@ -148,6 +148,7 @@ void ColorSettingsList::setActiveScheme(int schemeId) {
     active->m_Active.set(0);
     scheme->m_Active.set(1);
     scheme->setBrightness(brightness);
+    notify();
 }
 
 void ColorSettingsList::setBrightness(uint8_t brightness) {
@@ -169,14 +170,18 @@ void ColorSettingsList::adjustColor(float& r, float& g, float& b, float& a) {
 }
 
 void ColorSettingsList::addListener(ColorSettingsListener* listener) {
+    Guard guard(profile().lock());
     listener->m_pNextListener = m_pListeners;
     m_pListeners = listener;
 }
 
 void ColorSettingsList::removeListener(ColorSettingsListener* listener) {
+    Guard guard(profile().lock());
     for (ColorSettingsListener** link = &m_pListeners; *link; link = &(*link)->m_pNextListener) {
         if (*link == listener) {
             *link = listener->m_pNextListener;
+            for (NotifyWalk* walk = m_pWalks; walk; walk = walk->outer)
+                if (walk->next == listener) walk->next = listener->m_pNextListener;
             listener->m_pNextListener = nullptr;
             return;
         }
@@ -184,7 +189,19 @@ void ColorSettingsList::removeListener(ColorSettingsListener* listener) {
 }
 
 void ColorSettingsList::notify() {
-    for (ColorSettingsListener* l = m_pListeners; l; l = l->m_pNextListener) l->colorsChanged();
+    // Called with the profile lock held: the chain and the walks change
+    // only under it.
+    NotifyWalk walk{m_pListeners, m_pWalks};
+    m_pWalks = &walk;
+    struct Unlink {
+        NotifyWalk*& walks;
+        NotifyWalk& walk;
+        ~Unlink() { walks = walk.outer; }
+    } unlink{m_pWalks, walk};
+    while (ColorSettingsListener* listener = walk.next) {
+        walk.next = listener->m_pNextListener;
+        listener->colorsChanged();
+    }
 }
 
 }  // namespace zozodi

@@ -70,6 +70,10 @@ public:
     ColorF getWidgetColor1() { return m_WidgetColor1.get(); }
     ColorF getWidgetColor2() { return m_WidgetColor2.get(); }
     ColorF getWidgetColorPair(bool selected = false) { return m_WidgetColorPair.get(selected); }
+    // The info widgets' background, frame and text (normal or selected).
+    ColorF getWidgetFillColor() { return m_WidgetColor2.get(); }
+    ColorF getWidgetFrameColor() { return m_WidgetColor1.get(); }
+    ColorF getWidgetTextColor(bool selected = false) { return m_WidgetColorPair.get(selected); }
     ColorF getMapWidgetColor(bool selected = false) { return m_MapWidgetColor.get(selected); }
     ColorF getHazeColor() { return m_HazeColor.get(); }
     ColorF getHazeAltColor() { return m_HazeAltColor.get(); }
@@ -139,7 +143,10 @@ public:
     // The active scheme's rule, alpha untouched.
     void adjustColor(float& r, float& g, float& b, float& a);
 
+    // A listener must live as long as the list or be removed first.
     void addListener(ColorSettingsListener* listener);
+    // Nothing when the listener was not added. Safe during a notification,
+    // also from inside a listener: a removed listener is not called again.
     void removeListener(ColorSettingsListener* listener);
 
     ColorSettings* at(int index) { return static_cast<ColorSettings*>(getAt(index)); }
@@ -150,6 +157,13 @@ private:
     void addBuiltInSchemes();
 
     ColorSettingsListener* m_pListeners = nullptr;
+    // The notifications in progress, each with the listener it calls next;
+    // a removal moves a walk that points at the removed listener past it.
+    struct NotifyWalk {
+        ColorSettingsListener* next = nullptr;
+        NotifyWalk* outer = nullptr;
+    };
+    NotifyWalk* m_pWalks = nullptr;
 };
 
 }  // namespace zozodi

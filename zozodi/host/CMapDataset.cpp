@@ -472,6 +472,8 @@ CLocationFix& current_location_fix(CLocationFix& out) {
 
 float current_heading() { return CMapDataset::instance().currentHeading(); }
 
+float current_speed() { return float(CMapDataset::instance().currentLocationFix().speed); }
+
 GeoPointF map_to_geo(navcore::Map_point point) {
     CMapDataset::instance();
     return CMapDataset::mapToGeo(point);

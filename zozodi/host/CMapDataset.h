@@ -226,6 +226,8 @@ MapSettings* active_map_settings();
 // A copy of the last fix, in `out` and returned.
 CLocationFix& current_location_fix(CLocationFix& out);
 float current_heading();
+// The speed of the last fix in m/s.
+float current_speed();
 GeoPointF map_to_geo(navcore::Map_point point);
 navcore::Map_point geo_to_map(GeoPointF geo);
 

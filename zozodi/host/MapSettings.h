@@ -27,6 +27,10 @@ public:
     static MapSettings* setActive(MapSettingsList& list, const CString& path);
 
     void setPath(const CString& path) { m_Path.set(path); }
+    // The angle the map is turned by: the stored heading (radians) while the
+    // map turns with it, else 0 (north up). The 2D views subtract it from
+    // headings to get the angle an arrow is drawn at.
+    float getModeAngle() { return m_Rotation.get() == 1 ? float(m_Heading.get()) : 0.0f; }
 
     CStringField m_Path{this, CString()};
     CIntField m_Active{this, 0};

@@ -168,7 +168,13 @@ void CInfoWidget::paint(CGraphContext& gc) {
     if (isDirty()) renderBackground();
     const CPointF at{m_WidgetRect.x, m_WidgetRect.y};
     gc.blendLayer(m_BackgroundLayer, at, CRectF{0, 0, -0.0f, -0.0f});
-    if (!m_ContentLayer) m_ContentLayer = gc.createLayer(size, true);
+    if (!m_ContentLayer) {
+        m_ContentLayer = gc.createLayer(size, true);
+        // A new layer's pixels are not defined until it is drawn into: a
+        // value not drawn yet must show nothing.
+        if (m_ContentLayer)
+            if (CRefPtr<CGraphContext> layerGc = m_ContentLayer->getGraphContext()) layerGc->clear();
+    }
     if (m_ContentLayer) {
         drawContent();
         gc.blendLayer(m_ContentLayer, at, CRectF{0, 0, -0.0f, -0.0f});

@@ -147,6 +147,30 @@ TEST(CDynArray, StringsSurviveGrowthAndAreReleasedOnce) {
     EXPECT_STREQ(last.c_str(), "0");
 }
 
+TEST(CDynArray, StringsInsertEraseAndShrinkInPlace) {
+    // ASan reports a string moved over without release or released twice.
+    CDynArray<CString> strings;
+    for (const char* s : {"a", "b", "c", "d", "e", "f", "g", "h"}) strings.pushBack(CString(s));
+    strings.insertAt(0, strings[7]);  // an element of the array itself, inserted while full
+    strings.insertAt(4, CString("x"));
+    strings.insertAt(99, CString("end"));
+    strings.eraseAt(2);
+    std::string joined;
+    for (const CString& s : strings) joined += s.str();
+    EXPECT_EQ(joined, "hacxdefghend");
+    EXPECT_EQ(strings.capacity(), 16u);
+    while (strings.size() > 3) strings.eraseAt(strings.size() - 1);
+    strings.shrinkTo(2);  // below the size: nothing
+    EXPECT_EQ(strings.capacity(), 16u);
+    strings.shrinkTo(4);
+    EXPECT_EQ(strings.capacity(), 4u);
+    joined.clear();
+    for (const CString& s : strings) joined += s.str();
+    EXPECT_EQ(joined, "hac");
+    strings.reserve(2);  // never shrinks
+    EXPECT_EQ(strings.capacity(), 4u);
+}
+
 TEST(CPath, Operations) {
     struct Case {
         const char* path;

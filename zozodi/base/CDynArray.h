@@ -71,6 +71,43 @@ public:
     // Doubles the capacity (8 for an empty array).
     void grow() { reserve(size() == 0 ? 8 : size() * 2); }
 
+    // Makes room for at least `capacity` elements; never shrinks.
+    void reserve(size_t capacity) {
+        if (capacity > this->capacity()) reallocate(capacity);
+    }
+
+    // Inserts a copy before index `i` (at most size()), growing when full.
+    void insertAt(size_t i, const T& element) {
+        if (i >= size()) {
+            pushBack(element);
+            return;
+        }
+        T copy(element);  // `element` may live in this array
+        if (m_end == m_capacityEnd) grow();
+        new (m_end) T(std::move(m_end[-1]));
+        for (T* p = m_end - 1; p != m_begin + i; --p) *p = std::move(p[-1]);
+        m_begin[i] = std::move(copy);
+        ++m_end;
+    }
+
+    // Removes the element at `i` (below size()); the later ones move down.
+    void eraseAt(size_t i) {
+        for (T* p = m_begin + i; p + 1 != m_end; ++p) *p = std::move(p[1]);
+        --m_end;
+        m_end->~T();
+    }
+
+    // Moves the elements into storage of exactly `capacity` elements when
+    // that is smaller than the present one and holds them all.
+    void shrinkTo(size_t capacity) {
+        if (capacity < size() || capacity >= this->capacity()) return;
+        if (capacity == 0) {
+            freeStorage();
+            return;
+        }
+        reallocate(capacity);
+    }
+
     // Destroys every element and frees the storage.
     virtual void freeStorage() { destroy(); }
 
@@ -85,8 +122,7 @@ public:
     const T* end() const noexcept { return m_end; }
 
 private:
-    void reserve(size_t capacity) {
-        if (capacity <= this->capacity()) return;
+    void reallocate(size_t capacity) {
         if (capacity > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_alloc();
         T* storage = static_cast<T*>(navcore_heap_alloc(capacity * sizeof(T)));
         if (!storage) throw std::bad_alloc();

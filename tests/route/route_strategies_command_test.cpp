@@ -1,0 +1,48 @@
+// "zozodi.api.route.strategies" over the route manager's strategies.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include <json/writer.h>
+
+#include "route_env_fixture.h"
+#include "zozodi/api/CApiDispatcher.h"
+
+namespace {
+
+using namespace zozodi;
+
+class RouteStrategiesCommandTest : public routetest::RouteManagerEnvTest {};
+
+TEST_F(RouteStrategiesCommandTest, StrategiesWithIdsAndTheirTitles) {
+    install({{"", "", "Встроенная"},
+             {"fast", "", "Быстрая"},
+             {"plain", "", ""},
+             {"titled", "T_ID_NO_LANGUAGE_KNOWS_IT", "Не эта"}},
+            "fast");
+    CApiDispatcher dispatcher;
+    Json::Value result;
+    ASSERT_TRUE(dispatcher.call(CString("zozodi.api.route.strategies"), Json::Value(), result));
+    ASSERT_TRUE(result.isArray()) << result;
+    std::map<std::string, Json::Value> byId;
+    for (const Json::Value& s : result) byId[s["strategy"].asString()] = s;
+    ASSERT_EQ(byId.size(), 3u) << result;  // the built-in strategy has no id
+    EXPECT_EQ(byId["fast"]["name"].asString(), "Быстрая");
+    // Neither a title text id nor a "ru" name: the id alone.
+    EXPECT_EQ(byId["plain"].getMemberNames(), std::vector<std::string>{"strategy"});
+    // A title text id wins over the "ru" name; no language knows this one.
+    EXPECT_TRUE(byId["titled"]["name"].isString());
+    EXPECT_EQ(byId["titled"]["name"].asString(), "");
+}
+
+TEST_F(RouteStrategiesCommandTest, NoStrategiesWithoutIds) {
+    install({{"", "", ""}}, "");
+    CApiDispatcher dispatcher;
+    Json::Value result;
+    ASSERT_TRUE(dispatcher.call(CString("zozodi.api.route.strategies"), Json::Value(), result));
+    EXPECT_TRUE(result.isArray());
+    EXPECT_EQ(result.size(), 0u);
+}
+
+}  // namespace

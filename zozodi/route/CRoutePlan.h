@@ -6,15 +6,10 @@
 
 #include "zozodi/base/CDynArray.h"
 #include "zozodi/base/CString.h"
+#include "zozodi/route/RoutePoint.h"
 
 namespace zozodi {
 
-// Degrees; {0, 0} is no point.
-struct RoutePoint {
-    float lat = 0;
-    float lon = 0;
-    friend bool operator==(const RoutePoint&, const RoutePoint&) = default;
-};
 
 struct CRoutePlan {
     // The identifier a new plan takes.

@@ -123,7 +123,10 @@ void CRouterMain::publish() {
     m_Router = std::move(router);
 }
 
-int CRouterMain::route(const CRoutePlan& plan) {
+int CRouterMain::route(const CRoutePlan& plan) { return route(plan, {}, nullptr); }
+
+int CRouterMain::route(const CRoutePlan& plan, const navcore::Shared_ptr<navcore::Work_listener>& listener,
+                       navcore::Shared_ptr<navcore::Work_item>* request) {
     std::lock_guard<std::mutex> order(m_RequestOrder);
     std::vector<navcore::Key_point> keyPoints;
     bool rerouteEnabled = true;
@@ -165,7 +168,11 @@ int CRouterMain::route(const CRoutePlan& plan) {
         platform::log_printf("CRouterMain::route(): no route manager");
         return 0;
     }
-    manager->send(navcore::Shared_ptr<navcore::Work_item>(navcore::make_new_route_request(std::move(keyPoints))));
+    navcore::Shared_ptr<navcore::Work_item> item(navcore::make_new_route_request(std::move(keyPoints)));
+    // Attached before sending: the listener hears this request from its start.
+    if (listener) item->add_listener(listener);
+    if (request) *request = item;
+    manager->send(item);
     return 1;
 }
 

@@ -29,6 +29,8 @@ class MapFixedPos_t;
 class Route_nav;
 class Route_nav_fix;
 class Router;
+class Work_item;
+class Work_listener;
 struct Mm_edge;
 }  // namespace navcore
 
@@ -90,6 +92,10 @@ public:
     // through its points: 1 when queued; 0 when routing is disabled, the
     // plan has fewer than two points or there is no route manager.
     int route(const CRoutePlan& plan);
+    // The same; `listener` (when set) hears the queued request alone, and
+    // `request` (when set) receives it.
+    int route(const CRoutePlan& plan, const navcore::Shared_ptr<navcore::Work_listener>& listener,
+              navcore::Shared_ptr<navcore::Work_item>* request);
     // Clears the plan and queues the route's removal; the second form waits
     // up to `ms` for the removal to have run (or to have been dropped).
     void queueRemoveRoute();

@@ -1,0 +1,181 @@
+// A route over HTTP on the map of Liechtenstein: from a street of Vaduz to
+// one of Balzers, made, described, listed and deleted through the route
+// commands of the running program.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+
+#include <json/reader.h>
+#include <json/writer.h>
+
+#include "navcore/geo_math.h"
+#include "support/command_run.h"
+#include "support/program_process.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string osm_file = std::string(NAV_OSM_DIR) + "/liechtenstein-2013-08-03.osm.pbf";
+
+// Two strategies with ids, in the format of the program folder's ".routes"
+// files.
+const char* const routes_file = R"([
+  {"Usage": "Routing strategy", "Strategy id": "optimal", "Localized names": {"ru": "Оптимальный", "en": "Optimal"},
+   "Time/distance preference": 0.5},
+  {"Usage": "Routing strategy", "Strategy id": "shortest", "Localized names": {"ru": "Кратчайший"},
+   "Time/distance preference": 0.0},
+  {"Usage": "Router settings", "Default strategy id": "optimal"}
+])";
+
+std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class RouteE2e : public testing::Test {
+protected:
+    Json::Value post(const char* command, const Json::Value& args) {
+        Json::StreamWriterBuilder w;
+        w["indentation"] = "";
+        const std::string file = (dir.path() / "request.json").string();
+        std::ofstream(file, std::ios::binary) << Json::writeString(w, args);
+        navtest::Command_run run = navtest::run_command(
+            "curl -s --max-time 300 -X POST -H 'Content-Type: application/json' --data-binary @" + quoted(file) +
+            " http://127.0.0.1:" + std::to_string(port) + "/api/json/" + command);
+        EXPECT_EQ(run.status, 0) << command << ": " << run.out;
+        Json::Value reply;
+        Json::CharReaderBuilder builder;
+        std::string errors;
+        std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        const std::string envelope = run.out.substr(0, run.out.find('\n'));
+        EXPECT_TRUE(reader->parse(envelope.data(), envelope.data() + envelope.size(), &reply, &errors))
+            << command << ": " << run.out;
+        return reply;
+    }
+    Json::Value succeed(const char* command, const Json::Value& args) {
+        Json::Value reply = post(command, args);
+        EXPECT_EQ(reply["status"].asString(), "success") << command << ": " << reply;
+        return reply["result"];
+    }
+    static Json::Value arg(const char* name, const Json::Value& value) {
+        Json::Value args(Json::objectValue);
+        args[name] = value;
+        return args;
+    }
+    // The middle of the first road that findAddress gives for `street`.
+    Json::Value streetPoint(const char* street) {
+        const Json::Value found = succeed("zozodi.api.geocoding.findAddress", arg("query", street));
+        for (const Json::Value& entry : found) {
+            if (entry["type"].asString() != "road") continue;
+            const Json::Value& box = entry["bbox"];
+            Json::Value point(Json::objectValue);
+            point["lat"] = (box["lat1"].asDouble() + box["lat2"].asDouble()) / 2;
+            point["lon"] = (box["lon1"].asDouble() + box["lon2"].asDouble()) / 2;
+            return point;
+        }
+        ADD_FAILURE() << "no road " << street << ": " << found;
+        return Json::Value();
+    }
+    bool isActive() { return succeed("zozodi.api.route.isActive", Json::Value(Json::objectValue)).asBool(); }
+
+    navtest::TempDir dir;
+    int port = 0;
+};
+
+TEST_F(RouteE2e, RouteFromVaduzToBalzersOverHttp) {
+    if (!std::filesystem::exists(osm_file))
+        GTEST_SKIP() << "OpenStreetMap extract " << osm_file << " is absent (it comes from ../shared/data/osm)";
+    std::filesystem::create_directories(dir.path() / "maps");
+    const std::string liechtenstein = (dir.path() / "maps" / "liechtenstein.ndb").string();
+    navtest::Command_run built =
+        navtest::run_command(std::string(MAPGEN_PATH) + " " + quoted(osm_file) + " " + quoted(liechtenstein));
+    ASSERT_EQ(built.status, 0) << built.out;
+    std::ofstream(dir.path() / "test.routes", std::ios::binary) << routes_file;
+
+    const std::filesystem::path portFile = dir.path() / "port";
+    navtest::ProgramProcess program(NAV_PROGRAM,
+                                    {"--headless", "--appdir", dir.str(), "--port-file", portFile.string(),
+                                     R"({"server": "127.0.0.1:0"})"},
+                                    dir.path() / "out.txt");
+    port = navtest::waitForPortFile(program, portFile, 60s);
+    ASSERT_GT(port, 0) << readFile(dir.path() / "out.txt");
+
+    const Json::Value maps = succeed("zozodi.api.map.getAvailable", Json::Value(Json::objectValue));
+    Json::Value path;
+    for (const Json::Value& m : maps)
+        if (m["datasetName"].asString() == "Liechtenstein") path = m["path"];
+    ASSERT_TRUE(path.isString()) << maps;
+    succeed("zozodi.api.map.open", arg("path", path));
+
+    // Exactly the strategies of the file: the built-in one has no id.
+    std::set<std::string> strategies;
+    for (const Json::Value& s : succeed("zozodi.api.route.strategies", Json::Value(Json::objectValue)))
+        strategies.insert(s["strategy"].asString());
+    EXPECT_EQ(strategies, (std::set<std::string>{"optimal", "shortest"}));
+
+    const Json::Value vaduz = streetPoint("Städtle");
+    const Json::Value balzers = streetPoint("Palduinstrasse");
+    ASSERT_TRUE(vaduz.isObject() && balzers.isObject());
+    EXPECT_GT(vaduz["lat"].asDouble(), balzers["lat"].asDouble());  // Balzers lies south of Vaduz
+    Json::Value create(Json::objectValue);
+    create["points"].append(vaduz);
+    create["points"].append(balzers);
+    create["strategy"] = "optimal";
+
+    EXPECT_FALSE(isActive());
+    succeed("zozodi.api.route.create", create);
+    EXPECT_TRUE(isActive());
+    const Json::Value info = succeed("zozodi.api.route.info", Json::Value(Json::objectValue));
+    EXPECT_TRUE(info["isPresent"].asBool()) << info;
+
+    const Json::Value vertices = succeed("zozodi.api.route.vertices", Json::Value(Json::objectValue));
+    ASSERT_TRUE(vertices.isArray()) << vertices;
+    int starts = 0, finishes = 0;
+    Json::Int64 startOffset = -1, finishOffset = -1, previous = -1;
+    for (const Json::Value& v : vertices) {
+        const Json::Int64 offset = v["routeOffset"].asInt64();
+        EXPECT_GE(offset, previous) << v;
+        previous = offset;
+        if (v["vertexType"] == "start") {
+            ++starts;
+            startOffset = offset;
+        } else if (v["vertexType"] == "finish") {
+            ++finishes;
+            EXPECT_GE(startOffset, 0) << "the finish before the start";
+            finishOffset = offset;
+        }
+    }
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(finishes, 1);
+    const double crow = navcore::great_circle_distance(
+        vaduz["lon"].asDouble() * M_PI / 180, vaduz["lat"].asDouble() * M_PI / 180,
+        balzers["lon"].asDouble() * M_PI / 180, balzers["lat"].asDouble() * M_PI / 180);
+    const double driven = double(finishOffset - startOffset);
+    EXPECT_GE(driven, crow) << "crow " << crow;
+    EXPECT_LE(driven, 2 * crow) << "crow " << crow;
+
+    succeed("zozodi.api.route.delete", Json::Value(Json::objectValue));
+    EXPECT_FALSE(isActive());
+    EXPECT_FALSE(succeed("zozodi.api.route.info", Json::Value(Json::objectValue))["isPresent"].asBool());
+
+    // The asynchronous form answers at once; the plan is there already.
+    create["async"] = true;
+    succeed("zozodi.api.route.create", create);
+    EXPECT_TRUE(isActive());
+
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.wait(60s), 0) << readFile(dir.path() / "out.txt");
+}
+
+}  // namespace

@@ -8,6 +8,7 @@ namespace {
 using namespace graphtest;
 using zozodi::CGraphBuffer;
 using zozodi::CGraphContext_WinCE_GDI_AGG_565;
+using zozodi::CPointF;
 using zozodi::CRefPtr;
 
 CRefPtr<CGraphContext_WinCE_GDI_AGG_565> makeWindow(float w, float h, float dpi = 96) {
@@ -164,6 +165,46 @@ TEST(WindowSurface, LayersComeIntoTheWindow) {
     // A layer of the wrong kind is refused rather than read past its rows.
     gc->blendLayer(opaque, {0, 0}, {0, 0, 0, 0});
     EXPECT_EQ(pixelAt(b, 0, 0), 0xFFFF);
+}
+
+TEST(WindowSurface, OpaqueLayersOfATurnedWindowTurnAlike) {
+    // What an opaque layer's context draws at a point shows at that point
+    // of the window once copied, whole or moved, on a portrait (turned) and
+    // a landscape surface.
+    for (const bool portrait : {true, false}) {
+        SCOPED_TRACE(portrait);
+        auto gc = portrait ? makeWindow(272, 480, 25.4f) : makeWindow(480, 272, 25.4f);
+        const auto area = gc->getDrawingArea();
+        auto layer = gc->createLayer({0, 0}, false);
+        auto lc = layer->getGraphContext();
+        lc->setAntialias(false);
+        lc->setFillColor(0, 0, 0, 1);
+        lc->fillRect(area);
+        lc->setFillColor(1, 1, 1, 1);
+        lc->fillRect({10, 20, 4, 3});
+        struct Case {
+            CPointF moved;  // how far the image moves
+            bool whole;
+        } cases[] = {{{0, 0}, true}, {{0, 0}, false}, {{5, 2}, false}, {{-3, 7}, false}};
+        for (const Case& c : cases) {
+            gc->setFillColor(0, 0, 0, 1);
+            gc->fillRect(area);
+            if (c.whole)
+                gc->copyLayer(layer, {0, 0}, {0, 0, 0, 0});
+            else
+                gc->copyLayer(layer, {area.x, area.y}, {area.x - c.moved.x, area.y - c.moved.y, area.width, area.height});
+            const CGraphBuffer b = gc->getSurface();
+            auto at = [&](float x, float y) {
+                const auto p = gc->mmToPixel(x + c.moved.x, y + c.moved.y);
+                return pixelAt(b, int(p.x), int(p.y));
+            };
+            EXPECT_EQ(at(11.5f, 21.5f), 0xFFFF) << c.moved.x;
+            EXPECT_EQ(at(13.5f, 22.5f), 0xFFFF) << c.moved.x;
+            EXPECT_EQ(at(9.5f, 21.5f), 0) << c.moved.x;
+            EXPECT_EQ(at(11.5f, 23.5f), 0) << c.moved.x;
+            EXPECT_EQ(at(14.5f, 21.5f), 0) << c.moved.x;
+        }
+    }
 }
 
 TEST(WindowSurface, BlitStretchesTheLayer) {

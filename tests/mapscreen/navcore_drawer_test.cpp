@@ -6,37 +6,22 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <thread>
 #include <set>
 
-#include "framework/recording_graph_context.h"
 #include "mapscreen/mapscreen_fixture.h"
+#include "mapscreen/paint_context.h"
+#include "support/jam_file_writer.h"
+#include "support/temp_dir.h"
+#include "navcore/env.h"
+#include "zozodi/online/CMainJamTransfer.h"
 #include "zozodi/graphics/CGraphContext_WinCE_GDI_AGG_565.h"
 #include "zozodi/mapscreen/CNavcoreDrawer.h"
 
 namespace mapscreentest {
 namespace {
-
-// Records the calls; its layers come from a window of 800 x 480 pixels
-// at one pixel a millimetre.
-struct PaintContext : frametest::RecordingGraphContext {
-    PaintContext() : window(new CGraphContext_WinCE_GDI_AGG_565) {
-        window->init(800, 480);
-        window->setDPI(25.4f, 25.4f);
-    }
-    CPointF getSize() override { return {800, 480}; }
-    float getDpiX() override { return 25.4f; }
-    float getDpiY() override { return 25.4f; }
-    CRefPtr<CGraphLayer> createLayer(CPointF size, bool transparent) override { return window->createLayer(size, transparent); }
-    void blitLayerToWindow(CRefPtr<CGraphLayer>, const CRectF& d, const CRectF& s) override {
-        record("blit", {d.x, d.y, d.width, d.height, s.x, s.y, s.width, s.height});
-    }
-    void copyLayer(CRefPtr<CGraphLayer>, CPointF d, const CRectF& s) override {
-        record("copy", {d.x, d.y, s.x, s.y, s.width, s.height});
-    }
-    CRefPtr<CGraphContext_WinCE_GDI_AGG_565> window;
-};
 
 // The renderer's map stage, counted and held until let go.
 struct Gate {
@@ -108,7 +93,7 @@ protected:
     }
     void TearDown() override {
         gate.let(true);
-        drawer->removeNotification(&recorder.node);
+        if (drawer) drawer->removeNotification(&recorder.node);
         drawer.reset();
         MapCommandsTest::TearDown();
     }
@@ -282,6 +267,28 @@ TEST_F(NavcoreDrawerTest, AClosingMapInterruptsTheRenderAndWaitsForIt) {
     EXPECT_TRUE(drawer->mapOpen());
 }
 
+TEST_F(NavcoreDrawerTest, NewTrafficFromTheServiceAsksForARender) {
+    // A jam file applied through the process's traffic service tells the
+    // drawer, which renders; once the drawer is gone the service tells no one.
+    navtest::TempDir dir;
+    navtest::JamFileWriter jams;
+    jams.time = 1234;
+    jams.keyV6(1, true, 10, 1);
+    const std::string file = (dir.path() / "one.gz").string();
+    std::ofstream(file, std::ios::binary) << navtest::gzipBytes(jams.bytes());
+    ASSERT_TRUE(CMainJamTransfer::instance().updateFromFile(file));
+    gate.waitEntered(1);
+    drawer->view().waitIdle();
+    // While "Renderer" runs the engine names the screen's renderer; once the
+    // drawer is gone it names none.
+    EXPECT_EQ(navcore::Env_ref::get().render_manager.get(), drawer->view().renderer());
+    gate.let(true);
+    drawer->removeNotification(&recorder.node);
+    drawer.reset();
+    EXPECT_FALSE(navcore::Env_ref::get().render_manager);
+    EXPECT_TRUE(CMainJamTransfer::instance().updateFromFile(file));
+}
+
 TEST_F(NavcoreDrawerTest, TrafficAsksForARenderOnlyWhenTheMapIsStill) {
     drawer->onStatus(0);
     gate.waitEntered(1);
@@ -347,8 +354,8 @@ TEST_F(NavcoreDrawerTest, TheDrawersScaleStaysWithinItsRange) {
 }
 
 // Paints a red square into each finished image.
-struct RedSquare : IMapViewListener {
-    void drawOverlay(CNavcoreDrawer&, CGraphContext& target) override {
+struct RedSquare : COptionalMapDrawer {
+    void draw(CNavcoreDrawer&, CGraphContext& target) override {
         target.setAntialias(false);
         target.setFillColor(1, 0, 0, 1);
         target.fillRect({10, 10, 20, 20});
@@ -358,19 +365,30 @@ struct RedSquare : IMapViewListener {
 };
 
 TEST_F(NavcoreDrawerTest, OverlaysDrawIntoTheImageBeforeItIsShown) {
-    RedSquare square;
-    drawer->addViewListener(&square);
-    drawer->addViewListener(&square);  // once only
+    CRefPtr<RedSquare> square(new RedSquare), hidden(new RedSquare);
+    hidden->setVisible(false);
+    drawer->addViewListener(square);
+    drawer->addViewListener(square);  // once only
+    drawer->addViewListener(hidden);
+    EXPECT_EQ(square->refCount(), 2);  // the list holds its own reference
     drawer->requestRender(false);
     recorder.waitFor(CNavcoreDrawer::RenderShown);
-    drawer->removeViewListener(&square);
-    EXPECT_EQ(square.calls.load(), 1);
+    drawer->removeViewListener(square.get());
+    drawer->removeViewListener(hidden.get());
+    EXPECT_EQ(square->refCount(), 1);
+    EXPECT_EQ(square->calls.load(), 1);
+    EXPECT_EQ(hidden->calls.load(), 0);  // not visible: skipped
     CGraphBuffer b;
     CRefPtr<CGraphLayer> shown = drawer->view().shownTarget();
     shown->getBuffer(b);
     const uint16_t inside = reinterpret_cast<const uint16_t*>(b.pixels + size_t(20) * b.stride)[20];
     shown->endAccess();
     EXPECT_EQ(inside, 0xF800);
+    // Removed: the next image is drawn without it.
+    drawer->requestRender(false);
+    gate.waitEntered(2);
+    drawer->view().waitIdle();
+    EXPECT_EQ(square->calls.load(), 1);
 }
 
 TEST_F(NavcoreDrawerTest, AZoomReleasedWhileBusyCommitsWhenTheRenderReports) {
@@ -437,6 +455,68 @@ TEST_F(NavcoreDrawerTest, DragZoomAndTheHostFromThreeThreads) {
     stop = true;
     host.join();
     drawer->view().waitIdle();
+}
+
+// Marks a point of the view with a small magenta square.
+struct PointMark : COptionalMapDrawer {
+    explicit PointMark(CPointF at) : at(at) {}
+    void draw(CNavcoreDrawer&, CGraphContext& target) override {
+        target.setAntialias(false);
+        target.setFillColor(1, 0, 1, 1);
+        target.fillRect({at.x - 1, at.y - 1, 2, 2});
+    }
+    CPointF at;
+};
+
+uint16_t pixelAt(const CGraphBuffer& b, int x, int y) {
+    return reinterpret_cast<const uint16_t*>(b.pixels + size_t(y) * b.stride)[x];
+}
+
+TEST_F(MapCommandsTest, OnATurnedWindowTheMapAndTheOverlaysTurnAlike) {
+    // A portrait window (480 x 800) draws everything turned by a quarter;
+    // the map view renders turned into layers turned alike, so an overlay
+    // drawn at the view's pivot covers the pixel where the renderer puts
+    // the centre, and what lies north of the centre shows above it.
+    for (const CPointF size : {CPointF{800, 480}, CPointF{480, 800}}) {
+        SCOPED_TRACE(size.x);
+        CRefPtr<CGraphContext_WinCE_GDI_AGG_565> window(new CGraphContext_WinCE_GDI_AGG_565);
+        ASSERT_TRUE(window->init(size.x, size.y));
+        window->setDPI(96, 96);
+        const CRectF area = window->getDrawingArea();
+        CRefPtr<CNavcoreDrawer> drawer(new CNavcoreDrawer);
+        drawer->view().setAnchor(0.5f, 0.64f);
+        drawer->view().setView(navcore::geo_to_map_point(townLon * M_PI / 180, townLat * M_PI / 180), 5000, 0, false);
+        const CPointF pivot{area.x + 0.5f * area.width, area.y + 0.64f * area.height};
+        drawer->addViewListener(CRefPtr<COptionalMapDrawer>(new PointMark(pivot)));
+        drawer->draw(area, *window);  // the first render, on this thread
+        EXPECT_EQ(drawer->view().rotated(), size.x < size.y);
+
+        navcore::Render_manager& rm = *drawer->view().renderer();
+        const navcore::Map_point c = drawer->view().center();
+        navcore::Identity_map_view identity;
+        const int32_t centre[2] = {c.x, c.y};
+        int32_t at[2];
+        ASSERT_TRUE(rm.map_to_screen_point(identity, at, centre));
+        // The centre's pixel is the pivot's pixel of the window.
+        const CPointF p = window->mmToPixel(pivot.x, pivot.y);
+        EXPECT_NEAR(at[0], p.x, 1.0);
+        EXPECT_NEAR(at[1], p.y, 1.0);
+        // The overlay covers it, in the image and on the window.
+        CRefPtr<CGraphLayer> shown = drawer->view().shownTarget();
+        CGraphBuffer image;
+        shown->getBuffer(image);
+        EXPECT_EQ(pixelAt(image, at[0], at[1]), 0xF81F);
+        shown->endAccess();
+        EXPECT_EQ(pixelAt(window->getSurface(), at[0], at[1]), 0xF81F);
+        // North of the centre is up on the window, whichever way it turns.
+        const int32_t north[2] = {c.x, c.y + 20000};
+        int32_t n[2];
+        ASSERT_TRUE(rm.map_to_screen_point(identity, n, north));
+        const CPointF up = window->pixelToMm(float(n[0]), float(n[1]));
+        EXPECT_NEAR(up.x, pivot.x, 0.5);
+        EXPECT_LT(up.y, pivot.y - 1);
+        drawer.reset();
+    }
 }
 
 TEST(NavcoreViewWithoutLayers, RendersAndPaintsNothing) {

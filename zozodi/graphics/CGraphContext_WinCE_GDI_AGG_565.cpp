@@ -108,7 +108,10 @@ CRefPtr<CGraphLayer> CGraphContext_WinCE_GDI_AGG_565::createLayer(CPointF sizeMm
                 int32_t(w), int32_t(h), getDpiX(), getDpiY(), getScreenPixelFormat(), getTargetWord()));
         }
         if (!m_pBits) return nullptr;
-        return CRefPtr<CGraphLayer>(new CGraphLayer_WinCE_GDI_AGG_565(m_Width, m_Height, getDpiX(), getDpiY(), getTargetWord()));
+        // An opaque layer is drawn turned as this surface is: the map view
+        // renders into such layers and the widgets' overlays go on top.
+        return CRefPtr<CGraphLayer>(
+            new CGraphLayer_WinCE_GDI_AGG_565(m_Width, m_Height, getDpiX(), getDpiY(), getTargetWord(), isRotated()));
     } catch (const std::bad_alloc&) {
         platform::log_printf("CGraphContext_WinCE_GDI_AGG_565::createLayer( %g, %g, %d ): out of memory",
                              double(sizeMm.x), double(sizeMm.y), int(transparent));

@@ -6,14 +6,15 @@
 namespace zozodi {
 
 CGraphLayer_WinCE_GDI_AGG_565::CGraphLayer_WinCE_GDI_AGG_565(int32_t width, int32_t height, float dpiX, float dpiY,
-                                                             uint32_t targetWord)
+                                                             uint32_t targetWord, bool turned)
     : m_Width(width),
       m_Height(height),
       m_Stride((width * 2 + 3) & ~3),
       m_pPixels(static_cast<uint8_t*>(navcore_new_impl(size_t(m_Stride) * size_t(height)))),
       m_DpiX(dpiX),
       m_DpiY(dpiY),
-      m_TargetWord(targetWord) {}
+      m_TargetWord(targetWord),
+      m_bTurned(turned) {}
 
 CGraphLayer_WinCE_GDI_AGG_565::~CGraphLayer_WinCE_GDI_AGG_565() {
     // The cached context goes first: it draws into the pixels.
@@ -26,6 +27,7 @@ CRefPtr<CGraphContext> CGraphLayer_WinCE_GDI_AGG_565::getGraphContext() {
         m_pContext.reset(new CGraphLayerContext_WinCE_GDI_AGG_565(m_pPixels, m_Width, m_Height, m_Stride));
         m_pContext->setDPI(m_DpiX, m_DpiY);
         m_pContext->setTargetWord(m_TargetWord);
+        m_pContext->setRotated(m_bTurned);
     }
     return CRefPtr<CGraphContext>(m_pContext.get());
 }

@@ -12,7 +12,9 @@ class CGraphLayerContext_WinCE_GDI_AGG_565;
 class CGraphLayer_WinCE_GDI_AGG_565 : public CGraphLayer {
 public:
     // Throws std::bad_alloc when the pixels cannot be had.
-    CGraphLayer_WinCE_GDI_AGG_565(int32_t width, int32_t height, float dpiX, float dpiY, uint32_t targetWord);
+    // `turned`: the layer of a turned window; its context is turned alike.
+    CGraphLayer_WinCE_GDI_AGG_565(int32_t width, int32_t height, float dpiX, float dpiY, uint32_t targetWord,
+                                  bool turned = false);
     ~CGraphLayer_WinCE_GDI_AGG_565() override;
 
     CRefPtr<CGraphContext> getGraphContext() override;
@@ -26,6 +28,7 @@ private:
     float m_DpiX;
     float m_DpiY;
     uint32_t m_TargetWord;
+    bool m_bTurned;
     CRefPtr<CGraphLayerContext_WinCE_GDI_AGG_565> m_pContext;
 };
 

@@ -41,6 +41,33 @@ Transfer planTransfer(TAGG2GraphContext565& target, CPointF dst, const CRectF& s
     return t;
 }
 
+// On a turned target the logical rectangle's pixel box starts at its
+// bottom-left corner (logical y runs from right to left across the surface)
+// and its sides exchange: the layer holds its pixels turned alike (opaque
+// layers of a turned window are), so the box is copied as it stands.
+Transfer planTurnedTransfer(TAGG2GraphContext565& target, const CGraphBuffer& layer, CPointF dst, const CRectF& src) {
+    Transfer t;
+    if (src.width > 0 && src.height > 0) {
+        const CPointF s = target.mmToPixel(src.x, src.y + src.height);
+        const CPointF right = target.mmToPixel(src.x, src.y);
+        const CPointF down = target.mmToPixel(src.x + src.width, src.y + src.height);
+        const int sx = roundPixel(s.x), sy = roundPixel(s.y);
+        const int w = int(std::clamp(right.x - s.x + 0.5f, 0.0f, 1e8f));
+        const int h = int(std::clamp(down.y - s.y + 0.5f, 0.0f, 1e8f));
+        t.box = agg::rect_i(sx, sy, sx + w, sy + h);  // both corners included
+        t.whole = false;
+        const CPointF d = target.mmToPixel(dst.x, dst.y + src.height);
+        t.dx = roundPixel(d.x) - sx;
+        t.dy = roundPixel(d.y) - sy;
+        return t;
+    }
+    // The whole layer: its logical top-left is its top-right pixel.
+    const CPointF d = target.mmToPixel(dst.x, dst.y);
+    t.dx = roundPixel(d.x) - layer.width;
+    t.dy = roundPixel(d.y);
+    return t;
+}
+
 }  // namespace
 
 void copyLayerInto(TAGG2GraphContext565& target, CGraphLayer& layer, CPointF dst, const CRectF& src) {
@@ -49,7 +76,7 @@ void copyLayerInto(TAGG2GraphContext565& target, CGraphLayer& layer, CPointF dst
     // Rows must hold 16-bit pixels; anything else would be read past its end.
     if (!buf.pixels || buf.width <= 0 || buf.height <= 0 || buf.stride < buf.width * 2) return;
     agg::rendering_buffer from(buf.pixels, unsigned(buf.width), unsigned(buf.height), buf.stride);
-    const Transfer t = planTransfer(target, dst, src);
+    const Transfer t = target.isRotated() ? planTurnedTransfer(target, buf, dst, src) : planTransfer(target, dst, src);
     target.rendererBase().copy_from(from, t.whole ? nullptr : &t.box, t.dx, t.dy);
 }
 

@@ -15,6 +15,7 @@
 #include "zozodi/host/HostState.h"
 #include "zozodi/mapscreen/CNavParamsCalcBezier.h"
 #include "zozodi/mapscreen/MapScreenHelpers.h"
+#include "zozodi/online/CMainJamTransfer.h"
 
 namespace zozodi {
 
@@ -35,11 +36,12 @@ constexpr float kMaxScale = 50000000.0f;
 CNavcoreDrawer::CNavcoreDrawer()
     : m_View(new CRenderThreadProc), m_AutoZoom(CNavParamsCalcBezier::instance()) {
     clock = [] { return platform::tick_count_ms(); };
-    transferState = [] { return 0; };
+    transferState = [] { return int32_t(CMainJamTransfer::instance().getState()); };
     m_View->setListener(this);
     m_bMapOpen.store(host_map_opened());
     platform::log_printf("CNavcoreDrawer::CNavcoreDrawer() creating render thread");
     m_pThread = CThread::create(m_View.get(), "Renderer", false, 0, 0);
+    CMainJamTransfer::instance().add(this);
     m_Priority = 100;
     CMapDataset::instance().addListener(this);
     m_Enabled.store(1);
@@ -49,6 +51,7 @@ CNavcoreDrawer::CNavcoreDrawer()
 CNavcoreDrawer::~CNavcoreDrawer() {
     m_Enabled.store(0);
     CMapDataset::instance().removeListener(this);
+    CMainJamTransfer::instance().remove(this);
     // "Renderer" ends (withdrawing and destroying its renderer) before any
     // member goes: it calls back into this drawer.
     if (m_pThread && CThread::Destroy(m_pThread, true, 5000) != 0)
@@ -73,7 +76,9 @@ void CNavcoreDrawer::draw(const CRectF& rect, CGraphContext& gc) {
                           rect.height == m_LastRect.height;
     if (!sameRect || turn != m_View->rotated()) {
         m_View->resize(rect, gc);
-        m_LastRect = m_DrawRect = rect;
+        m_LastRect = rect;
+        std::lock_guard<std::mutex> guard(m_RectLock);
+        m_DrawRect = rect;
     }
     if (m_bDragging.load() || m_bZooming.load()) {
         const ColorF backdrop = map_backdrop_colors(ColorSettingsList::instance()).first;
@@ -201,8 +206,9 @@ void CNavcoreDrawer::endZoom() {
 void CNavcoreDrawer::renderFinished(bool interrupted) {
     if (m_bDragging.load()) {
         if (interrupted && m_bCommitPending.load()) {
-            const CPointF centre{m_DrawRect.x + m_DrawRect.width / 2 - m_DragOffsetX.load(),
-                                 m_DrawRect.y + m_DrawRect.height / 2 - m_DragOffsetY.load()};
+            const CRectF shown = drawRect();
+            const CPointF centre{shown.x + shown.width / 2 - m_DragOffsetX.load(),
+                                 shown.y + shown.height / 2 - m_DragOffsetY.load()};
             m_View->setCenter(m_View->mapPointAt(centre));
             m_bCommitPending.store(false);
             m_bCommitted.store(true);
@@ -232,16 +238,10 @@ void CNavcoreDrawer::renderFinished(bool interrupted) {
     }
     // A render that did not complete is never shown.
     if (interrupted) return;
-    std::vector<IMapViewListener*> listeners;
-    {
-        std::lock_guard<std::mutex> guard(m_ListLock);
-        listeners = m_ViewListeners;
-    }
-    if (CRefPtr<CGraphContext> target = m_View->targetContext())
-        for (IMapViewListener* l : listeners) l->drawOverlay(*this, *target);
+    drawOverlays();
     m_View->flip();
     notify(RenderShown);
-    CBaseApp::SetNeedsDisplay(m_DrawRect);
+    CBaseApp::SetNeedsDisplay(drawRect());
 }
 
 void CNavcoreDrawer::notify(int32_t code) {
@@ -270,15 +270,35 @@ void CNavcoreDrawer::removeNotification(MapViewNotification* node) {
     m_Notify.erase(std::remove(m_Notify.begin(), m_Notify.end(), node), m_Notify.end());
 }
 
-void CNavcoreDrawer::addViewListener(IMapViewListener* listener) {
-    std::lock_guard<std::mutex> guard(m_ListLock);
-    if (std::find(m_ViewListeners.begin(), m_ViewListeners.end(), listener) == m_ViewListeners.end())
-        m_ViewListeners.insert(m_ViewListeners.begin(), listener);
+void CNavcoreDrawer::drawOverlays() {
+    CRefPtr<CGraphContext> target = m_View->targetContext();
+    if (!target) return;
+    // Held for the whole walk: a removal waits until the overlay it removes
+    // has finished drawing. An overlay may remove itself while it draws.
+    std::lock_guard<std::recursive_mutex> guard(m_OverlayLock);
+    const std::vector<CRefPtr<COptionalMapDrawer>> overlays = m_ViewListeners;
+    for (const CRefPtr<COptionalMapDrawer>& overlay : overlays) {
+        const bool listed = std::find(m_ViewListeners.begin(), m_ViewListeners.end(), overlay) != m_ViewListeners.end();
+        if (listed && overlay->isVisible()) overlay->draw(*this, *target);
+    }
 }
 
-void CNavcoreDrawer::removeViewListener(IMapViewListener* listener) {
-    std::lock_guard<std::mutex> guard(m_ListLock);
-    m_ViewListeners.erase(std::remove(m_ViewListeners.begin(), m_ViewListeners.end(), listener), m_ViewListeners.end());
+void CNavcoreDrawer::addViewListener(const CRefPtr<COptionalMapDrawer>& overlay) {
+    if (!overlay) return;
+    std::lock_guard<std::recursive_mutex> guard(m_OverlayLock);
+    if (std::find(m_ViewListeners.begin(), m_ViewListeners.end(), overlay) == m_ViewListeners.end())
+        m_ViewListeners.insert(m_ViewListeners.begin(), overlay);
+}
+
+void CNavcoreDrawer::removeViewListener(COptionalMapDrawer* overlay) {
+    CRefPtr<COptionalMapDrawer> last;  // released after the lock
+    std::lock_guard<std::recursive_mutex> guard(m_OverlayLock);
+    for (auto it = m_ViewListeners.begin(); it != m_ViewListeners.end(); ++it)
+        if (it->get() == overlay) {
+            last = *it;
+            m_ViewListeners.erase(it);
+            return;
+        }
 }
 
 void CNavcoreDrawer::showMessage(const std::vector<std::string>& lines, int64_t durationMs) {
@@ -288,7 +308,12 @@ void CNavcoreDrawer::showMessage(const std::vector<std::string>& lines, int64_t 
         m_MessageDuration = durationMs;
         m_MessageShownSince = 0;
     }
-    if (!lines.empty()) CBaseApp::SetNeedsDisplay(m_DrawRect);
+    if (!lines.empty()) CBaseApp::SetNeedsDisplay(drawRect());
+}
+
+CRectF CNavcoreDrawer::drawRect() {
+    std::lock_guard<std::mutex> guard(m_RectLock);
+    return m_DrawRect;
 }
 
 void CNavcoreDrawer::drawMessages(const CRectF& rect, CGraphContext& gc) {

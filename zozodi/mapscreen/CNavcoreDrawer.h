@@ -25,21 +25,14 @@
 #include "zozodi/base/CRefPtr.h"
 #include "zozodi/framework/CDrawer.h"
 #include "zozodi/host/IMapDatasetListener.h"
+#include "zozodi/mapscreen/COptionalMapDrawer.h"
 #include "zozodi/mapscreen/CRenderThreadProc.h"
 #include "zozodi/mapscreen/MapViewScale.h"
 #include "zozodi/online/IJamTransferListener.h"
 
 namespace zozodi {
 
-class CNavcoreDrawer;
 class CThread;
-
-// Draws into each finished map image (the GPS pointer and the like).
-class IMapViewListener {
-public:
-    virtual ~IMapViewListener() = default;
-    virtual void drawOverlay(CNavcoreDrawer& drawer, CGraphContext& target) = 0;
-};
 
 // A node of the notification chain.
 struct MapViewNotification {
@@ -83,8 +76,11 @@ public:
     // The notification chain, head first; a node added is the new head.
     void addNotification(MapViewNotification* node);
     void removeNotification(MapViewNotification* node);
-    void addViewListener(IMapViewListener* listener);
-    void removeViewListener(IMapViewListener* listener);
+    // Overlays drawn into each finished image, newest first; the list holds
+    // a reference to each. Once removeViewListener has returned, the overlay
+    // is never called again.
+    void addViewListener(const CRefPtr<COptionalMapDrawer>& overlay);
+    void removeViewListener(COptionalMapDrawer* overlay);
 
     // Lines over the map for `durationMs` after the first paint that shows
     // them (0: until replaced).
@@ -94,6 +90,11 @@ public:
 
     CRenderThreadProc& view() { return *m_View; }
     bool mapOpen() const { return m_bMapOpen.load(); }
+    // The rectangle of the last paint (empty before the first).
+    CRectF drawRect();
+    // The drawer's copy of the view's night flag.
+    void setNight(bool night) { m_bNight.store(night); }
+    bool night() const { return m_bNight.load(); }
     // The message lines' clock (ms); tests put their own.
     std::function<int64_t()> clock;
 
@@ -106,6 +107,7 @@ public:
 
 private:
     void notify(int32_t code);
+    void drawOverlays();
     void commitDrag(CPointF pivot, navcore::Map_point center);
     void drawMessages(const CRectF& rect, CGraphContext& gc);
     CPointF anchorPoint(const CRectF& rect) const;
@@ -113,7 +115,9 @@ private:
     CRefPtr<CRenderThreadProc> m_View;
     CThread* m_pThread = nullptr;
     CRectF m_LastRect;
+    std::mutex m_RectLock;  // m_DrawRect: written by the paint, read on "Renderer"
     CRectF m_DrawRect{0, 0, -0.0f, -0.0f};
+    std::atomic<bool> m_bNight{false};
     std::atomic<bool> m_bMapOpen{false};
     std::atomic<bool> m_bDragging{false};
     navcore::Map_point m_PressMapPoint;
@@ -128,7 +132,8 @@ private:
     std::atomic<bool> m_bCommitted{false};
     std::mutex m_ListLock;
     std::vector<MapViewNotification*> m_Notify;  // head first
-    std::vector<IMapViewListener*> m_ViewListeners;
+    std::recursive_mutex m_OverlayLock;  // held while the overlays draw
+    std::vector<CRefPtr<COptionalMapDrawer>> m_ViewListeners;
     CAutoZoom m_AutoZoom;
     std::mutex m_MessageLock;
     std::vector<std::string> m_MessageLines;

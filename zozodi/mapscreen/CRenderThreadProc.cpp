@@ -89,7 +89,7 @@ void CRenderThreadProc::applyDisplayMode() {
     if (!rm) return;
     const bool is3D = m_b3D.load();
     rm->set_display_mode(is3D ? 2 : 1, m_bNight.load() ? "night" : "day");
-    if (is3D) rm->set_viewport_perspective_angle(m_PerspectiveAngle);
+    if (is3D) rm->set_viewport_perspective_angle(m_PerspectiveAngle.load());
 }
 
 int CRenderThreadProc::run() {
@@ -292,6 +292,16 @@ void CRenderThreadProc::setView3D(bool is3D) {
     m_bDisplayModeChanged.store(true);
 }
 
+void CRenderThreadProc::setNight(bool night) {
+    m_bNight.store(night);
+    m_bDisplayModeChanged.store(true);
+}
+
+void CRenderThreadProc::setPerspectiveAngle(float radians) {
+    m_PerspectiveAngle.store(radians);
+    m_bDisplayModeChanged.store(true);
+}
+
 void CRenderThreadProc::setCenter(navcore::Map_point center) {
     navcore::Mutex_guard apply(m_ApplyLock);
     m_Center = center;
@@ -347,6 +357,7 @@ void CRenderThreadProc::waitIdle() {
 }
 
 void CRenderThreadProc::wake(bool urgent) {
+    m_WakeCount.fetch_add(1);
     if (urgent)
         if (CThread* self = thread()) self->setPriority(1);
     platform::event_set(m_WakeEvent->handle());

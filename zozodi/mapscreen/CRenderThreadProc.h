@@ -80,6 +80,13 @@ public:
     void setDisplayMode(bool is3D, bool night);
     void setView3D(bool is3D);
     bool is3D() const { return m_b3D.load(); }
+    // The night colours of the renderer; the display mode is pushed again.
+    void setNight(bool night);
+    bool night() const { return m_bNight.load(); }
+    // The 3D view's tilt (radians); the display mode is pushed again.
+    void setPerspectiveAngle(float radians);
+    float perspectiveAngle() const { return m_PerspectiveAngle.load(); }
+    bool displayModeChanged() const { return m_bDisplayModeChanged.load(); }
     // The centre shown at the anchor (the pivot moves to the anchor).
     void setCenter(navcore::Map_point center);
     // The centre shown at a given point of the view (millimetres).
@@ -93,6 +100,8 @@ public:
     void waitIdle();
     // Signals the wake event, first raising "Renderer" when urgent.
     void wake(bool urgent);
+    // How many wake-ups were asked for (for diagnostics and tests).
+    uint64_t wakeCount() const { return m_WakeCount.load(); }
     // Ends a running render early; it reports interrupted.
     void interrupt();
     // Makes the just-drawn target the one shown (the listener calls it).
@@ -135,7 +144,7 @@ private:
     navcore::CMutex m_ApplyLock;
     CRectF m_Rect;
     std::atomic<bool> m_b3D{false};
-    float m_PerspectiveAngle = 1.0471976f;
+    std::atomic<float> m_PerspectiveAngle{1.0471976f};
     std::atomic<bool> m_bNight{false};
     std::atomic<bool> m_bDisplayModeChanged{true};
     float m_Anchor[2] = {0.5f, 0.5f};
@@ -151,6 +160,7 @@ private:
     std::atomic<bool> m_bInterrupted{false};
     navcore::Shared_ptr<navcore::Viewport_colour_source> m_ColorAdjuster;
     std::atomic<bool> m_bRouteColorsChanged{true};
+    std::atomic<uint64_t> m_WakeCount{0};
 };
 
 }  // namespace zozodi

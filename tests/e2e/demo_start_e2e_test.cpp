@@ -11,6 +11,7 @@
 #include <vector>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -43,12 +44,6 @@ std::optional<Picture> readPng(const std::string& path) {
     for (size_t i = 0; i + 2 < bytes.size(); i += 3)
         p.rgb.push_back(uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2]);
     return p;
-}
-
-double lightShare(const Picture& p) {
-    size_t light = 0;
-    for (uint32_t px : p.rgb) light += (px & 0xFF) >= 0xC0 && (px >> 8 & 0xFF) >= 0xC0 ? 1 : 0;
-    return p.rgb.empty() ? 0 : double(light) / double(p.rgb.size());
 }
 
 bool waitForLog(const fs::path& log, const std::string& text, std::chrono::seconds limit) {
@@ -130,9 +125,18 @@ TEST(DemoStart, TheDemoFolderOpensTheDemoTownAndRemembersWhereTheDriveWent) {
     EXPECT_LT(nearest, 30.0) << row.out;
 }
 
-// The same start in an SDL window: what the window shows is the map
-// screen's stand-in, a light screen with the map's name, not the dark
-// loading screen.
+// What a drawn map looks like: many colours (roads, areas, their edges),
+// none of them covering nearly all of the window.
+bool looksLikeAMap(const Picture& p) {
+    std::map<uint32_t, size_t> counts;
+    for (uint32_t px : p.rgb) ++counts[px];
+    size_t most = 0;
+    for (const auto& [colour, n] : counts) most = std::max(most, n);
+    return counts.size() >= 8 && most < p.rgb.size() * 9 / 10;
+}
+
+// The same start in an SDL window: the window shows the map screen with
+// the demo town drawn by the map view.
 TEST(DemoStartUnderXvfb, TheWindowShowsTheMapScreen) {
     if (!std::getenv("NAV_XVFB_TEST")) GTEST_SKIP() << "runs under xvfb-run only (ctest -R DemoStart.UnderXvfb)";
     navtest::TempDir dir;
@@ -149,12 +153,10 @@ TEST(DemoStartUnderXvfb, TheWindowShowsTheMapScreen) {
         ASSERT_EQ(reply.rfind("ok ", 0), 0u) << reply;
         shot = readPng(reply.substr(3));
         ASSERT_TRUE(shot);
-        if (lightShare(*shot) > 0.5) break;
+        if (looksLikeAMap(*shot)) break;
     }
-    EXPECT_GT(lightShare(*shot), 0.5);
-    size_t dark = 0;
-    for (uint32_t p : shot->rgb) dark += (p & 0xFF) < 0x40 ? 1 : 0;
-    EXPECT_GT(dark, 50u);  // the map's name
+    EXPECT_TRUE(looksLikeAMap(*shot));
+    EXPECT_NE(navtest::read_text(log).find("CRenderThreadProc::create() done"), std::string::npos);
     program.signal(SIGTERM);
     EXPECT_EQ(program.wait(60s), 0) << navtest::read_text(dir.path() / "out.txt");
 }

@@ -9,11 +9,16 @@ namespace zozodi {
 
 ZOZODI_REGISTER_CLASS(CShellStandInApp, CBaseApp, "zozodi.eventhandler.baseapp.test_navcore")
 
-CRefPtr<CRootFrame> CShellStandInApp::makeRoot(const char* rootKey, const char* machineKey) {
+CRefPtr<CRootFrame> CShellStandInApp::makeRoot(const char* rootKey, const char* machineKey, const char* drawerKey) {
     CRefPtr<CRootFrame> root;
     assignCast(root, BuildByName(rootKey));
     if (!root) return root;
     root->setRect(rect());
+    if (drawerKey) {
+        CRefPtr<CDrawer> drawer;
+        assignCast(drawer, BuildByName(drawerKey));
+        root->setDrawer(drawer);
+    }
     // A root that brings no drawer of its own gets the plain background
     // that the theme's text stands out on.
     if (!root->getOwnDrawer()) root->setDrawer(CRefPtr<CDrawer>(new CSplashDrawer()));
@@ -28,7 +33,8 @@ CRefPtr<CRootFrame> CShellStandInApp::makeRoot(const char* rootKey, const char* 
 }
 
 CRefPtr<CRootFrame> CShellStandInApp::init() {
-    makeRoot("zozodi.root.navcore", nullptr);
+    // The map screen: the one map drawer and the screen's machine.
+    makeRoot("zozodi.root.navcore", "zozodi.fsm.frame.map", "zozodi.drawer.navcore");
     CRefPtr<CRootFrame> first = makeRoot("zozodi.map_open.root", "zozodi.fsm.map_open");
     if (!first) {
         first = new CRootFrame();

@@ -1,27 +1,19 @@
 #pragma once
 // "zozodi.root.navcore": the map screen's root, where the application goes
-// once a map is open. Until the map screen is drawn, this root stands in
-// for it and shows the name of the open map on a plain text screen.
+// once a map is open. The application gives it the map drawer
+// ("zozodi.drawer.navcore") and the map screen's machine
+// ("zozodi.fsm.frame.map"); the class exists so that the screen has a key
+// of its own.
 #include "zozodi/framework/CFrame.h"
-#include "zozodi/framework/CLoaderFSM.h"
 
 namespace zozodi {
 
 class CNavcoreRoot : public CRootFrame {
     ZOZODI_CLASS(CNavcoreRoot)
 public:
-    CNavcoreRoot();
-};
-
-// The name of the open map (its file name when the map has none), read
-// again only when another map is open; empty while none is.
-class CNavcoreStandInDrawer : public CSplashDrawer {
-    ZOZODI_CLASS(CNavcoreStandInDrawer)
-public:
-    void draw(const CRectF& rect, CGraphContext& gc) override;
-
-private:
-    CString m_Path;
+    CNavcoreRoot() = default;
+    // Tests drive the queue's delays with their own clock.
+    explicit CNavcoreRoot(CEventQueue::Clock clock) : CRootFrame(clock) {}
 };
 
 }  // namespace zozodi

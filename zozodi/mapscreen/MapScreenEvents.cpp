@@ -10,4 +10,9 @@ ZOZODI_REGISTER_CLASS(CRepeatZoomEvent, CEvent, "zozodi.event.repeatzoom")
 ZOZODI_REGISTER_CLASS(CToggleAutoSwitchMapEvent, CEvent, "zozodi.event.toggleautoswitchmap")
 ZOZODI_REGISTER_CLASS(CSetBookmarkEvent, CEvent, "zozodi.event.set_bookmark")
 
+const CRefPtr<CDayNightRepeaterEvent>& day_night_repeater_event() {
+    static const CRefPtr<CDayNightRepeaterEvent>* event = new CRefPtr<CDayNightRepeaterEvent>(new CDayNightRepeaterEvent);
+    return *event;
+}
+
 }  // namespace zozodi

@@ -29,6 +29,9 @@ public:
     CDayNightRepeaterEvent() { m_Flags |= flagStateMachine; }
 };
 
+// The one repeater the map screen posts; made on first use, kept to exit.
+const CRefPtr<CDayNightRepeaterEvent>& day_night_repeater_event();
+
 // "zozodi.event.pausedispatchgpspos"
 class CPauseDispatchGpsPosEvent : public CEvent {
     ZOZODI_CLASS(CPauseDispatchGpsPosEvent)

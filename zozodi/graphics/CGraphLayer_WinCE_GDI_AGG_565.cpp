@@ -14,7 +14,19 @@ CGraphLayer_WinCE_GDI_AGG_565::CGraphLayer_WinCE_GDI_AGG_565(int32_t width, int3
       m_DpiX(dpiX),
       m_DpiY(dpiY),
       m_TargetWord(targetWord),
-      m_bTurned(turned) {}
+      m_bTurned(turned) {
+    // Made at once, not on first use: the map view asks for it on two
+    // threads, and its mapping (size, dpi, turn) never changes.
+    try {
+        m_pContext.reset(new CGraphLayerContext_WinCE_GDI_AGG_565(m_pPixels, m_Width, m_Height, m_Stride));
+    } catch (...) {
+        navcore_delete_impl(m_pPixels);
+        throw;
+    }
+    m_pContext->setDPI(m_DpiX, m_DpiY);
+    m_pContext->setTargetWord(m_TargetWord);
+    m_pContext->setRotated(m_bTurned);
+}
 
 CGraphLayer_WinCE_GDI_AGG_565::~CGraphLayer_WinCE_GDI_AGG_565() {
     // The cached context goes first: it draws into the pixels.
@@ -23,12 +35,6 @@ CGraphLayer_WinCE_GDI_AGG_565::~CGraphLayer_WinCE_GDI_AGG_565() {
 }
 
 CRefPtr<CGraphContext> CGraphLayer_WinCE_GDI_AGG_565::getGraphContext() {
-    if (!m_pContext) {
-        m_pContext.reset(new CGraphLayerContext_WinCE_GDI_AGG_565(m_pPixels, m_Width, m_Height, m_Stride));
-        m_pContext->setDPI(m_DpiX, m_DpiY);
-        m_pContext->setTargetWord(m_TargetWord);
-        m_pContext->setRotated(m_bTurned);
-    }
     return CRefPtr<CGraphContext>(m_pContext.get());
 }
 

@@ -2,7 +2,8 @@
 // An opaque layer: 16-bit RGB565 pixels the size of the window surface,
 // rows rounded up to 4 bytes. It keeps one context for its whole life, so
 // what was drawn stays until drawn over; its memory is not cleared at
-// creation.
+// creation. Any thread may ask for the context; one draws through it at a
+// time.
 #include "zozodi/graphics/CGraphContext.h"
 
 namespace zozodi {

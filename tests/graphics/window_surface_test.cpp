@@ -181,7 +181,7 @@ TEST(WindowSurface, OpaqueLayersOfATurnedWindowTurnAlike) {
         lc->setFillColor(0, 0, 0, 1);
         lc->fillRect(area);
         lc->setFillColor(1, 1, 1, 1);
-        lc->fillRect({10, 20, 4, 3});
+        lc->fillRect({10, 20, 6, 4});
         struct Case {
             CPointF moved;  // how far the image moves
             bool whole;
@@ -198,11 +198,13 @@ TEST(WindowSurface, OpaqueLayersOfATurnedWindowTurnAlike) {
                 const auto p = gc->mmToPixel(x + c.moved.x, y + c.moved.y);
                 return pixelAt(b, int(p.x), int(p.y));
             };
+            // Probed a pixel or more away from the edges.
             EXPECT_EQ(at(11.5f, 21.5f), 0xFFFF) << c.moved.x;
-            EXPECT_EQ(at(13.5f, 22.5f), 0xFFFF) << c.moved.x;
-            EXPECT_EQ(at(9.5f, 21.5f), 0) << c.moved.x;
-            EXPECT_EQ(at(11.5f, 23.5f), 0) << c.moved.x;
-            EXPECT_EQ(at(14.5f, 21.5f), 0) << c.moved.x;
+            EXPECT_EQ(at(14.5f, 22.5f), 0xFFFF) << c.moved.x;
+            EXPECT_EQ(at(7.5f, 21.5f), 0) << c.moved.x;
+            EXPECT_EQ(at(12.5f, 17.5f), 0) << c.moved.x;
+            EXPECT_EQ(at(12.5f, 25.5f), 0) << c.moved.x;
+            EXPECT_EQ(at(18.5f, 21.5f), 0) << c.moved.x;
         }
     }
 }

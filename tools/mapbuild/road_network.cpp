@@ -254,45 +254,44 @@ Road_network build_road_network(const Extract_list<Osm_road>& roads) {
         return it->second;
     };
     std::vector<std::vector<int64_t>> keys(roads.size());
-    struct Node_use {
-        uint32_t uses = 0;
-        Map_point at;
-    };
-    std::unordered_map<int64_t, Node_use> nodes;
+    // Every car road node's key once per use, sorted: a node used twice is
+    // there twice. (A hash map of the nodes would take several times the
+    // room on a large map.)
+    std::vector<int64_t> uses;
     for (size_t i = 0; i < roads.size(); ++i) {
         if (!rules[i].car()) continue;
         keys[i].reserve(roads[i].points.size());
-        for (size_t p = 0; p < roads[i].points.size(); ++p) {
-            int64_t k = node_key(roads[i], p);
-            keys[i].push_back(k);
-            auto [it, fresh] = nodes.try_emplace(k);
-            if (fresh) it->second.at = roads[i].points[p];
-            ++it->second.uses;
-        }
+        for (size_t p = 0; p < roads[i].points.size(); ++p) keys[i].push_back(node_key(roads[i], p));
+        uses.insert(uses.end(), keys[i].begin(), keys[i].end());
     }
+    std::sort(uses.begin(), uses.end());
+    auto used_twice = [&](int64_t key) {
+        auto at = std::lower_bound(uses.begin(), uses.end(), key);
+        return at + 1 < uses.end() && at[1] == key;
+    };
     // Cut nodes: shared with another car road (or met twice on one), and
-    // the ends of every car road.
+    // the ends of every car road. A node lies where its first use puts it.
     std::unordered_map<int64_t, int32_t> vertex_of;
-    std::vector<int64_t> cut_nodes;
+    std::vector<std::pair<int64_t, Map_point>> cut_nodes;
     for (size_t i = 0; i < roads.size(); ++i)
         for (size_t p = 0; p < keys[i].size(); ++p) {
-            const bool cut = p == 0 || p + 1 == keys[i].size() || nodes.at(keys[i][p]).uses >= 2;
-            if (cut && vertex_of.emplace(keys[i][p], -1).second) cut_nodes.push_back(keys[i][p]);
+            const bool cut = p == 0 || p + 1 == keys[i].size() || used_twice(keys[i][p]);
+            if (cut && vertex_of.emplace(keys[i][p], -1).second) cut_nodes.push_back({keys[i][p], roads[i].points[p]});
         }
-    std::sort(cut_nodes.begin(), cut_nodes.end(), [&](int64_t a, int64_t b) {
-        uint64_t ma = morton(nodes.at(a).at), mb = morton(nodes.at(b).at);
-        return ma != mb ? ma < mb : a < b;
+    std::vector<int64_t>().swap(uses);
+    std::sort(cut_nodes.begin(), cut_nodes.end(), [&](const auto& a, const auto& b) {
+        uint64_t ma = morton(a.second), mb = morton(b.second);
+        return ma != mb ? ma < mb : a.first < b.first;
     });
     net.vertices.reserve(cut_nodes.size());
     for (size_t v = 0; v < cut_nodes.size(); ++v) {
-        vertex_of[cut_nodes[v]] = int32_t(v);
-        net.vertices.push_back(nodes.at(cut_nodes[v]).at);
+        vertex_of[cut_nodes[v].first] = int32_t(v);
+        net.vertices.push_back(cut_nodes[v].second);
     }
     // A node used twice is a vertex wherever it lies, and a node used once
     // is one only at a road's end: from here the vertices say where roads
     // are cut.
-    std::unordered_map<int64_t, Node_use>().swap(nodes);
-    std::vector<int64_t>().swap(cut_nodes);
+    std::vector<std::pair<int64_t, Map_point>>().swap(cut_nodes);
     auto is_cut = [&](size_t road, size_t p) {
         return p == 0 || p + 1 == keys[road].size() || vertex_of.count(keys[road][p]) > 0;
     };

@@ -265,6 +265,36 @@ TEST_F(Route_model, PlacesNearAKeyPoint) {
     });
 }
 
+// A Y junction: the stem ends at the fork, one branch is drawn away from
+// it and the other towards it (driven away from it all the same).
+const char* fork = R"(
+    {"highway": "residential", "oneway": "yes", "line": [[0, 0], [500, 0]]},
+    {"highway": "residential", "oneway": "yes", "line": [[500, 0], [1000, 100]]},
+    {"highway": "residential", "oneway": "-1", "line": [[1000, -100], [500, 0]]})";
+
+TEST_F(Route_model, ForkFlagsOfTheMapAtEntryAndExit) {
+    open(fork);
+    struct Case {
+        const char* what;
+        std::pair<double, double> to;
+        const char* flags;  // (in out) of the stem, then of the branch
+    } cases[] = {
+        {"the branch drawn away from the fork", {990, 98}, "((NIL T) (T NIL))"},
+        {"the branch drawn towards the fork", {990, -98}, "((NIL T) (T NIL))"},
+    };
+    for (const Case& c : cases) {
+        guide({{100, 0}, c.to});
+        on_lisp_thread([&] {
+            EXPECT_EQ(printed("(let ((kp (retrieve-key-point 1)))"
+                              "  (list (list (in-bifurcation-p (route-in kp)) (out-bifurcation-p (route-in kp)))"
+                              "        (list (in-bifurcation-p (route-out kp)) (out-bifurcation-p (route-out kp)))))"),
+                      c.flags)
+                << c.what;
+        });
+    }
+    EXPECT_EQ(nav_->manoeuvres[1].direction, 0);  // the second case drove against the points
+}
+
 TEST_F(Route_model, MarkersOfTheRulesReachTheMap) {
     open(crossing);
     guide({{100, 0}, {2400, 0}});

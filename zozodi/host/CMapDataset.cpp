@@ -179,9 +179,13 @@ CMapDataset::~CMapDataset() {
     // The holder may outlive the host in the environment.
     m_Jams->set_publish_listener(nullptr);
     // The environment must not point into a host that is gone.
-    navcore::Env_write_lock lock;
-    navcore::Env& env = lock.env();
-    if (env.product_props == &m_Props) env.product_props = nullptr;
+    {
+        navcore::Env_write_lock lock;
+        navcore::Env& env = lock.env();
+        if (env.product_props == &m_Props) env.product_props = nullptr;
+    }
+    // Not under the environment's lock: listeners read the environment
+    // while the listener lock is held.
     navcore::Mutex_guard guard(m_ListenerLock);
     while (m_Listeners) {
         ListenerNode* next = m_Listeners->next;

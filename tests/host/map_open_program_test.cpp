@@ -39,10 +39,11 @@ TEST(MapOpenProgram, AnEmptyMapsFolderShowsTheNoMapsScreenAfterTheStart) {
     EXPECT_TRUE(waitForLog(log, "zozodi::CFSM::handle(zozodi.event.map_not_found) try enter zozodi.frame.state.not_found",
                            30s))
         << navtest::read_text(log);
+    // The screen is the map-opening root's, drawn: the paint's line can reach
+    // the log after the state's.
+    EXPECT_TRUE(waitForLog(log, "m_Root is zozodi.map_open.root", 30s)) << navtest::read_text(log);
     const std::string text = navtest::read_text(log);
     EXPECT_NE(text.find("CCheckMapState::reenter(): no maps"), std::string::npos);
-    // The screen is the map-opening root's, drawn.
-    EXPECT_NE(text.find("m_Root is zozodi.map_open.root"), std::string::npos);
     const std::string reply = zozodi::SingleInstance::send(dir.str(), "screenshot", 10000);
     EXPECT_EQ(reply.rfind("ok ", 0), 0u) << reply;
 

@@ -1,7 +1,7 @@
 ;;;; The message lists of the announcing manoeuvre rules: one constant per
 ;;;; list, named after its rule, and the parameter sets most of them use.
-;;;; A specification is (kind [options] items priority dist speed mult
-;;;; stop); a specification written ending in im1, fvc, ivc1 or lvc ends in
+;;;; A template is (kind [options] items priority dist speed mult
+;;;; stop); a template written ending in im1, fvc, ivc1 or lvc ends in
 ;;;; the four variables of that set, read each time a list becomes
 ;;;; messages.
 
@@ -397,7 +397,7 @@
     (:image (:next-manoeuvre-only 200) (ban_round_right_0))
     (:voice (:next-manoeuvre-only 200) (:then |ring_1|))))
 
-;;; Every list the rules can make: (name . specifications), the
+;;; Every list the rules can make: (name . templates), the
 ;;; roundabout lists for the exits 2 to 9.
 (defun all-message-lists ()
   (append (mapcar #'(lambda (entry) (cons (first entry) (symbol-value (first entry))))

@@ -1,10 +1,10 @@
-;;;; Messages: built from the rule base's message specifications, due from
+;;;; Messages: built from the rule base's message templates, due from
 ;;;; a distance that grows with the speed, and their content: the clips of
 ;;;; a voice message (spoken distances count the time the message itself
 ;;;; takes), the banners of an image message with their distance texts,
 ;;;; the text of a text message.
 ;;;;
-;;;; A specification is (type [options] items [priority [distance [speed
+;;;; A template is (type [options] items [priority [distance [speed
 ;;;; [grow-k [off-distance]]]]]), speeds in km/h.
 
 (eval-when (:compile-toplevel :load-toplevel :execute)
@@ -42,7 +42,7 @@
       (setf options (second spec)
             spec (cons (first spec) (cddr spec))))
     (when (or (< (length spec) 2) (> (length spec) 7))
-      (error "Bad message specification ~s" spec))
+      (error "Bad message template ~s" spec))
     (multiple-value-bind (next-only min-speed max-speed) (message-options options)
       (destructuring-bind (type items &optional (priority 0) (distance 55) (speed 1) (grow 1) (off 0))
           spec

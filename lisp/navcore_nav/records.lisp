@@ -38,7 +38,7 @@
   name priority messages next-manoeuvre next-manoeuvre-distance
   standalone-current standalone-next)
 
-;;; MAKE-MESSAGE builds a message from a message specification; the
+;;; MAKE-MESSAGE builds a message from a message template; the
 ;;; record's own constructor has another name.
 (defstruct (message (:conc-name nil) (:constructor make-message-record))
   message-manoeuvre message-priority base-speed base-distance grow-k off-distance

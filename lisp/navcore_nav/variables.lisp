@@ -61,7 +61,7 @@
 ;; Clip names are strings compared without regard to case, or symbols.
 (defparameter *voice-clip-length-cache* (make-hash-table :test 'equalp))
 
-;; Parameter sets of the rule base's message specifications: distance,
+;; Parameter sets of the rule base's message templates: distance,
 ;; speed (km/h), growth factor and off-distance.
 (defparameter *im1-dist* 10000)
 (defparameter *im1-speed* 60)

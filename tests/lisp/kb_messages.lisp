@@ -1,4 +1,4 @@
-;;;; The message lists of the manoeuvre rules: every specification makes a
+;;;; The message lists of the manoeuvre rules: every template makes a
 ;;;; message, names clips that have prompt files, banners that exist and
 ;;;; parameters that are set.
 

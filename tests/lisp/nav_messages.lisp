@@ -1,4 +1,4 @@
-;;;; Messages from their specifications, when they are due, and their
+;;;; Messages from their templates, when they are due, and their
 ;;;; content: clips, banners, texts; distances as text and as clips; the
 ;;;; clip files.
 
@@ -7,7 +7,7 @@
 
 (defun close-p (a b) (< (abs (- a b)) 1e-4))
 
-(deftest specifications
+(deftest templates
   (let ((m (make-message '(:voice (:basic-distance |keep_right_1|) 400 *fvc-dist* *fvc-speed* *fvc-mult* *fvc-stop*))))
     (check-equal '(voice-message 400 500 1 600 nil (:basic-distance |keep_right_1|) :pending t)
                  (list (type-of m) (message-priority m) (base-distance m) (grow-k m) (off-distance m)
@@ -18,7 +18,7 @@
     (dolist (c '((30 500) (48 600) (50 625) (100 1250)))
       (let ((*current-speed* (/ (first c) 3.6)))
         (check-equal c (list (first c) (message-on-distance m))))))
-  ;; Defaults of a short specification.
+  ;; Defaults of a short template.
   (let ((m (make-message '(:text ("x")))))
     (check-equal '(text-message 0 55 1 0 nil ("x") :pending t)
                  (list (type-of m) (message-priority m) (base-distance m) (grow-k m) (off-distance m)

@@ -39,7 +39,7 @@ struct Built_database {
 // With `stream_to`, the pages go to that file as they are finished (see
 // Db_image::stream_to) and image.write_file(stream_to) completes it.
 Built_database build_database(const Database_spec& spec, const std::string& stream_to = {});
-// The same, letting the spec's map blocks go once their pages are written.
+// The same, letting the described map blocks go once their pages are written.
 Built_database build_database(Database_spec&& spec, const std::string& stream_to = {});
 
 }  // namespace mapbuild

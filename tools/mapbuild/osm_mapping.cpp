@@ -109,7 +109,7 @@ struct Admin {
     int feature = -1;
 };
 
-// A path of the map before it is laid out into blocks: the spec itself,
+// A path of the map before it is laid out into blocks: the path description itself,
 // or, when the extract is consumed, its packed form (path_pack.h) in the
 // mapper's store, which takes a fraction of the room.
 struct Feature {

@@ -10,11 +10,24 @@ bool CMainThreadCommand::execute(const Json::Value& args, Json::Value& result) {
     return succeeded;
 }
 
-bool CMainThreadCommand::runOnMainThread(Json::Value& result, const std::function<void()>& work) {
-    if (run_on_main_thread(work, mainThreadWaitMs) == MainThreadCallResult::done) return true;
+namespace {
+
+bool notReady(Json::Value& result) {
     result = Json::Value();
-    setError(result, "internalError", "application not ready");
+    CApiCommand::setError(result, "internalError", "application not ready");
     return false;
+}
+
+}  // namespace
+
+bool CMainThreadCommand::runOnMainThread(Json::Value& result, const std::function<void()>& work) {
+    if (run_on_main_thread(work, mainThreadWaitMs.load()) == MainThreadCallResult::done) return true;
+    return notReady(result);
+}
+
+bool CMainThreadCommand::runOnMainThreadIfRunning(Json::Value& result, const std::function<void()>& work) {
+    if (run_on_main_thread(work, mainThreadWaitMs.load()) == MainThreadCallResult::timedOut) return notReady(result);
+    return true;
 }
 
 }  // namespace zozodi

@@ -62,5 +62,31 @@ TEST_F(RouterTest, RoutingFromFourThreadsWhileFixesArriveAndTheQueueRuns) {
     EXPECT_TRUE(points == 0 || points == 2) << points;
 }
 
+// A created route is stored on "RouteManager" while the main thread changes
+// the plan and stores it at shutdown: the table ends holding one whole plan.
+TEST_F(RouterTest, StoringTheRouteFromTheQueueAndAtShutdownAtOnce) {
+    profile->Init(CPath("settings.db"));
+    CRouterMain& c = controller();
+    std::atomic<bool> stopQueue{false};
+    std::thread queue([&] {
+        while (!stopQueue.load()) {
+            manager->send(navcore::Shared_ptr<navcore::Work_item>(new FakeItem(1, false)));
+            manager->step(true);
+        }
+    });
+    for (int i = 0; i < 30; ++i) {
+        c.route(makePlan({{47.1f, 9.5f}, {47.2f + i * 0.001f, 9.6f}, {47.3f, 9.7f + i * 0.001f}}));
+        c.saveRouteHints();
+    }
+    stopQueue.store(true);
+    queue.join();
+    runQueue();
+    c.saveRouteHints();
+    CDynArray<RoutePoint> stored;
+    c.loadRouteHints(stored);
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[2], (RoutePoint{47.3f, 9.7f + 29 * 0.001f}));
+}
+
 }  // namespace
 }  // namespace routetest

@@ -4,6 +4,7 @@
 // and run the items themselves.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include "navcore/route_nav_fix.h"
 #include "navcore/router/route_manager.h"
 #include "navcore/router/route_request.h"
+#include "zozodi/device/Audio_sink.h"
 #include "zozodi/route/CRouterMain.h"
 
 namespace routetest {
@@ -65,6 +67,21 @@ struct RecordingRouteListener : IRouteListener {
     std::vector<FixCall> fixCalls;
 };
 
+// A voice handler that records what reaches it; lengths are 700 ms.
+struct RecordingVoice : zozodi::Audio_sink {
+    int length(const CString& prompt) override {
+        calls.push_back("length " + prompt.str());
+        return 700;
+    }
+    void push(const CString& prompt) override { calls.push_back("push " + prompt.str()); }
+    void push_pause(int ms) override { calls.push_back("pause " + std::to_string(ms)); }
+    void pop() override { calls.push_back("pop"); }
+    void clear() override { calls.push_back("clear"); }
+    void play() override { calls.push_back("play"); }
+    void stop() override { calls.push_back("stop"); }
+    std::vector<std::string> calls;
+};
+
 // A work item of a chosen kind that reports progress of stage 1 at half
 // way, then ends or fails.
 class FakeItem : public navcore::Work_item {
@@ -89,6 +106,7 @@ protected:
     void SetUp() override {
         MapHostTest::SetUp();
         makeMapHost(false);
+        nowMs.store(100000);
         manager = navcore::Shared_ptr<navcore::Route_manager>(new navcore::Route_manager("", false));
         navcore::Env_write_lock lock;
         saved = lock.env();
@@ -111,11 +129,12 @@ protected:
         MapHostTest::TearDown();
     }
 
-    // The controller, made on first use; guidance's thread stays off unless
-    // `guidanceThread`, so that routing starts no rule engine.
+    // The controller, made on first use over the test's profile and clock;
+    // guidance's thread stays off unless `guidanceThread`, so that routing
+    // starts no rule engine.
     CRouterMain& controller(bool guidanceThread = false) {
         if (!router) {
-            router = std::make_unique<CRouterMain>(*host, *locationManager);
+            router = std::make_unique<CRouterMain>(*host, *locationManager, *profile, &RouterTest::testClock);
             if (!guidanceThread) setGuidanceThread(false);
         }
         return *router;
@@ -138,6 +157,10 @@ protected:
         navcore::Env_write_lock lock;
         lock.env().routing_enabled = on;
     }
+
+    // The controller's clock, ms.
+    static int64_t testClock() { return nowMs.load(); }
+    static inline std::atomic<int64_t> nowMs{0};
 
     std::vector<navcore::Shared_ptr<navcore::Work_item>> pending() const { return manager->pending_items(); }
 

@@ -7,12 +7,15 @@
 #include "navcore/route_nav_fix.h"
 #include "navcore/router/route_manager.h"
 #include "navcore/router/route_request.h"
+#include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/log_sinks.h"
 #include "zozodi/framework/CNodePool.h"
+#include "zozodi/framework/CProfile.h"
 #include "zozodi/host/CMapDataset.h"
 #include "zozodi/location/CLocationManager.h"
 #include "zozodi/route/IRouterMainListener.h"
+#include "zozodi/route/RouteHintStore.h"
 #include "zozodi/route/RouteMsgSinkProvider.h"
 #include "zozodi/route/Route_listener_adapter.h"
 
@@ -65,10 +68,15 @@ CRouterMain& CRouterMain::instance() {
 }
 
 CRouterMain::CRouterMain(CMapDataset& host, CLocationManager& locations)
+    : CRouterMain(host, locations, CProfile::instance()) {}
+
+CRouterMain::CRouterMain(CMapDataset& host, CLocationManager& locations, CProfile& profile, Clock clock)
     : m_Host(host),
       m_Locations(locations),
+      m_Clock(clock ? clock : platform::tick_count_ms),
       m_RouteNav(new navcore::Route_nav),
-      m_RouteNavFix(new navcore::Route_nav_fix) {
+      m_RouteNavFix(new navcore::Route_nav_fix),
+      m_Hints(new RouteHintStore(profile)) {
     m_Priority = 0;
     publish();
     m_Host.addListener(this);
@@ -136,6 +144,7 @@ int CRouterMain::route(const CRoutePlan& plan, const navcore::Shared_ptr<navcore
         std::lock_guard<std::mutex> guard(m_Lock);
         m_Plan = plan;
         if (!routingEnabled || plan.points.size() < 2) return 0;
+        clearArrivalLocked();
         m_bHasStart = true;
         m_KeyPoints.clear();
         m_KeyPoints.reserve(plan.points.size());
@@ -182,6 +191,7 @@ void CRouterMain::sendRemoval(bool wait, int ms) {
         std::lock_guard<std::mutex> order(m_RequestOrder);
         {
             std::lock_guard<std::mutex> guard(m_Lock);
+            clearArrivalLocked();
             m_Plan.points.freeStorage();
             m_Plan.id = 0;
             m_Plan.tag = 0;
@@ -377,7 +387,21 @@ void CRouterMain::removeRouteListener(IRouteListener* listener) {
     if (env.nav_fix) env.nav_fix->remove_listener(navcore::Shared_ptr<navcore::Route_nav_fix_listener>(adapter));
 }
 
-void CRouterMain::saveRouteHints() {}
+void CRouterMain::saveRouteHints() {
+    std::lock_guard<std::mutex> one(m_HintSave);
+    m_Hints->save(routePlan().points);
+}
+
+void CRouterMain::loadRouteHints(CDynArray<RoutePoint>& points) const { m_Hints->load(points); }
+
+bool CRouterMain::hasRouteHints() const { return m_Hints->count() > 0; }
+
+int CRouterMain::restoreRoute() {
+    if (!routePlan().points.empty()) return 0;
+    CRoutePlan plan;
+    loadRouteHints(plan.points);
+    return route(plan);
+}
 
 void CRouterMain::setVoiceHandler(Audio_sink* handler) {
     std::lock_guard<std::mutex> guard(m_Lock);
@@ -404,6 +428,10 @@ void CRouterMain::changed(int32_t code) {
         case MapWillBeDestroyed:
             platform::log_printf("CRouterMain::changed(MapWillBeDestroyed)");
             platform::flush_log_sinks();
+            {
+                std::lock_guard<std::mutex> guard(m_Lock);
+                clearArrivalLocked();
+            }
             resetGuidance();
             break;
         case MapOpened:
@@ -411,6 +439,7 @@ void CRouterMain::changed(int32_t code) {
             route(routePlan());
             break;
         case PositionChanged: {
+            removeArrivedRouteWhenDue();
             if (!m_RouteNavFix) break;
             const RoutePositionUpdate u = positionUpdate();
             m_RouteNavFix->update_gps_data(u.x, u.y, double(u.heading), double(u.speed), double(u.quality), u.accuracy,

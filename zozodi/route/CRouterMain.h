@@ -13,6 +13,8 @@
 // both listener lists; readers get copies, and no listener or engine call
 // runs under it.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -39,7 +41,9 @@ namespace zozodi {
 class Audio_sink;
 class CLocationManager;
 class CMapDataset;
+class CProfile;
 class IRouterMainListener;
+class RouteHintStore;
 class Route_listener_adapter;
 
 // The next manoeuvre as guidance last reported it.
@@ -76,6 +80,12 @@ public:
     // Degrees to radians and back, as single-precision constants.
     static constexpr float kDegToRad = 0.0174533f;
     static constexpr float kRadToDeg = 57.29578f;
+    // How long a route whose finish is near waits for the arrival message
+    // before it is removed all the same, ms.
+    static constexpr int64_t kArrivalWaitMs = 30000;
+
+    // Milliseconds of a monotonic clock; tests inject their own.
+    using Clock = int64_t (*)();
 
     // The program's controller, made on first use (which makes the engine
     // host and the location manager when they do not exist yet).
@@ -83,7 +93,10 @@ public:
 
     // Registers with `host` and `locations` and publishes guidance in the
     // engine environment.
+    // The stored route points come from `profile` (the program's profile
+    // when not given).
     CRouterMain(CMapDataset& host, CLocationManager& locations);
+    CRouterMain(CMapDataset& host, CLocationManager& locations, CProfile& profile, Clock clock = nullptr);
     ~CRouterMain() override;
     CRouterMain(const CRouterMain&) = delete;
     CRouterMain& operator=(const CRouterMain&) = delete;
@@ -137,8 +150,15 @@ public:
     void addRouteListener(IRouteListener* listener);
     void removeRouteListener(IRouteListener* listener);
 
-    // Stores the plan for the next start.
+    // Stores the plan for the next start (a plan of fewer than two points
+    // leaves nothing to restore). Saves from several threads run one after
+    // the other, each storing the plan as it then is.
     void saveRouteHints();
+    // The stored points; routes them when the plan holds no point (1 when
+    // a route was queued).
+    void loadRouteHints(CDynArray<RoutePoint>& points) const;
+    bool hasRouteHints() const;
+    int restoreRoute();
 
     // The voice guidance guidance speaks through; set on map opening.
     void setVoiceHandler(Audio_sink* handler);
@@ -159,9 +179,23 @@ public:
     void onLocation(const CLocationFix& fix) override;
     void onSatellites(int, int, const int32_t*, const CSatelliteInfo*) override {}
 
-    // The controller's own route listener: nothing to do yet.
-    void onRouteEvent(int32_t, const double*) override {}
-    void onFixEvent(int32_t, int32_t, int32_t, double) override {}
+    // The controller's own route listener: tells remote clients about new
+    // routes, stores a created route, trims the plan after a re-route and
+    // removes a route whose finish was reached.
+    void onRouteEvent(int32_t code, const double* progress) override;
+    void onFixEvent(int32_t kind, int32_t index, int32_t type, double distance) override;
+
+    // What guidance's message sinks report: the records change under the
+    // lock, then the plain listeners hear the code.
+    void changeRouteRecord(const std::function<void(RouteRecord&)>& change);
+    void setBannerText(const CString& text);
+    void setRouteText(const CString& text);
+    // Guidance played a message holding the arrival clip.
+    void arrivalPlayed();
+    // Removes the route whose finish was reached once its wait is over;
+    // called with every position.
+    void removeArrivedRouteWhenDue();
+    bool arrivalRemovalPending() const;
 
     // Nodes of the two listener lists, from pools of their own.
     struct ListenerNode;
@@ -171,9 +205,14 @@ private:
     void publish();
     void resetGuidance();
     void sendRemoval(bool wait, int ms);
+    // Forgets the finish reached and the arrival message heard (under the
+    // lock).
+    void clearArrivalLocked();
+    void postRouteTarget(const char* eventType, bool clearTitle);
 
     CMapDataset& m_Host;
     CLocationManager& m_Locations;
+    const Clock m_Clock;
     navcore::Shared_ptr<navcore::Route_nav> m_RouteNav;
     navcore::Shared_ptr<navcore::Route_nav_fix> m_RouteNavFix;
 
@@ -196,6 +235,17 @@ private:
     CString m_BannerText;
     CString m_FixInfoText;
     AdapterNode* m_Adapters = nullptr;
+    // The finish was reported near at m_RemovalMarkMs and the route waits
+    // for the arrival message before it goes.
+    bool m_bRemovalPending = false;
+    int64_t m_RemovalMarkMs = 0;
+    bool m_bArrivalPlayed = false;
+    int64_t m_ArrivalPlayedMs = 0;
+
+    // Saves of the stored route points run one at a time, each copying the
+    // plan after the one before has written.
+    mutable std::mutex m_HintSave;
+    std::unique_ptr<RouteHintStore> m_Hints;
 
     // Keeps the plan and the order of the requests queued for it together
     // when several threads route or remove at once; never held by a

@@ -1,6 +1,12 @@
 #pragma once
 // The routing controller's factory of guidance's message sinks. The sinks
-// are quiet for now: what guidance says reaches no screen or speaker yet.
+// keep nothing of their own: the manoeuvre record, the banner text and the
+// fix-information text live in the controller, whose plain listeners hear
+// each change (codes 1 to 8), and voice messages go on to the controller's
+// voice handler.
+//
+// The audio, bitmap and text sinks run on guidance's thread "route_nav", the
+// fix-information sink on the thread that drives route following.
 #include "navcore/msg_sink_provider.h"
 
 namespace zozodi {
@@ -9,6 +15,9 @@ class CRouterMain;
 
 class RouteMsgSinkProvider : public navcore::Msg_sink_provider {
 public:
+    // The clips of the arrival message (with and without the side).
+    static constexpr const char* kArrivalClips[] = {"destination_1", "destination_1_2"};
+
     explicit RouteMsgSinkProvider(CRouterMain& controller) : m_Controller(controller) {}
 
     navcore::Shared_ptr<navcore::Audio_sink> audio_sink() override;

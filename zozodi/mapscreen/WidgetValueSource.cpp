@@ -1,0 +1,37 @@
+#include "zozodi/mapscreen/WidgetValueSource.h"
+
+#include "zozodi/host/CMapDataset.h"
+#include "zozodi/host/MapSettings.h"
+#include "zozodi/location/TripStat.h"
+
+namespace zozodi {
+namespace {
+
+class ProgramWidgetValues : public IWidgetValueSource {
+public:
+    float speed() override { return current_speed(); }
+    float heading() override { return current_heading(); }
+    int mapOrientation() override {
+        MapSettings* settings = active_map_settings();
+        return settings ? settings->m_Rotation.get() : 1;
+    }
+    CLocationFix locationFix() override {
+        CLocationFix fix;
+        return current_location_fix(fix);
+    }
+    RouteTotals routeTotals() override {
+        RouteTotals totals;
+        CRouterMain::instance().getRouteTotals(totals);
+        return totals;
+    }
+    TripStatRecord tripRecord() override { return TripStat::instance().record(); }
+};
+
+}  // namespace
+
+IWidgetValueSource& program_widget_values() {
+    static ProgramWidgetValues values;
+    return values;
+}
+
+}  // namespace zozodi

@@ -14,7 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "mapbuild/complete_db.h"
 #include "navcore/router/route.h"
+#include "navcore/store2/obj_id.h"
+#include "navcore/store2/page_id.h"
 #include "route_fixture.h"
 #include "support/program_location_provider.h"
 #include "zozodi/api/CApiDispatcher.h"
@@ -343,6 +346,41 @@ TEST_F(RouteCommandsTest, VerticesOfTheCurrentRoute) {
 
     manager->set_current_route(Shared_ptr<navcore::Route>());
     EXPECT_EQ(call("zozodi.api.route.vertices", Json::Value()).result.size(), 0u);
+}
+
+// A map opening closes the map the current route was made on, and the
+// route stays current until its re-route has run: its roads are not read
+// from the closed map.
+TEST_F(RouteCommandsTest, VerticesOfARouteWhoseMapWasClosedAreNotRead) {
+    const mapbuild::Built_database town = hosttest::buildScene(hosttest::townScene(""));
+    const std::string map = tmp.write("town.map", town.image.bytes()).string();
+    ASSERT_TRUE(host->openMapDataset(CString(map.c_str())));
+    const uint32_t slot = uint32_t(host->currentDbIndex());
+    const mapbuild::Written_place& road = town.written.paths.at(0).at(0).at(0).place;
+
+    // One road piece whose points are the map's.
+    Shared_ptr<navcore::Route> route(new navcore::Route);
+    Shared_ptr<navcore::Edge_geometry> piece(new navcore::Edge_geometry);
+    piece->id = navcore::make_path_obj_id(navcore::make_page_id(slot, road.page_index), road.page_offset,
+                                          road.item_index);
+    navcore::Route_segment segment;
+    segment.path = piece;
+    segment.direction = 1;
+    route->segments.push_back(segment);
+    manager->set_current_route(route);
+    controller().route(routetest::makePlan({{47.1f, 9.5f}, {47.2f, 9.6f}}));
+
+    Answer a = call("zozodi.api.route.vertices", Json::Value());
+    ASSERT_TRUE(a.ok) << a.result;
+    EXPECT_GE(a.result.size(), 2u) << a.result;
+
+    // The remembered map opened again: a new slot, the route's is closed.
+    ASSERT_TRUE(host->openMapDataset(CString(map.c_str())));
+    ASSERT_NE(uint32_t(host->currentDbIndex()), slot);
+    ASSERT_EQ(manager->get_route(), route);
+    a = call("zozodi.api.route.vertices", Json::Value());
+    EXPECT_TRUE(a.ok) << a.result;
+    EXPECT_EQ(a.result, Json::Value(Json::arrayValue));
 }
 
 TEST_F(RouteCommandsTest, RoutingPointsThroughTheController) {

@@ -50,7 +50,9 @@ public:
 };
 
 // "zozodi.api.route.vertices": the vertices of the current route (see
-// appendRouteVertices); an empty array without one.
+// appendRouteVertices); an empty array without one, and for a route made on
+// a map that has been closed since (a map opening closes the open map; the
+// route stays current until its re-route has run).
 class CRouteVerticesCommand : public CApiCommand {
     ZOZODI_CLASS(CRouteVerticesCommand)
 public:

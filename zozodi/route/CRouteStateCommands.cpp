@@ -1,7 +1,11 @@
+#include <unordered_set>
+
 #include "navcore/env.h"
+#include "navcore/mutex.h"
+#include "navcore/named_mutex.h"
+#include "navcore/router/route.h"
 #include "navcore/router/route_manager.h"
 #include "navcore/store2/global_dataset.h"
-#include "navcore/store2/map_host.h"
 #include "navcore/store2/store_pager.h"
 #include "zozodi/route/CRouteCommands.h"
 #include "zozodi/route/CRouterMain.h"
@@ -17,28 +21,20 @@ ZOZODI_REGISTER_CLASS(CRouteVerticesCommand, CApiCommand, "zozodi.api.route.vert
 
 namespace {
 
-// Makes the routing map the map the calling thread reads paths from, for
-// the scope's life.
-class RoutingMapScope {
-public:
-    explicit RoutingMapScope(uint32_t slot) : m_Dataset(navcore::Env_ref::get().dataset) {
-        if (!m_Dataset) return;
-        m_Previous = m_Dataset->pager().current_db();
-        m_Dataset->pager().set_current_db(slot);
-    }
-    ~RoutingMapScope() {
-        if (m_Dataset) m_Dataset->pager().set_current_db(m_Previous);
-    }
-    RoutingMapScope(const RoutingMapScope&) = delete;
-    RoutingMapScope& operator=(const RoutingMapScope&) = delete;
-
-private:
-    navcore::Shared_ptr<navcore::Global_dataset> m_Dataset;
-    uint32_t m_Previous = 0;
-};
-
 // A route is present while the plan holds a start and a finish.
 bool planIsRouted(const CRouterMain& controller) { return controller.routePlan().points.size() >= 2; }
+
+// Whether every road piece of `route` that reads its points from a map lies
+// in a database that is still open. A map opening closes the map the
+// current route was made on (the route stays current until its re-route
+// has run), and slots are never reused: a route of a closed map fails.
+// Without a dataset no map is open.
+bool roadsAreOpen(const navcore::Route& route, const navcore::Shared_ptr<navcore::Global_dataset>& dataset) {
+    const std::unordered_set<uint32_t> open = dataset ? dataset->pager().opened_dbs() : std::unordered_set<uint32_t>();
+    for (const navcore::Route_segment& s : route.segments)
+        if (s.path && s.path->own_points.empty() && !open.count(navcore::obj_db_slot(s.path->id))) return false;
+    return true;
+}
 
 }  // namespace
 
@@ -70,16 +66,15 @@ bool CRouteInfoCommand::execute(const Json::Value&, Json::Value& result) {
 
 bool CRouteVerticesCommand::execute(const Json::Value&, Json::Value& result) {
     result = Json::Value(Json::arrayValue);
-    navcore::Shared_ptr<navcore::Route_manager> manager = navcore::Env_ref::get().route_manager;
+    const navcore::Env& env = navcore::Env_ref::get();
+    navcore::Shared_ptr<navcore::Route_manager> manager = env.route_manager;
+    navcore::Shared_ptr<navcore::Global_dataset> dataset = env.dataset;
     if (!manager || !planIsRouted(routeController())) return true;
-    // The route's road pieces read their points from the map: it stays open
-    // meanwhile.
-    navcore::Map_readers_guard readers;
+    // No map is opened or closed while the route's roads are read from it.
+    // The route is taken under the same lock, so that it is the newest one.
+    navcore::Mutex_guard openClose(navcore::navcore_global_mutexes().db_open_close);
     navcore::Shared_ptr<navcore::Route> route = manager->get_route();
-    if (!route) return true;
-    // Road pieces name their paths within the routing map: this thread reads
-    // from that map while it lists them.
-    RoutingMapScope scope(manager->applied_db());
+    if (!route || !roadsAreOpen(*route, dataset)) return true;
     appendRouteVertices(*route, result);
     return true;
 }

@@ -19,6 +19,7 @@
 #include "zozodi/device/ShellArguments.h"
 #include "zozodi/device/SingleInstance.h"
 #include "zozodi/framework/AppReady.h"
+#include "zozodi/framework/CClassInfo.h"
 #include "zozodi/framework/DeveloperProps.h"
 #include "zozodi/framework/ProductTitle.h"
 #include "zozodi/location/LocationServices.h"
@@ -82,6 +83,9 @@ int main(int argc, char** argv) {
     zozodi::readDeveloperProps("developer.props");
     const zozodi::DeveloperOptions& developer = zozodi::developerOptions();
     zozodi::applyDeveloperLogOptions(developer);
+    // A class refused by the registry is not found by its name: say so now
+    // that the log goes where the developer options send it.
+    zozodi::log_refused_class_records();
     zozodi::applyDeveloperFontOption(developer);
     navcore::navcore_init({developer.m_bGuidanceDebugMode, developer.m_bMapRenderStats});
     zozodi::install_marker_folder_source();

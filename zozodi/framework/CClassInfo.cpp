@@ -1,7 +1,10 @@
 #include "zozodi/framework/CClassInfo.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 
+#include "platform/log.h"
 #include "zozodi/framework/CNodePool.h"
 #include "zozodi/framework/CObject.h"
 
@@ -11,21 +14,43 @@ namespace {
 // Constant-initialised: records register during static initialisation.
 CClassRegistry* g_registry = nullptr;
 
+// Set by the first log_refused_class_records: from then on the log is set up
+// and refusals are logged as they happen.
+constinit std::atomic<bool> g_logRefusalsAtOnce{false};
+
 CNodePool<CClassList::Node, 10>& classListPool() {
     static CNodePool<CClassList::Node, 10> pool;
     return pool;
 }
 
+void logRefusal(const CClassInfo* record) {
+    const CClassInfo* holder = g_registry ? g_registry->find(record->name) : nullptr;
+    const CClassInfo* parent = record->parent();
+    const CClassInfo* holderParent = holder ? holder->parent() : nullptr;
+    platform::log_printf(
+        "CClassRegistry: the class record %p (parent %s) is refused: the key %s is registered by %p (parent %s); "
+        "the class is not found by name",
+        static_cast<const void*>(record), parent ? parent->name : "none", record->name,
+        static_cast<const void*>(holder), holderParent ? holderParent->name : "none");
+}
+
 }  // namespace
 
-CClassInfo::CClassInfo(const char* name, Factory factory, DestroyFn destroy, const CClassInfo* parent)
-    : name(name), factory(factory), destroy(destroy), parents(parent), parentCount(parent ? 1 : 0) {
+CClassInfo::CClassInfo(const char* name, Factory factory, DestroyFn destroy, const CClassInfo* parent,
+                       Registration registration)
+    : name(name),
+      factory(factory),
+      destroy(destroy),
+      parents(parent),
+      parentCount(parent ? 1 : 0),
+      registration(registration) {
+    if (registration == Registration::recordOnly) return;
     if (!g_registry) g_registry = new CClassRegistry;
-    g_registry->add(this);
+    if (!g_registry->add(this) && name && g_logRefusalsAtOnce.load()) logRefusal(this);
 }
 
 CClassInfo::~CClassInfo() {
-    if (!g_registry) return;
+    if (!g_registry || registration == Registration::recordOnly) return;
     g_registry->remove(this);
     if (g_registry->count() == 0) {
         delete g_registry;
@@ -59,7 +84,11 @@ bool CClassRegistry::search(const char* name, int& index) const {
 bool CClassRegistry::add(const CClassInfo* record) {
     if (!record || !record->name) return false;
     int index;
-    if (search(record->name, index)) return false;
+    if (search(record->name, index)) {
+        if (m_Items[index] != record && std::find(m_Refused.begin(), m_Refused.end(), record) == m_Refused.end())
+            m_Refused.push_back(record);
+        return false;
+    }
     if (m_Count == m_Capacity) {
         auto** grown = new const CClassInfo*[m_Capacity + growth];
         for (int i = 0; i < m_Count; ++i) grown[i] = m_Items[i];
@@ -75,6 +104,7 @@ bool CClassRegistry::add(const CClassInfo* record) {
 
 bool CClassRegistry::remove(const CClassInfo* record) {
     if (!record || !record->name) return false;
+    m_Refused.erase(std::remove(m_Refused.begin(), m_Refused.end(), record), m_Refused.end());
     int index;
     // A record that stayed out (its name was taken) must not remove the one
     // that holds the name.
@@ -102,6 +132,15 @@ void CClassList::clear() {
         m_Head = next;
     }
     m_Current = nullptr;
+}
+
+std::vector<const CClassInfo*> refused_class_records() {
+    return g_registry ? g_registry->refused() : std::vector<const CClassInfo*>();
+}
+
+void log_refused_class_records() {
+    g_logRefusalsAtOnce = true;
+    for (const CClassInfo* record : refused_class_records()) logRefusal(record);
 }
 
 const CClassInfo* findClass(const char* name) { return g_registry ? g_registry->find(name) : nullptr; }

@@ -10,6 +10,7 @@
 // The registry has no lock: it is written by static initialisers and exit-time
 // destructors only, on one thread, and read by everyone in between.
 #include <cstdint>
+#include <vector>
 
 namespace zozodi {
 
@@ -20,11 +21,21 @@ public:
     using Factory = CObject* (*)();
     using DestroyFn = void (*)(CObject*);
 
+    // byName: the record enters the registry. recordOnly: it never does; the
+    // class is reached only through its record (getClass, queryClass,
+    // isDerivedFrom) and is made directly, never by name. That is how a class
+    // shares its key with another that the name must find, whatever the
+    // order in which the two are initialised.
+    enum class Registration { byName, recordOnly };
+
     // Stores the values and registers the record, unless a record of the same
-    // name is registered already: then this one stays out of the registry
-    // (without a message) and is usable only through its address.
-    CClassInfo(const char* name, Factory factory, DestroyFn destroy, const CClassInfo* parent);
-    // Unregisters the record, if it is the one registered under its name.
+    // name is registered already: then this one stays out of the registry, is
+    // usable only through its address, and the refusal is recorded and logged
+    // (log_refused_class_records).
+    CClassInfo(const char* name, Factory factory, DestroyFn destroy, const CClassInfo* parent,
+               Registration registration = Registration::byName);
+    // Unregisters the record, if it is the one registered under its name, or
+    // forgets its refusal.
     ~CClassInfo();
     CClassInfo(const CClassInfo&) = delete;
     CClassInfo& operator=(const CClassInfo&) = delete;
@@ -33,12 +44,14 @@ public:
     CObject* createInstance() const { return factory ? factory() : nullptr; }
     const CClassInfo* parent() const { return parentCount > 0 ? parents : nullptr; }
     bool isAbstract() const { return factory == nullptr; }
+    bool isRecordOnly() const { return registration == Registration::recordOnly; }
 
     const char* const name;
     const Factory factory;
     const DestroyFn destroy;
     const CClassInfo* const parents;
     const int32_t parentCount;
+    const Registration registration;
 };
 
 class CClassRegistry {
@@ -50,11 +63,16 @@ public:
     CClassRegistry(const CClassRegistry&) = delete;
     CClassRegistry& operator=(const CClassRegistry&) = delete;
 
-    // False when a record of that name is there already.
+    // False when a record of that name is there already; the record is then
+    // kept in the list of refusals.
     bool add(const CClassInfo* record);
-    // Removes the entry under the record's name only when it is this record.
+    // Removes the entry under the record's name only when it is this record
+    // (true then); a refused record leaves the list of refusals.
     bool remove(const CClassInfo* record);
     const CClassInfo* find(const char* name) const;
+
+    // The records refused because their name was taken, in the order of refusal.
+    const std::vector<const CClassInfo*>& refused() const { return m_Refused; }
 
     int count() const { return m_Count; }
     int capacity() const { return m_Capacity; }
@@ -71,7 +89,16 @@ private:
     const CClassInfo** m_Items = nullptr;
     int m_Count = 0;
     int m_Capacity = 0;
+    std::vector<const CClassInfo*> m_Refused;
 };
+
+// The refusals of the process-wide registry (empty while there is none).
+std::vector<const CClassInfo*> refused_class_records();
+// Logs every refusal of the process-wide registry. Records register before
+// `main`, before the program has set up its log, so the program calls this
+// once its log is set up; refusals after the first call are logged as they
+// happen.
+void log_refused_class_records();
 
 // A result list of class records, in registry order, with a cursor.
 class CClassList {

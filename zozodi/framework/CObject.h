@@ -6,12 +6,12 @@
 //
 // A registered class declares ZOZODI_CLASS(Self) in its body and, in its .cpp,
 // registers with ZOZODI_REGISTER_CLASS(Self, Parent, "zozodi.kind.name") (or
-// the _ABSTRACT_ form). The record is a function-local static made on first
-// use, so records may be used from other files' static initialisers; the
-// registration object beside it makes that first use during static
-// initialisation, so every record is in the registry before main runs. The
-// application's libraries are linked whole (docs/platform.md), so no
-// registration is lost at link time.
+// the _ABSTRACT_ or _RECORD_ONLY forms). The record is a function-local
+// static made on first use, so records may be used from other files' static
+// initialisers; the registration object beside it makes that first use
+// during static initialisation, so every record is in the registry before
+// main runs. The application's libraries are linked whole
+// (docs/platform.md), so no registration is lost at link time.
 #include "zozodi/base/CObjectBase.h"
 #include "zozodi/base/CRefPtr.h"
 #include "zozodi/framework/CClassInfo.h"
@@ -83,6 +83,23 @@ private:
 #define ZOZODI_REGISTER_CLASS(Self, Parent, key)                                                  \
     ZOZODI_DEFINE_RECORD(Self, Parent, key, &::zozodi::detail::makeInstance<Self>,                \
                          &::zozodi::detail::disposeInstance<Self>)                                \
+    void* Self::queryClass(const ::zozodi::CClassInfo* record) {                                  \
+        if (record == &classInfo()) return static_cast<Self*>(this);                              \
+        return Parent::queryClass(record);                                                        \
+    }
+
+// A class whose key belongs to another class, which the name must find: the
+// record never enters the registry, whichever of the two is initialised
+// first. The class is made directly, never by name, and is reached through
+// its record (getClass, queryClass, isDerivedFrom).
+#define ZOZODI_REGISTER_CLASS_RECORD_ONLY(Self, Parent, key)                                      \
+    const ::zozodi::CClassInfo& Self::classInfo() {                                               \
+        static const ::zozodi::CClassInfo record(key, &::zozodi::detail::makeInstance<Self>,      \
+                                                 &::zozodi::detail::disposeInstance<Self>,        \
+                                                 &Parent::classInfo(),                            \
+                                                 ::zozodi::CClassInfo::Registration::recordOnly); \
+        return record;                                                                            \
+    }                                                                                             \
     void* Self::queryClass(const ::zozodi::CClassInfo* record) {                                  \
         if (record == &classInfo()) return static_cast<Self*>(this);                              \
         return Parent::queryClass(record);                                                        \

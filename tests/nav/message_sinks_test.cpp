@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <list>
 #include <memory>
 #include <thread>
 #include <string>
@@ -119,6 +120,9 @@ protected:
         lock.env().nav_fix = fix ? fix_ : Shared_ptr<Route_nav_fix>();
         lock.env().routing_enabled = routing;
     }
+    // The sinks write to their journal when they go, with the objects
+    // below: the journals outlive them.
+    std::list<Journal> journals_;
     Shared_ptr<Route_nav> nav_{new Route_nav};
     Shared_ptr<Route_nav_fix> fix_{new Route_nav_fix};
 };
@@ -134,7 +138,7 @@ TEST_F(Connect_message_sinks, BothInOrderOrNothing) {
         {true, false, true, {}},
     };
     for (const Case& c : cases) {
-        Journal j;
+        Journal& j = journals_.emplace_back();
         install(c.nav, c.fix, c.routing);
         connect_message_sinks(Shared_ptr<Msg_sink_provider>(new Recording_provider(&j)));
         EXPECT_EQ(j.calls, c.calls) << c.nav << c.fix << c.routing;

@@ -198,7 +198,9 @@ public:
 
 private:
     static int run(void* self);
-    void dispatch_thread_proc();
+    void dispatch_thread_proc(Shared_ptr<Route_nav>& owner);
+    void hold_own_reference(Shared_ptr<Route_nav>& owner);
+    bool released_by_owners(Shared_ptr<Route_nav>& owner);
     void post(int32_t command);
     void set_state(int32_t state);
     void drop_thread();

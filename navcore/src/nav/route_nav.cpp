@@ -21,6 +21,9 @@ uint32_t wait_limit(uint32_t timeout_ms) { return timeout_ms == 0 ? platform::in
 
 bool guidance_thread_allowed() { return Env_ref::get().guidance_thread_enabled; }
 
+// The Route_nav whose dispatch loop runs on this thread (null elsewhere).
+thread_local const Route_nav* dispatching = nullptr;
+
 }  // namespace
 
 Route_nav::Route_nav(Clock clock) : clock_(clock ? std::move(clock) : Clock(platform::tick_count_ms)) {
@@ -29,9 +32,13 @@ Route_nav::Route_nav(Clock clock) : clock_(clock ? std::move(clock) : Clock(plat
 }
 
 Route_nav::~Route_nav() {
+    // On the dispatch thread itself only after its loop has ended (see
+    // run): nothing to stop, and no waiting for the thread's own end.
+    const bool on_own_thread = dispatching == this;
     stop_dispatch_thread();
+    if (platform::Handle thread = thread_.exchange(nullptr)) platform::close_handle(thread);
     if (detached_thread_) {
-        platform::wait_for(detached_thread_, exit_wait_ms);
+        if (!on_own_thread) platform::wait_for(detached_thread_, exit_wait_ms);
         platform::close_handle(detached_thread_);
     }
     // A thread that never acknowledged may still wait on the events: they
@@ -159,11 +166,42 @@ void Route_nav::drop_thread() {
 }
 
 int Route_nav::run(void* self) {
-    static_cast<Route_nav*>(self)->dispatch_thread_proc();
+    auto* nav = static_cast<Route_nav*>(self);
+    dispatching = nav;
+    Shared_ptr<Route_nav> owner;
+    nav->dispatch_thread_proc(owner);
+    // The loop is over and nothing of the object is in use any more: when
+    // this is its last reference, it goes here.
+    owner.reset();
     return 0;
 }
 
-void Route_nav::dispatch_thread_proc() {
+// The thread's copy of the environment holds the published Route_nav, and
+// a refresh of that copy in the middle of an iteration must never release
+// the last reference: the object would be destroyed under its own running
+// loop. So the thread keeps a reference of its own for as long as it runs,
+// taken from the environment when that publishes this object.
+void Route_nav::hold_own_reference(Shared_ptr<Route_nav>& owner) {
+    if (owner) return;
+    Shared_ptr<Route_nav> published = Env_ref::get().route_nav;
+    if (published.get() == this) owner = std::move(published);
+}
+
+// With a reference of its own the thread sees when every other owner has
+// gone: nobody can command or stop it any more, so it ends by itself.
+bool Route_nav::released_by_owners(Shared_ptr<Route_nav>& owner) {
+    if (!owner) return false;
+    Env_ref::get();  // drops this thread's stale copy of the reference
+    if (owner.use_count() != 1) return false;
+    platform::log_printf("Route_nav: released by its owners; the dispatch thread ends");
+    state_.exchange(state_stopped);
+    thread_done_.store(true);
+    platform::event_set(acknowledge_);
+    return true;
+}
+
+void Route_nav::dispatch_thread_proc(Shared_ptr<Route_nav>& owner) {
+    hold_own_reference(owner);
     platform::Handle self = platform::get_current_thread();
     platform::set_thread_priority_level(self, 2);
     set_state(state_booting);
@@ -176,7 +214,11 @@ void Route_nav::dispatch_thread_proc() {
         platform::event_set(acknowledge_);
         return;
     }
-    while (run_iteration()) platform::wait_for(wake_, uint32_t(idle_cycle_ms_ > 0 ? idle_cycle_ms_ : 1));
+    while (run_iteration()) {
+        platform::wait_for(wake_, uint32_t(idle_cycle_ms_ > 0 ? idle_cycle_ms_ : 1));
+        hold_own_reference(owner);
+        if (released_by_owners(owner)) return;
+    }
 }
 
 bool Route_nav::run_iteration() {

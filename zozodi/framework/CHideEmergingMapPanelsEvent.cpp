@@ -12,7 +12,7 @@ CRefPtr<CHideEmergingMapPanelsEvent> CHideEmergingMapPanelsEvent::shared() {
 }
 
 void CHideEmergingMapPanelsEvent::arm(uint64_t nowMs, uint32_t delayMs, int32_t flag, const float rect[4],
-                                      int32_t value) {
+                                      intptr_t value) {
     setDelay(delayMs, nowMs);
     m_Flag = flag;
     for (int i = 0; i < 4; ++i) m_Rect[i] = rect ? rect[i] : 0.0f;

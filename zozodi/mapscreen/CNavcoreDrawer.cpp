@@ -178,6 +178,9 @@ void CNavcoreDrawer::beginZoom() {
     } else {
         m_View->waitIdle();
         m_ZoomFactorAtPress.store(1.0f);
+        // A zoom committed but not yet rendered left its factor behind; the
+        // base now holds it, so the new zoom starts from 1.
+        m_ZoomFactor.store(1.0f);
         m_ZoomBaseScale.store(m_View->getScale());
     }
     if (!wasZooming) notify(ZoomStarted);

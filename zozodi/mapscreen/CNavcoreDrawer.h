@@ -72,6 +72,8 @@ public:
     bool zooming() const { return m_bZooming.load(); }
     bool commitPending() const { return m_bCommitPending.load(); }
     float zoomFactor() const { return m_ZoomFactor.load(); }
+    // The scale the running zoom multiplies.
+    float zoomBaseScale() const { return m_ZoomBaseScale.load(); }
 
     // The notification chain, head first; a node added is the new head.
     void addNotification(MapViewNotification* node);

@@ -1,6 +1,7 @@
 // A route over HTTP on the map of Liechtenstein: from a street of Vaduz to
 // one of Balzers, made, described, listed and deleted through the route
-// commands of the running program.
+// commands of the running program, announced to remote clients and kept
+// in settings.db for the next start.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,8 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <json/reader.h>
 #include <json/writer.h>
@@ -134,8 +138,25 @@ TEST_F(RouteE2e, RouteFromVaduzToBalzersOverHttp) {
     create["strategy"] = "optimal";
 
     EXPECT_FALSE(isActive());
+    const Json::UInt from = succeed("zozodi.api.events.currentTimestamp", Json::Value(Json::objectValue)).asUInt() + 1;
     succeed("zozodi.api.route.create", create);
     EXPECT_TRUE(isActive());
+    // Remote clients heard of the request and of the new route, both to
+    // the destination, and from the main screen (the route has no title).
+    Json::Value receive(Json::objectValue);
+    receive["minTimestamp"] = from;
+    receive["timeout"] = 0;
+    std::vector<std::string> routeEvents;
+    for (const Json::Value& e : succeed("zozodi.api.events.receive", receive)) {
+        const std::string type = e["eventType"].asString();
+        if (type != "NewUserRouteRequestEvent" && type != "NewUserRouteEvent") continue;
+        routeEvents.push_back(type);
+        EXPECT_EQ(e["UISource"], "main") << e;
+        EXPECT_FALSE(e.isMember("targetFormattedAddress")) << e;
+        EXPECT_NEAR(e["targetPoint"]["lat"].asDouble(), balzers["lat"].asDouble(), 1e-5) << e;
+        EXPECT_NEAR(e["targetPoint"]["lon"].asDouble(), balzers["lon"].asDouble(), 1e-5) << e;
+    }
+    EXPECT_EQ(routeEvents, (std::vector<std::string>{"NewUserRouteRequestEvent", "NewUserRouteEvent"}));
     const Json::Value info = succeed("zozodi.api.route.info", Json::Value(Json::objectValue));
     EXPECT_TRUE(info["isPresent"].asBool()) << info;
 
@@ -176,6 +197,24 @@ TEST_F(RouteE2e, RouteFromVaduzToBalzersOverHttp) {
 
     program.signal(SIGTERM);
     EXPECT_EQ(program.wait(60s), 0) << readFile(dir.path() / "out.txt");
+
+    // The created route's points wait in settings.db for the next start.
+    const navtest::Command_run rows = navtest::run_command(
+        "sqlite3 -readonly " + quoted((dir.path() / "settings.db").string()) +
+        " 'SELECT Field0, Field1 FROM RouteHintInfo ORDER BY id'");
+    ASSERT_EQ(rows.status, 0) << rows.out;
+    std::vector<std::pair<double, double>> stored;
+    std::istringstream lines(rows.out);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t bar = line.find('|');
+        ASSERT_NE(bar, std::string::npos) << rows.out;
+        stored.emplace_back(std::stod(line.substr(0, bar)), std::stod(line.substr(bar + 1)));
+    }
+    ASSERT_EQ(stored.size(), 2u) << rows.out;
+    EXPECT_NEAR(stored[0].first, vaduz["lat"].asDouble(), 1e-5);
+    EXPECT_NEAR(stored[0].second, vaduz["lon"].asDouble(), 1e-5);
+    EXPECT_NEAR(stored[1].first, balzers["lat"].asDouble(), 1e-5);
+    EXPECT_NEAR(stored[1].second, balzers["lon"].asDouble(), 1e-5);
 }
 
 }  // namespace

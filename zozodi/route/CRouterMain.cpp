@@ -33,10 +33,15 @@ struct CRouterMain::ListenerNode {
 
 struct CRouterMain::AdapterNode {
     navcore::Shared_ptr<Route_listener_adapter> adapter;
+    // The adapter's listener as it was added: compared under the
+    // controller's lock, which must never wait for the adapter's lock (an
+    // adapter holds it while its listener, the controller too, runs).
+    IRouteListener* listener = nullptr;
     AdapterNode* next = nullptr;
     AdapterNode* poolLink = nullptr;
     void reset() {
         adapter.reset();
+        listener = nullptr;
         next = nullptr;
     }
 };
@@ -355,6 +360,7 @@ void CRouterMain::addRouteListener(IRouteListener* listener) {
     navcore::Shared_ptr<Route_listener_adapter> adapter(new Route_listener_adapter(listener));
     AdapterNode* node = adapterPool().allocate();
     node->adapter = adapter;
+    node->listener = listener;
     {
         std::lock_guard<std::mutex> guard(m_Lock);
         node->next = m_Adapters;
@@ -370,7 +376,7 @@ void CRouterMain::removeRouteListener(IRouteListener* listener) {
     {
         std::lock_guard<std::mutex> guard(m_Lock);
         for (AdapterNode** link = &m_Adapters; *link; link = &(*link)->next) {
-            if ((*link)->adapter->listener() != listener) continue;
+            if ((*link)->listener != listener) continue;
             found = *link;
             *link = found->next;
             break;

@@ -19,6 +19,7 @@
 #include "nmea_gen/lib/nmea_stream.h"
 #include "support/command_run.h"
 #include "support/program_process.h"
+#include "support/remote_control_client.h"
 #include "support/temp_dir.h"
 #include "zozodi/device/SingleInstance.h"
 
@@ -123,6 +124,39 @@ TEST(DemoStart, TheDemoFolderOpensTheDemoTownAndRemembersWhereTheDriveWent) {
         nearest = std::min(nearest, navcore::map_point_distance(x, y, p.x, p.y));
     }
     EXPECT_LT(nearest, 30.0) << row.out;
+}
+
+// The navigator's own application object builds the screens: with the
+// demo town the map screen comes up, with an empty "maps" folder the
+// map-opening screen says so, and a client waiting for the start goes on
+// in both runs.
+TEST(DemoStart, TheApplicationObjectBuildsTheScreensAndTheStartIsAnnouncedWithMapsAndWithout) {
+    for (const bool withMaps : {true, false}) {
+        SCOPED_TRACE(withMaps ? "demo town" : "empty maps folder");
+        navtest::TempDir dir;
+        const fs::path folder = copyDemoFolder(dir);
+        if (!withMaps) {
+            fs::remove_all(folder / "maps");
+            fs::create_directories(folder / "maps");
+        }
+        const fs::path log = folder / "zozodi.log";
+        const int port = navtest::freeLoopbackPort();
+        const std::string server = "{\"server\": \"127.0.0.1:" + std::to_string(port) + "\"}";
+        navtest::ProgramProcess program(NAV_PROGRAM, {"--headless", "--appdir", folder.string(), server},
+                                        dir.path() / "out.txt");
+        const std::string reply = navtest::waitUntilStarted(port, 120s);
+        EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
+        EXPECT_NE(reply.find("\"status\":\"success\""), std::string::npos) << reply;
+        const char* const shown = withMaps ? mapRootLine : "CCheckMapState::reenter(): no maps";
+        EXPECT_TRUE(waitForLog(log, shown, 60s)) << navtest::read_text(log);
+        const std::string text = navtest::read_text(log);
+        EXPECT_NE(text.find("CBaseApp::Create(zozodi.eventhandler.baseapp.test_navcore)"), std::string::npos);
+        EXPECT_NE(text.find("REvezOdidevuZuz: screen zozodi.root.navcore built"), std::string::npos);
+        EXPECT_NE(text.find("REvezOdidevuZuz: screen zozodi.map_open.root built"), std::string::npos);
+        EXPECT_EQ(text.find("The map is not available yet"), std::string::npos);
+        program.signal(SIGTERM);
+        EXPECT_EQ(program.wait(60s), 0) << navtest::read_text(dir.path() / "out.txt");
+    }
 }
 
 // What a drawn map looks like: many colours (roads, areas, their edges),

@@ -7,32 +7,9 @@
 #include <cstdint>
 
 #include "zozodi/base/CString.h"
+#include "zozodi/framework/CCustomButtonDesc.h"
 
 namespace zozodi {
-
-// Components from 0 to 1; an alpha of -1 marks a colour that was not given.
-struct CCustomButtonColor {
-    float r = 0, g = 0, b = 0, a = -1.0f;
-    bool operator==(const CCustomButtonColor&) const = default;
-};
-
-// A button for the custom-button bar. Index 0 of the look arrays is the
-// normal look, 1 the highlighted one. Widths and heights of -1 were not
-// given; flash times of 0 mean no flashing. The units are the bar's.
-struct CCustomButtonDesc {
-    enum Look { normal = 0, highlighted = 1 };
-    CString id;
-    CString text;
-    CString insertBefore;
-    uint32_t flashOffMs = 0;
-    uint32_t flashOnMs = 0;
-    CCustomButtonColor background[2];
-    CCustomButtonColor textColor[2];
-    CCustomButtonColor frameColor[2];
-    float frameWidth[2] = {-1.0f, -1.0f};
-    float textHeight[2] = {-1.0f, -1.0f};
-    float x = 0, y = 0, width = 0, height = 0;
-};
 
 class IAppCommandHost {
 public:

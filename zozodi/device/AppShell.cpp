@@ -23,7 +23,6 @@
 #include "zozodi/base/CrashReport.h"
 #include "zozodi/device/CAboutBox.h"
 #include "zozodi/device/CPowerManager.h"
-#include "zozodi/device/CShellStandInApp.h"
 #include "zozodi/device/CWakeLockThread.h"
 #include "zozodi/device/DeviceServices.h"
 #include "zozodi/device/SingleInstance.h"
@@ -204,7 +203,7 @@ bool createApplication(platform::Window& window, CThread*& mainThread) {
     shell_set_restore_hook([] { deviceProfile().restoreShell(); });
 
     shell_set_start_fsm_key(shellStartMachine);
-    CBaseApp::Create(CShellStandInApp::classKey, gc->getDrawingArea(), 0);
+    CBaseApp::Create(shellApplicationKey, gc->getDrawingArea(), 0);
     mainThread = CThread::create(proc.get(), CString("MainThread"), false, 2, 0);
     return mainThread != nullptr;
 }
@@ -297,10 +296,9 @@ const char* aboutText() {
 }
 
 int AppMain(const ShellOptions& options, SingleInstance& instance) {
+    // The application object starts the settings autosave once its
+    // screens are built.
     CBaseApp::Create();
-    // Changed settings reach settings.db while the program runs, not only
-    // at an orderly exit.
-    CProfile::instance().setAutosavePeriod(float(developerOptions().m_SettingsAutosavePeriod));
 
     CCEDeviceConfig& profile = deviceProfile();
     profile.setProcessControlEnabled(developerOptions().m_bProcessControl);

@@ -37,6 +37,8 @@ constexpr uint32_t wm_bring_to_front = 0x0400 + 102;
 // The window's title and the start-up state machine.
 constexpr const char* shellWindowTitle = "WAYFINDORIX 5";
 constexpr const char* shellStartMachine = "zozodi.fsm.loader_ce";
+// The application object the shell creates (the navigator's own, zozodi/app).
+constexpr const char* shellApplicationKey = "zozodi.eventhandler.baseapp.test_navcore";
 
 // The program's one device configuration (created on first use).
 CCEDeviceConfig& deviceProfile();

@@ -19,24 +19,13 @@
 #include <vector>
 
 #include "zozodi/base/CString.h"
+#include "zozodi/framework/CCustomButtonDesc.h"
 #include "zozodi/framework/CEvent.h"
 #include "zozodi/framework/CFrame.h"
 #include "zozodi/graphics/CPointF.h"
 #include "zozodi/graphics/CRectF.h"
 
 namespace zozodi {
-
-// How a custom button looks, as the remote-control command describes it.
-struct CCustomButtonStyle {
-    uint32_t flashOffMs = 0;
-    uint32_t flashOnMs = 0;
-    // Background, text and frame colours, RGBA, each default then
-    // highlighted (index 2 * kind + look).
-    float colours[6][4] = {{0, 0, 0, -1}, {0, 0, 0, -1}, {0, 0, 0, -1}, {0, 0, 0, -1}, {0, 0, 0, -1}, {0, 0, 0, -1}};
-    float frameWidths[2] = {-1, -1};  // default, highlighted
-    float textHeights[2] = {-1, -1};
-    CRectF box;
-};
 
 // "zozodi.eventhandler.baseapp"
 class CBaseApp : public CEventHandler {
@@ -79,11 +68,11 @@ public:
     // Builds the user interface and returns the first root.
     virtual CRefPtr<CRootFrame> init() = 0;
     virtual void onClose() {}
-    virtual bool addCustomButton(const CString& text, const CString& buttonId, const CString& insertBeforeId,
-                                 const CCustomButtonStyle& style) {
-        return false;
-    }
-    virtual bool addCustomButton(const CString& text, const CString& buttonId) { return false; }
+    // The custom-button bar's buttons (remote commands, on the main thread).
+    // False when there is no bar or it refuses the button.
+    virtual bool addCustomButton(const CCustomButtonDesc& button) { return false; }
+    // A button with nothing but its id and text.
+    virtual bool addCustomButton(const CString& buttonId, const CString& text) { return false; }
     virtual void removeCustomButton(const CString& buttonId) {}
 
     // Roots.

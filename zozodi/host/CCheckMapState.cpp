@@ -1,4 +1,5 @@
 #include "platform/log.h"
+#include "zozodi/framework/AppReady.h"
 #include "zozodi/framework/CTitlePath.h"
 #include "zozodi/framework/RootActivityEvents.h"
 #include "zozodi/host/CMapOpenFSM.h"
@@ -27,7 +28,14 @@ void CCheckMapState::onReenter(CRefPtr<CEvent>&) {
         open.path = settings->m_Path.get();
         platform::log_printf("CCheckMapState::reenter(): opening the remembered map %s", open.path.c_str());
         postEvent(CRefPtr<CEvent>(&open));
-    } else if (fsm->refreshMaps()) {
+        m_bFirstCheck = 0;
+        return;
+    }
+    // No map opens by itself: the start is over once this screen shows the
+    // maps or says that there are none (an opened map's screen says so
+    // when it is up).
+    signal_app_ready();
+    if (fsm->refreshMaps()) {
         CMapFoundEvent& found = map_found_event();
         found.firstRun = m_bFirstCheck;
         postEvent(CRefPtr<CEvent>(&found));

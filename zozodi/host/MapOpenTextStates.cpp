@@ -6,6 +6,7 @@
 #include "platform/log_sinks.h"
 #include "zozodi/device/CPowerManager.h"
 #include "zozodi/framework/AppEvents.h"
+#include "zozodi/framework/AppReady.h"
 #include "zozodi/framework/GenericDrawers.h"
 #include "zozodi/host/MapOpenEvents.h"
 #include "zozodi/host/MapOpenStates.h"
@@ -45,6 +46,8 @@ bool CMapNotFoundState::onMouse(int32_t kind, CPointF) {
 }
 
 void CErrorOpenState::enter(CRefPtr<CEvent>& event) {
+    // The start is over: the screen waits for the user.
+    signal_app_ready();
     auto* error = event ? queryAs<CErrorOpenEvent>(event.get()) : nullptr;
     CRefPtr<CTextScreenDrawer> drawer;
     assignCast(drawer, getStateDrawer());

@@ -1,0 +1,351 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app_test_support.h"
+#include "framework/headless_shell.h"
+#include "platform/log.h"
+#include "platform/log_sinks.h"
+#include "platform/paths.h"
+#include "platform/thread.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+#include "zozodi/app/AppRoots.h"
+#include "zozodi/app/REvezOdidevuZuz.h"
+#include "zozodi/framework/AppEvents.h"
+#include "zozodi/framework/MainSettings.h"
+#include "zozodi/framework/ShellState.h"
+#include "zozodi/mapscreen/CHazeDrawer.h"
+#include "zozodi/mapscreen/CNavcoreDrawer.h"
+
+namespace apptest {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The program's application object over a headless 96 x 72 mm screen,
+// started the way the shell starts it: a start-up machine runs first and
+// "zozodi.event.finit" makes the object build its screens.
+class AppObject : public frametest::HeadlessShellTest, public WiringScope {
+protected:
+    void SetUp() override {
+        keepWiring();
+        savedAppDir = platform::app_directory();
+        platform::set_app_directory(folder.str());
+        mainEQ().dispatch();
+        ASSERT_NO_FATAL_FAILURE(openShell([](platform::Window&, const platform::Window_message&) {}));
+        shell_set_start_fsm_key(IdleMachine::classInfo().name);
+        MainSettings& s = MainSettings::instance();
+        savedVolume = s.getVolume();
+        savedSoundOff = s.getSoundOff();
+        savedLanguage = s.getLanguage();
+    }
+    void TearDown() override {
+        if (app) waitForInitThread();
+        app.reset();
+        CBaseApp::releaseInstance();
+        mainEQ().dispatch();
+        shell_set_main_thread(nullptr);
+        shell_set_main_window(nullptr);
+        shell_set_start_fsm_key("zozodi.fsm.loader");
+        MainSettings& s = MainSettings::instance();
+        s.setVolume(savedVolume);
+        s.setSoundOff(savedSoundOff);
+        s.setLanguage(savedLanguage);
+        platform::set_app_directory(savedAppDir);
+        restoreWiring();
+    }
+
+    void create() {
+        CBaseApp::Create(REvezOdidevuZuz::classKey, CRectF{0, 0, 96, 72}, 0);
+        assignCast(app, CBaseApp::getInstance());
+        ASSERT_TRUE(app);
+        baseline = app->refCount();
+    }
+    void finit() {
+        mainEQ().post(CRefPtr<CEvent>(new CFinitEvent()));
+        mainEQ().dispatch();
+    }
+    // "AppInit" holds the object while it runs; it lets go at its end.
+    bool waitForInitThread() {
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        while (app->refCount() > baseline && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+        return app->refCount() == baseline;
+    }
+    std::string current() const { return app->currentRoot() ? app->currentRoot()->getClass()->name : "none"; }
+
+    navtest::TempDir folder;
+    std::string savedAppDir;
+    int savedVolume = 0, savedSoundOff = 0, savedLanguage = 0;
+    CRefPtr<REvezOdidevuZuz> app;
+    int32_t baseline = 0;
+};
+
+TEST_F(AppObject, FinitBuildsTheScreensAndShowsTheMapOpeningScreen) {
+    ASSERT_NO_FATAL_FAILURE(create());
+    EXPECT_FALSE(app->currentRoot() && app->findRoot(findClass("zozodi.map_open.root")) == app->currentRoot());
+    finit();
+    EXPECT_EQ(current(), "zozodi.map_open.root");
+
+    // The one map drawer: the map screen's drawer, under the haze of every other.
+    CRefPtr<CRootFrame> map = app->findRoot(findClass("zozodi.root.navcore"));
+    ASSERT_TRUE(map);
+    EXPECT_TRUE(queryAs<CNavcoreDrawer>(map->getOwnDrawer().get()));
+    EXPECT_EQ(map->getOwnDrawer(), app->mapDrawer());
+    ASSERT_TRUE(map->getFSM());
+    EXPECT_STREQ(map->getFSM()->getClass()->name, "zozodi.fsm.frame.map");
+    auto* haze = queryAs<CHazeDrawer>(app->hazeDrawer().get());
+    ASSERT_TRUE(haze);
+    EXPECT_EQ(haze->background(), app->mapDrawer());
+
+    // Every other screen that is built, and the file-open dialog's root, has the haze.
+    std::vector<std::string> built;
+    for (const AppRootRow& row : app_root_table())
+        if (CRefPtr<CRootFrame> root = app->findRoot(findClass(row.rootKey))) {
+            built.push_back(row.rootKey);
+            const CRectF r = root->getRect();
+            EXPECT_TRUE(r.x == 0 && r.y == 0 && r.width == 96 && r.height == 72) << row.rootKey;
+            if (root != map) EXPECT_EQ(root->getOwnDrawer(), app->hazeDrawer()) << row.rootKey;
+        }
+    // The screens whose machines are registered today.
+    EXPECT_EQ(built, (std::vector<std::string>{"zozodi.root.navcore", "zozodi.map_open.root"}));
+    if (CRefPtr<CRootFrame> fileOpen = app->findRoot(findClass("zozodi.file_open.root"))) {
+        EXPECT_EQ(fileOpen->getOwnDrawer(), app->hazeDrawer());
+    }
+    // A root class without its machine: nothing to enter.
+    EXPECT_TRUE(findClass("zozodi.root.route"));
+    EXPECT_FALSE(app->findRoot(findClass("zozodi.root.route")));
+}
+
+TEST_F(AppObject, TheFirstScreenIsActivatedExactlyOnce) {
+    classes.replace("zozodi.map_open.root", &Root2::classInfo());
+    classes.replace("zozodi.fsm.map_open", &IdleMachine::classInfo());
+    classes.replace("zozodi.drawer.navcore", &PlainDrawer::classInfo());
+    appWiring().classes = classes.source();
+    ASSERT_NO_FATAL_FAILURE(create());
+    finit();
+    ASSERT_EQ(app->currentRoot()->getClass(), &Root2::classInfo());
+    mainEQ().dispatch();
+    app->step();
+    EXPECT_EQ(static_cast<CountingRoot*>(queryAs<Root2>(app->currentRoot().get()))->activations, 1);
+}
+
+int probeLines(const navtest::LogCapture& log) {
+    int n = 0;
+    for (const std::string& line : log.lines())
+        if (line.find("{REvezOdidevuZuz::init ; ") != std::string::npos) ++n;
+    return n;
+}
+
+TEST_F(AppObject, TheStartsMemoryProbeWritesOnlyWhileItsOptionIsOn) {
+    classes.replace("zozodi.drawer.navcore", &PlainDrawer::classInfo());
+    appWiring().classes = classes.source();
+    ASSERT_NO_FATAL_FAILURE(create());
+    {
+        navtest::LogCapture log;
+        finit();
+        EXPECT_EQ(probeLines(log), 0);
+    }
+    ASSERT_TRUE(waitForInitThread());
+    app.reset();
+    CBaseApp::releaseInstance();
+
+    appWiring().services.memoryStatsOn = [] { return true; };
+    appWiring().services.setLanguage = [](int) { platform::log_printf("test: language applied"); };
+    ASSERT_NO_FATAL_FAILURE(create());
+    navtest::LogCapture log;
+    finit();
+    // Two at once, one after each of five steps, one per screen built
+    // (the map screen and the map-opening screen), a last one.
+    EXPECT_EQ(probeLines(log), 2 + 5 + 2 + 1);
+    std::vector<std::string> order;
+    for (const std::string& line : log.lines()) {
+        const size_t at = line.find("{REvezOdidevuZuz::init ; ");
+        if (at != std::string::npos) order.push_back(line.substr(at, line.find('}', at) - at + 1));
+        if (line.find("test: language applied") != std::string::npos) order.push_back("language");
+    }
+    ASSERT_GE(order.size(), 4u);
+    EXPECT_EQ(order[0], "{REvezOdidevuZuz::init ; 0}");
+    EXPECT_EQ(order[1], "{REvezOdidevuZuz::init ; 1}");
+    EXPECT_EQ(order[2], "language");
+    EXPECT_EQ(order[3], "{REvezOdidevuZuz::init ; 2}");
+    EXPECT_EQ(order.back(), "{REvezOdidevuZuz::init ; 9}");
+}
+
+TEST_F(AppObject, VoiceVolumeAndLanguageFromTheStoredSettings) {
+    struct Row {
+        int soundOff, stored;
+        std::string volume;
+    };
+    const std::vector<Row> rows = {{1, 200, "volume 0"}, {0, 200, "volume 200"}, {1, 255, "volume 0"}, {0, 0, "volume 0"}};
+    classes.replace("zozodi.drawer.navcore", &PlainDrawer::classInfo());
+    appWiring().classes = classes.source();
+    for (const Row& row : rows) {
+        MainSettings::instance().setSoundOff(row.soundOff);
+        MainSettings::instance().setVolume(row.stored);
+        MainSettings::instance().setLanguage(2);
+        journal.lines.clear();
+        ASSERT_NO_FATAL_FAILURE(create());
+        finit();
+        ASSERT_TRUE(waitForInitThread());
+        const std::vector<std::string> lines = journal.copy();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), row.volume), lines.end()) << row.volume;
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "language 2"), lines.end());
+        app.reset();
+        CBaseApp::releaseInstance();
+    }
+}
+
+TEST_F(AppObject, AppInitStartsTheSettingsAutosaveOnItsOwnThreadAndEnds) {
+    std::string threadName;
+    std::atomic<int> autosaves{0};
+    appWiring().services.setSettingsAutosavePeriod = [&](double seconds) {
+        threadName = platform::thread_name(platform::get_current_thread());
+        journal.add("autosave " + std::to_string(int(seconds)));
+        ++autosaves;
+    };
+    classes.replace("zozodi.drawer.navcore", &PlainDrawer::classInfo());
+    appWiring().classes = classes.source();
+    ASSERT_NO_FATAL_FAILURE(create());
+    finit();
+    ASSERT_TRUE(waitForInitThread());
+    EXPECT_EQ(autosaves.load(), 1);
+    EXPECT_EQ(threadName, "AppInit");
+    const std::vector<std::string> lines = journal.copy();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "autosave 120"), lines.end());
+}
+
+TEST_F(AppObject, AnInitThreadThatCannotStartIsLoggedAndTheAutosaveStillStarts) {
+    appWiring().services.startThread = [](CRunnable*, const CString&, bool, int, int) -> CThread* { return nullptr; };
+    classes.replace("zozodi.drawer.navcore", &PlainDrawer::classInfo());
+    appWiring().classes = classes.source();
+    ASSERT_NO_FATAL_FAILURE(create());
+    navtest::LogCapture log;
+    finit();
+    EXPECT_TRUE(log.contains("the thread AppInit did not start"));
+    EXPECT_EQ(journal.copy().front(), "autosave 120");
+    EXPECT_EQ(current(), "zozodi.map_open.root");
+}
+
+TEST_F(AppObject, TheTrafficWatcherIsHeldFromInitUntilTheObjectGoes) {
+    const std::shared_ptr<int> watcher = std::make_shared<int>(0);
+    appWiring().services.trafficMapWatcher = [watcher] { return std::shared_ptr<void>(watcher); };
+    classes.replace("zozodi.drawer.navcore", &PlainDrawer::classInfo());
+    appWiring().classes = classes.source();
+    ASSERT_NO_FATAL_FAILURE(create());
+    const long before = watcher.use_count();
+    finit();
+    ASSERT_TRUE(waitForInitThread());
+    EXPECT_EQ(watcher.use_count(), before + 1);
+    app.reset();
+    CBaseApp::releaseInstance();
+    EXPECT_EQ(watcher.use_count(), before);
+}
+
+// Records the buttons it is given; answers -1 when told to refuse.
+class FakeButtonHost : public ICustomButtonHost {
+public:
+    int addButton(const CCustomButtonDesc& button, const CString& insertBeforeId) override {
+        added.push_back(button);
+        insertBefore.push_back(insertBeforeId.str());
+        return refuse ? -1 : int(added.size()) - 1;
+    }
+    void removeButton(const CString& buttonId) override { removed.push_back(buttonId.str()); }
+    std::vector<CCustomButtonDesc> added;
+    std::vector<std::string> insertBefore, removed;
+    bool refuse = false;
+};
+
+TEST_F(AppObject, OnCloseStopsTheServicesInOrder) {
+    struct Row {
+        bool locationRunning;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Row> rows = {
+        {true, {"host cleared", "autosave -1", "stop location 1", "close maps", "save route hints"}},
+        {false, {"host cleared", "autosave -1", "close maps", "save route hints"}},
+    };
+    FakeButtonHost host;
+    for (const Row& row : rows) {
+        CRefPtr<REvezOdidevuZuz> object(new REvezOdidevuZuz());
+        object->setCustomButtonHost(&host);
+        appWiring().services.locationRunning = [&] { return row.locationRunning; };
+        appWiring().services.setSettingsAutosavePeriod = [&](double seconds) {
+            if (!object->customButtonHost()) journal.add("host cleared");
+            journal.add("autosave " + std::to_string(int(seconds)));
+        };
+        journal.lines.clear();
+        object->onClose();
+        EXPECT_EQ(journal.copy(), row.calls);
+    }
+}
+
+class CountingSink : public platform::LogSink {
+public:
+    void flush() override { ++flushes; }
+    int flushes = 0;
+};
+
+TEST_F(AppObject, DestroyingTheObjectFlushesTheLogSinks) {
+    CountingSink sink;
+    platform::LogSinkRegistry::instance().add(&sink);
+    CRefPtr<REvezOdidevuZuz> object(new REvezOdidevuZuz());
+    const int before = sink.flushes;
+    object.reset();
+    EXPECT_EQ(sink.flushes, before + 1);
+    platform::LogSinkRegistry::instance().remove(&sink);
+}
+
+TEST_F(AppObject, CustomButtonsReachTheBarOnlyWhileItIsThere) {
+    FakeButtonHost host;
+    CRefPtr<REvezOdidevuZuz> object(new REvezOdidevuZuz());
+    // Before the bar exists.
+    EXPECT_FALSE(object->addCustomButton(CString("b"), CString("Text")));
+    object->removeCustomButton(CString("b"));
+
+    object->setCustomButtonHost(&host);
+    ASSERT_TRUE(object->addCustomButton(CString("b"), CString("Text")));
+    ASSERT_EQ(host.added.size(), 1u);
+    const CCustomButtonDesc& b = host.added[0];
+    EXPECT_EQ(b.id.str(), "b");
+    EXPECT_EQ(b.text.str(), "Text");
+    EXPECT_EQ(host.insertBefore[0], "");
+    for (int look = 0; look < 2; ++look) {
+        for (const CCustomButtonColor* c : {&b.background[look], &b.textColor[look], &b.frameColor[look]})
+            EXPECT_EQ(c->a, -1.0f);
+        EXPECT_EQ(b.frameWidth[look], -1.0f);
+        EXPECT_EQ(b.textHeight[look], -1.0f);
+    }
+    EXPECT_EQ(b.flashOffMs, 0u);
+    EXPECT_EQ(b.flashOnMs, 0u);
+    EXPECT_TRUE(b.x == 0 && b.y == 0 && b.width == 0 && b.height == 0);
+
+    // The full description keeps its insert-before id; a refusal is false.
+    CCustomButtonDesc full;
+    full.id = CString("c");
+    full.insertBefore = CString("b");
+    full.flashOnMs = 300;
+    EXPECT_TRUE(object->addCustomButton(full));
+    EXPECT_EQ(host.insertBefore[1], "b");
+    EXPECT_EQ(host.added[1].flashOnMs, 300u);
+    host.refuse = true;
+    EXPECT_FALSE(object->addCustomButton(full));
+    object->removeCustomButton(CString("b"));
+    EXPECT_EQ(host.removed, std::vector<std::string>{"b"});
+
+    // After the close, nothing reaches the bar any more.
+    host.refuse = false;
+    object->onClose();
+    const size_t added = host.added.size();
+    EXPECT_FALSE(object->addCustomButton(CString("d"), CString("D")));
+    object->removeCustomButton(CString("c"));
+    EXPECT_EQ(host.added.size(), added);
+    EXPECT_EQ(host.removed.size(), 1u);
+}
+
+}  // namespace
+}  // namespace apptest

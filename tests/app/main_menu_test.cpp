@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "zozodi/framework/CSettingsSubmenuEvent.h"
+#include "zozodi/framework/MainMenuEntries.h"
+
+namespace {
+
+using namespace zozodi;
+
+TEST(MainMenu, EightEntriesInTheirOrder) {
+    struct Row {
+        const char* textId;
+        int32_t action;
+        const char* target;  // null: none
+    };
+    const std::vector<Row> rows = {
+        {"T_ID_MAIN_MENU", CMainMenuEntry::sendToRoot, nullptr},
+        {"T_ID_SEARCH", CMainMenuEntry::enterRoot, "zozodi.root.address_search"},
+        {"T_ID_MAPS", CMainMenuEntry::enterRoot, "zozodi.map_open.root"},
+        {"T_ID_TRIP_COMPUTER", CMainMenuEntry::enterRoot, "zozodi.root.trip_computer"},
+        {"T_ID_BOOKMARKS", CMainMenuEntry::enterRoot, "zozodi.root.bookmarks"},
+        {"T_ID_GPS", CMainMenuEntry::enterRoot, "zozodi.root.LocationManagerRoot"},
+        {"T_ID_SETTINGS", CMainMenuEntry::enterRoot, "zozodi.root.settings.main"},
+        {"T_ID_ADDRESS", CMainMenuEntry::enterRoot, "zozodi.root.address_search"},
+    };
+    const std::vector<CMainMenuEntry>& entries = main_menu_entries();
+    ASSERT_EQ(entries.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const CMainMenuEntry& e = entries[i];
+        EXPECT_EQ(e.textId.str(), rows[i].textId);
+        EXPECT_EQ(e.action, rows[i].action) << rows[i].textId;
+        // The record of the target's class, null while that class is not registered.
+        EXPECT_EQ(e.targetRoot, rows[i].target ? findClass(rows[i].target) : nullptr) << rows[i].textId;
+        EXPECT_EQ(bool(e.event), i == 0) << rows[i].textId;
+    }
+    // Registered today: the map-opening screen and the search and bookmark roots.
+    EXPECT_TRUE(entries[2].targetRoot && entries[1].targetRoot && entries[4].targetRoot);
+
+    auto* submenu = queryAs<CSettingsSubmenuEvent>(entries[0].event.get());
+    ASSERT_TRUE(submenu);
+    EXPECT_EQ(submenu->m_First, 1);
+    EXPECT_EQ(submenu->m_Second, 7);
+    EXPECT_TRUE(submenu->isStateMachineEvent());
+    // The same list for the whole run.
+    EXPECT_EQ(&main_menu_entries(), &entries);
+}
+
+TEST(MainMenu, TheSubmenuEventsFactoryValues) {
+    CRefPtr<CObject> made(findClass("zozodi.event.settings.submenu")->createInstance());
+    auto* event = queryAs<CSettingsSubmenuEvent>(made.get());
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->m_First, 0);
+    EXPECT_EQ(event->m_Second, 0);
+    EXPECT_TRUE(event->isStateMachineEvent());
+}
+
+}  // namespace

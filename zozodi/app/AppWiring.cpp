@@ -1,0 +1,69 @@
+#include "zozodi/app/AppWiring.h"
+
+#include <mutex>
+
+#include "zozodi/app/AppRoots.h"
+#include "zozodi/base/CThread.h"
+#include "zozodi/device/CVoiceGuidance.h"
+#include "zozodi/framework/CProfile.h"
+#include "zozodi/framework/CStrResMgr.h"
+#include "zozodi/framework/DeveloperProps.h"
+#include "zozodi/host/CMapDataset.h"
+#include "zozodi/location/CLocationManager.h"
+#include "zozodi/online/CJamMapChanging.h"
+#include "zozodi/online/CMainJamTransfer.h"
+#include "zozodi/online/JamSettings.h"
+#include "zozodi/route/CRouterMain.h"
+
+namespace zozodi {
+
+namespace {
+
+// One watcher while anyone holds it; made again after the last let go.
+std::shared_ptr<void> sharedTrafficMapWatcher() {
+    static std::mutex lock;
+    static std::weak_ptr<CJamMapChanging> shared;
+    std::lock_guard<std::mutex> guard(lock);
+    std::shared_ptr<CJamMapChanging> watcher = shared.lock();
+    if (!watcher) {
+        watcher = std::make_shared<CJamMapChanging>(CMapDataset::instance(), CMainJamTransfer::instance(),
+                                                    JamSettings::instance());
+        shared = watcher;
+    }
+    return watcher;
+}
+
+}  // namespace
+
+AppWiring AppWiring::program() {
+    AppWiring wiring;
+    wiring.classes = [](const char* key) { return findClass(key); };
+
+    // The frames whose subsystems exist; the others stay empty until their
+    // subsystems set them (AppRoots.cpp lists where each goes).
+    wiring.frames.menuButton = CreateMenuButton;
+
+    AppServices& s = wiring.services;
+    s.setVoiceVolume = [](uint8_t volume) { CVoiceGuidance::instance().setVolume(volume); };
+    s.setLanguage = [](int index) { CStrResMgr::instance().setLanguage(index); };
+    s.setSettingsAutosavePeriod = [](double seconds) { CProfile::instance().setAutosavePeriod(float(seconds)); };
+    // 120 s unless the developer options shorten it.
+    s.settingsAutosavePeriod = [] { return developerOptions().m_SettingsAutosavePeriod; };
+    s.trafficMapWatcher = sharedTrafficMapWatcher;
+    s.locationRunning = [] { return CLocationManager::instance().isRunning(); };
+    s.stopLocation = [](bool keepActive) { CLocationManager::instance().stop(keepActive); };
+    s.closeMaps = [] { CMapDataset::instance().close(); };
+    s.saveRouteHints = [] { CRouterMain::instance().saveRouteHints(); };
+    s.startThread = [](CRunnable* runnable, const CString& name, bool selfDeleting, int level, int stack) {
+        return CThread::create(runnable, name, selfDeleting, level, stack);
+    };
+    s.memoryStatsOn = [] { return developerOptions().m_bLogMemoryStats; };
+    return wiring;
+}
+
+AppWiring& appWiring() {
+    static AppWiring wiring = AppWiring::program();
+    return wiring;
+}
+
+}  // namespace zozodi

@@ -1,0 +1,142 @@
+#include "zozodi/app/REvezOdidevuZuz.h"
+
+#include <algorithm>
+
+#include "platform/log.h"
+#include "platform/log_sinks.h"
+#include "zozodi/app/AppLayout.h"
+#include "zozodi/app/AppRoots.h"
+#include "zozodi/device/CAboutBox.h"
+#include "zozodi/framework/CMemoryStatusLogger.h"
+#include "zozodi/framework/MainSettings.h"
+#include "zozodi/mapscreen/CHazeDrawer.h"
+
+namespace zozodi {
+
+ZOZODI_REGISTER_CLASS(REvezOdidevuZuz, CBaseApp, "zozodi.eventhandler.baseapp.test_navcore")
+
+namespace {
+
+CRefPtr<CDrawer> drawerOf(const AppClassSource& classes, const char* key) {
+    const CClassInfo* record = classes ? classes(key) : nullptr;
+    CRefPtr<CDrawer> drawer;
+    if (record) assignCast(drawer, record->createInstance());
+    return drawer;
+}
+
+}  // namespace
+
+REvezOdidevuZuz::REvezOdidevuZuz() = default;
+
+REvezOdidevuZuz::~REvezOdidevuZuz() {
+    platform::flush_log_sinks();
+    m_TrafficMapWatcher.reset();
+}
+
+CRefPtr<CRootFrame> REvezOdidevuZuz::init() {
+    const AppWiring& wiring = appWiring();
+    const AppServices& services = wiring.services;
+    std::unique_ptr<CMemoryStatusLogger> probe = std::make_unique<CMemoryStatusLogger>(
+        "REvezOdidevuZuz::init", services.memoryStatsOn ? services.memoryStatsOn() : false);
+    probe->log();
+    probe->log();
+
+    // The services that may take time start beside the screens. When the
+    // thread cannot start, the settings autosave, which keeps the user's
+    // changes safe, starts here; the rest waits for the next start.
+    CThread* initThread =
+        services.startThread ? services.startThread(this, CString(initThreadName), true, 0, initThreadStack) : nullptr;
+    if (!initThread) {
+        platform::log_printf("REvezOdidevuZuz::init: the thread %s did not start; the settings autosave starts here",
+                             initThreadName);
+        if (services.setSettingsAutosavePeriod && services.settingsAutosavePeriod)
+            services.setSettingsAutosavePeriod(services.settingsAutosavePeriod());
+    }
+
+    MainSettings& settings = MainSettings::instance();
+    const int stored = std::clamp(settings.getVolume(), 0, 255);
+    if (services.setVoiceVolume) services.setVoiceVolume(uint8_t(settings.getSoundOff() ? 0 : stored));
+    if (services.setLanguage) services.setLanguage(settings.getLanguage());
+    probe->log();
+    // The on-screen keyboard's layouts and key style come with its subsystem.
+    probe->log();
+
+    m_MapDrawer = drawerOf(wiring.classes, "zozodi.drawer.navcore");
+    // The opened map's id reaches the traffic service, which starts with a
+    // map when the user left it on.
+    if (services.trafficMapWatcher) m_TrafficMapWatcher = services.trafficMapWatcher();
+    probe->log();
+
+    CRefPtr<CHazeDrawer> haze;
+    assignCast(haze, drawerOf(wiring.classes, "zozodi.background.drawer.haze"));
+    if (haze) haze->setBackground(m_MapDrawer);
+    m_HazeDrawer = CRefPtr<CDrawer>(haze.get());
+    probe->log();
+
+    if (CRefPtr<CRootFrame> fileOpen = findRoot(wiring.classes ? wiring.classes("zozodi.file_open.root") : nullptr))
+        fileOpen->setDrawer(m_HazeDrawer);
+    probe->log();
+
+    const AppLayout layout(rect().width, rect().height);
+    AppRootContext context;
+    context.wiring = &wiring;
+    context.layout = &layout;
+    context.mapDrawer = m_MapDrawer;
+    context.hazeDrawer = m_HazeDrawer;
+    context.customButtonHost = &m_pCustomButtonHost;
+    context.rootDone = [&probe] { probe->log(); };
+    build_app_roots(*this, context);
+    // The shell's own About box, for where the system's message box cannot open.
+    addRoot(CRefPtr<CRootFrame>(new CAboutRoot()));
+
+    CRefPtr<CRootFrame> first = findRoot(wiring.classes ? wiring.classes("zozodi.map_open.root") : nullptr);
+    if (!first) first = findRoot(wiring.classes ? wiring.classes("zozodi.root.navcore") : nullptr);
+    if (!first) platform::log_printf("REvezOdidevuZuz::init: neither the map-opening nor the map screen is there");
+    // The first screen comes up without a change of root, which would ask
+    // for the repaint.
+    SetNeedsDisplay();
+    CMemoryStatusLogger::finish(probe);
+    return first;
+}
+
+int REvezOdidevuZuz::run() {
+    const AppServices& services = appWiring().services;
+    // The traffic service took the user's traffic options when the online
+    // services started, before the device data was applied.
+    if (services.setSettingsAutosavePeriod && services.settingsAutosavePeriod)
+        services.setSettingsAutosavePeriod(services.settingsAutosavePeriod());
+    // The bookmark store and the track list open here once their subsystem is built.
+    return 0;
+}
+
+void REvezOdidevuZuz::onClose() {
+    const AppServices& services = appWiring().services;
+    // Later button requests find no bar.
+    m_pCustomButtonHost = nullptr;
+    if (services.setSettingsAutosavePeriod) services.setSettingsAutosavePeriod(-1.0);
+    // Started again at the next start.
+    if (services.locationRunning && services.locationRunning() && services.stopLocation) services.stopLocation(true);
+    if (services.closeMaps) services.closeMaps();
+    // The next start offers the route again.
+    if (services.saveRouteHints) services.saveRouteHints();
+    // The settings themselves are saved when the window goes.
+}
+
+bool REvezOdidevuZuz::addCustomButton(const CCustomButtonDesc& button) {
+    ICustomButtonHost* host = m_pCustomButtonHost;
+    if (!host) return false;
+    return host->addButton(button, button.insertBefore) != -1;
+}
+
+bool REvezOdidevuZuz::addCustomButton(const CString& buttonId, const CString& text) {
+    CCustomButtonDesc button;
+    button.id = buttonId;
+    button.text = text;
+    return addCustomButton(button);
+}
+
+void REvezOdidevuZuz::removeCustomButton(const CString& buttonId) {
+    if (ICustomButtonHost* host = m_pCustomButtonHost) host->removeButton(buttonId);
+}
+
+}  // namespace zozodi

@@ -1,0 +1,58 @@
+#pragma once
+// "zozodi.eventhandler.baseapp.test_navcore": the navigator's application
+// object, the one the shell creates. Once the start-up machine has run,
+// init() applies the stored sound and language, makes the shared map and
+// haze drawers, builds every screen whose subsystem is there (AppRoots.h)
+// and returns the map-opening screen; the thread "AppInit" starts what may
+// take time (the settings autosave) beside it. onClose() stops the
+// services and keeps what must survive for the next start.
+//
+// The custom-button operations come from the remote control, run on the
+// main thread (the app command host), and go to the map screen's
+// custom-button bar once it is there.
+#include <memory>
+
+#include "zozodi/app/AppWiring.h"
+#include "zozodi/base/CRunnable.h"
+#include "zozodi/framework/CBaseApp.h"
+
+namespace zozodi {
+
+class REvezOdidevuZuz : public CBaseApp, public CRunnable {
+    ZOZODI_CLASS(REvezOdidevuZuz)
+public:
+    static constexpr const char* classKey = "zozodi.eventhandler.baseapp.test_navcore";
+    static constexpr const char* initThreadName = "AppInit";
+    static constexpr int initThreadStack = 0x40000;
+
+    REvezOdidevuZuz();
+    // Flushes the log sinks (whatever the run wrote is on disk), then lets
+    // the traffic map-change watcher go.
+    ~REvezOdidevuZuz() override;
+
+    CRefPtr<CRootFrame> init() override;
+    void onClose() override;
+    bool addCustomButton(const CCustomButtonDesc& button) override;
+    bool addCustomButton(const CString& buttonId, const CString& text) override;
+    void removeCustomButton(const CString& buttonId) override;
+
+    // The "AppInit" thread.
+    int run() override;
+
+    // The custom-button bar's host; the bar's factory fills it.
+    ICustomButtonHost* customButtonHost() const { return m_pCustomButtonHost; }
+    void setCustomButtonHost(ICustomButtonHost* host) { m_pCustomButtonHost = host; }
+
+    // The shared drawers init() made (empty before).
+    const CRefPtr<CDrawer>& mapDrawer() const { return m_MapDrawer; }
+    const CRefPtr<CDrawer>& hazeDrawer() const { return m_HazeDrawer; }
+
+private:
+    ICustomButtonHost* m_pCustomButtonHost = nullptr;
+    CRefPtr<CDrawer> m_MapDrawer;
+    CRefPtr<CDrawer> m_HazeDrawer;
+    // The traffic service's map-change watcher, from init on.
+    std::shared_ptr<void> m_TrafficMapWatcher;
+};
+
+}  // namespace zozodi

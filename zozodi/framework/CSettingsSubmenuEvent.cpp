@@ -1,0 +1,7 @@
+#include "zozodi/framework/CSettingsSubmenuEvent.h"
+
+namespace zozodi {
+
+ZOZODI_REGISTER_CLASS(CSettingsSubmenuEvent, CEvent, "zozodi.event.settings.submenu")
+
+}  // namespace zozodi

@@ -4,6 +4,7 @@
 #include "platform/window_message.h"
 #include "zozodi/base/CDirIterator.h"
 #include "zozodi/base/FileSystem.h"
+#include "zozodi/device/DeviceServices.h"
 
 namespace zozodi {
 
@@ -26,6 +27,13 @@ CString first_voice_folder() {
 
 CVoiceGuidance& CVoiceGuidance::instance() {
     static CVoiceGuidance guidance;
+    // The player's threads end with the program's orderly exit, so that
+    // they do not hold up the wait for the program's threads.
+    static const bool exitStepAdded = [] {
+        deviceServices().shutdownSteps.push_back([] { guidance.shutdown(); });
+        return true;
+    }();
+    (void)exitStepAdded;
     return guidance;
 }
 
@@ -35,7 +43,9 @@ CVoiceGuidance::CVoiceGuidance() : m_DefaultVoiceFolder(first_voice_folder()) {
     if (m_pPlayer) m_Volume = static_cast<uint8_t>(m_pPlayer->getVolume() & 0xFF);
 }
 
-CVoiceGuidance::~CVoiceGuidance() {
+CVoiceGuidance::~CVoiceGuidance() { shutdown(); }
+
+void CVoiceGuidance::shutdown() {
     if (m_pPlayer) m_pPlayer->stop();
 }
 

@@ -39,6 +39,9 @@ public:
                         uint32_t wParamOff, uint32_t lParamOn, uint32_t lParamOff);
     void setVolume(uint8_t level);
     uint8_t getVolume();
+    // Stops the player and ends its threads; nothing plays afterwards.
+    // Runs with the program's shutdown steps and at destruction.
+    void shutdown();
 
     // The name of the voice set the user chose (a folder in "audio"), asked
     // for each prompt; by default none, so the default voice folder plays.

@@ -1,6 +1,7 @@
 #include "zozodi/mapscreen/WidgetText.h"
 
 #include "zozodi/framework/TextFitting.h"
+#include "zozodi/framework/Theme.h"
 
 namespace zozodi {
 namespace {
@@ -30,6 +31,23 @@ void draw_widget_text(CGraphContext& gc, const CString& text, float x, float bas
 void set_fill(CGraphContext& gc, const ColorF& color) { gc.setFillColor(color.r, color.g, color.b, color.a); }
 
 void set_stroke(CGraphContext& gc, const ColorF& color) { gc.setStrokeColor(color.r, color.g, color.b, color.a); }
+
+ColorF adjusted_color(ColorF color) {
+    theme_adjust_color(color);
+    return color;
+}
+
+CRectF centred_square(CRectF r) {
+    const float d = (r.width - r.height) / 2;
+    if (d > 0) {
+        r.x += d;
+        r.width -= 2 * d;
+    } else if (d < 0) {
+        r.y -= d;
+        r.height += 2 * d;
+    }
+    return r;
+}
 
 CString with_decimal_comma(CString number) {
     number.replace('.', ',');

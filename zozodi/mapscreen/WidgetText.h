@@ -1,7 +1,7 @@
 #pragma once
-// Text drawing shared by the guidance widgets: every text is drawn in
-// "Tahoma", sized as a fraction of the widget's height and, where it must
-// fit, fitted to a width.
+// Drawing shared by the guidance widgets. Every text is drawn in "Tahoma",
+// sized as a fraction of the widget's height and, where it must fit, fitted
+// to a width.
 #include "zozodi/base/CString.h"
 #include "zozodi/framework/BrightnessRule.h"
 #include "zozodi/graphics/CGraphContext.h"
@@ -18,6 +18,11 @@ float measure_widget_text(CGraphContext& gc, const CString& text, float size);
 void draw_widget_text(CGraphContext& gc, const CString& text, float x, float baseline);
 void set_fill(CGraphContext& gc, const ColorF& color);
 void set_stroke(CGraphContext& gc, const ColorF& color);
+// A colour of the active scheme's brightness.
+ColorF adjusted_color(ColorF color);
+// The centred square of a rectangle: its longer side shrunk equally at
+// both ends.
+CRectF centred_square(CRectF rect);
 // Every '.' of a formatted number becomes ','.
 CString with_decimal_comma(CString number);
 

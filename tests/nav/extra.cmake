@@ -17,3 +17,22 @@ if(_nav_guidance_srcs)
     PROPERTIES LABELS ${NAV_TEST_LABEL} TIMEOUT 300
                ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
 endif()
+
+# Guidance with the program's own message engine and rule base in place of
+# the stand-in: junction scenes, message commits into recording sinks, the
+# marker hand-over and the real thread. Lisp runs on the program's Lisp
+# thread, so these skip under ThreadSanitizer as the cases above do.
+file(GLOB _nav_rules_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/rules/*_cases.cpp)
+if(_nav_rules_srcs)
+  add_executable(test_nav_rules ${_nav_rules_srcs})
+  nav_executable_settings(test_nav_rules)
+  target_include_directories(test_nav_rules PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_LIST_DIR}/rules)
+  target_link_libraries(test_nav_rules PRIVATE nav_all nav_test_support GTest::gmock GTest::gtest_main)
+  nav_link_application_whole(test_nav_rules)
+  gtest_discover_tests(test_nav_rules
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES LABELS ${NAV_TEST_LABEL} TIMEOUT 300
+               ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
+endif()

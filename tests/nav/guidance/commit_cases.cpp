@@ -247,4 +247,21 @@ TEST(Guidance_loop, IterationsActOnTheCommandInForce) {
     });
 }
 
+TEST(Guidance_loop, ACommandPostedBeforeTheThreadSawTheLastReplacesIt) {
+    on_lisp_thread([] {
+        auto nav = navtest::booted_route_nav();
+        Sink_journal j;
+        connect_sinks(*nav, j);
+        navtest::set_manoeuvres(*nav, {0, 100, 200});
+        nav->manoeuvres[1].pass_done = 2;
+        // A reload the thread never saw: the idle command in its place.
+        nav->post_command(Route_nav::cmd_reload_rules);
+        nav->post_command(Route_nav::cmd_idle);
+        EXPECT_TRUE(nav->run_iteration());
+        EXPECT_EQ(nav->manoeuvres[1].pass_done, 2);
+        EXPECT_TRUE(j.calls.empty());
+        EXPECT_EQ(nav->command(), Route_nav::cmd_idle);
+    });
+}
+
 }  // namespace

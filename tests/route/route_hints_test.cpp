@@ -80,6 +80,17 @@ TEST_F(RouteHintStoreTest, RouteSurvivesReopeningInOrder) {
     EXPECT_EQ(tableRows(), kThree);
 }
 
+// The program's controller can be made before the profile is opened.
+TEST_F(RouteHintStoreTest, StoreMadeBeforeTheProfileOpensReadsTheRowsLater) {
+    ASSERT_TRUE(store->save(array(kThree)));
+    store.reset();
+    profile = std::make_unique<CProfile>();
+    store = std::make_unique<RouteHintStore>(*profile);
+    profile->Init(CPath("settings.db"));
+    EXPECT_EQ(store->count(), 3);
+    EXPECT_EQ(loaded(), kThree);
+}
+
 TEST_F(RouteHintStoreTest, RouteOfFewerThanTwoPointsLeavesNothingToRestore) {
     for (const Points& points : {Points{{47.2f, 9.6f}}, Points{}}) {
         ASSERT_TRUE(store->save(array(kThree)));

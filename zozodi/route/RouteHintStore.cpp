@@ -11,7 +11,7 @@ namespace zozodi {
 using Guard = navcore::Mutex_guard;
 
 RouteHintStore::RouteHintStore(CProfile& profile) : m_Profile(profile), m_Rows(new RouteHintList(profile)) {
-    m_Rows->load();
+    loadRows();
 }
 
 RouteHintStore::~RouteHintStore() = default;
@@ -53,8 +53,15 @@ bool RouteHintStore::replaceRows(RouteHintList& rows) {
     return false;
 }
 
+void RouteHintStore::loadRows() const {
+    // A store made before the profile was opened reads the rows on its
+    // first use; an empty list asks again, which finds nothing new.
+    if (m_Rows->m_Count == 0) m_Rows->load();
+}
+
 void RouteHintStore::load(CDynArray<RoutePoint>& points) const {
     Guard guard(m_Profile.lock());
+    loadRows();
     points.freeStorage();
     points.reserve(size_t(m_Rows->m_Count));
     for (int i = 0; i < m_Rows->m_Count; ++i) {
@@ -65,6 +72,7 @@ void RouteHintStore::load(CDynArray<RoutePoint>& points) const {
 
 int RouteHintStore::count() const {
     Guard guard(m_Profile.lock());
+    loadRows();
     return m_Rows->m_Count;
 }
 

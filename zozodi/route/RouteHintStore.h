@@ -39,7 +39,8 @@ public:
 
 class RouteHintStore {
 public:
-    // Loads the rows of the profile's active profile.
+    // Loads the rows of the profile's active profile (once the profile is
+    // open, at the latest on the first load or count).
     explicit RouteHintStore(CProfile& profile);
     ~RouteHintStore();
     RouteHintStore(const RouteHintStore&) = delete;
@@ -55,6 +56,7 @@ public:
 
 private:
     bool replaceRows(RouteHintList& rows);
+    void loadRows() const;
 
     CProfile& m_Profile;
     std::unique_ptr<RouteHintList> m_Rows;

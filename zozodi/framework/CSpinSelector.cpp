@@ -1,12 +1,30 @@
 #include "zozodi/framework/CSpinSelector.h"
 
+#include <algorithm>
+
 #include "zozodi/framework/RedrawSink.h"
+#include "zozodi/framework/TextFitting.h"
+#include "zozodi/framework/Theme.h"
 
 namespace zozodi {
+
+namespace {
+
+constexpr float kMaxLabelSize = 24.0f;
+
+void setFill(CGraphContext& gc, const ColorF& c) { gc.setFillColor(c.r, c.g, c.b, c.a); }
+void setStroke(CGraphContext& gc, const ColorF& c) { gc.setStrokeColor(c.r, c.g, c.b, c.a); }
+
+}  // namespace
 
 void CSpinSelector::addItem(const CString& label, int32_t value) {
     m_Items.push_back({label, value});
     if (m_Selection < 0) m_Selection = 0;
+}
+
+void CSpinSelector::clearItems() {
+    m_Items.clear();
+    m_Selection = -1;
 }
 
 int32_t CSpinSelector::setSelection(int32_t index) {
@@ -32,6 +50,91 @@ int32_t CSpinSelector::selectValue(int32_t value) {
 
 int32_t CSpinSelector::selectedValue() const {
     return m_Selection >= 0 && m_Selection < int32_t(m_Items.size()) ? m_Items[size_t(m_Selection)].value : 0;
+}
+
+const CSpinSelector::Item* CSpinSelector::selectedItem() const {
+    return m_Selection >= 0 && m_Selection < int32_t(m_Items.size()) ? &m_Items[size_t(m_Selection)] : nullptr;
+}
+
+bool CSpinSelector::contains(CPointF p) const {
+    return p.x >= m_Rect.x && p.x <= m_Rect.x + m_Rect.width && p.y >= m_Rect.y && p.y <= m_Rect.y + m_Rect.height;
+}
+
+void CSpinSelector::requestRedraw() const {
+    if (m_Rect.width > 0 && m_Rect.height > 0) request_redraw(m_Rect);
+}
+
+int32_t CSpinSelector::hitArrow(CPointF p) const {
+    if (!(m_Rect.width > 0) || !contains(p)) return noArrow;
+    // The outer thirds, however small the painted arrows are.
+    const float third = m_Rect.width / 3;
+    if (p.x < m_Rect.x + third) return leftArrow;
+    if (p.x > m_Rect.x + m_Rect.width - third) return rightArrow;
+    return noArrow;
+}
+
+bool CSpinSelector::onMouse(int32_t kind, CPointF point) {
+    if (kind == 1) {
+        if (!(m_Rect.width > 0) || !contains(point)) return false;
+        if (const int32_t arrow = hitArrow(point); arrow != noArrow) {
+            m_PressedArrow = arrow;
+            requestRedraw();
+        }
+        return true;
+    }
+    if (kind != 2) return false;
+    if (m_PressedArrow != noArrow) {
+        if (hitArrow(point) == m_PressedArrow) setSelection(m_Selection + (m_PressedArrow == leftArrow ? -1 : 1));
+        m_PressedArrow = noArrow;
+        requestRedraw();
+    }
+    return m_Rect.width > 0 && contains(point);
+}
+
+void CSpinSelector::draw(const CRectF& rect, CGraphContext& gc, bool skipLabel) {
+    const float x = rect.x, y = rect.y, w = rect.width, h = rect.height;
+    const bool pressed = m_PressedArrow != noArrow;
+    if (m_Background) {
+        gc.setLineWidth(theme_line_width(pressed));
+        setStroke(gc, theme_frame_color(pressed));
+        setFill(gc, theme_fill_color(pressed));
+        gc.beginPath();
+        gc.addRoundedRect({x + 0.05f * h, y + 0.05f * h, w - 0.1f * h, h - 0.1f * h}, 0.2f, 0.3f);
+        gc.drawCurrentPath(kDrawFillStroke);
+    }
+
+    const float pad = h / 3;
+    const float d = h - 2 * pad;
+    const float s = w - 2 * pad > d ? d : w / 3;
+    for (const int32_t arrow : {leftArrow, rightArrow}) {
+        const bool on = m_PressedArrow == arrow;
+        gc.setLineWidth(theme_line_width(on) * 3.0f);
+        setStroke(gc, theme_frame_color(on));
+        // The tip points outwards; the open ends are s further in.
+        const float tip = arrow == leftArrow ? x + pad : x + w - pad;
+        const float ends = arrow == leftArrow ? tip + s : tip - s;
+        gc.beginPath();
+        gc.moveTo(ends, y + pad);
+        gc.lineTo(tip, y + pad + d / 2);
+        gc.lineTo(ends, y + pad + d);
+        gc.drawCurrentPath(kDrawStroke);
+    }
+
+    const Item* item = selectedItem();
+    if (!skipLabel && item) {
+        const CRectF text{x + s, y + 0.05f * h, w - 2 * s, h - 0.1f * h};
+        float size = std::min(text.height * 0.5f, kMaxLabelSize);
+        float width = shrink_font_to_width(gc, item->label, size, text.width - 2 * s, 1.0f);
+        if (width <= 0) {
+            // Too small to fit: drawn at the size it has.
+            gc.setFontSize("Tahoma", size);
+            width = gc.getTextWidth(item->label.c_str(), item->label.byteSize() - 1);
+        }
+        setFill(gc, theme_text_color(pressed));
+        gc.setTextPosition(text.x + (text.width - width) / 2, text.y + (text.height + size) / 2 - 0.05f * h);
+        gc.showText(item->label.c_str(), item->label.byteSize() - 1);
+    }
+    m_Rect = rect;
 }
 
 }  // namespace zozodi

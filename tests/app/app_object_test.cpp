@@ -112,7 +112,11 @@ TEST_F(AppObject, FinitBuildsTheScreensAndShowsTheMapOpeningScreen) {
             if (root != map) EXPECT_EQ(root->getOwnDrawer(), app->hazeDrawer()) << row.rootKey;
         }
     // The screens whose machines are registered today.
-    EXPECT_EQ(built, (std::vector<std::string>{"zozodi.root.navcore", "zozodi.map_open.root"}));
+    EXPECT_EQ(built, (std::vector<std::string>{"zozodi.root.navcore", "zozodi.map_open.root",
+                                               "zozodi.root.jam_settings"}));
+    if (CRefPtr<CRootFrame> jams = app->findRoot(findClass("zozodi.root.jam_settings")); jams && jams->getFSM()) {
+        EXPECT_STREQ(jams->getFSM()->getClass()->name, "zozodi.fsm.jam_settings");
+    }
     if (CRefPtr<CRootFrame> fileOpen = app->findRoot(findClass("zozodi.file_open.root"))) {
         EXPECT_EQ(fileOpen->getOwnDrawer(), app->hazeDrawer());
     }
@@ -160,8 +164,9 @@ TEST_F(AppObject, TheStartsMemoryProbeWritesOnlyWhileItsOptionIsOn) {
     navtest::LogCapture log;
     finit();
     // Two at once, one after each of five steps, one per screen built
-    // (the map screen and the map-opening screen), a last one.
-    EXPECT_EQ(probeLines(log), 2 + 5 + 2 + 1);
+    // (the map screen, the map-opening screen and the traffic settings),
+    // a last one.
+    EXPECT_EQ(probeLines(log), 2 + 5 + 3 + 1);
     std::vector<std::string> order;
     for (const std::string& line : log.lines()) {
         const size_t at = line.find("{REvezOdidevuZuz::init ; ");
@@ -173,7 +178,7 @@ TEST_F(AppObject, TheStartsMemoryProbeWritesOnlyWhileItsOptionIsOn) {
     EXPECT_EQ(order[1], "{REvezOdidevuZuz::init ; 1}");
     EXPECT_EQ(order[2], "language");
     EXPECT_EQ(order[3], "{REvezOdidevuZuz::init ; 2}");
-    EXPECT_EQ(order.back(), "{REvezOdidevuZuz::init ; 9}");
+    EXPECT_EQ(order.back(), "{REvezOdidevuZuz::init ; 10}");
 }
 
 TEST_F(AppObject, VoiceVolumeAndLanguageFromTheStoredSettings) {

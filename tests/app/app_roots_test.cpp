@@ -250,7 +250,7 @@ TEST_F(AppRoots, MapScreenFramesPresentAndPendingInTheProgram) {
         {"custom button bar", bool(f.customButtonBar)},
         {"emerging menu", bool(f.emergingMenu)},
     };
-    const std::vector<std::string> present = {"MENU button"};
+    const std::vector<std::string> present = {"MENU button", "map scaler", "route restore banner"};
     for (const Row& row : rows) {
         const bool expected = std::find(present.begin(), present.end(), row.frame) != present.end();
         EXPECT_EQ(row.present, expected) << row.frame;
@@ -260,7 +260,8 @@ TEST_F(AppRoots, MapScreenFramesPresentAndPendingInTheProgram) {
     AppFrameArgs args;
     args.classes = &program.classes;
     EXPECT_FALSE(f.menuButton(args));
-    // The other screens' frames all wait for their subsystems.
+    // The other screens' frames wait for their subsystems, but for the
+    // hidden map scalers of the search and bookmark screens.
     EXPECT_FALSE(f.keyboard || f.routingContextMenu || f.routeTab || f.curveEditor || f.locationManagerRoot);
 }
 
@@ -307,6 +308,7 @@ TEST_F(AppRoots, ARouteToRestoreAddsTheBannerAndOneHidePanelsEvent) {
 
 TEST_F(AppRoots, NoBannerWhenThereIsNoRouteToRestore) {
     replaceEveryRoot();
+    appWiring().frames = AppFrameFactories{};
     appWiring().frames.routeRestore = [](const AppFrameArgs&) { return CRefPtr<CFrame>(); };
     CRefPtr<CRootFrame> root = buildMapRoot();
     ASSERT_TRUE(root);

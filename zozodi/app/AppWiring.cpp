@@ -10,10 +10,13 @@
 #include "zozodi/framework/DeveloperProps.h"
 #include "zozodi/host/CMapDataset.h"
 #include "zozodi/location/CLocationManager.h"
+#include "zozodi/mapscreen/CMapScalerFSM.h"
+#include "zozodi/mapscreen/CNavcoreDrawer.h"
 #include "zozodi/online/CJamMapChanging.h"
 #include "zozodi/online/CMainJamTransfer.h"
 #include "zozodi/online/JamSettings.h"
 #include "zozodi/route/CRouterMain.h"
+#include "zozodi/routescreens/RouteRestore.h"
 
 namespace zozodi {
 
@@ -41,7 +44,14 @@ AppWiring AppWiring::program() {
 
     // The frames whose subsystems exist; the others stay empty until their
     // subsystems set them (AppRoots.cpp lists where each goes).
-    wiring.frames.menuButton = CreateMenuButton;
+    AppFrameFactories& f = wiring.frames;
+    f.menuButton = CreateMenuButton;
+    f.mapScaler = [](const AppFrameArgs& args) {
+        CRefPtr<CNavcoreDrawer> map;
+        assignCast(map, args.mapDrawer);
+        return createMapScaler(args.rect, map, args.drawerOption != 0);
+    };
+    f.routeRestore = [](const AppFrameArgs& args) { return createRouteRestore(args.rect); };
 
     AppServices& s = wiring.services;
     s.setVoiceVolume = [](uint8_t volume) { CVoiceGuidance::instance().setVolume(volume); };

@@ -6,6 +6,7 @@
 #include "zozodi/framework/CHideEmergingMapPanelsEvent.h"
 #include "zozodi/framework/MainSettings.h"
 #include "zozodi/framework/RedrawSink.h"
+#include "zozodi/mapscreen/MapWidgetFrame.h"
 #include "zozodi/mapscreen/NavViewSettings.h"
 
 namespace zozodi {
@@ -72,6 +73,14 @@ void saveAutoZoomMode(int bits) { MainSettings::instance().setAutoZoomMask(bits)
 
 CMapScalerFSM::CMapScalerFSM(bool withAutoRow) : m_Link(std::make_shared<Link>()), m_bWithAuto(withAutoRow) {
     m_Link->owner = this;
+    // Set once: a notification may be reading it on "Renderer".
+    std::weak_ptr<Link> link = m_Link;
+    m_Notification.callback = [link](int32_t code) {
+        std::shared_ptr<Link> l = link.lock();
+        if (!l) return;
+        std::lock_guard<std::mutex> guard(l->lock);
+        if (l->owner) l->owner->onMapNotify(code);
+    };
 }
 
 CMapScalerFSM::~CMapScalerFSM() { detachMapDrawer(); }
@@ -86,16 +95,13 @@ void CMapScalerFSM::detachMapDrawer() {
 
 void CMapScalerFSM::attachMapDrawer(const CRefPtr<CNavcoreDrawer>& mapDrawer) {
     if (m_MapDrawer) m_MapDrawer->removeNotification(&m_Notification);
-    m_MapDrawer = mapDrawer;
+    {
+        // A notification under way on "Renderer" reads the reference.
+        std::lock_guard<std::mutex> guard(m_Link->lock);
+        m_MapDrawer = mapDrawer;
+    }
     if (!m_MapDrawer) return;
     installStoreHandler();
-    std::weak_ptr<Link> link = m_Link;
-    m_Notification.callback = [link](int32_t code) {
-        std::shared_ptr<Link> l = link.lock();
-        if (!l) return;
-        std::lock_guard<std::mutex> guard(l->lock);
-        if (l->owner) l->owner->onMapNotify(code);
-    };
     m_MapDrawer->addNotification(&m_Notification);
 }
 
@@ -302,13 +308,8 @@ CRefPtr<CFrame> createMapScaler(CRectF rect, const CRefPtr<CNavcoreDrawer>& mapD
     drawer->setAutomaticOn(auto_zoom_enabled(MainSettings::instance(), is3D));
     drawer->refreshMiddle();
     CRefPtr<CMapScalerFSM> fsm(new CMapScalerFSM(withAutoRow));
-    fsm->start();
     fsm->attachMapDrawer(mapDrawer);
-    CRefPtr<CFrame> frame(new CFrame);
-    frame->setRect(rect);
-    frame->setDrawer(CRefPtr<CDrawer>(drawer.get()));
-    frame->setFSM(CRefPtr<CFrameFSM>(fsm.get()));
-    return frame;
+    return make_widget_frame(rect, CRefPtr<CDrawer>(drawer.get()), fsm.get());
 }
 
 }  // namespace zozodi

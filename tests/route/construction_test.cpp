@@ -2,7 +2,17 @@
 #include <cstring>
 #include <optional>
 
+#include "mapbuild/complete_db.h"
+#include "mapbuild/osm_mapping.h"
+#include "mapbuild/town_plan.h"
+#include "navcore/store2/global_dataset.h"
+#include "navcore/store2/map_objects.h"
+#include "navcore/store2/obj_id.h"
+#include "navcore/store2/page_id.h"
+#include "platform/clock.h"
 #include "route/route_fixture.h"
+#include "support/temp_dir.h"
+#include "zozodi/api/CApiDispatcher.h"
 #include "zozodi/device/Audio_sink.h"
 #include "zozodi/route/RouteServices.h"
 
@@ -64,6 +74,46 @@ TEST_F(RouterTest, ConstructionPublishesGuidanceAndRegistersWithHostQueueAndLoca
     c.route(makePlan({{47.2f, 9.6f}}));
     locationManager->onLocation(hosttest::makeFix(47.1, 9.5, 0, 0, 6));
     EXPECT_EQ(pending().size(), 1u);
+}
+
+// The current-street command answers from the position history of the
+// controller's route following, once the controller has published it.
+TEST_F(RouterTest, CurrentStreetAnswersFromTheControllersRouteFollowing) {
+    mapbuild::Map_summary summary;
+    const mapbuild::Built_database town = mapbuild::build_database(mapbuild::map_osm_extract(
+        mapbuild::read_town_plan(navtest::read_text(std::string(NAV_SOURCE_DIR) + "/tests/dataset/data/geocode_town.json")),
+        {}, summary));
+    const std::string map = tmp.write("geocode.ndb", town.image.bytes()).string();
+    CRouterMain& c = controller();
+    ASSERT_TRUE(host->openMapDataset(CString(map.c_str())));
+    const uint32_t slot = uint32_t(host->currentDbIndex());
+
+    // A path of a street with a name.
+    navcore::Map_objects& objects = navcore::Env_ref::get().dataset->objects();
+    navcore::obj_id street = navcore::invalid_obj_id;
+    for (const auto& block : town.written.paths)
+        for (const auto& list : block)
+            for (const mapbuild::Written_path& w : list) {
+                const navcore::obj_id id = navcore::make_path_obj_id(navcore::make_page_id(slot, w.place.page_index),
+                                                                     w.place.page_offset, w.place.item_index);
+                const navcore::Map_path& path = objects.get_path(id);
+                if (street == navcore::invalid_obj_id && !path.names.empty() &&
+                    path.first_hier_link != navcore::invalid_obj_id)
+                    street = id;
+            }
+    ASSERT_NE(street, navcore::invalid_obj_id);
+
+    CApiDispatcher dispatcher;
+    const char* const currentStreet = "zozodi.api.geocoding.currentStreet";
+    Json::Value reply;
+    ASSERT_TRUE(dispatcher.call(CString(currentStreet), Json::Value(), reply)) << reply.toStyledString();
+    EXPECT_FALSE(reply.isMember("id")) << reply.toStyledString();  // nothing driven yet
+
+    c.routeNavFix()->record_at(street, platform::tick_count_ms());
+    reply = Json::Value();
+    ASSERT_TRUE(dispatcher.call(CString(currentStreet), Json::Value(), reply)) << reply.toStyledString();
+    EXPECT_EQ(reply["id"].asUInt64(), street) << reply.toStyledString();
+    EXPECT_TRUE(reply.isMember("formattedAddress")) << reply.toStyledString();
 }
 
 TEST_F(RouterTest, MapOpeningCreatesTheControllerOnceAndHandsItTheVoice) {

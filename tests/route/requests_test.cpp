@@ -7,6 +7,7 @@
 
 #include "route/route_fixture.h"
 #include "support/log_capture.h"
+#include "zozodi/route/RouteSettings.h"
 
 namespace routetest {
 namespace {
@@ -186,10 +187,19 @@ TEST_F(RouterTest, SelectStrategyInstallsAKnownStrategyOnly) {
     props.current_strategy = "short";
     manager->update_router_props(props, false);
 
+    // A choice for the next routes only: the stored routing choices stay
+    // as they were.
+    RouteSettingsList& stored = RouteSettingsList::instance();
+    const int32_t rows = stored.m_Count;
+    const CString storedStrategy = stored.get(CString("strategy"));
+    ASSERT_NE(storedStrategy, CString("fast"));
+
     c.selectStrategy(CString("fast"));
     EXPECT_EQ(manager->get_router_props().current_strategy, "fast");
     c.selectStrategy(CString("no such strategy"));
     EXPECT_EQ(manager->get_router_props().current_strategy, "fast");
+    EXPECT_EQ(stored.m_Count, rows);
+    EXPECT_EQ(stored.get(CString("strategy")), storedStrategy);
 }
 
 TEST_F(RouterTest, RouteTotalsAreTruncatedTowardZero) {

@@ -75,12 +75,14 @@ CRouterMain& CRouterMain::instance() {
 CRouterMain::CRouterMain(CMapDataset& host, CLocationManager& locations)
     : CRouterMain(host, locations, CProfile::instance()) {}
 
-CRouterMain::CRouterMain(CMapDataset& host, CLocationManager& locations, CProfile& profile, Clock clock)
+CRouterMain::CRouterMain(CMapDataset& host, CLocationManager& locations, CProfile& profile, Clock clock,
+                         navcore::Shared_ptr<navcore::Route_nav_fix> routeNavFix)
     : m_Host(host),
       m_Locations(locations),
       m_Clock(clock ? clock : platform::tick_count_ms),
       m_RouteNav(new navcore::Route_nav),
-      m_RouteNavFix(new navcore::Route_nav_fix),
+      m_RouteNavFix(routeNavFix ? std::move(routeNavFix)
+                                : navcore::Shared_ptr<navcore::Route_nav_fix>(new navcore::Route_nav_fix)),
       m_Hints(new RouteHintStore(profile)) {
     m_Priority = 0;
     publish();

@@ -94,9 +94,11 @@ public:
     // Registers with `host` and `locations` and publishes guidance in the
     // engine environment.
     // The stored route points come from `profile` (the program's profile
-    // when not given).
+    // when not given). Route following is the controller's own unless
+    // `routeNavFix` is given (tests record what it is handed).
     CRouterMain(CMapDataset& host, CLocationManager& locations);
-    CRouterMain(CMapDataset& host, CLocationManager& locations, CProfile& profile, Clock clock = nullptr);
+    CRouterMain(CMapDataset& host, CLocationManager& locations, CProfile& profile, Clock clock = nullptr,
+                navcore::Shared_ptr<navcore::Route_nav_fix> routeNavFix = nullptr);
     ~CRouterMain() override;
     CRouterMain(const CRouterMain&) = delete;
     CRouterMain& operator=(const CRouterMain&) = delete;

@@ -77,8 +77,9 @@ public:
     // reliability (positive: reliable) and accuracy, with the map matcher
     // and its current candidate (either may be null). Nothing happens
     // without an open map. An exception raised inside is reported quietly
-    // once every lock is released, and the fix ends there.
-    void update_gps_data(int32_t x, int32_t y, double heading, double speed, double reliability, double accuracy,
+    // once every lock is released, and the fix ends there. Virtual so that
+    // tests can see what route following is handed.
+    virtual void update_gps_data(int32_t x, int32_t y, double heading, double speed, double reliability, double accuracy,
                          const MapFixedPos_t* matched, const Mm_edge* candidate);
 
     // The router's news of a route (empty: the route is gone): the timers

@@ -204,6 +204,27 @@ TEST_F(MapOpenScreenTest, FirstActivationOpensTheRememberedMapWhereverItWasMoved
     }
 }
 
+// A remote-control client opened the map before the screen's first check:
+// it is the remembered map, and the screen keeps it open.
+TEST_F(MapOpenScreenTest, FirstActivationKeepsTheMapAClientOpenedMeanwhile) {
+    writeNamedMap("maps/town.ndb", "Town", "Город");
+    remembered().setPath(CString(devicePath("maps/town.ndb").c_str()));
+    navcore::exchange_map_opened(1);
+    ASSERT_NO_FATAL_FAILURE(makeScreen());
+    activate();
+    EXPECT_EQ(current(), "zozodi.frame.state.check_map");
+    EXPECT_EQ(appLog->keys, (std::vector<std::string>{"changeroot 1 zozodi.root.navcore"}));
+    EXPECT_EQ(stateAs<CCheckMapState>(checkMap)->m_bFirstCheck, 0);
+    EXPECT_TRUE(gate->pathsSoFar().empty());
+
+    // Later checks show the list, as after an opening.
+    navcore::exchange_map_opened(0);
+    deactivate();
+    activate();
+    EXPECT_EQ(current(), "zozodi.frame.state.found");
+    EXPECT_TRUE(gate->pathsSoFar().empty());
+}
+
 TEST_F(MapOpenScreenTest, WithoutARememberedMapTheFirstListIsTheFirstRunOne) {
     writeNamedMap("maps/b.ndb", "Bravo", "Браво");
     writeNamedMap("maps/a.ndb", "Alpha", "Альфа");

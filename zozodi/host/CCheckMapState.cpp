@@ -1,5 +1,8 @@
+#include "navcore/store2/map_host.h"
 #include "platform/log.h"
+#include "zozodi/framework/AppEvents.h"
 #include "zozodi/framework/AppReady.h"
+#include "zozodi/framework/CClassInfo.h"
 #include "zozodi/framework/CTitlePath.h"
 #include "zozodi/framework/RootActivityEvents.h"
 #include "zozodi/host/CMapOpenFSM.h"
@@ -23,6 +26,18 @@ void CCheckMapState::onReenter(CRefPtr<CEvent>&) {
     // even when nothing is opened.
     MapSettings* settings = fsm->activeSettings();
     const bool remembered = settings && resolve_remembered_map(*settings, fsm->appDir());
+    if (remembered && m_bFirstCheck && navcore::map_opened() == 1) {
+        // A remote-control client opened the map before this first check
+        // (the map in use is the remembered one): opening it again would
+        // close it under the client, with the ids and the route it has.
+        // The map screen follows as after an opening (and says when the
+        // start is over).
+        platform::log_printf("CCheckMapState::reenter(): the remembered map %s is open already",
+                             settings->m_Path.get().c_str());
+        postChangeRoot(findClass("zozodi.root.navcore"), nullptr);
+        m_bFirstCheck = 0;
+        return;
+    }
     if (remembered && m_bFirstCheck) {
         COpenMapEvent& open = open_map_event();
         open.path = settings->m_Path.get();

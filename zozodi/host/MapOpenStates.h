@@ -20,7 +20,8 @@ public:
     void onReenter(CRefPtr<CEvent>& event) override;
 
     // Set until the first check has run: only that one opens the remembered
-    // map by itself.
+    // map by itself, unless a remote-control client has opened it already
+    // (the map screen then follows without opening it again).
     uint8_t m_bFirstCheck = 1;
 };
 

@@ -87,11 +87,7 @@ void BM_routino_compare(benchmark::State& state) {
                 // Either departure from a start without a heading (as the
                 // router tests compare).
                 for (uint8_t flip : {0, 1}) {
-                    std::vector<Key_point> hints = {
-                        router->create_route_hint(a.x, a.y, 0, 0, 0, Key_point::start, 1000, 0, -1, 0),
-                        router->create_route_hint(b.x, b.y, 0, 0, 0, Key_point::finish, 1000, 0, -1, 0)};
-                    hints[0].hint_index = 0;
-                    hints[1].hint_index = 1;
+                    std::vector<Key_point> hints = navtest::start_finish_hints(*router, a, b);
                     hints[0].direction ^= flip;
                     std::vector<Route_edge> edges;
                     Shared_ptr<Route> r = router->route(hints, edges, true, false, true, nullptr, nullptr);

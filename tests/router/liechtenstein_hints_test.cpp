@@ -61,10 +61,7 @@ TEST_F(Liechtenstein_hints, FixesAlongComputedRoutesMatchTheirRoads) {
     auto pairs = navtest::random_road_point_pairs(*router->crouter(), map.dataset->objects(), 20, 66);
     int routes = 0, fixes = 0, near_junctions = 0, drawn_twice = 0, off_route = 0;
     for (const auto& [a, b] : pairs) {
-        std::vector<Key_point> hints = {router->create_route_hint(a.x, a.y, 0, 0, 0, Key_point::start, 1000, 0, -1, 0),
-                                        router->create_route_hint(b.x, b.y, 0, 0, 0, Key_point::finish, 1000, 0, -1, 0)};
-        hints[0].hint_index = 0;
-        hints[1].hint_index = 1;
+        std::vector<Key_point> hints = navtest::start_finish_hints(*router, a, b);
         std::vector<Route_edge> edges;
         Shared_ptr<Route> route = router->route(hints, edges, true, false, true, nullptr, nullptr);
         if (!route) continue;

@@ -1,8 +1,8 @@
 #pragma once
 // What the comparison with Routino needs in tests and benchmarks alike:
-// seeded random points on car roads of a map, the routes file of a strategy,
-// a Routino database built from the same extract, and one Routino route as
-// a length in metres.
+// seeded random points on car roads of a map, start and finish hints for
+// them, the routes file of a strategy, a Routino database built from the
+// same extract, and one Routino route as a length in metres.
 #include <algorithm>
 #include <cmath>
 #include <sys/wait.h>
@@ -14,6 +14,8 @@
 
 #include "navcore/geo_math.h"
 #include "navcore/router/crouter.h"
+#include "navcore/router/key_point.h"
+#include "navcore/router/router.h"
 #include "navcore/router/routing_params.h"
 #include "navcore/store2/map_objects.h"
 #include "navcore/store2/map_path.h"
@@ -101,6 +103,18 @@ inline std::vector<std::pair<navcore::Map_point, navcore::Map_point>> random_roa
         pairs.push_back({a, b});
     }
     return pairs;
+}
+
+// Route hints for a start at `a` and a finish at `b` (no heading), linked
+// to the router's graph and numbered as a route request numbers them.
+inline std::vector<navcore::Key_point> start_finish_hints(navcore::Router& router, navcore::Map_point a,
+                                                          navcore::Map_point b) {
+    std::vector<navcore::Key_point> hints = {
+        router.create_route_hint(a.x, a.y, 0, 0, 0, navcore::Key_point::start, 1000, 0, -1, 0),
+        router.create_route_hint(b.x, b.y, 0, 0, 0, navcore::Key_point::finish, 1000, 0, -1, 0)};
+    hints[0].hint_index = 0;
+    hints[1].hint_index = 1;
+    return hints;
 }
 
 inline double percentile(std::vector<double> values, double q) {

@@ -55,10 +55,7 @@ TEST_F(Routino_comparison, DistanceRoutesMatchRoutinoShortest) {
     int routed_here = 0, routed_there = 0;
     for (const auto& [a, b] : pairs) {
         props.apply(*router);
-        std::vector<Key_point> hints = {router->create_route_hint(a.x, a.y, 0, 0, 0, Key_point::start, 1000, 0, -1, 0),
-                                        router->create_route_hint(b.x, b.y, 0, 0, 0, Key_point::finish, 1000, 0, -1, 0)};
-        hints[0].hint_index = 0;
-        hints[1].hint_index = 1;
+        std::vector<Key_point> hints = navtest::start_finish_hints(*router, a, b);
         std::optional<double> linked = length_of(hints);
         std::vector<Key_point> flipped = hints;
         flipped[0].direction ^= 1;

@@ -5,6 +5,9 @@
 #include <thread>
 
 #include "host/map_fixture.h"
+#include "navcore/router/route.h"
+#include "navcore/router/route_manager.h"
+#include "navcore/router/router.h"
 #include "navcore/store2/global_dataset.h"
 #include "support/log_capture.h"
 
@@ -184,6 +187,23 @@ TEST_F(MapHostTest, ASecondMapClosesEveryDatabaseButNotTheRouteWork) {
     navcore::Env_write_lock lock;
     lock.env().guidance_thread_enabled = savedGuidance;
     lock.env().route_nav = nullptr;
+}
+
+// An opening closes the maps the current route was made on: the route
+// manager hands out no route over their roads any more, and the router
+// keeps none of that route's edges.
+TEST_F(MapHostTest, AnOpeningForgetsTheRouteMadeOnTheMapsItCloses) {
+    const std::string a = writeMap("a.ndb", R"({"map-id": "a"})");
+    CMapDataset& h = makeMapHost();
+    ASSERT_TRUE(h.openMapDataset(CString(a.c_str())));
+    const navcore::Env& env = navcore::Env_ref::get();
+    ASSERT_TRUE(env.route_manager && env.router);
+    env.route_manager->set_current_route(navcore::Shared_ptr<navcore::Route>(new navcore::Route));
+    env.router->last_edges().emplace_back();
+
+    ASSERT_TRUE(h.openMapDataset(CString(a.c_str())));
+    EXPECT_FALSE(env.route_manager->get_route());
+    EXPECT_TRUE(env.router->last_edges().empty());
 }
 
 TEST_F(MapHostTest, FailedOpeningsTellWhatHappenedAndLeaveNoMap) {

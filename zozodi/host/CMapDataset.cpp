@@ -222,6 +222,7 @@ bool CMapDataset::open(const CString& path) {
     navcore::Unique_lock openClose(navcore::navcore_global_mutexes().db_open_close);
     navcore::Mutex_guard datasetGuard(m_DatasetLock);
     navcore::close_all_maps(*m_gds);
+    forgetRouteOfClosedMaps();
 
     platform::log_printf("CMapDataset::open( %s )", file.c_str());
     uint32_t slot = 0;
@@ -272,6 +273,15 @@ bool CMapDataset::open(const CString& path) {
     navcore::exchange_map_opened(1);
     platform::log_printf("CMapDataset::open - Ok");
     return true;
+}
+
+void CMapDataset::forgetRouteOfClosedMaps() {
+    // The roads of the current route and of the router's last route lie in
+    // the maps just closed: nothing may read them now (the route's drawing,
+    // route following and the route commands read the current route). The
+    // routing controller routes its plan again on the new map.
+    if (m_RouteManager) m_RouteManager->set_current_route(navcore::Shared_ptr<navcore::Route>());
+    if (m_pRouter) m_pRouter->forget_route();
 }
 
 void CMapDataset::readMetadata(uint32_t slot, MapSettings& settings) {

@@ -176,6 +176,8 @@ private:
     static CListNodePool& listenerNodePool();
 
     void syncClock(const CLocationFix& fix);
+    // After the maps were closed: no route over their roads stays current.
+    void forgetRouteOfClosedMaps();
     void readMetadata(uint32_t slot, MapSettings& settings);
     void setFixPosition(int32_t x, int32_t y);
     void storeInSettings(bool moving);

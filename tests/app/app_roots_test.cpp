@@ -250,7 +250,8 @@ TEST_F(AppRoots, MapScreenFramesPresentAndPendingInTheProgram) {
         {"custom button bar", bool(f.customButtonBar)},
         {"emerging menu", bool(f.emergingMenu)},
     };
-    const std::vector<std::string> present = {"MENU button", "map scaler", "route restore banner"};
+    const std::vector<std::string> present = {"MENU button", "user-functions button", "map scaler",
+                                              "route restore banner"};
     for (const Row& row : rows) {
         const bool expected = std::find(present.begin(), present.end(), row.frame) != present.end();
         EXPECT_EQ(row.present, expected) << row.frame;

@@ -11,6 +11,7 @@
 #include "zozodi/host/CMapDataset.h"
 #include "zozodi/location/CLocationManager.h"
 #include "zozodi/mapscreen/CMapScalerFSM.h"
+#include "zozodi/mapscreen/CMapScreenButtons.h"
 #include "zozodi/mapscreen/CNavcoreDrawer.h"
 #include "zozodi/online/CJamMapChanging.h"
 #include "zozodi/online/CMainJamTransfer.h"
@@ -46,6 +47,7 @@ AppWiring AppWiring::program() {
     // subsystems set them (AppRoots.cpp lists where each goes).
     AppFrameFactories& f = wiring.frames;
     f.menuButton = CreateMenuButton;
+    f.userFunctionsButton = [](const AppFrameArgs& args) { return createUserFunctionsButton(args.rect); };
     f.mapScaler = [](const AppFrameArgs& args) {
         CRefPtr<CNavcoreDrawer> map;
         assignCast(map, args.mapDrawer);

@@ -142,6 +142,8 @@ TEST_F(GuidanceWidgets, ToRouteIconIsADiscWithAnArrowTurnedByTheDirection) {
         {"IDB_TOROUTE_90", true, {centre.x + tipDistance, centre.y}},
         {"IDB_TOROUTE_-90", true, {centre.x - tipDistance, centre.y}},
         {"IDB_TOROUTE_180", true, {centre.x, centre.y + tipDistance}},
+        {"IDB_TOROUTE_450", true, {centre.x + tipDistance, centre.y}},
+        {"IDB_TOROUTE_360000000090", true, {centre.x + tipDistance, centre.y}},
         {"IDB_OTHER_90", false, {}},
     };
     for (const Case& c : cases) {

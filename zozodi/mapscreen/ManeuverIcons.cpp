@@ -136,7 +136,10 @@ void renderToRoute(CGraphContext& gc, const CString& id, const CRectF& rect) {
     set_fill(gc, yellow);
     set_stroke(gc, yellow);
     gc.setLineWidth(theme_line_width(false));
-    const float angle = float(std::atoi(id.substr(12).c_str()) * std::numbers::pi / 180.0);
+    // Whole degrees; a number beyond an int still turns by its remainder of
+    // a full turn (strtol stops at its limits where atoi is undefined).
+    const long degrees = std::strtol(id.substr(12).c_str(), nullptr, 10) % 360;
+    const float angle = float(double(degrees) * std::numbers::pi / 180.0);
     const CPointF centre{disc.x + kToRouteArrowCentre.x * disc.width, disc.y + kToRouteArrowCentre.y * disc.height};
     gc.beginPath();
     bool first = true;

@@ -99,6 +99,13 @@ TEST_F(JamPage, EnteringAndLeavingUnderTheRootEvents) {
     EXPECT_NE(screen_caption().str().find(text("T_ID_JAMS").str()), std::string::npos);
     EXPECT_EQ(CJamSettingsUpdateEvent::shared().periodChanged, 0);
     EXPECT_EQ(drawer->m_State, 0) << "the status of a service that does not run";
+    // The first opening: a grey light and two empty lines.
+    const TrafficLightColors light = traffic_light_colors(drawer->lightView(), service->isDataStale());
+    EXPECT_EQ(light.fill, (ColorF{0.5f, 0.5f, 0.5f, 1}));
+    EXPECT_EQ(drawer->statusText(), CString());
+    bool error = true;
+    EXPECT_EQ(drawer->trafficText(error), CString());
+    EXPECT_FALSE(error);
     ASSERT_TRUE(drawer->regionsFilled());
     EXPECT_EQ(drawer->m_Region.selectedItem()->value, 33);
     activate();  // again without a leave: nothing doubles

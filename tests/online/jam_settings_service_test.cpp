@@ -34,8 +34,8 @@ TEST_F(JamPageService, DownloadAnimatesTheLightAndItsEndShowsThePoints) {
     for (uint64_t k = 0; k < 8; ++k) w.keyV6(5 + k, true, 12, 1);
     // A slow drip: the download runs while the test steps the light.
     navtest::ScriptedReply reply = navtest::ScriptedReply::text(navtest::gzipBytes(w.bytes()), "application/octet-stream");
-    reply.pieceSize = 2;
-    reply.delayBetweenPieces = 60ms;
+    reply.pieceSize = 1;
+    reply.delayBetweenPieces = 50ms;
     server.script("/jams.php", reply);
     install(makeService(true, &server));
     ASSERT_NO_FATAL_FAILURE(build());
@@ -43,7 +43,7 @@ TEST_F(JamPageService, DownloadAnimatesTheLightAndItsEndShowsThePoints) {
     service->start();
 
     // Progress reaches the page only through the main queue.
-    ASSERT_TRUE(server.waitForBodyBytes(2, 20s));
+    ASSERT_TRUE(server.waitForBodyBytes(1, 20s));
     ASSERT_TRUE(waitFor([&] { return service->getReceivedBytes() > 0 || service->getState() == 2; }));
     EXPECT_EQ(page->blinking, 0);
     ASSERT_TRUE(waitFor([&] {
@@ -53,7 +53,12 @@ TEST_F(JamPageService, DownloadAnimatesTheLightAndItsEndShowsThePoints) {
     EXPECT_TRUE(drawer->m_Animating);
     EXPECT_TRUE(drawer->m_LightPhase);
     EXPECT_FLOAT_EQ(drawer->m_Angle, kTrafficLightStartAngle);
-    EXPECT_GT(drawer->m_LastKB, 0.0f);
+    // The first reports may come before any body byte.
+    EXPECT_TRUE(waitFor([&] {
+        mainEQ().dispatch();
+        return drawer->m_LastKB > 0.0f;
+    }));
+    EXPECT_EQ(page->blinking, 1);
     redraws.clear();
     // The first tick 200 ms after the progress, then one every 10 ms.
     g_now += 199;
@@ -90,6 +95,18 @@ TEST_F(JamPageService, DownloadAnimatesTheLightAndItsEndShowsThePoints) {
     advance(10);
     advance(10);
     EXPECT_FLOAT_EQ(drawer->m_Angle, angle) << "the ticks have stopped";
+
+    // A page opened while the service runs takes its data at once.
+    deactivate();
+    ASSERT_TRUE(service->isRunning());
+    ASSERT_NO_FATAL_FAILURE(build());
+    EXPECT_EQ(drawer->m_LightColor, 0);
+    activate();
+    EXPECT_EQ(drawer->m_LightColor, 2);
+    EXPECT_EQ(drawer->m_Points, 7);
+    EXPECT_EQ(drawer->m_DataTime, 1700000000u);
+    EXPECT_TRUE(drawer->m_HasData);
+    EXPECT_NEAR(drawer->m_TotalKB * 1024, float(service->getReceivedBytes()), 0.5f);
     service->stop();
     mainEQ().dispatch();
     deactivate();

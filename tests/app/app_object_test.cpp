@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -249,6 +250,24 @@ TEST_F(AppObject, TheTrafficWatcherIsHeldFromInitUntilTheObjectGoes) {
     app.reset();
     CBaseApp::releaseInstance();
     EXPECT_EQ(watcher.use_count(), before);
+}
+
+TEST_F(AppObject, AnInitThreadThatComesAfterTheCloseLeavesTheAutosaveStopped) {
+    CRunnable* late = nullptr;
+    appWiring().services.startThread = [&](CRunnable* runnable, const CString&, bool, int, int) -> CThread* {
+        late = runnable;
+        return reinterpret_cast<CThread*>(1);  // taken; runs when the test says
+    };
+    classes.replace("zozodi.drawer.navcore", &PlainDrawer::classInfo());
+    appWiring().classes = classes.source();
+    ASSERT_NO_FATAL_FAILURE(create());
+    finit();
+    ASSERT_TRUE(late);
+    app->onClose();
+    EXPECT_EQ(late->run(), 0);
+    const std::vector<std::string> lines = journal.copy();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "autosave 120"), 0);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "autosave -1"), 1);
 }
 
 // Records the buttons it is given; answers -1 when told to refuse.

@@ -49,8 +49,7 @@ CRefPtr<CRootFrame> REvezOdidevuZuz::init() {
     if (!initThread) {
         platform::log_printf("REvezOdidevuZuz::init: the thread %s did not start; the settings autosave starts here",
                              initThreadName);
-        if (services.setSettingsAutosavePeriod && services.settingsAutosavePeriod)
-            services.setSettingsAutosavePeriod(services.settingsAutosavePeriod());
+        startSettingsAutosave();
     }
 
     MainSettings& settings = MainSettings::instance();
@@ -99,12 +98,17 @@ CRefPtr<CRootFrame> REvezOdidevuZuz::init() {
     return first;
 }
 
-int REvezOdidevuZuz::run() {
+void REvezOdidevuZuz::startSettingsAutosave() {
     const AppServices& services = appWiring().services;
+    std::lock_guard<std::mutex> guard(m_AutosaveLock);
+    if (m_bClosed || !services.setSettingsAutosavePeriod || !services.settingsAutosavePeriod) return;
+    services.setSettingsAutosavePeriod(services.settingsAutosavePeriod());
+}
+
+int REvezOdidevuZuz::run() {
     // The traffic service took the user's traffic options when the online
     // services started, before the device data was applied.
-    if (services.setSettingsAutosavePeriod && services.settingsAutosavePeriod)
-        services.setSettingsAutosavePeriod(services.settingsAutosavePeriod());
+    startSettingsAutosave();
     // The bookmark store and the track list open here once their subsystem is built.
     return 0;
 }
@@ -113,7 +117,11 @@ void REvezOdidevuZuz::onClose() {
     const AppServices& services = appWiring().services;
     // Later button requests find no bar.
     m_pCustomButtonHost = nullptr;
-    if (services.setSettingsAutosavePeriod) services.setSettingsAutosavePeriod(-1.0);
+    {
+        std::lock_guard<std::mutex> guard(m_AutosaveLock);
+        m_bClosed = true;
+        if (services.setSettingsAutosavePeriod) services.setSettingsAutosavePeriod(-1.0);
+    }
     // Started again at the next start.
     if (services.locationRunning && services.locationRunning() && services.stopLocation) services.stopLocation(true);
     if (services.closeMaps) services.closeMaps();

@@ -11,6 +11,7 @@
 // main thread (the app command host), and go to the map screen's
 // custom-button bar once it is there.
 #include <memory>
+#include <mutex>
 
 #include "zozodi/app/AppWiring.h"
 #include "zozodi/base/CRunnable.h"
@@ -48,7 +49,13 @@ public:
     const CRefPtr<CDrawer>& hazeDrawer() const { return m_HazeDrawer; }
 
 private:
+    // Starts the settings autosave unless the application has closed.
+    void startSettingsAutosave();
+
     ICustomButtonHost* m_pCustomButtonHost = nullptr;
+    // "AppInit" may come late: a close before it keeps the autosave stopped.
+    std::mutex m_AutosaveLock;
+    bool m_bClosed = false;
     CRefPtr<CDrawer> m_MapDrawer;
     CRefPtr<CDrawer> m_HazeDrawer;
     // The traffic service's map-change watcher, from init on.

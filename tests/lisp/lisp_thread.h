@@ -20,6 +20,7 @@
 #include "platform/paths.h"
 #include "platform/thread.h"
 #include "platform/wait.h"
+#include "support/child_checks.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -131,25 +132,6 @@ private:
     long thread_id_ = 0;
     std::vector<std::string> boot_log_;
     std::filesystem::path program_folder_;
-};
-
-// Checks made inside a child process (a death test's statement): every
-// failed check is printed on stderr, and the child's exit code is the
-// number of failures.
-class ChildChecks {
-public:
-    void expect(bool ok, const std::string& what) {
-        if (ok) return;
-        std::fprintf(stderr, "check failed: %s\n", what.c_str());
-        ++failures_;
-    }
-    [[noreturn]] void exit() {
-        std::fflush(nullptr);
-        _exit(failures_ < 100 ? failures_ : 100);
-    }
-
-private:
-    int failures_ = 0;
 };
 
 // Runs `work` on a new thread with the stack Lisp needs and waits for it

@@ -7,34 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
 #include <string>
 #include <unistd.h>
 
 #include "navcore/env.h"
 #include "navcore/route_nav.h"
 #include "platform/thread.h"
+#include "support/child_checks.h"
 #include "support/log_capture.h"
 
 namespace {
 
 using namespace navcore;
-
-class Checks {
-public:
-    void expect(bool ok, const std::string& what) {
-        if (ok) return;
-        std::fprintf(stderr, "check failed: %s\n", what.c_str());
-        ++failures_;
-    }
-    [[noreturn]] void exit() {
-        std::fflush(nullptr);
-        _exit(failures_ < 100 ? failures_ : 100);
-    }
-
-private:
-    int failures_ = 0;
-};
 
 // Counts its destructions.
 struct Watched_route_nav : Route_nav {
@@ -63,7 +47,7 @@ protected:
 TEST_F(Route_nav_release, TheThreadHoldingTheLastReferenceEndsAndTheObjectGoesAfterItsLoop) {
     EXPECT_EXIT(
         {
-            Checks checks;
+            navtest::ChildChecks checks;
             navtest::LogCapture log;
             Shared_ptr<Route_nav> nav(new Watched_route_nav);
             publish(nav);
@@ -85,7 +69,7 @@ TEST_F(Route_nav_release, TheThreadHoldingTheLastReferenceEndsAndTheObjectGoesAf
 TEST_F(Route_nav_release, AStoppedThreadKeepsNoReference) {
     EXPECT_EXIT(
         {
-            Checks checks;
+            navtest::ChildChecks checks;
             Shared_ptr<Route_nav> nav(new Watched_route_nav);
             publish(nav);
             checks.expect(nav->start_dispatch_thread(), "started");
@@ -105,7 +89,7 @@ TEST_F(Route_nav_release, AStoppedThreadKeepsNoReference) {
 TEST_F(Route_nav_release, AnUnpublishedRouteNavIsStoppedByItsDestructor) {
     EXPECT_EXIT(
         {
-            Checks checks;
+            navtest::ChildChecks checks;
             publish(Shared_ptr<Route_nav>());
             {
                 Watched_route_nav nav;

@@ -251,7 +251,7 @@ TEST_F(AppRoots, MapScreenFramesPresentAndPendingInTheProgram) {
         {"emerging menu", bool(f.emergingMenu)},
     };
     const std::vector<std::string> present = {"MENU button", "user-functions button", "map scaler",
-                                              "route restore banner"};
+                                              "context menu", "route restore banner"};
     for (const Row& row : rows) {
         const bool expected = std::find(present.begin(), present.end(), row.frame) != present.end();
         EXPECT_EQ(row.present, expected) << row.frame;
@@ -261,6 +261,15 @@ TEST_F(AppRoots, MapScreenFramesPresentAndPendingInTheProgram) {
     AppFrameArgs args;
     args.classes = &program.classes;
     EXPECT_FALSE(f.menuButton(args));
+    // The context menu: hidden at its place, its machine waiting in initcm.
+    args.rect = layout.contextMenu();
+    CRefPtr<CFrame> menu = f.contextMenu(args);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->getRect(), layout.contextMenu());
+    EXPECT_FALSE(menu->isVisible());
+    ASSERT_TRUE(menu->getFSM());
+    EXPECT_STREQ(menu->getFSM()->getClass()->name, "zozodi.fsm.framefsm.contextmenu");
+    EXPECT_STREQ(menu->getFSM()->currentState()->getClass()->name, "zozodi.fsmstate.framestate.initcm");
     // The other screens' frames wait for their subsystems, but for the
     // hidden map scalers of the search and bookmark screens.
     EXPECT_FALSE(f.keyboard || f.routingContextMenu || f.routeTab || f.curveEditor || f.locationManagerRoot);

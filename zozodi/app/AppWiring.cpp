@@ -17,6 +17,7 @@
 #include "zozodi/online/CMainJamTransfer.h"
 #include "zozodi/online/JamSettings.h"
 #include "zozodi/route/CRouterMain.h"
+#include "zozodi/routescreens/ContextMenus.h"
 #include "zozodi/routescreens/RouteRestore.h"
 
 namespace zozodi {
@@ -53,6 +54,7 @@ AppWiring AppWiring::program() {
         assignCast(map, args.mapDrawer);
         return createMapScaler(args.rect, map, args.drawerOption != 0);
     };
+    f.contextMenu = [](const AppFrameArgs& args) { return createContextMenu(args.rect); };
     f.routeRestore = [](const AppFrameArgs& args) { return createRouteRestore(args.rect); };
 
     AppServices& s = wiring.services;

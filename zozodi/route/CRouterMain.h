@@ -99,6 +99,10 @@ public:
     CRouterMain(CMapDataset& host, CLocationManager& locations);
     CRouterMain(CMapDataset& host, CLocationManager& locations, CProfile& profile, Clock clock = nullptr,
                 navcore::Shared_ptr<navcore::Route_nav_fix> routeNavFix = nullptr);
+    // The engine host and the location manager the controller routes with
+    // (the context menus read the position and the fix state from them).
+    CMapDataset& host() const { return m_Host; }
+    CLocationManager& locations() const { return m_Locations; }
     ~CRouterMain() override;
     CRouterMain(const CRouterMain&) = delete;
     CRouterMain& operator=(const CRouterMain&) = delete;

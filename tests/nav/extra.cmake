@@ -36,3 +36,23 @@ if(_nav_rules_srcs)
     PROPERTIES LABELS ${NAV_TEST_LABEL} TIMEOUT 300
                ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
 endif()
+
+# The voice prompts of the build's program folder against the clip names of
+# the program's rule base; Lisp on the test program's Lisp thread, as above.
+file(GLOB _nav_voice_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/voice/*_cases.cpp)
+if(_nav_voice_srcs)
+  add_executable(test_nav_voice ${_nav_voice_srcs})
+  nav_executable_settings(test_nav_voice)
+  target_include_directories(test_nav_voice PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_LIST_DIR})
+  target_link_libraries(test_nav_voice PRIVATE nav_all nav_test_support GTest::gmock GTest::gtest_main)
+  nav_link_application_whole(test_nav_voice)
+  add_dependencies(test_nav_voice nav_voice_prompts)
+  target_compile_definitions(test_nav_voice PRIVATE NAV_PROGRAM_DIR="${PROJECT_BINARY_DIR}/apps"
+                             NAV_VOICE_TEXTS="${PROJECT_SOURCE_DIR}/resources/voice")
+  gtest_discover_tests(test_nav_voice
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES LABELS ${NAV_TEST_LABEL} TIMEOUT 300
+               ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
+endif()

@@ -12,17 +12,11 @@
 // drawer yet (a machine is started before its frame exists). The browse
 // state and both drawers do nothing more yet.
 #include "zozodi/framework/CFrameFSM.h"
+#include "zozodi/mapscreen/CNavMode2DDrawer.h"
 
 namespace zozodi {
 
 class CNavcoreDrawer;
-
-// "zozodi.drawer.navmode2d"
-class CNavMode2DDrawer : public CDrawer {
-    ZOZODI_CLASS(CNavMode2DDrawer)
-public:
-    void draw(const CRectF&, CGraphContext&) override {}
-};
 
 // "zozodi.drawer.mapmode2d"
 class CMapMode2DDrawer : public CDrawer {

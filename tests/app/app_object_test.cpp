@@ -207,22 +207,20 @@ TEST_F(AppObject, VoiceVolumeAndLanguageFromTheStoredSettings) {
 }
 
 TEST_F(AppObject, AppInitStartsTheSettingsAutosaveOnItsOwnThreadAndEnds) {
-    std::string threadName;
-    std::atomic<int> autosaves{0};
     appWiring().services.setSettingsAutosavePeriod = [&](double seconds) {
-        threadName = platform::thread_name(platform::get_current_thread());
-        journal.add("autosave " + std::to_string(int(seconds)));
-        ++autosaves;
+        journal.add("autosave " + std::to_string(int(seconds)) + " on " +
+                    platform::thread_name(platform::get_current_thread()));
     };
     classes.replace("zozodi.drawer.navcore", &PlainDrawer::classInfo());
     appWiring().classes = classes.source();
     ASSERT_NO_FATAL_FAILURE(create());
     finit();
     ASSERT_TRUE(waitForInitThread());
-    EXPECT_EQ(autosaves.load(), 1);
-    EXPECT_EQ(threadName, "AppInit");
     const std::vector<std::string> lines = journal.copy();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "autosave 120"), lines.end());
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "autosave 120 on AppInit"), 1);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.rfind("autosave", 0) == 0; }),
+              1);
 }
 
 TEST_F(AppObject, AnInitThreadThatCannotStartIsLoggedAndTheAutosaveStillStarts) {

@@ -237,6 +237,8 @@ TEST_F(AppRoots, MapScreenFramesPresentAndPendingInTheProgram) {
         const char* frame;
         bool present;
     };
+    // The route progress strip comes from the map screen.
+    EXPECT_TRUE(f.routerInformer);
     const std::vector<Row> rows = {
         // Present once "zozodi.fsm.mainmenu.button" is registered.
         {"MENU button", bool(f.menuButton)},
@@ -244,7 +246,6 @@ TEST_F(AppRoots, MapScreenFramesPresentAndPendingInTheProgram) {
         {"user-functions button", bool(f.userFunctionsButton)},
         {"traffic panel", bool(f.jamPanel)},
         {"map scaler", bool(f.mapScaler)},
-        {"route progress", bool(f.routerInformer)},
         {"context menu", bool(f.contextMenu)},
         {"route restore banner", bool(f.routeRestore)},
         {"custom button bar", bool(f.customButtonBar)},

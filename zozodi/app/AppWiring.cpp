@@ -13,6 +13,7 @@
 #include "zozodi/mapscreen/CMapScalerFSM.h"
 #include "zozodi/mapscreen/CMapScreenButtons.h"
 #include "zozodi/mapscreen/CNavcoreDrawer.h"
+#include "zozodi/mapscreen/CRouterInformer.h"
 #include "zozodi/online/CJamMapChanging.h"
 #include "zozodi/online/CMainJamTransfer.h"
 #include "zozodi/online/JamSettings.h"
@@ -56,6 +57,13 @@ AppWiring AppWiring::program() {
     };
     f.contextMenu = [](const AppFrameArgs& args) { return createContextMenu(args.rect); };
     f.routeRestore = [](const AppFrameArgs& args) { return createRouteRestore(args.rect); };
+
+    // The route progress strips of the map and route screens.
+    f.routerInformer = [](const AppFrameArgs& args) {
+        CRefPtr<CNavcoreDrawer> map;
+        assignCast(map, args.mapDrawer);
+        return createRouterInformer(args.rect, map);
+    };
 
     AppServices& s = wiring.services;
     s.setVoiceVolume = [](uint8_t volume) { CVoiceGuidance::instance().setVolume(volume); };

@@ -1,6 +1,7 @@
 // The traffic settings page: one step of the traffic light's animation (the
 // step and the repaint of the light square, which runs every 10 ms while a
-// download runs) and a paint of the whole page, into a 480 x 272 RGB565
+// download runs: its time against those 10 ms is the load it puts on the
+// main thread) and a paint of the whole page, into a 480 x 272 RGB565
 // surface at 96 dpi.
 #include <benchmark/benchmark.h>
 
@@ -89,8 +90,6 @@ void BM_LightTick(benchmark::State& state) {
         p.drawer->draw(p.frame, *p.gc);
     }
     benchmark::DoNotOptimize(p.pixels.data());
-    state.counters["share_of_10ms"] = benchmark::Counter(
-        double(state.iterations()) * 0.01, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_LightTick)->Unit(benchmark::kMicrosecond);
 

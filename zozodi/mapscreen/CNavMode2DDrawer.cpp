@@ -16,6 +16,8 @@
 
 namespace zozodi {
 
+ZOZODI_REGISTER_CLASS(CNavMode2DDrawer, CDrawer, "zozodi.drawer.navmode2d")
+
 namespace {
 
 constexpr float kMarkerSize = 7.5f;

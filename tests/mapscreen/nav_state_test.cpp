@@ -1,0 +1,405 @@
+// The navigation state over the demo town: entering and leaving, the
+// position updates from a stand-in GPS thread, the route and guidance
+// listeners, the pointer, the hide-panels event, and the GPS thread racing
+// the main thread's paints, entries and leaves.
+#include <atomic>
+#include <thread>
+
+#include "guidance_fixture.h"
+#include "mapscreen/mapscreen_fixture.h"
+#include "mapscreen/paint_context.h"
+#include "zozodi/framework/CHideEmergingMapPanelsEvent.h"
+#include "zozodi/framework/MainSettings.h"
+#include "zozodi/framework/RootActivityEvents.h"
+#include "zozodi/host/MapSettings.h"
+#include "zozodi/mapscreen/CNav2DState.h"
+#include "zozodi/mapscreen/CNavcoreRoot.h"
+#include "zozodi/mapscreen/MapScreenEvents.h"
+#include "zozodi/mapscreen/NavViewSettings.h"
+#include "zozodi/route/CRouterMain.h"
+
+namespace mapscreentest {
+namespace {
+
+constexpr double radians = M_PI / 180;
+int64_t testClock() { return 100000; }
+
+// The navigation state alone in a machine; its switch to browse leads to
+// a waiting state, and the switches it posts are recorded.
+class NavMachine : public CFrameFSM {
+public:
+    explicit NavMachine(CRefPtr<CNav2DState> nav) : m_Nav(std::move(nav)) {
+        addTransition(CRefPtr<CFSMState>(m_Nav.get()), &CToggleAutoSwitchMapEvent::classInfo(),
+                      CRefPtr<CFSMState>(new CNopState));
+    }
+    void getInitialState(CRefPtr<CFSMState>& state) override { state.reset(m_Nav.get()); }
+    void handle(CRefPtr<CEvent>& event) override {
+        if (auto* toggle = queryAs<CToggleAutoSwitchMapEvent>(event.get()))
+            toggles.push_back({toggle->m_X, toggle->m_Y, float(toggle->m_bDrag)});
+        CFrameFSM::handle(event);
+    }
+    std::vector<std::array<float, 3>> toggles;
+
+private:
+    CRefPtr<CNav2DState> m_Nav;
+};
+
+class NavStateTest : public MapCommandsTest {
+protected:
+    void SetUp() override {
+        MapCommandsTest::SetUp();
+        main = std::make_unique<MainSettings>(*TownWorld::get().profile);
+        main->setView3D(0);
+        mapRecord = std::make_unique<MapSettings>(*TownWorld::get().profile);
+        mapRecord->m_MapX.set(town.x);
+        mapRecord->m_MapY.set(town.y);
+        mapRecord->m_Heading.set(0.5);
+        mapRecord->m_Rotation.set(1);
+        Nav2Dsettings().m_CentreX.set(0.5);
+        Nav2Dsettings().m_CentreY.set(0.64);
+        fix.speed = 10;
+        fix.horizontalAccuracy = 5;
+        fix.heading = 0.7;
+
+        NavViewHost h;
+        h.providerRunning = [this] { return running.load(); };
+        h.extrapolated = [this] { return extrapolated.load(); };
+        h.matchedPosition = [this] { return matched; };
+        h.fixPosition = [this] { return raw; };
+        h.lastFix = [this] { return fix; };
+        h.heading = [] { return 0.9f; };
+        h.setExtrapolation = [this](bool on) { extrapolation.push_back(on); };
+        h.mapSettings = [this] { return mapRecord.get(); };
+        h.host = [] { return nullptr; };
+        h.router = [] { return &CRouterMain::instance(); };
+        h.tripStat = [] { return nullptr; };
+        h.mainSettings = [this] { return main.get(); };
+        state = new CNav2DState(h);
+        nav = new CNavMode2DDrawer(values);
+        nav->providerRunning = [this] { return running.load(); };
+        nav->hasFix = [] { return true; };
+        nav->routePointCount = [] { return size_t(0); };
+        nav->transferRunning = [] { return false; };
+        state->setDrawer(CRefPtr<CDrawer>(nav.get()));
+
+        root = new CNavcoreRoot(&testClock);
+        root->setRect(rect);
+        map = new CNavcoreDrawer;
+        map->view().mapOpen = [] { return false; };  // wake-ups are counted, not rendered
+        root->setDrawer(CRefPtr<CDrawer>(map.get()));
+        map->view().setView(town, 5000, 0, false);
+        map->draw(rect, gc);
+        nav->draw(rect, gc);
+    }
+    void start() {
+        fsm = new NavMachine(state);
+        root->setFSM(CRefPtr<CFrameFSM>(fsm.get()));
+        fsm->start();
+    }
+    void TearDown() override {
+        if (root) root->setFSM(CRefPtr<CFrameFSM>());
+        fsm.reset();
+        state.reset();
+        root.reset();
+        map.reset();
+        MapCommandsTest::TearDown();
+    }
+    void dispatch() { root->queue().dispatch(); }
+    // One position update from the GPS thread's side.
+    void update() { state->onMapDatasetEvent(IMapDatasetListener::PositionChanged); }
+
+    const navcore::Map_point town = navcore::geo_to_map_point(townLon * radians, townLat * radians);
+    navcore::Map_point matched = town, raw = town;
+    CRectF rect{0, 0, 800, 480};
+    PaintContext gc;
+    guidancetest::FakeValues values;
+    std::unique_ptr<MainSettings> main;
+    std::unique_ptr<MapSettings> mapRecord;
+    CLocationFix fix;
+    std::atomic<bool> running{true}, extrapolated{false};
+    std::vector<bool> extrapolation;
+    CRefPtr<CNav2DState> state;
+    CRefPtr<CNavMode2DDrawer> nav;
+    CRefPtr<CNavcoreRoot> root;
+    CRefPtr<CNavcoreDrawer> map;
+    CRefPtr<NavMachine> fsm;
+};
+
+TEST_F(NavStateTest, EnteringSetsTheViewAndLeavingUndoesOnlyItsOwn) {
+    start();
+    EXPECT_TRUE(state->positionListenerActive());
+    EXPECT_TRUE(state->gpsPointer()->isVisible());
+    EXPECT_EQ(map->view().center(), town);
+    EXPECT_FLOAT_EQ(map->view().anchor().y, 0.64f);
+    EXPECT_FLOAT_EQ(nav->anchor().x, 0.5f);
+    EXPECT_FLOAT_EQ(nav->anchor().y, 0.64f);
+    EXPECT_FLOAT_EQ(state->orientationAngle(), 0.5f);
+    EXPECT_EQ(nav->mapDrawer().get(), map.get());
+
+    // A panel's node pushed after the state's stays when the state leaves.
+    std::vector<int> panelCodes;
+    MapViewNotification panel;
+    panel.callback = [&](int32_t code) { panelCodes.push_back(code); };
+    map->addNotification(&panel);
+    nav->setManeuversVisible(true);
+    nav->setTopBanner("Main street", true);
+    root->queue().post(CRefPtr<CEvent>(new CToggleAutoSwitchMapEvent));
+    dispatch();
+    EXPECT_FALSE(state->positionListenerActive());
+    EXPECT_FALSE(state->gpsPointer()->isVisible());
+    EXPECT_FLOAT_EQ(map->view().anchor().x, 0.5f);
+    EXPECT_FLOAT_EQ(map->view().anchor().y, 0.5f);
+    EXPECT_FALSE(nav->maneuversVisible());
+    EXPECT_FALSE(nav->topBannerShown());
+    map->beginZoom();
+    map->endZoom();
+    EXPECT_FALSE(panelCodes.empty());
+    EXPECT_FALSE(state->positionListenerActive());  // the state's node is gone
+    map->removeNotification(&panel);
+}
+
+TEST_F(NavStateTest, TheMapTurnsOnlyForAGoodMovingFix) {
+    struct Case {
+        bool running;
+        double speed, accuracy;
+        float angle;
+    };
+    const Case cases[] = {
+        {true, 10, 5, 0.5f},      {true, 0.833333, 14.9, 0.5f}, {true, 0.8, 5, 0},
+        {true, 10, 15.0, 0},      {false, 10, 5, 0},
+    };
+    start();
+    CRefPtr<CEvent> none;
+    for (const Case& c : cases) {
+        state->leave(none);
+        running = c.running;
+        fix.speed = c.speed;
+        fix.horizontalAccuracy = c.accuracy;
+        state->enter(none);
+        EXPECT_FLOAT_EQ(state->orientationAngle(), c.angle) << c.running << " " << c.speed << " " << c.accuracy;
+    }
+}
+
+TEST_F(NavStateTest, WithoutAMapDrawerTheFirstPaintSetsTheView) {
+    root->setDrawer(CRefPtr<CDrawer>());
+    start();
+    EXPECT_FALSE(nav->mapDrawer());
+    root->setDrawer(CRefPtr<CDrawer>(map.get()));
+    map->view().setView({0, 0}, 5000, 0, false);
+    CRefPtr<CDrawer> frameDrawer(map.get());
+    state->prepareFrameDrawer(frameDrawer);
+    EXPECT_EQ(map->view().center(), town);
+    EXPECT_EQ(nav->mapDrawer().get(), map.get());
+}
+
+TEST_F(NavStateTest, RouteWorkMakesEveryThirdUpdateRecentre) {
+    start();
+    struct Case {
+        bool computing, extrapolated;
+        std::vector<bool> full;
+    };
+    const Case cases[] = {
+        {true, false, {true, false, false, true, false, false, true}},
+        {false, false, {true, true, true}},
+        {false, true, {false, false, false}},
+        {true, true, {false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        state->onRouteEvent(c.computing ? IRouteListener::Started : IRouteListener::Finished, nullptr);
+        extrapolated = c.extrapolated;
+        for (size_t i = 0; i < c.full.size(); ++i) {
+            state->onMapViewNotification(CNavcoreDrawer::RenderShown);  // the last image shown
+            nav->snapMarkerToAnchor(0);
+            update();
+            EXPECT_EQ(state->fullUpdateDone(), c.full[i]) << c.computing << c.extrapolated << " update " << i + 1;
+            EXPECT_EQ(nav->marker().atAnchor, c.full[i]) << c.computing << c.extrapolated << " update " << i + 1;
+        }
+    }
+    EXPECT_EQ(extrapolation, (std::vector<bool>{true, false, false, true}));
+}
+
+TEST_F(NavStateTest, AFullUpdatePlacesTheGpsPointerAndAQuickOneMovesTheMarker) {
+    start();
+    raw = {town.x + 500, town.y};
+    update();
+    EXPECT_TRUE(state->recentred());
+    EXPECT_EQ(state->gpsPointer()->placement().map, raw);
+    EXPECT_FLOAT_EQ(state->gpsPointer()->placement().course, 0.7f - 0.5f);
+    // Until the next image is shown, extrapolated positions change nothing.
+    extrapolated = true;
+    matched = {town.x + 300, town.y + 300};
+    update();
+    EXPECT_TRUE(nav->marker().atAnchor);
+    state->onMapViewNotification(CNavcoreDrawer::RenderShown);
+    EXPECT_TRUE(nav->marker().atAnchor);
+    EXPECT_FLOAT_EQ(nav->marker().heading, 0.9f - 0.5f);
+    EXPECT_FALSE(state->fullUpdateDone());
+    update();
+    const CNavMode2DDrawer::Marker moved = nav->marker();
+    EXPECT_FALSE(moved.atAnchor);
+    EXPECT_FLOAT_EQ(moved.heading, 0.9f - 0.5f);
+
+    // Zooming switches the listener off and on.
+    map->beginZoom();
+    EXPECT_FALSE(state->positionListenerActive());
+    state->onMapViewNotification(CNavcoreDrawer::ZoomEnded);  // told by "Renderer"
+    EXPECT_TRUE(state->positionListenerActive());
+    map->endZoom();
+}
+
+TEST_F(NavStateTest, GuidanceCodesReachTheDrawer) {
+    start();
+    CRouterMain& router = CRouterMain::instance();
+    router.notifyListeners(IRouterMainListener::ManoeuvresCleared, 0);
+    for (const char* id : {"IDB_LEFT", "IDB_RIGHT", "IDB_UTURN"})
+        router.changeRouteRecord([id](RouteRecord& r) { r.bannerId = id; });
+    EXPECT_EQ(nav->maneuverCount(), 2);
+    router.notifyListeners(IRouterMainListener::ManoeuvresShown, 0);
+    EXPECT_TRUE(nav->maneuversVisible());
+    router.setBannerText("Main street");
+    EXPECT_TRUE(nav->topBannerShown());
+    EXPECT_EQ(nav->topBannerText(), CString("Main street"));
+    router.setRouteText("No fix");
+    EXPECT_TRUE(nav->bottomLineShown());
+    EXPECT_EQ(nav->bottomLineText(), CString("No fix"));
+    router.notifyListeners(IRouterMainListener::BannerHidden, 0);
+    router.notifyListeners(IRouterMainListener::FixInfoHidden, 0);
+    router.notifyListeners(IRouterMainListener::ManoeuvresHidden, 0);
+    EXPECT_FALSE(nav->topBannerShown());
+    EXPECT_TRUE(nav->topBannerText().empty());
+    EXPECT_FALSE(nav->bottomLineShown());
+    EXPECT_FALSE(nav->maneuversVisible());
+    router.notifyListeners(IRouterMainListener::ManoeuvresCleared, 0);
+    EXPECT_EQ(nav->maneuverCount(), 0);
+}
+
+TEST_F(NavStateTest, TapsAndDragsOnTheMapSwitchToBrowse) {
+    start();
+    // A tap within the square.
+    EXPECT_TRUE(state->onMouse(1, {10, 10}));
+    EXPECT_TRUE(state->onMouse(3, {11.4f, 8.6f}));
+    EXPECT_TRUE(state->onMouse(2, {11.4f, 8.6f}));
+    dispatch();
+    ASSERT_EQ(fsm->toggles.size(), 1u);
+    EXPECT_EQ(fsm->toggles[0], (std::array<float, 3>{11.4f, 8.6f, 0}));
+}
+
+TEST_F(NavStateTest, ADragBeyondTheSquareSwitchesWithItsPoint) {
+    start();
+    EXPECT_TRUE(state->onMouse(1, {10, 10}));
+    EXPECT_TRUE(state->onMouse(3, {11.6f, 10}));
+    EXPECT_TRUE(state->mapDragging());
+    EXPECT_TRUE(state->onMouse(3, {13, 10}));
+    dispatch();
+    ASSERT_FALSE(fsm->toggles.empty());
+    EXPECT_EQ(fsm->toggles[0], (std::array<float, 3>{13, 10, 1}));
+}
+
+TEST_F(NavStateTest, TheMarkerRecentresAndItsDragMovesTheAnchorIn2DOnly) {
+    start();
+    nav->draw(rect, gc);
+    const CRectF marker = nav->marker().rect;
+    const CPointF at{marker.x + 3, marker.y + 3};
+    map->view().setView({0, 0}, -1, 0, false);
+    state->onMouse(1, at);
+    EXPECT_EQ(nav->pressedItem(), CNavMode2DDrawer::kTargetMarker);
+    state->onMouse(2, at);
+    EXPECT_EQ(map->view().center(), town);
+    EXPECT_EQ(nav->pressedItem(), CNavMode2DDrawer::kTargetMap);
+
+    state->onMouse(1, at);
+    state->onMouse(3, {at.x + 2, at.y});  // leaves the square
+    state->onMouse(3, {at.x + 80, at.y - 48});
+    state->onMouse(2, {at.x + 80, at.y - 48});
+    EXPECT_NEAR(nav->anchor().x, 0.6, 1e-5);
+    EXPECT_NEAR(nav->anchor().y, 0.54, 1e-5);
+    EXPECT_NEAR(Nav2Dsettings().m_CentreX.get(), 0.6, 1e-5);
+    EXPECT_NEAR(Nav2Dsettings().m_CentreY.get(), 0.54, 1e-5);
+    dispatch();
+    EXPECT_TRUE(fsm->toggles.empty());
+    Nav2Dsettings().m_CentreX.set(0.5);
+    Nav2Dsettings().m_CentreY.set(0.64);
+}
+
+TEST_F(NavStateTest, ACompassTapTogglesTheMapOrientation) {
+    start();
+    const CRectF compass = nav->itemRect(NavModeLayout::kCompass);
+    const CPointF at{compass.x + 5, compass.y + 5};
+    state->onMouse(1, at);
+    EXPECT_TRUE(nav->compassWidget().isDirty());
+    state->onMouse(2, at);
+    EXPECT_EQ(mapRecord->m_Rotation.get(), 0);
+    EXPECT_FLOAT_EQ(state->orientationAngle(), 0);
+    state->onMouse(1, at);
+    state->onMouse(2, at);
+    EXPECT_EQ(mapRecord->m_Rotation.get(), 1);
+    EXPECT_FLOAT_EQ(state->orientationAngle(), 0.5f);
+    running = false;  // no compass without a provider
+    state->onMouse(1, at);
+    state->onMouse(2, at);
+    EXPECT_EQ(mapRecord->m_Rotation.get(), 1);
+}
+
+TEST_F(NavStateTest, AnOpenPanelOverTheCompassIsRecorded) {
+    start();
+    const CRectF compass = nav->itemRect(NavModeLayout::kCompass);
+    struct Case {
+        int flag;
+        CRectF panel;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {2, {compass.x + 1, compass.y + 1, 5, 5}, false},
+        {1, {compass.x + 1, compass.y + 1, 5, 5}, true},
+        {2, {rect.width / 2, 1000, 5, 5}, true},  // meets no item: nothing changes
+        {0, {compass.x + 1, compass.y + 1, 5, 5}, true},
+    };
+    for (const Case& c : cases) {
+        CRefPtr<CHideEmergingMapPanelsEvent> hide(new CHideEmergingMapPanelsEvent);
+        const float r[4] = {c.panel.x, c.panel.y, c.panel.width, c.panel.height};
+        hide->arm(0, 0, c.flag, r, 0);
+        CRefPtr<CEvent> event(hide.get());
+        state->onReenter(event);
+        EXPECT_EQ(nav->panelHidden(), c.hidden) << c.flag;
+    }
+}
+
+TEST_F(NavStateTest, TheGpsThreadRacesPaintsEntriesAndLeaves) {
+    start();
+    std::atomic<bool> stop{false};
+    std::thread gps([&] {
+        while (!stop.load()) update();
+    });
+    std::thread routing([&] {
+        for (int i = 0; i < 200 && !stop.load(); ++i)
+            state->onRouteEvent(i % 2 ? IRouteListener::Finished : IRouteListener::Started, nullptr);
+    });
+    CRefPtr<CEvent> none;
+    for (int i = 0; i < 40; ++i) {
+        PaintContext paint;
+        nav->draw(rect, paint);
+        const CNavMode2DDrawer::Marker m = nav->marker();
+        EXPECT_FLOAT_EQ(m.rect.width, 7.5f);
+        state->onMapViewNotification(CNavcoreDrawer::RenderShown);
+        if (i % 10 == 5) {
+            state->leave(none);
+            state->enter(none);
+        }
+    }
+    state->leave(none);
+    stop = true;
+    gps.join();
+    routing.join();
+    const CNavMode2DDrawer::Marker before = nav->marker();
+    matched = {town.x + 900, town.y + 900};
+    state->onRouteEvent(IRouteListener::Finished, nullptr);
+    extrapolated = true;
+    update();
+    const CNavMode2DDrawer::Marker after = nav->marker();
+    EXPECT_EQ(after.rect, before.rect);
+    EXPECT_EQ(after.atAnchor, before.atAnchor);
+    state->enter(none);
+}
+
+}  // namespace
+}  // namespace mapscreentest

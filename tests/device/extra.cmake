@@ -43,3 +43,8 @@ nav_add_xvfb_test(Shell.UnderXvfb device "ShellUnderXvfb.*" 120)
 # through Xlib, as a keyboard would.
 find_library(NAV_X11_LIB X11 REQUIRED)
 target_link_libraries(${NAV_TEST_TARGET} PRIVATE ${NAV_X11_LIB})
+
+# The voice prompts of the build's program folder, played through the
+# voice guidance.
+add_dependencies(${NAV_TEST_TARGET} nav_voice_prompts)
+target_compile_definitions(${NAV_TEST_TARGET} PRIVATE NAV_PROGRAM_DIR="${PROJECT_BINARY_DIR}/apps")

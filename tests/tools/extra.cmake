@@ -12,3 +12,8 @@ target_link_libraries(${NAV_TEST_TARGET} PRIVATE nmeagen)
 target_sources(${NAV_TEST_TARGET} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/graphics/support/surface_image.cpp)
 target_compile_definitions(${NAV_TEST_TARGET} PRIVATE NAV_REFERENCE_FOLDER="tools")
 target_link_libraries(${NAV_TEST_TARGET} PRIVATE dep::png)
+
+# guidance-replay drives a scene with the program folder's voice prompts.
+add_dependencies(${NAV_TEST_TARGET} guidance-replay nav_voice_prompts)
+target_compile_definitions(${NAV_TEST_TARGET} PRIVATE GUIDANCE_REPLAY_PATH="$<TARGET_FILE:guidance-replay>"
+  NAV_PROGRAM_DIR="${PROJECT_BINARY_DIR}/apps" NAV_TOOLS_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tools/data")

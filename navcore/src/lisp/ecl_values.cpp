@@ -1,6 +1,8 @@
 // Conversions between Lisp values and engine values.
 #include <utf8.h>
 
+#include <cstddef>
+#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -19,12 +21,27 @@ bool is_ascii(std::string_view text) {
 
 }  // namespace
 
+// The collector hands out boxed floats on 8-byte boundaries, while the
+// object union (with its long double member) promises 16: the header and
+// the value are copied out of the object's bytes instead of read through
+// the union, which the sanitizer's alignment check refuses.
 float ecl_number_to_float(cl_object x) {
     NAVCORE_ASSERT(x != OBJNULL && x != Cnil);
     if (ECL_FIXNUMP(x)) return static_cast<float>(ecl_fixnum(x));
-    switch (ecl_t_of(x)) {
-    case t_singlefloat: return ecl_single_float(x);
-    case t_doublefloat: return static_cast<float>(ecl_double_float(x));
+    const int immediate = ECL_IMMEDIATE(x);
+    int8_t type = 0;
+    if (!immediate) std::memcpy(&type, reinterpret_cast<const char*>(x) + offsetof(ecl_doublefloat, t), 1);
+    switch (immediate ? cl_type(immediate) : cl_type(type)) {
+    case t_singlefloat: {
+        float value;
+        std::memcpy(&value, reinterpret_cast<const char*>(x) + offsetof(ecl_singlefloat, SFVAL), sizeof value);
+        return value;
+    }
+    case t_doublefloat: {
+        double value;
+        std::memcpy(&value, reinterpret_cast<const char*>(x) + offsetof(ecl_doublefloat, DFVAL), sizeof value);
+        return static_cast<float>(value);
+    }
     default: NAVCORE_ASSERT(false);
     }
     return 0;

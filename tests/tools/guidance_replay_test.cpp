@@ -1,0 +1,189 @@
+// guidance-replay on a scene whose route is unique: along a main street,
+// left into a side street and right into the next one before the finish,
+// crossing two streets on the way. What guidance shows and plays, with the
+// distances of the voice messages inside their windows at 50 km/h, and bad
+// input refused with nothing on stdout.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "navcore/geo_math.h"
+#include "support/command_run.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using navtest::run_command;
+
+constexpr double deg = M_PI / 180.0;
+
+// "LAT,LON" of a point of the scene, metres east and north of its origin
+// (9.5 E, 47.1 N).
+std::string scene_point(double east, double north) {
+    const navcore::Map_point o = navcore::geo_to_map_point(9.5 * deg, 47.1 * deg);
+    const double units = 1.0 / navcore::map_point_distance(o.x, o.y, o.x + 1, o.y);
+    const navcore::Geo_point g = navcore::map_point_to_geo(int32_t(std::lround(o.x + east * units)),
+                                                           int32_t(std::lround(o.y + north * units)));
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f,%.6f", g.lat / deg, g.lon / deg);
+    return text;
+}
+
+struct Line {
+    int seconds = 0;
+    int distance = 0;
+    std::string what;  // "voice in200 turn_right_1", "text Elm Street", ...
+};
+
+class GuidanceReplay : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        map_ = new navtest::TempDir;
+        const std::string build = run_command(std::string(MAPGEN_PATH) + " " + NAV_TOOLS_DATA +
+                                              "/guidance_scene.json " + map_->str() + "/scene.ndb")
+                                      .out;
+        ASSERT_TRUE(std::ifstream(map_->str() + "/scene.ndb").good()) << build;
+    }
+    static void TearDownTestSuite() {
+        delete map_;
+        map_ = nullptr;
+    }
+
+    // The command's status, with stdout in `out` and stderr kept apart.
+    static int replay(const std::string& args, std::string& out) {
+        const std::string err = map_->str() + "/err.txt";
+        const navtest::Command_run run = run_command("{ " + std::string(GUIDANCE_REPLAY_PATH) + " --appdir " +
+                                                     NAV_PROGRAM_DIR + " " + args + " 2>" + err + "; }");
+        out = run.out;
+        return run.status;
+    }
+    static std::string scene_map() { return map_->str() + "/scene.ndb"; }
+    static std::string route_args() {
+        return "--map " + scene_map() + " --from " + scene_point(-800, 0) + " --to " + scene_point(1200, 600);
+    }
+
+    static navtest::TempDir* map_;
+};
+
+navtest::TempDir* GuidanceReplay::map_ = nullptr;
+
+TEST_F(GuidanceReplay, TwoTurnsAndTheFinishAreShownAndSpokenInsideTheirWindows) {
+    std::string out;
+    ASSERT_EQ(replay(route_args(), out), 0) << out;
+    std::vector<Line> lines;
+    std::string summary;
+    std::istringstream in(out);
+    for (std::string text; std::getline(in, text);) {
+        if (text.rfind("summary: ", 0) == 0) {
+            summary = text;
+            continue;
+        }
+        Line l;
+        std::istringstream fields(text);
+        fields >> l.seconds >> l.distance;
+        std::getline(fields >> std::ws, l.what);
+        lines.push_back(l);
+    }
+    // What is shown and played, in order, without the hidings and the
+    // street under the car; each voice message once.
+    std::vector<std::string> shown;
+    int voices = 0;
+    for (const Line& l : lines) {
+        if (l.what.rfind("hide ", 0) == 0 || l.what.rfind("street ", 0) == 0) continue;
+        std::string what = l.what;
+        if (what.rfind("voice ", 0) == 0) {
+            ++voices;
+            // The spoken distance depends on where the fix fell.
+            if (what.rfind("voice in250 ", 0) == 0 || what.rfind("voice in200 ", 0) == 0)
+                what = "voice IN " + what.substr(what.find(' ', 6) + 1);
+        }
+        shown.push_back(what);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{
+                         "text Oak Street", "image BAN_TURN_90MNS", "voice IN turn_left_1", "voice turn_left_2",
+                         "text Elm Street", "image BAN_TURN_90", "voice IN turn_right_1", "voice turn_right_2",
+                         "image BAN_FINISH", "voice IN destination_0", "voice destination_1"}))
+        << out;
+    // The windows at 50 km/h: the announcement between 234 m and 70 m,
+    // the call at the turn within 77 m, arrival within 58 m.
+    for (const Line& l : lines) {
+        const std::string& w = l.what;
+        if (w.rfind("voice in", 0) == 0) {
+            EXPECT_LE(l.distance, 234) << w;
+            EXPECT_GE(l.distance, 70) << w;
+        } else if (w == "voice turn_left_2" || w == "voice turn_right_2") {
+            EXPECT_LE(l.distance, 77) << w;
+        } else if (w == "voice destination_1") {
+            EXPECT_LE(l.distance, 58) << w;
+        }
+    }
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().what, "voice destination_1") << "arrival is the last thing said";
+    // The street under the car follows the route.
+    std::vector<std::string> streets;
+    for (const Line& l : lines)
+        if (l.what.rfind("street ", 0) == 0) streets.push_back(l.what.substr(7));
+    EXPECT_EQ(streets, (std::vector<std::string>{"Main Street", "Oak Street", "Elm Street"}));
+    EXPECT_EQ(summary.substr(0, summary.find(", step")),
+              "summary: 6 key points, 3 announced manoeuvres, " + std::to_string(voices) +
+                  " voice messages, 0 missing clips");
+}
+
+TEST_F(GuidanceReplay, AnNmeaFileGivesTheFixes) {
+    // The same drive written by nmea-gen along the route's corners.
+    const std::string nmea = map_->str() + "/drive.nm";
+    std::string generated;
+    ASSERT_EQ(replay(route_args(), generated), 0);
+    const std::string json = map_->str() + "/drive.json";
+    std::string polyline;
+    for (auto [east, north] : {std::pair{-800, 0}, {500, 0}, {500, 600}, {1200, 600}}) {
+        const std::string lat_lon = scene_point(east, north);
+        const size_t comma = lat_lon.find(',');
+        polyline += (polyline.empty() ? "[" : ", [") + lat_lon.substr(comma + 1) + ", " + lat_lon.substr(0, comma) + "]";
+    }
+    std::ofstream(json) << R"({"polyline": [)" << polyline << R"(], "speed": 50})";
+    ASSERT_EQ(run_command(std::string(NMEA_GEN_PATH) + " " + json + " " + nmea).status, 0);
+    std::string replayed;
+    ASSERT_EQ(replay(route_args() + " --nmea " + nmea, replayed), 0) << replayed;
+    auto voices = [](const std::string& out) {
+        std::vector<std::string> v;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);) {
+            const size_t at = line.find(" voice ");
+            if (at != std::string::npos && line.rfind("summary: ", 0) != 0) v.push_back(line.substr(at + 7));
+        }
+        return v;
+    };
+    EXPECT_EQ(voices(replayed).size(), 6u) << replayed;
+    EXPECT_EQ(voices(replayed).back(), "destination_1");
+    EXPECT_EQ(voices(generated).size(), voices(replayed).size());
+}
+
+TEST_F(GuidanceReplay, BadInputExitsOneWithNothingOnStdout) {
+    const std::string garbage = map_->str() + "/garbage.ndb";
+    std::ofstream(garbage) << std::string(5000, 'x');
+    const std::string points = " --from " + scene_point(-800, 0) + " --to " + scene_point(1200, 600);
+    const std::string cases[] = {
+        "--map " + map_->str() + "/missing.ndb" + points,
+        "--map " + garbage + points,
+        "--map " + scene_map() + " --from 47.3,9.8 --to " + scene_point(1200, 600),  // no road near
+        route_args() + " --nmea " + map_->str() + "/missing.nm",
+        route_args() + " --nmea " + garbage,  // no fix in it
+        route_args() + " --colour red",
+        route_args() + " --speed fast",
+        "--map " + scene_map() + " --from " + scene_point(-800, 0),
+    };
+    for (const std::string& args : cases) {
+        std::string out;
+        EXPECT_EQ(replay(args, out), 1) << args;
+        EXPECT_EQ(out, "") << args;
+    }
+}
+
+}  // namespace

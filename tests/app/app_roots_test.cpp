@@ -251,7 +251,7 @@ TEST_F(AppRoots, MapScreenFramesPresentAndPendingInTheProgram) {
         {"custom button bar", bool(f.customButtonBar)},
         {"emerging menu", bool(f.emergingMenu)},
     };
-    const std::vector<std::string> present = {"MENU button", "user-functions button", "map scaler",
+    const std::vector<std::string> present = {"MENU button", "clock panel", "user-functions button", "map scaler",
                                               "context menu", "route restore banner"};
     for (const Row& row : rows) {
         const bool expected = std::find(present.begin(), present.end(), row.frame) != present.end();

@@ -10,6 +10,7 @@
 #include "zozodi/framework/DeveloperProps.h"
 #include "zozodi/host/CMapDataset.h"
 #include "zozodi/location/CLocationManager.h"
+#include "zozodi/mapscreen/CClockPanelFSM.h"
 #include "zozodi/mapscreen/CMapScalerFSM.h"
 #include "zozodi/mapscreen/CMapScreenButtons.h"
 #include "zozodi/mapscreen/CNavcoreDrawer.h"
@@ -49,6 +50,7 @@ AppWiring AppWiring::program() {
     // subsystems set them (AppRoots.cpp lists where each goes).
     AppFrameFactories& f = wiring.frames;
     f.menuButton = CreateMenuButton;
+    f.clockPanel = [](const AppFrameArgs& args) { return createClockPanel(args.rect); };
     f.userFunctionsButton = [](const AppFrameArgs& args) { return createUserFunctionsButton(args.rect); };
     f.mapScaler = [](const AppFrameArgs& args) {
         CRefPtr<CNavcoreDrawer> map;

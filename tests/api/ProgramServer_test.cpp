@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/clock.h"
@@ -258,6 +259,17 @@ TEST(ProgramServerTest, FirstHeadlessStartAnswersWithItsScreen) {
     EXPECT_GT(screen["height"].asDouble(), 0.0) << screen.toStyledString();
     EXPECT_GT(screen["dpi"].asDouble(), 0.0) << screen.toStyledString();
 
+    // The map screen's button bar is there once the start-up has built the
+    // screens: the first button goes on it, a second one with its id not.
+    // (the screens may still be in the making when the server answers).
+    std::string added;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        added = navtest::callCommand(port, "zozodi.api.app.addCustomButton", R"({"text":"T","buttonId":"b"})")["status"]
+                    .asString();
+        if (added != "success") std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (added != "success" && std::chrono::steady_clock::now() < until);
+    EXPECT_EQ(added, "success");
     const Json::Value refused = navtest::callCommand(port, "zozodi.api.app.addCustomButton", R"({"text":"T","buttonId":"b"})");
     EXPECT_EQ(refused["status"], "fail") << refused.toStyledString();
     EXPECT_EQ(refused["error"]["code"], "internalError") << refused.toStyledString();

@@ -11,6 +11,7 @@
 #include "zozodi/host/CMapDataset.h"
 #include "zozodi/location/CLocationManager.h"
 #include "zozodi/mapscreen/CClockPanelFSM.h"
+#include "zozodi/mapscreen/CCustomBtnBarFSM.h"
 #include "zozodi/mapscreen/CMapScalerFSM.h"
 #include "zozodi/mapscreen/CMapScreenButtons.h"
 #include "zozodi/mapscreen/CNavcoreDrawer.h"
@@ -59,6 +60,11 @@ AppWiring AppWiring::program() {
     };
     f.contextMenu = [](const AppFrameArgs& args) { return createContextMenu(args.rect); };
     f.routeRestore = [](const AppFrameArgs& args) { return createRouteRestore(args.rect); };
+    // The bar's button list goes to the application object's host field,
+    // through which the remote commands reach it on the main thread.
+    f.customButtonBar = [](const AppFrameArgs& args) {
+        return createCustomButtonBar(args.rect, args.customButtonHost);
+    };
 
     // The route progress strips of the map and route screens.
     f.routerInformer = [](const AppFrameArgs& args) {

@@ -12,6 +12,7 @@
 #include "zozodi/location/CLocationManager.h"
 #include "zozodi/mapscreen/CClockPanelFSM.h"
 #include "zozodi/mapscreen/CCustomBtnBarFSM.h"
+#include "zozodi/mapscreen/CEmergingMenuFSM.h"
 #include "zozodi/mapscreen/CMapScalerFSM.h"
 #include "zozodi/mapscreen/CMapScreenButtons.h"
 #include "zozodi/mapscreen/CNavcoreDrawer.h"
@@ -64,6 +65,11 @@ AppWiring AppWiring::program() {
     // through which the remote commands reach it on the main thread.
     f.customButtonBar = [](const AppFrameArgs& args) {
         return createCustomButtonBar(args.rect, args.customButtonHost);
+    };
+    f.emergingMenu = [](const AppFrameArgs& args) {
+        CRefPtr<CNavcoreDrawer> map;
+        assignCast(map, args.mapDrawer);
+        return createEmergingMenu(args.rect, map);
     };
 
     // The route progress strips of the map and route screens.

@@ -150,6 +150,23 @@ TEST_F(ClockPanel, TicksOnceASecondAndShowsMidnightWithinOneTick) {
     for (const CRectF& r : redraws.rects) EXPECT_TRUE(r == rect);
 }
 
+TEST_F(ClockPanel, AClockWhoseScreenIsGoneHandsTheTickOn) {
+    // A second clock on the same queue, then the first one's screen goes.
+    CRefPtr<CRootFrame> other(new CRootFrame(&clockNow));
+    other->setRect({0, 0, 96, 72});
+    const CRectF otherRect{0, 0, 15, 7};
+    CRefPtr<CFrame> second = createClockPanel(otherRect, &mainQueue, [this] { return time; });
+    other->addChild(second);
+    WidgetContext otherGc;
+    second->draw(otherGc, otherGc.getClipRect());
+    root->removeChild(frame);
+    frame.reset();
+    for (int i = 0; i < 3; ++i) step(1000);
+    EXPECT_EQ(redraws.rects.size(), 3u);
+    for (const CRectF& r : redraws.rects) EXPECT_TRUE(r == otherRect);
+    mainQueue.uninstallHandler(second->getFSM(), 0, nullptr);
+}
+
 TEST_F(ClockPanel, TicksGoOnWithoutPaintingWhileAnotherScreenIsActive) {
     post(new CSuspendRootActivityEvent);
     EXPECT_FALSE(fsm->active());

@@ -75,6 +75,12 @@ void CClockPanelFSM::handle(CRefPtr<CEvent>& event) {
         // waits), the tick arrives at each of them: only the first one that
         // finds it due arms it again, so the clock keeps one tick a second.
         const uint64_t now = uint64_t(m_MainQueue->now());
+        if (!frame()) {
+            // The clock's screen is gone: it stops listening. Any other
+            // clock gets this same delivery and keeps the tick going.
+            m_MainQueue->uninstallHandler(CRefPtr<CEventHandler>(this), 1, tickClass);
+            return;
+        }
         if (e->m_PostTime + e->m_Delay > now) return;
         if (m_bActive) repaint();
         armTick();

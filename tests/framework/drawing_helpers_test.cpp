@@ -89,6 +89,33 @@ TEST(TextFitting, StepsJumpsAndGivesUpAsTheRulesSay) {
     EXPECT_NEAR(gc.fontSizes[1], 6 / (0.95f * 3) - 0.1f, 1e-4);
 }
 
+// At size 2 the recording context makes every byte 1 mm wide and "..." 3 mm.
+TEST(TextFitting, TextIsCutAtWordsThenCodePointsAndEndsInDots) {
+    struct Case {
+        const char* what;
+        const char* text;
+        float width;
+        const char* fitted;
+    };
+    const Case cases[] = {
+        {"fits: unchanged", "abc def", 7, "abc def"},
+        {"whole words, then letters of the next", "abc defgh ij", 10, "abc def..."},
+        {"a Cyrillic word is cut between letters", "\xD0\xB4\xD0\xB0 \xD0\xBF\xD1\x80\xD0\xB8", 10,
+         "\xD0\xB4\xD0\xB0 \xD0\xBF..."},
+        {"never inside a letter", "\xD0\xB4\xD0\xB0 \xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2", 11,
+         "\xD0\xB4\xD0\xB0 \xD0\xBF..."},
+        {"trailing blanks trimmed before the dots", "ab   cdefgh", 8, "ab..."},
+        {"one word wider than the width", "abcdefghij", 6, "abc..."},
+        {"an empty text", "", 5, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingGraphContext gc;
+        gc.setFontSize("Tahoma", 2);
+        EXPECT_STREQ(fit_text_to_width(CString(c.text), gc, c.width).c_str(), c.fitted);
+    }
+}
+
 TEST(BlinkLevel, FollowsTheSineOfTheSharedCounter) {
     float level = -1;
     next_blink_level(level);

@@ -1,6 +1,8 @@
 #include "zozodi/framework/TextFitting.h"
 
 #include <cmath>
+#include <string>
+#include <string_view>
 
 namespace zozodi {
 namespace {
@@ -38,7 +40,43 @@ float fitText(CGraphContext& gc, const CString& text, float& size, float maximum
     }
 }
 
+float measure(CGraphContext& gc, std::string_view text) { return gc.getTextWidth(text.data(), text.size()); }
+
+// The length of the UTF-8 sequence that starts at `at`; a stray byte counts
+// as one, so that bad input still advances.
+size_t sequenceLength(std::string_view text, size_t at) {
+    size_t n = 1;
+    while (at + n < text.size() && (static_cast<unsigned char>(text[at + n]) & 0xC0) == 0x80) ++n;
+    return n;
+}
+
 }  // namespace
+
+CString fit_text_to_width(const CString& text, CGraphContext& gc, float width) {
+    const std::string_view all = text.view();
+    if (measure(gc, all) <= width) return text;
+    const float room = width - measure(gc, "...");
+    // Whole words first: `at` is where the first word that does not fit
+    // starts.
+    size_t at = 0;
+    while (at < all.size()) {
+        size_t end = all.find(' ', at);
+        if (end == std::string_view::npos) end = all.size();
+        if (measure(gc, all.substr(0, end)) > room) break;
+        at = end < all.size() ? end + 1 : end;
+    }
+    // Then single code points of that word.
+    size_t cut = at;
+    while (cut < all.size() && all[cut] != ' ') {
+        const size_t next = cut + sequenceLength(all, cut);
+        if (measure(gc, all.substr(0, next)) > room) break;
+        cut = next;
+    }
+    std::string out(all.substr(0, cut));
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    out += "...";
+    return CString::fromBytes(out);
+}
 
 float fit_font_size_to_width(CGraphContext& gc, const CString& text, float& size, float maximum, float minimum) {
     return fitText(gc, text, size, maximum, minimum, JumpRule::aboveMinimum);

@@ -19,4 +19,11 @@ float fit_font_size_to_width(CGraphContext& gc, const CString& text, float& size
 // Jumps whatever the size; a jump never goes below 1.1 mm.
 float shrink_font_to_width(CGraphContext& gc, const CString& text, float& size, float maximum, float minimum);
 
+// The text as it fits `width` at the context's current font: unchanged when
+// it fits; otherwise the whole words (split at ' ') that fit the width less
+// that of "...", then as many code points of the next word as still fit,
+// trailing blanks trimmed, and "..." after them. A cut never falls inside a
+// UTF-8 sequence.
+CString fit_text_to_width(const CString& text, CGraphContext& gc, float width);
+
 }  // namespace zozodi

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "demo_folder.h"
 #include "navcore/geo_math.h"
 #include "nmea_gen/lib/nmea_stream.h"
 #include "support/command_run.h"
@@ -28,54 +29,13 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> rgb;  // 0x00RRGGBB
-};
-
-std::optional<Picture> readPng(const std::string& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) return std::nullopt;
-    Picture p{int(image.width), int(image.height), {}};
-    for (size_t i = 0; i + 2 < bytes.size(); i += 3)
-        p.rgb.push_back(uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2]);
-    return p;
-}
-
-bool waitForLog(const fs::path& log, const std::string& text, std::chrono::seconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-        if (navtest::read_text(log).find(text) != std::string::npos) return true;
-        std::this_thread::sleep_for(100ms);
-    }
-    return false;
-}
-
-// A copy of the build's demo folder below `dir`, as a user would run it,
-// with its log in a file; its path.
-fs::path copyDemoFolder(const navtest::TempDir& dir) {
-    const fs::path demo = fs::path(NAV_BINARY_DIR) / "apps";
-    const fs::path folder = dir.path() / "demo";
-    fs::create_directories(folder);
-    for (const fs::directory_entry& entry : fs::directory_iterator(demo)) {
-        const std::string name = entry.path().filename().string();
-        if (name == "zozodi" || name.rfind("zozodi.", 0) == 0 || name == "CMakeFiles" || name == "screenshots" ||
-            name == "developer.props" || entry.path().extension() == ".cmake")
-            continue;
-        fs::copy(entry.path(), folder / name, fs::copy_options::recursive);
-    }
-    dir.write("demo/developer.props", R"({"Usage": "Developer props", "Enable logging": true,
-        "Enable file log": true, "Enable console log": false, "Log flush period": 50})");
-    return folder;
-}
+using demotest::copyDemoFolder;
+using demotest::mapRootLine;
+using demotest::Picture;
+using demotest::readPng;
+using demotest::waitForLog;
 
 const char* const openedLine = "COpeningState::run(maps/demo-town.ndb): opened";
-const char* const mapRootLine = "changeRoot(zozodi.root.navcore,null) end";
 
 TEST(DemoStart, TheDemoFolderOpensTheDemoTownAndRemembersWhereTheDriveWent) {
     const fs::path demo = fs::path(NAV_BINARY_DIR) / "apps";

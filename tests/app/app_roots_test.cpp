@@ -272,9 +272,11 @@ TEST_F(AppRoots, MapScreenFramesPresentAndPendingInTheProgram) {
     ASSERT_TRUE(menu->getFSM());
     EXPECT_STREQ(menu->getFSM()->getClass()->name, "zozodi.fsm.framefsm.contextmenu");
     EXPECT_STREQ(menu->getFSM()->currentState()->getClass()->name, "zozodi.fsmstate.framestate.initcm");
-    // The other screens' frames wait for their subsystems, but for the
-    // hidden map scalers of the search and bookmark screens.
-    EXPECT_FALSE(f.keyboard || f.routingContextMenu || f.routeTab || f.curveEditor || f.locationManagerRoot);
+    // Of the other screens' frames, the hidden map scalers and the routing
+    // context menu of the search and bookmark screens are there (built
+    // with those screens); the rest wait for their subsystems.
+    EXPECT_TRUE(f.routingContextMenu);
+    EXPECT_FALSE(f.keyboard || f.routeTab || f.curveEditor || f.locationManagerRoot);
 }
 
 TEST_F(AppRoots, MapScreenFramesAtTheirPlacesWithoutARouteToRestore) {

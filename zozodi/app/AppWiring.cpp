@@ -60,6 +60,8 @@ AppWiring AppWiring::program() {
         return createMapScaler(args.rect, map, args.drawerOption != 0);
     };
     f.contextMenu = [](const AppFrameArgs& args) { return createContextMenu(args.rect); };
+    // The search and bookmark screens' routing menu, there once those screens are.
+    f.routingContextMenu = [](const AppFrameArgs& args) { return createRoutingContextMenu(args.rect); };
     f.routeRestore = [](const AppFrameArgs& args) { return createRouteRestore(args.rect); };
     // The bar's button list goes to the application object's host field,
     // through which the remote commands reach it on the main thread.

@@ -187,3 +187,60 @@ TEST_F(GuidanceReplay, BadInputExitsOneWithNothingOnStdout) {
 }
 
 }  // namespace
+
+namespace {
+
+// Vaduz to Balzers on the Liechtenstein map at 50 km/h: roundabouts, forks
+// and turns in a row before the finish.
+TEST(GuidanceReplayLiechtenstein, EveryAnnouncedKeyPointGetsItsLastCallBeforeThePassingAndArrivalIsLast) {
+    const std::string osm = std::string(NAV_OSM_DIR) + "/liechtenstein-2013-08-03.osm.pbf";
+    if (!std::ifstream(osm).good()) GTEST_SKIP() << "no extract at " << osm;
+    navtest::TempDir dir;
+    const std::string map = dir.str() + "/liechtenstein.ndb";
+    ASSERT_EQ(run_command(std::string(MAPGEN_PATH) + " " + osm + " " + map).status, 0);
+    const navtest::Command_run run =
+        run_command("{ " + std::string(GUIDANCE_REPLAY_PATH) + " --appdir " + NAV_PROGRAM_DIR + " --map " + map +
+                    " --from 47.1410,9.5209 --to 47.0667,9.5025 2>" + dir.str() + "/err.txt; }");
+    ASSERT_EQ(run.status, 0) << run.out;
+    // A key point's lines follow each other with falling distances; a
+    // larger distance starts the next key point.
+    struct Key_point_run {
+        int first_distance = 0;
+        int last_voice_distance = -1;
+        std::string last_voice;
+    };
+    std::vector<Key_point_run> runs;
+    std::string summary, last_voice;
+    int previous = -1;
+    std::istringstream in(run.out);
+    for (std::string text; std::getline(in, text);) {
+        if (text.rfind("summary: ", 0) == 0) {
+            summary = text;
+            continue;
+        }
+        int seconds = 0, distance = 0;
+        std::string what;
+        std::istringstream fields(text);
+        fields >> seconds >> distance;
+        std::getline(fields >> std::ws, what);
+        if (runs.empty() || distance > previous) runs.push_back({distance});
+        previous = distance;
+        if (what.rfind("voice ", 0) == 0) {
+            runs.back().last_voice_distance = distance;
+            runs.back().last_voice = last_voice = what;
+        }
+    }
+    EXPECT_NE(summary.find(" 0 missing clips"), std::string::npos) << summary;
+    EXPECT_EQ(last_voice, "voice destination_1");
+    int announced = 0;
+    for (const Key_point_run& r : runs) {
+        if (r.first_distance < 300 || r.last_voice_distance < 0) continue;
+        ++announced;
+        // The call at the manoeuvre itself, not only its announcement.
+        EXPECT_LE(r.last_voice_distance, 120) << r.last_voice << " of a key point " << r.first_distance << " m out";
+        EXPECT_EQ(r.last_voice.find("voice in"), std::string::npos) << r.last_voice;
+    }
+    EXPECT_GE(announced, 5) << run.out;
+}
+
+}  // namespace

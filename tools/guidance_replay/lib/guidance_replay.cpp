@@ -15,6 +15,7 @@
 #include "guidance_replay/lib/replay_sinks.h"
 #include "navcore/ecl.h"
 #include "navcore/env.h"
+#include "navcore/gc_stats.h"
 #include "navcore/geo_math.h"
 #include "navcore/lisp_runtime.h"
 #include "navcore/msg_sink_provider.h"
@@ -198,6 +199,17 @@ struct Drive {
     std::set<int32_t> announced;
     std::string failure;
     uint32_t db_slot = 0;
+    Measurements* measurements = nullptr;
+
+    using Clock = std::chrono::steady_clock;
+    static double ms_since(Clock::time_point t0) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    }
+    static uint64_t lisp_heap_in_use() {
+        navcore::Ecl::instance().gc(true);
+        const navcore::Gc_stats s = navcore::gc_stats();
+        return s.heap_size - s.free_bytes;
+    }
 
     void run() {
         const char* stage = "booting guidance";
@@ -211,7 +223,21 @@ struct Drive {
                 pager->set_current_db(db_slot);
             nav->update_route(route);
             nav->reload_rules();
+            if (measurements) {
+                for (size_t kp = 1; kp < nav->manoeuvres.size(); ++kp) {
+                    nav->manoeuvres[kp].reset_passes();
+                    const auto t0 = Clock::now();
+                    nav->recalc_one_point(int32_t(kp), 0, 1);
+                    measurements->pass_ms.push_back(ms_since(t0));
+                }
+                for (navcore::Manoeuvre& m : nav->manoeuvres) m.reset_passes();
+            }
+            const auto recalc_start = Clock::now();
             nav->recalc_all();
+            if (measurements) {
+                measurements->recalc_all_ms = ms_since(recalc_start);
+                measurements->lisp_heap_before = lisp_heap_in_use();
+            }
             stage = "driving";
             record->on_voice = [this] { announced.insert(nav->last_commited_kp()); };
             navcore::MapFixedPos_t matcher({});
@@ -221,17 +247,19 @@ struct Drive {
                 const navcore::Map_point p = navcore::geo_to_map_point(f.lon * deg, f.lat * deg);
                 const double compass = f.course_deg * deg;
                 matcher.update(p.x, p.y, float(std::numbers::pi / 2 - compass), float(f.speed_mps), 0.55f, true);
+                const auto t0 = Clock::now();
                 following->update_gps_data(p.x, p.y, compass, f.speed_mps, 1, 5, &matcher, matcher.current_match());
-                const auto t0 = std::chrono::steady_clock::now();
+                const auto t1 = Clock::now();
                 nav->post_command(navcore::Route_nav::cmd_step);
                 nav->run_iteration();
-                step_ms.push_back(
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+                step_ms.push_back(ms_since(t1));
+                if (measurements) measurements->fix_ms.push_back(ms_since(t0));
                 const std::vector<std::string> events = record->take_events();
                 if (events.empty()) continue;
                 const std::string distance = key_point_distance();
                 for (const std::string& e : events) lines << i << ' ' << distance << ' ' << e << '\n';
             }
+            if (measurements) measurements->lisp_heap_after = lisp_heap_in_use();
         } catch (const std::exception& e) {
             failure = std::string(stage) + ": " + e.what();
         }
@@ -293,7 +321,7 @@ std::string parse_options(const std::vector<std::string>& args, Options& o) {
     return "";
 }
 
-bool run(const Options& o, std::ostream& out, std::ostream& err, Summary* summary) {
+bool run(const Options& o, std::ostream& out, std::ostream& err, Summary* summary, Measurements* measurements) {
     namespace fs = std::filesystem;
     if (!o.appdir.empty()) platform::set_app_directory(fs::absolute(o.appdir).string());
     const std::string appdir = platform::app_directory();
@@ -393,6 +421,7 @@ bool run(const Options& o, std::ostream& out, std::ostream& err, Summary* summar
     drive.record = &record;
     drive.now_ms = &now_ms;
     drive.db_slot = slot;
+    drive.measurements = measurements;
     if (!nmea_fixes.empty()) {
         drive.fixes = std::move(nmea_fixes);
     } else {
@@ -424,7 +453,7 @@ bool run(const Options& o, std::ostream& out, std::ostream& err, Summary* summar
     char buffer[256];
     std::snprintf(buffer, sizeof buffer,
                   "summary: %d key points, %d announced manoeuvres, %d voice messages, %d missing clips, "
-                  "step median %.1f ms, p95 %.1f ms\n",
+                  "step median %.2f ms, p95 %.2f ms\n",
                   s.key_points, s.announced, s.voice_messages, s.missing_clips, s.step_median_ms, s.step_p95_ms);
     out << drive.lines.str() << buffer;
     if (summary) *summary = s;

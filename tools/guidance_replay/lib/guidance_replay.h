@@ -41,9 +41,21 @@ struct Summary {
     int32_t fixes = 0;
 };
 
+// What a benchmark reads of a replay, in milliseconds: one rule pass of
+// each key point, recalc_all of the route, and each fix's route following
+// with its guidance step; the Lisp heap in use after a collection before
+// and after the drive.
+struct Measurements {
+    std::vector<double> pass_ms;
+    double recalc_all_ms = 0;
+    std::vector<double> fix_ms;
+    uint64_t lisp_heap_before = 0, lisp_heap_after = 0;
+};
+
 // Runs the replay: output lines and the summary line to `out`; on bad
 // input a message to `err`, nothing to `out`, and false. Starts the Lisp
 // run time, so it runs on the process's main thread, once per process.
-bool run(const Options& options, std::ostream& out, std::ostream& err, Summary* summary = nullptr);
+bool run(const Options& options, std::ostream& out, std::ostream& err, Summary* summary = nullptr,
+         Measurements* measurements = nullptr);
 
 }  // namespace greplay

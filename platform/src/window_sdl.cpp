@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/log.h"
 #include "window_backends.h"
@@ -212,14 +214,32 @@ private:
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
-                // Touch arrives here too: SDL turns the first finger into the mouse.
+                // Touch arrives here too: SDL turns the first finger into the
+                // mouse; not while two fingers pinch.
+                if (event.button.which == SDL_TOUCH_MOUSEID && fingers_.size() >= 2) break;
                 if (event.button.button == SDL_BUTTON_LEFT)
                     deliver({event.type == SDL_MOUSEBUTTONDOWN ? wm_lbuttondown : wm_lbuttonup,
                              event.type == SDL_MOUSEBUTTONDOWN ? 1u : 0u, clamped(event.button.x, event.button.y)});
                 break;
             case SDL_MOUSEMOTION:
+                if (event.motion.which == SDL_TOUCH_MOUSEID && fingers_.size() >= 2) break;
                 deliver({wm_mousemove, (event.motion.state & SDL_BUTTON_LMASK) ? 1u : 0u,
                          clamped(event.motion.x, event.motion.y)});
+                break;
+            case SDL_MOUSEWHEEL: {
+                if (event.wheel.which == SDL_TOUCH_MOUSEID) break;
+                int y = event.wheel.y;
+                if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
+                if (y == 0) break;
+                int mx = 0, my = 0;
+                SDL_GetMouseState(&mx, &my);
+                deliver({wm_mousewheel, wheel_wparam(std::clamp(y, -273, 273) * 120), clamped(mx, my)});
+                break;
+            }
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP:
+                on_finger(event.tfinger);
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP:
@@ -230,6 +250,42 @@ private:
                 if (event.type == wake_event_) wake_pending_.store(false);
                 break;
         }
+    }
+
+    // Two fingers make a pinch: its beginning when the second comes down,
+    // its changes as they move, its end when one lifts. Further fingers
+    // are not followed.
+    void on_finger(const SDL_TouchFingerEvent& f) {
+        const float px = f.x * float(width()), py = f.y * float(height());
+        auto found = std::find_if(fingers_.begin(), fingers_.end(), [&](const Finger& g) { return g.id == f.fingerId; });
+        if (f.type == SDL_FINGERDOWN) {
+            if (found != fingers_.end() || fingers_.size() >= 2) return;
+            fingers_.push_back({f.fingerId, px, py});
+            if (fingers_.size() == 2) {
+                pinch_start_ = finger_distance();
+                deliver({wm_pinch, pinch_wparam(pinch_begin, 1.0), finger_centre()});
+            }
+            return;
+        }
+        if (found == fingers_.end()) return;
+        if (f.type == SDL_FINGERMOTION) {
+            found->x = px;
+            found->y = py;
+            if (fingers_.size() == 2 && pinch_start_ > 0)
+                deliver({wm_pinch, pinch_wparam(pinch_change, finger_distance() / pinch_start_), finger_centre()});
+            return;
+        }
+        if (fingers_.size() == 2) {
+            const double ratio = pinch_start_ > 0 ? finger_distance() / pinch_start_ : 1.0;
+            deliver({wm_pinch, pinch_wparam(pinch_end, ratio), finger_centre()});
+        }
+        fingers_.erase(found);
+    }
+    double finger_distance() const {
+        return std::hypot(double(fingers_[0].x - fingers_[1].x), double(fingers_[0].y - fingers_[1].y));
+    }
+    intptr_t finger_centre() const {
+        return clamped(int((fingers_[0].x + fingers_[1].x) / 2), int((fingers_[0].y + fingers_[1].y) / 2));
     }
 
     intptr_t clamped(int x, int y) const {
@@ -259,6 +315,12 @@ private:
 
     bool video_ = false;
     bool close_sent_ = false;
+    struct Finger {
+        SDL_FingerID id;
+        float x, y;  // window pixels
+    };
+    std::vector<Finger> fingers_;
+    double pinch_start_ = 0;
     Uint32 wake_event_ = 0;
     std::atomic<bool> wake_pending_{false};
     SDL_Window* window_ = nullptr;

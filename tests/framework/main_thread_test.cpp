@@ -207,6 +207,94 @@ TEST_F(MainThread, PointerWithoutAnApplicationIsDropped) {
     EXPECT_TRUE(seen().empty());
 }
 
+struct ZoomSeen {
+    float factor;
+    CPointF point;
+    uint32_t phase;
+};
+// Records the map-zoom events of the queue it is installed on.
+class ZoomRecorder : public CEventHandler {
+    ZOZODI_CLASS(ZoomRecorder)
+public:
+    std::vector<ZoomSeen> zooms;
+    void handle(CRefPtr<CEvent>& event) override {
+        if (auto* z = queryAs<CMapZoomEvent>(event.get())) zooms.push_back({z->m_Factor, z->m_Point, z->m_Phase});
+    }
+};
+ZOZODI_REGISTER_CLASS(ZoomRecorder, CEventHandler, "zozodi.test.mainthread.zoomrecorder")
+
+// The window's wheel and pinch messages handed to the main thread as the
+// program's window procedure does.
+class MainThreadZoom : public MainThread {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(openShell([this](platform::Window&, const platform::Window_message& m) {
+            const int x = platform::pointer_x(m.lparam), y = platform::pointer_y(m.lparam);
+            if (m.message == platform::wm_mousewheel) proc->wheelTurned(platform::wheel_delta(m.wparam), x, y);
+            if (m.message == platform::wm_pinch)
+                proc->pinched(platform::pinch_phase(m.wparam), platform::pinch_ratio(m.wparam), x, y);
+            if (m.message == platform::wm_lbuttondown) proc->pointerPressed(x, y);
+        }));
+        mainEQ().dispatch();
+        seen().clear();
+    }
+};
+
+TEST_F(MainThreadZoom, InjectedWheelAndPinchReachTheScreenAsMapZoomEvents) {
+    shell_set_start_fsm_key("zozodi.test.mainthread.none");
+    CBaseApp::Create("zozodi.eventhandler.baseapp.test.press", CRectF{0, 0, 320, 240}, 0);
+    shell_set_start_fsm_key("zozodi.fsm.loader");
+    CRefPtr<CRootFrame> root = CBaseApp::getInstance()->currentRoot();
+    ASSERT_TRUE(root);
+    CRefPtr<ZoomRecorder> recorder(new ZoomRecorder());
+    const CClassInfo* classes[] = {&CMapZoomEvent::classInfo()};
+    root->queue().installHandler(CRefPtr<CEventHandler>(recorder), 1, classes);
+
+    const uint32_t all = CMapZoomEvent::begin | CMapZoomEvent::change | CMapZoomEvent::end;
+    window->inject_wheel(120, 100, 50);   // a notch away from the user
+    window->inject_wheel(-240, 101, 51);  // two towards
+    window->inject_pointer(platform::wm_lbuttondown, 30, 20);
+    // Between the fingers, on the button.
+    window->inject_pinch(platform::pinch_begin, 1.0, 40, 25);
+    window->inject_pinch(platform::pinch_change, 1.5, 41, 25);
+    window->inject_pinch(platform::pinch_end, 2.0, 42, 25);
+    window->pump(0);
+    root->queue().dispatch();
+
+    const struct Want {
+        float factor;
+        float x;
+        uint32_t phase;
+    } want[] = {
+        {0.8f, 100, all},
+        {1.5625f, 101, all},
+        {1.0f, 40, CMapZoomEvent::begin},
+        {1.0f / 1.5f, 41, CMapZoomEvent::change},
+        {0.5f, 42, CMapZoomEvent::change | CMapZoomEvent::end},
+    };
+    ASSERT_EQ(recorder->zooms.size(), std::size(want));
+    for (size_t i = 0; i < std::size(want); ++i) {
+        EXPECT_NEAR(recorder->zooms[i].factor, want[i].factor, 1e-4f) << i;
+        EXPECT_FLOAT_EQ(recorder->zooms[i].point.x, want[i].x) << i;
+        EXPECT_EQ(recorder->zooms[i].phase, want[i].phase) << i;
+    }
+    // The second finger ended the press with a cancel, not a release.
+    ASSERT_EQ(seen().size(), 2u);
+    EXPECT_EQ(seen()[0].kind, CMouseEvent::press);
+    EXPECT_EQ(seen()[1].kind, CMouseEvent::cancel);
+}
+
+TEST(WindowMessages, WheelAndPinchWordsTravelWhole) {
+    for (int delta : {120, -120, 360, -32768, 32767}) EXPECT_EQ(platform::wheel_delta(platform::wheel_wparam(delta)), delta);
+    for (double ratio : {0.0, 0.25, 1.0, 2.0, 37.5}) {
+        const uintptr_t w = platform::pinch_wparam(platform::pinch_change, ratio);
+        EXPECT_EQ(platform::pinch_phase(w), platform::pinch_change);
+        EXPECT_NEAR(platform::pinch_ratio(w), ratio, 1e-4);
+    }
+    EXPECT_NEAR(platform::pinch_ratio(platform::pinch_wparam(platform::pinch_end, 1e9)), 1677.7215, 1e-3);
+    EXPECT_EQ(platform::pinch_ratio(platform::pinch_wparam(platform::pinch_end, -3)), 0.0);
+}
+
 // Counts what it gets and stops the loop once the delayed event is in.
 class DueRecorder : public CEventHandler {
     ZOZODI_CLASS(DueRecorder)

@@ -124,4 +124,34 @@ TEST(SdlWindowUnderXvfb, ShowsTheSurface) {
     EXPECT_LE(channelDiff(shown->rgb[size_t(3 * h / 4) * w + 3 * w / 4], 0xFFFFFFu), 8);
 }
 
+// Wheel clicks sent to the window by xdotool (button 4 away from the user,
+// 5 towards) come as wm_mousewheel with +120 and -120.
+TEST(SdlWindowUnderXvfb, WheelClicksArriveAsWheelMessages) {
+    if (!std::getenv("NAV_XVFB_TEST")) GTEST_SKIP() << "runs under xvfb-run only (ctest -R SdlWindow.UnderXvfb)";
+    if (std::system("command -v xdotool > /dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+    ASSERT_TRUE(platform::display_available());
+    platform::Window_config config;
+    config.width = 320;
+    config.height = 240;
+    config.title = "navtest-wheel-" + std::to_string(getpid());
+    config.kind = platform::Window_kind::sdl;
+    std::vector<int> deltas;
+    auto window = platform::create_window(config, [&](platform::Window&, const platform::Window_message& m) {
+        if (m.message == platform::wm_mousewheel) deltas.push_back(platform::wheel_delta(m.wparam));
+    });
+    ASSERT_TRUE(window);
+    const std::string click = "xdotool search --sync --onlyvisible --name '" + config.title +
+                              "' mousemove --window %1 100 100 sleep 0.1 click --window %1 ";
+    // The window has to be mapped before xdotool finds it: pump meanwhile.
+    std::thread sender([&] {
+        (void)std::system((click + "4").c_str());
+        (void)std::system((click + "5").c_str());
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (deltas.size() < 2 && std::chrono::steady_clock::now() < until) window->pump(20);
+    sender.join();
+    for (int i = 0; i < 10; ++i) window->pump(20);
+    EXPECT_EQ(deltas, (std::vector<int>{120, -120}));
+}
+
 }  // namespace

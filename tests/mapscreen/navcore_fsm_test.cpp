@@ -214,12 +214,12 @@ TEST_F(NavcoreFsmTest, ThirteenTransitionsFromNavigation) {
     EXPECT_EQ(fsm->currentState(), nav);
 }
 
-TEST_F(NavcoreFsmTest, AttachingInstallsFiveClassesBesideTheFramesTwo) {
+TEST_F(NavcoreFsmTest, AttachingInstallsSixClassesBesideTheFramesTwo) {
     makeMachine();
     CRefPtr<CRootFrame> other(new CRootFrame(&testClock));
     EXPECT_EQ(other->queue().classCount(), 0);
     fsm->attachToRoot(other);
-    EXPECT_EQ(other->queue().classCount(), 2 + 5);
+    EXPECT_EQ(other->queue().classCount(), 2 + 6);  // also the map zoom
     fsm->detachFromRoot(other);
     EXPECT_EQ(other->queue().classCount(), 0);
 }

@@ -162,6 +162,12 @@ void windowProcedureImpl(platform::Window& window, const platform::Window_messag
             if (closeOwnAbout()) break;
             if (proc) proc->pointerReleased(x, y);
             break;
+        case platform::wm_mousewheel:
+            if (proc && !run().aboutShown) proc->wheelTurned(platform::wheel_delta(m.wparam), x, y);
+            break;
+        case platform::wm_pinch:
+            if (proc && !run().aboutShown) proc->pinched(platform::pinch_phase(m.wparam), platform::pinch_ratio(m.wparam), x, y);
+            break;
         case platform::wm_keydown: onKey(window, m, true); break;
         case platform::wm_keyup: onKey(window, m, false); break;
         case wm_show_app: {

@@ -191,8 +191,14 @@ bool CFrame::dispatchMouse(int32_t kind, CPointF point) {
 }
 
 bool CRootFrame::dispatchMouse(int32_t kind, CPointF point) {
-    if (CRefPtr<CFrame> holder = CRefPtr<CFrame>(m_CaptureFrame)) return holder->CFrame::dispatchMouse(kind, point);
-    return CFrame::dispatchMouse(kind, point);
+    bool handled = false;
+    if (CRefPtr<CFrame> holder = CRefPtr<CFrame>(m_CaptureFrame))
+        handled = holder->CFrame::dispatchMouse(kind, point);
+    else
+        handled = CFrame::dispatchMouse(kind, point);
+    // A cancelled press nobody took: its frame keeps no capture.
+    if (!handled && kind == kCancelKind && m_CaptureFrame) m_CaptureFrame->releaseInput();
+    return handled;
 }
 
 }  // namespace zozodi

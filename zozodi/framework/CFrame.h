@@ -102,7 +102,10 @@ public:
     CEventQueue& queue() { return m_Queue; }
     CFrame* captureFrame() const { return m_CaptureFrame; }
 
-    // Starts the routing at the capturing frame when there is one.
+    // Pointer kind 4: a press cancelled (CMouseEvent::cancel).
+    static constexpr int32_t kCancelKind = 4;
+    // Starts the routing at the capturing frame when there is one; a
+    // cancel no frame takes frees the pointer.
     bool dispatchMouse(int32_t kind, CPointF point);
 
 private:

@@ -13,10 +13,29 @@ namespace zozodi {
 class CMouseEvent : public CEvent {
     ZOZODI_CLASS(CMouseEvent)
 public:
-    enum Kind : int32_t { none = 0, press = 1, release = 2, move = 3 };
+    // A cancel ends a press without a release's effect (a second finger
+    // turned it into a pinch); a frame that does not know it leaves it
+    // unhandled and the root frees the pointer.
+    enum Kind : int32_t { none = 0, press = 1, release = 2, move = 3, cancel = 4 };
 
     int32_t m_Kind = none;
     CPointF m_Point{0, 0};  // millimetres in the logical drawing area
+};
+
+// "zozodi.event.mapzoom": the wheel or two fingers zoom the map about a
+// point. The factor multiplies the scale and is gathered since the
+// gesture began (a notch away from the user 0.8, towards 1.25; fingers
+// twice as far apart 0.5). A notch is all three phases at once. Posted to
+// the current screen's queue; the map screen's machine acts on it.
+class CMapZoomEvent : public CEvent {
+    ZOZODI_CLASS(CMapZoomEvent)
+public:
+    enum Phase : uint32_t { begin = 1, change = 2, end = 4 };
+    static constexpr float kNotchAway = 0.8f;
+    static constexpr float kNotchTowards = 1.25f;
+    float m_Factor = 1.0f;
+    CPointF m_Point{0, 0};  // millimetres
+    uint32_t m_Phase = 0;
 };
 
 // "zozodi.event.keyboard": three values handed unchanged to the keyboard

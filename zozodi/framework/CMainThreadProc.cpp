@@ -88,6 +88,8 @@ void CMainThreadProc::pointerReleased(int x, int y) { pointerToApp(CMouseEvent::
 
 void CMainThreadProc::pointerToApp(int32_t kind, int x, int y) {
     navcore::Mutex_guard loop(m_LoopLock);
+    if (kind == CMouseEvent::press) m_bPressed = true;
+    if (kind == CMouseEvent::release || kind == CMouseEvent::cancel) m_bPressed = false;
     CRefPtr<CMouseEvent> mouse(new CMouseEvent());
     mouse->m_Kind = kind;
     mouse->m_Point = toMm(x, y);
@@ -96,6 +98,37 @@ void CMainThreadProc::pointerToApp(int32_t kind, int x, int y) {
         app->handle(event);
     }
     paintIfPending();
+}
+
+void CMainThreadProc::postMapZoom(float factor, int x, int y, uint32_t phase) {
+    CRefPtr<CBaseApp> app = CBaseApp::getInstance();
+    if (!app || !app->currentRoot()) return;
+    CRefPtr<CMapZoomEvent> zoom(new CMapZoomEvent());
+    zoom->m_Factor = factor;
+    zoom->m_Point = toMm(x, y);
+    zoom->m_Phase = phase;
+    app->currentRoot()->queue().post(CRefPtr<CEvent>(zoom));
+}
+
+void CMainThreadProc::wheelTurned(int delta, int x, int y) {
+    if (delta == 0) return;
+    const double notches = delta / 120.0;
+    const float factor = float(std::pow(double(CMapZoomEvent::kNotchAway), notches));
+    navcore::Mutex_guard loop(m_LoopLock);
+    postMapZoom(factor, x, y, CMapZoomEvent::begin | CMapZoomEvent::change | CMapZoomEvent::end);
+}
+
+void CMainThreadProc::pinched(int phase, double ratio, int x, int y) {
+    if (phase == platform::pinch_begin && m_bPressed) pointerToApp(CMouseEvent::cancel, x, y);
+    // Fingers twice as far apart show the map twice as large.
+    const float factor = ratio > 0.001 ? float(1.0 / ratio) : 1000.0f;
+    navcore::Mutex_guard loop(m_LoopLock);
+    switch (phase) {
+        case platform::pinch_begin: postMapZoom(1.0f, x, y, CMapZoomEvent::begin); break;
+        case platform::pinch_change: postMapZoom(factor, x, y, CMapZoomEvent::change); break;
+        case platform::pinch_end: postMapZoom(factor, x, y, CMapZoomEvent::change | CMapZoomEvent::end); break;
+        default: break;
+    }
 }
 
 void CMainThreadProc::requestRedraw(const CRectF& r) {

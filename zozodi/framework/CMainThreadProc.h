@@ -63,6 +63,12 @@ public:
     void pointerMoved(int x, int y);
     void pointerPressed(int x, int y);
     void pointerReleased(int x, int y);
+    // The wheel (delta 120 a notch, positive away from the user) and a
+    // pinch (phase platform::pinch_begin, _change, _end; the fingers'
+    // distance over the first): the map-zoom event to the current screen's
+    // queue. A pinch beginning during a press ends the press with a cancel.
+    void wheelTurned(int delta, int x, int y);
+    void pinched(int phase, double ratio, int x, int y);
 
     // Any thread. A rectangle in millimetres; the pixels it touches (widened
     // by rounding) join the pending area.
@@ -87,6 +93,7 @@ protected:
 
 private:
     void pointerToApp(int32_t kind, int x, int y);
+    void postMapZoom(float factor, int x, int y, uint32_t phase);
     CPointF toMm(int x, int y);
     void paintIfPending();
 
@@ -100,6 +107,7 @@ private:
     CRefPtr<CGraphContext_WinCE_GDI_AGG_565> m_GC;
     CEventQueue& m_Queue;
     Pacer m_Pacer;
+    bool m_bPressed = false;  // between a press and its release or cancel
 };
 
 }  // namespace zozodi

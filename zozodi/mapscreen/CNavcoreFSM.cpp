@@ -52,10 +52,10 @@ const CRefPtr<CEventHandler>& noticeRelay() {
 const CClassInfo* const* rootEventClasses() {
     static const CClassInfo* const classes[] = {
         &CDayNightRepeaterEvent::classInfo(), &CCursorBlinkingEvent::classInfo(), &CGetGeoPointEvent::classInfo(),
-        &CSetBookmarkEvent::classInfo(), &CCaptureScreenEvent::classInfo()};
+        &CSetBookmarkEvent::classInfo(), &CCaptureScreenEvent::classInfo(), &CMapZoomEvent::classInfo()};
     return classes;
 }
-constexpr int kRootEventClassCount = 5;
+constexpr int kRootEventClassCount = 6;
 
 int currentProviderKind() {
     CRefPtr<CLocationProvider> provider = CLocationManager::instance().getProvider();
@@ -179,8 +179,25 @@ void CNavcoreFSM::handle(CRefPtr<CEvent>& event) {
         captureScreen();
         return;
     }
+    if (kind == &CMapZoomEvent::classInfo()) {
+        onMapZoom(*static_cast<CMapZoomEvent*>(event.get()));
+        return;
+    }
     if (kind == &CActivateRootEvent::classInfo()) activate();
     CFrameFSM::handle(event);
+}
+
+void CNavcoreFSM::onMapZoom(const CMapZoomEvent& zoom) {
+    if (!queryAs<CAutoSwitchBrowse2DState>(currentFrameState())) {
+        // Zooming is browsing: switch without a cursor first, at once, so
+        // that the gesture's later events find browse mode.
+        CRefPtr<CToggleAutoSwitchMapEvent> toggle(new CToggleAutoSwitchMapEvent);
+        toggle->m_X = toggle->m_Y = -1.0f;
+        toggle->m_bDrag = 0;
+        CRefPtr<CEvent> e(toggle.get());
+        CFrameFSM::handle(e);
+    }
+    if (auto* browse = queryAs<CAutoSwitchBrowse2DState>(currentFrameState())) browse->zoom(zoom);
 }
 
 void CNavcoreFSM::activate() {

@@ -33,6 +33,7 @@
 namespace zozodi {
 
 class CMapDataset;
+class CMapZoomEvent;
 class CNavcoreDrawer;
 class ColorSettingsList;
 class MapSettings;
@@ -108,6 +109,7 @@ private:
     void activate();
     void onRepeater();
     void captureScreen();
+    void onMapZoom(const CMapZoomEvent& zoom);
     void postRepeater(uint32_t delayMs);
     int64_t now() const;
     MainSettings& settings() const { return *m_Sources.settings; }

@@ -2,7 +2,6 @@
 
 namespace zozodi {
 
-ZOZODI_REGISTER_CLASS(COnMapCursorEvent, CEvent, "zozodi.event.onmapcursor")
 ZOZODI_REGISTER_CLASS(CInitCMEvent, CEvent, "zozodi.event.initcm")
 ZOZODI_REGISTER_CLASS(CBaseCMEvent, CEvent, "zozodi.event.basecm")
 ZOZODI_REGISTER_CLASS(CPointRouteGpsCMEvent, CBaseCMEvent, "zozodi.event.basecm.pointroutegps")

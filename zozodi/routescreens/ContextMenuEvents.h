@@ -6,18 +6,9 @@
 
 #include "zozodi/framework/CEvent.h"
 #include "zozodi/route/CCursorBox.h"
+#include "zozodi/route/COnMapCursorEvent.h"
 
 namespace zozodi {
-
-// "zozodi.event.onmapcursor": the map cursor was set; not a state-machine
-// event.
-class COnMapCursorEvent : public CEvent {
-    ZOZODI_CLASS(COnMapCursorEvent)
-public:
-    COnMapCursorEvent() = default;
-    explicit COnMapCursorEvent(const CCursorBox& box) : m_Box(box) {}
-    CCursorBox m_Box;
-};
 
 // "zozodi.event.initcm": back to the menu machine's state without a menu.
 class CInitCMEvent : public CEvent {

@@ -33,6 +33,14 @@ constexpr uint32_t wm_keyup = 0x0101;
 constexpr uint32_t wm_mousemove = 0x0200;
 constexpr uint32_t wm_lbuttondown = 0x0201;
 constexpr uint32_t wm_lbuttonup = 0x0202;
+// The wheel: wParam's high 16 bits the signed delta (120 a notch, positive
+// away from the user), lParam the pointer's position as for the buttons.
+constexpr uint32_t wm_mousewheel = 0x020A;
+// Our own: two fingers pinching. wParam: the phase (pinch_begin,
+// pinch_change, pinch_end) in the low 8 bits and, from bit 8 on, the
+// fingers' distance over their distance at the beginning in ten-
+// thousandths; lParam the point between the fingers.
+constexpr uint32_t wm_pinch = 0x0241;
 constexpr uint32_t wm_user = 0x0400;
 
 // Pointer messages carry the pixel position as x in the low 16 bits of
@@ -42,6 +50,25 @@ constexpr intptr_t pointer_lparam(int x, int y) {
 }
 constexpr int pointer_x(intptr_t lparam) { return static_cast<int>(static_cast<uint32_t>(lparam) & 0xFFFF); }
 constexpr int pointer_y(intptr_t lparam) { return static_cast<int>((static_cast<uint32_t>(lparam) >> 16) & 0xFFFF); }
+
+constexpr uintptr_t wheel_wparam(int delta) {
+    return static_cast<uintptr_t>(static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(delta))) << 16);
+}
+constexpr int wheel_delta(uintptr_t wparam) {
+    return static_cast<int16_t>(static_cast<uint16_t>((static_cast<uint32_t>(wparam) >> 16) & 0xFFFF));
+}
+constexpr int pinch_begin = 1;
+constexpr int pinch_change = 2;
+constexpr int pinch_end = 3;
+// Ratios from 0 to about 1677 travel; a larger one is held there.
+inline uintptr_t pinch_wparam(int phase, double ratio) {
+    double units = ratio * 10000.0 + 0.5;
+    if (!(units > 0)) units = 0;
+    if (units > 16777215.0) units = 16777215.0;
+    return static_cast<uintptr_t>((static_cast<uint32_t>(units) << 8) | static_cast<uint32_t>(phase & 0xFF));
+}
+constexpr int pinch_phase(uintptr_t wparam) { return static_cast<int>(wparam & 0xFF); }
+constexpr double pinch_ratio(uintptr_t wparam) { return static_cast<double>((static_cast<uint32_t>(wparam) >> 8) & 0xFFFFFF) / 10000.0; }
 
 enum class Window_kind {
     automatic,  // SDL2 when a display is there and SDL can use it, else headless
@@ -108,6 +135,8 @@ public:
     // As if the user did it (headless; SDL windows take them too): posted
     // like real input, handled by the next pump().
     void inject_pointer(uint32_t message, int x, int y) { post(message, message == wm_mousemove ? 0 : 1, pointer_lparam(x, y)); }
+    void inject_wheel(int delta, int x, int y) { post(wm_mousewheel, wheel_wparam(delta), pointer_lparam(x, y)); }
+    void inject_pinch(int phase, double ratio, int x, int y) { post(wm_pinch, pinch_wparam(phase, ratio), pointer_lparam(x, y)); }
     void inject_key(int virtual_key, bool down) { post(down ? wm_keydown : wm_keyup, uintptr_t(virtual_key), 0); }
     void inject_close() { post(wm_close); }
 

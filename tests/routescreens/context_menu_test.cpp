@@ -6,12 +6,20 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
+#include "graphics/support/surface_image.h"
 #include "host/host_fixture.h"
 #include "route/route_fixture.h"
 #include "zozodi/api/CContextMenuEnableEvent.h"
 #include "zozodi/framework/AppEvents.h"
 #include "zozodi/framework/CEventQueue.h"
+#include "zozodi/framework/CStrResMgr.h"
+#include "zozodi/framework/ColorSettings.h"
 #include "zozodi/framework/RootActivityEvents.h"
+#include "zozodi/framework/Theme.h"
+#include "zozodi/graphics/CFontEngine.h"
+#include "zozodi/graphics/CGraphContext_WinCE_GDI_AGG_565.h"
 #include "zozodi/host/CMapDataset.h"
 #include "zozodi/mapscreen/MapScreenEvents.h"
 #include "zozodi/route/RouteController.h"
@@ -363,6 +371,32 @@ TEST_F(ContextMenuTest, BookmarkRowOnlyWithAStore) {
     root->queue().post(CRefPtr<CEvent>(new CShowFrameEvent(frame->getFSM()->getClass(), false, true)));
     root->queue().dispatch();
     EXPECT_FALSE(bookmark->isActive());
+}
+
+// The route menu beside a route over a grey map in the English texts,
+// with the bookmark row above it and "Add to route" pressed.
+TEST_F(ContextMenuTest, MenuImage) {
+    std::filesystem::create_directories(tmp.path() / "langres");
+    std::filesystem::copy_file(std::filesystem::path(NAV_SOURCE_DIR) / "resources/langres/en.lang",
+                               tmp.path() / "langres/en.lang");
+    CStrResMgr::instance().init("strres.db");
+    CFontEngine::setFontFile(CFontEngine::kDefaultFontFile);
+    ColorSettingsList::instance().setActiveScheme(ColorSettings::kDayScheme);
+    theme_set_brightness(ColorSettings::kNeutralBrightness);
+    set_context_menu_bookmark_store([](const CString&, RoutePoint) { return true; });
+    CRefPtr<CGraphContext_WinCE_GDI_AGG_565> window(new CGraphContext_WinCE_GDI_AGG_565());
+    ASSERT_TRUE(window->init(480, 272));
+    window->setDPI(96, 96);
+    makeMapMenu();
+    setRoute({A, B});
+    tap(boxAt(D));
+    root->dispatchMouse(1, rowCentre(2));
+    window->setFillColor(0.6f, 0.6f, 0.6f, 1);
+    window->fillRect({0, 0, 127, 72});
+    frame->draw(*window, window->getClipRect());
+    root->dispatchMouse(2, {100, 70});
+    const CGraphBuffer s = window->getSurface();
+    EXPECT_TRUE(graphtest::matchesReference("context_menu", graphtest::from565(s.pixels, s.width, s.height, s.stride)));
 }
 
 TEST(ContextMenuBookmarkName, DayMonthFourDigitYearAndTime) {

@@ -251,9 +251,9 @@ TEST_F(AppRoots, MapScreenFramesPresentAndPendingInTheProgram) {
         {"custom button bar", bool(f.customButtonBar)},
         {"emerging menu", bool(f.emergingMenu)},
     };
-    const std::vector<std::string> present = {"MENU button", "clock panel", "user-functions button", "map scaler",
-                                              "context menu", "route restore banner", "custom button bar",
-                                              "emerging menu"};
+    const std::vector<std::string> present = {"MENU button",  "clock panel",          "user-functions button",
+                                              "traffic panel", "map scaler",          "context menu",
+                                              "route restore banner", "custom button bar", "emerging menu"};
     for (const Row& row : rows) {
         const bool expected = std::find(present.begin(), present.end(), row.frame) != present.end();
         EXPECT_EQ(row.present, expected) << row.frame;

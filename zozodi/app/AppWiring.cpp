@@ -13,6 +13,7 @@
 #include "zozodi/mapscreen/CClockPanelFSM.h"
 #include "zozodi/mapscreen/CCustomBtnBarFSM.h"
 #include "zozodi/mapscreen/CEmergingMenuFSM.h"
+#include "zozodi/mapscreen/CJamPanel.h"
 #include "zozodi/mapscreen/CMapScalerFSM.h"
 #include "zozodi/mapscreen/CMapScreenButtons.h"
 #include "zozodi/mapscreen/CNavcoreDrawer.h"
@@ -54,6 +55,7 @@ AppWiring AppWiring::program() {
     f.menuButton = CreateMenuButton;
     f.clockPanel = [](const AppFrameArgs& args) { return createClockPanel(args.rect); };
     f.userFunctionsButton = [](const AppFrameArgs& args) { return createUserFunctionsButton(args.rect); };
+    f.jamPanel = [](const AppFrameArgs& args) { return createJamPanel(args.rect); };
     f.mapScaler = [](const AppFrameArgs& args) {
         CRefPtr<CNavcoreDrawer> map;
         assignCast(map, args.mapDrawer);

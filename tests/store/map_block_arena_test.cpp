@@ -44,8 +44,12 @@ TEST(MapBlockArena, RegionsTakeWholePagesAndGiveThemBack) {
 
     first.reset();
     second.reset();
-    EXPECT_EQ(arena->committed_pages(), 0);
     EXPECT_EQ(arena->users(), 0);
+    // The dead pages are kept, closed and counted, for the next blocks
+    // until the pool gives them back.
+    EXPECT_EQ(counted() - before, uint64_t(arena->committed_pages()) * page);
+    EXPECT_EQ(pool.give_back_kept_pages(), size_t(arena->committed_pages()) * page);
+    EXPECT_EQ(arena->committed_pages(), 0);
     EXPECT_EQ(counted(), before);
 }
 
@@ -88,6 +92,12 @@ TEST(MapBlockArena, BothSpansOfARegionAreFreed) {
         region.allocate(Map_block_arena::min_reservation, 8, 0, "path_segment");
         EXPECT_EQ(region.span_count(), 2u);
     }
+    // The large span is past what an arena keeps: given back, and its
+    // used-up arena with it. The small one waits for the next blocks.
+    ASSERT_EQ(pool.arenas().size(), 2u);
+    EXPECT_EQ(pool.arenas()[1]->reserved_start(), 0u);
+    EXPECT_EQ(counted() - before, uint64_t(pool.arenas()[0]->committed_pages()) * pool.arenas()[0]->page_size());
+    pool.give_back_kept_pages();
     for (const Shared_ptr<Map_block_arena>& arena : pool.arenas()) {
         EXPECT_EQ(arena->committed_pages(), 0);
         EXPECT_EQ(arena->users(), 0);
@@ -155,29 +165,36 @@ TEST(MapBlockArena, PagesAreOpenedInRunsAndCountedAsTheyAreReached) {
     big->release_arena();
 
     // Dead regions close their pages at once, so that they fault when
-    // read; beside a live region their run of a step stays, counted, as
-    // the arena's spare for the next opening.
+    // read; below a live region their pages wait, closed and counted, for
+    // their neighbours.
     first.reset();
     small.clear();
     EXPECT_EQ(arena->committed_pages(), committed);
-    EXPECT_EQ(arena->spare_bytes(), step);
+    EXPECT_EQ(arena->dead_bytes(), step);
     EXPECT_EQ(protection_of(uintptr_t(a)), "---p");
     EXPECT_EQ(protection_of(uintptr_t(a) + step - page), "---p");
-    // The last live region gives back everything, the spare included.
+    // With the newest region dead the bump pointer takes all of them back:
+    // still closed, until a region reaches them.
     big.reset();
-    EXPECT_EQ(arena->spare_bytes(), 0u);
+    EXPECT_EQ(arena->reclaimed_bytes(), size_t(committed) * page);
+    EXPECT_EQ(arena->allocated_finish(), uintptr_t(a));
+    EXPECT_EQ(arena->committed_pages(), committed);
+    EXPECT_EQ(protection_of(uintptr_t(c)), "---p");
+    // Memory pressure gives them back.
+    Cache_manager::instance().shrink_caches(0, true);
+    EXPECT_EQ(arena->reclaimed_bytes(), 0u);
     EXPECT_EQ(arena->committed_pages(), 0);
     EXPECT_EQ(counted(), before);
     EXPECT_EQ(protection_of(uintptr_t(c)), "---p");
 }
 
-// A spare run is moved to the open end and opened there, zeroed, instead of
-// fresh pages: its old place stays reserved and closed, the counts follow
-// the pages, and once all regions are dead every page is given back.
+// Dead pages below live ones become a spare run once they make spare_step;
+// it is moved to the open end and opened there, zeroed, instead of fresh
+// pages: its old place stays reserved and closed, the counts follow the
+// pages, and every kept page can be given back.
 TEST(MapBlockArena, TheSpareRunIsMovedToTheOpenEndAndOpenedZeroed) {
     uint64_t before = counted();
     Map_block_arena_pool pool;
-    const size_t step = Map_block_arena::commit_step;
     // A live region at the start keeps the arena in use throughout.
     auto keeper = std::make_unique<Map_block_memory_region>(pool);
     keeper->allocate(64, 8, 0, "path");
@@ -185,17 +202,28 @@ TEST(MapBlockArena, TheSpareRunIsMovedToTheOpenEndAndOpenedZeroed) {
     Shared_ptr<Map_block_arena> arena = pool.arenas()[0];
     const size_t page = arena->page_size();
 
-    // A step's worth of dead regions, full of bytes: they make the spare.
+    // spare_step's worth of dead regions, full of bytes, below a live one:
+    // they make the spare run.
+    const size_t spare = Map_block_arena::spare_step;
     std::vector<std::unique_ptr<Map_block_memory_region>> dying;
     std::vector<uint8_t*> dead;
-    for (size_t i = 0; i < step / page; ++i) {
+    for (size_t i = 0; i < spare / page; ++i) {
         dying.push_back(std::make_unique<Map_block_memory_region>(pool));
         dead.push_back(static_cast<uint8_t*>(dying.back()->allocate(page - 64, 8, 0, "path")));
         std::memset(dead.back(), 0xAB, page - 64);
         dying.back()->release_arena();
     }
+    auto top = std::make_unique<Map_block_memory_region>(pool);
+    top->allocate(64, 8, 0, "path");
+    top->release_arena();
+    std::unique_ptr<Map_block_memory_region> last = std::move(dying.back());
+    dying.pop_back();
     dying.clear();
-    ASSERT_EQ(arena->spare_bytes(), step);
+    EXPECT_EQ(arena->spare_bytes(), 0u) << "a shorter run waits";
+    EXPECT_EQ(arena->dead_bytes(), spare - page);
+    last.reset();
+    ASSERT_EQ(arena->spare_bytes(), spare);
+    EXPECT_EQ(arena->dead_bytes(), 0u);
     const int committed = arena->committed_pages();
     EXPECT_EQ(counted() - before, uint64_t(committed) * page);
 
@@ -205,7 +233,7 @@ TEST(MapBlockArena, TheSpareRunIsMovedToTheOpenEndAndOpenedZeroed) {
     const uintptr_t open_end = arena->committed_finish();
     const size_t fresh = (open_end - (arena->allocated_finish() + page - 1) / page * page) / page;
     std::vector<std::unique_ptr<Map_block_memory_region>> next;
-    for (size_t i = 0; i < fresh + step / page; ++i) {
+    for (size_t i = 0; i < fresh + spare / page; ++i) {
         next.push_back(std::make_unique<Map_block_memory_region>(pool));
         auto* p = static_cast<uint8_t*>(next.back()->allocate(page - 64, 8, 0, "path"));
         if (i >= fresh) {
@@ -217,7 +245,7 @@ TEST(MapBlockArena, TheSpareRunIsMovedToTheOpenEndAndOpenedZeroed) {
     }
     EXPECT_EQ(arena->recycled_runs(), 1u);
     EXPECT_EQ(arena->commit_runs(), runs + 1);
-    EXPECT_EQ(arena->committed_finish(), open_end + step);
+    EXPECT_EQ(arena->committed_finish(), open_end + spare);
     EXPECT_EQ(arena->spare_bytes(), 0u);
     // The spare's pages are counted once: as spare pages before, as
     // reached pages now; the fresh pages count as they are reached.
@@ -228,6 +256,56 @@ TEST(MapBlockArena, TheSpareRunIsMovedToTheOpenEndAndOpenedZeroed) {
 
     next.clear();
     keeper.reset();
+    top.reset();
+    EXPECT_EQ(counted() - before, uint64_t(arena->committed_pages()) * page);
+    pool.give_back_kept_pages();
+    EXPECT_EQ(arena->committed_pages(), 0);
+    EXPECT_EQ(counted(), before);
+}
+
+// Blocks that die newest first, each before the next is decoded: their
+// pages wait closed until they make a run of commit_step, then the bump
+// pointer takes them back and the next regions open them where they are,
+// zeroed, in one call. The arena keeps going round the same pages.
+TEST(MapBlockArena, PagesOfTheNewestDeadBlocksAreReusedInPlace) {
+    uint64_t before = counted();
+    Map_block_arena_pool pool;
+    const size_t step = Map_block_arena::commit_step;
+    std::vector<uintptr_t> addresses;
+    Shared_ptr<Map_block_arena> arena;
+    size_t page = 4096;
+    for (int i = 0; i < 200; ++i) {
+        auto region = std::make_unique<Map_block_memory_region>(pool);
+        auto* p = static_cast<uint8_t*>(region->allocate(2 * page + 100, 8, 0, "path"));
+        if (!arena) {
+            arena = pool.arenas()[0];
+            page = arena->page_size();
+        }
+        for (size_t k = 0; k < 2 * page + 100; k += 101) ASSERT_EQ(p[k], 0) << "an opened page reads as zero";
+        std::memset(p, 0xEE, 2 * page + 100);
+        addresses.push_back(uintptr_t(p));
+        region->release_arena();
+        region.reset();
+        if (i == 0) {
+            // Dead and waiting for its neighbours: closed at once.
+            EXPECT_EQ(protection_of(uintptr_t(p)), "---p");
+            EXPECT_EQ(arena->dead_bytes(), 3 * page);
+        }
+    }
+    ASSERT_EQ(pool.arenas().size(), 1u);
+    // A run is 3 pages a region: the bump pointer comes back to the first
+    // region's page once the dead ones make commit_step.
+    const size_t per_run = (step + 3 * page - 1) / (3 * page);
+    EXPECT_EQ(addresses[per_run], addresses[0]);
+    EXPECT_EQ(addresses[2 * per_run], addresses[0]);
+    EXPECT_GE(arena->reclaimed_runs(), 200 / per_run - 1);
+    // Fresh pages were opened once, at the start; every other opening was
+    // of pages taken back, one call a run.
+    EXPECT_LE(arena->commit_runs(), 200 / per_run + 3);
+    EXPECT_EQ(arena->recycled_runs(), 0u);
+    EXPECT_LE(size_t(arena->committed_pages()) * page, step + 3 * page);
+    EXPECT_EQ(counted() - before, uint64_t(arena->committed_pages()) * page);
+    pool.give_back_kept_pages();
     EXPECT_EQ(arena->committed_pages(), 0);
     EXPECT_EQ(counted(), before);
 }

@@ -97,6 +97,9 @@ public:
     // least `bytes` were freed from the queue. Gives up at once when another
     // thread holds the manager's mutex.
     bool shrink_caches(uint64_t bytes, bool force);
+    // True while a shrink runs: memory freed then should go back to the
+    // system rather than wait for reuse.
+    bool shrinking() const { return shrinking_.load(std::memory_order_acquire) != 0; }
 
 private:
     friend class Managed_cache;
@@ -109,6 +112,7 @@ private:
     std::atomic<uint64_t> limit_{default_limit};
     std::atomic<uint64_t> budget_{0};
     std::atomic<uint64_t> currently_allocated_{0};
+    std::atomic<int> shrinking_{0};
     Buffer_queue_node* front_ = nullptr;
     Buffer_queue_node* back_ = nullptr;
     size_t queued_ = 0;

@@ -144,6 +144,11 @@ bool Cache_manager::shrink_caches(uint64_t bytes, bool force) {
     if (!force && currently_allocated() <= low_mark + min_shrink) return false;
     Unique_lock lock(mutex_, std::try_to_lock);
     if (!lock.owns_lock()) return bytes == 0;
+    struct Shrinking {
+        std::atomic<int>& depth;
+        explicit Shrinking(std::atomic<int>& d) : depth(d) { ++depth; }
+        ~Shrinking() { --depth; }
+    } shrinking(shrinking_);
     uint64_t amount = std::max(bytes, min_shrink);
     for (Managed_cache* cache : caches_) cache->shrink(amount);
 

@@ -40,14 +40,8 @@ void Map_block_arena::create(size_t n) {
     platform::log_printf("Map_block_arena::create(%zuK): allocated at %p", size / 1024, p);
 }
 
-void Map_block_arena::commit_run(uintptr_t end) {
-    if (recycle_spare(end)) return;
-    // The whole of what is wanted at once, and at least commit_step: the
-    // regions that follow usually find their pages open already.
-    uintptr_t finish = std::max(align_up(end, page_size_), committed_finish_ + commit_step);
-    finish = std::min(finish, reserved_finish_);
-    size_t bytes = finish - committed_finish_;
-    void* run = reinterpret_cast<void*>(committed_finish_);
+void Map_block_arena::open_pages(uintptr_t from, size_t bytes) {
+    void* run = reinterpret_cast<void*>(from);
     auto started = std::chrono::steady_clock::now();
     for (int tries = 0; mprotect(run, bytes, PROT_READ | PROT_WRITE) != 0; ++tries) {
         if (tries >= commit_retries || !Cache_manager::instance().shrink_caches(bytes + (1u << 20), true)) {
@@ -56,6 +50,15 @@ void Map_block_arena::commit_run(uintptr_t end) {
         }
     }
     commit_ms_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+}
+
+void Map_block_arena::commit_run(uintptr_t end) {
+    if (recycle_spare(end)) return;
+    // The whole of what is wanted at once, and at least commit_step: the
+    // regions that follow usually find their pages open already.
+    uintptr_t finish = std::max(align_up(end, page_size_), committed_finish_ + commit_step);
+    finish = std::min(finish, reserved_finish_);
+    open_pages(committed_finish_, finish - committed_finish_);
     {
         // Dead runs, arriving on other threads, read it to judge a spare.
         Unique_lock lock(spare_lock_);
@@ -66,16 +69,24 @@ void Map_block_arena::commit_run(uintptr_t end) {
 
 bool Map_block_arena::recycle_spare(uintptr_t end) {
     Unique_lock lock(spare_lock_);
-    const size_t bytes = spare_finish_ - spare_start_;
-    if (bytes == 0 || committed_finish_ + bytes < end || committed_finish_ + bytes > reserved_finish_) return false;
-    void* from = reinterpret_cast<void*>(spare_start_);
+    // The first run that covers what is wanted and still fits.
+    auto it = std::find_if(spares_.begin(), spares_.end(), [&](const Run& run) {
+        size_t bytes = run.finish - run.start;
+        return committed_finish_ + bytes >= end && committed_finish_ + bytes <= reserved_finish_;
+    });
+    if (it == spares_.end()) return false;
+    const Run spare = *it;
+    const size_t bytes = spare.finish - spare.start;
+    spares_.erase(it);
+    spare_total_ -= bytes;
+    void* from = reinterpret_cast<void*>(spare.start);
     void* to = reinterpret_cast<void*>(committed_finish_);
     // The pages travel with their contents: no fault and no zeroing by the
     // kernel for each of them. The place they leave is reserved again at
     // once, so that the arena's address space stays whole.
     if (mremap(from, bytes, bytes, MREMAP_MAYMOVE | MREMAP_FIXED, to) != to) {
         lock.unlock();
-        give_back_spare(false);
+        release_pages(spare.start, bytes);
         return false;
     }
     if (mmap(from, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0) != from)
@@ -87,26 +98,46 @@ bool Map_block_arena::recycle_spare(uintptr_t end) {
     prepaid_start_ = committed_finish_;
     prepaid_finish_ = committed_finish_ + bytes;
     committed_finish_ = prepaid_finish_;
-    spare_start_ = spare_finish_ = 0;
     ++commit_runs_;
     ++recycled_runs_;
     return true;
 }
 
+void Map_block_arena::open_reclaimed() {
+    const size_t bytes = reclaimed_finish_ - reclaimed_start_;
+    open_pages(reclaimed_start_, bytes);
+    // Opened pages read as zero, whoever had them before.
+    std::memset(reinterpret_cast<void*>(reclaimed_start_), 0, bytes);
+    // Open pages that count already may follow: they begin where these end.
+    NAVCORE_ASSERT(prepaid_start_ == prepaid_finish_ || prepaid_start_ == reclaimed_finish_);
+    if (prepaid_start_ == prepaid_finish_) prepaid_finish_ = reclaimed_finish_;
+    prepaid_start_ = reclaimed_start_;
+    reclaimed_start_ = reclaimed_finish_ = 0;
+    ++commit_runs_;
+}
+
 uintptr_t Map_block_arena::allocate(size_t n, size_t alignment) {
     uintptr_t start = align_up(allocated_finish_, alignment);
     NAVCORE_ASSERT(start + n <= reserved_finish_);
-    if (committed_finish_ < start + n) commit_run(start + n);
     // Pages count from the moment the bump pointer reaches them, except
-    // those of a moved spare, which count already.
-    uintptr_t from = align_up(allocated_finish_, page_size_), to = align_up(start + n, page_size_);
+    // those that count already.
+    const uintptr_t from = align_up(allocated_finish_, page_size_), to = align_up(start + n, page_size_);
     size_t reached = to - from;
-    if (prepaid_start_ < prepaid_finish_) {
+    auto take_prepaid = [&] {
+        if (prepaid_start_ == prepaid_finish_) return;
         uintptr_t lo = std::max(from, prepaid_start_), hi = std::min(to, prepaid_finish_);
         if (lo < hi) reached -= hi - lo;
         if (to >= prepaid_finish_) prepaid_start_ = prepaid_finish_ = 0;
         else if (to > prepaid_start_) prepaid_start_ = to;
+    };
+    if (reclaimed_start_ < reclaimed_finish_ && to > reclaimed_start_) open_reclaimed();
+    if (committed_finish_ < start + n) {
+        // This allocation reaches every open page: those that count are
+        // settled before the opening brings new ones.
+        take_prepaid();
+        commit_run(start + n);
     }
+    take_prepaid();
     allocated_finish_ = start + n;
     if (reached != 0) {
         committed_pages_ += int(reached / page_size_);
@@ -123,6 +154,7 @@ uintptr_t Map_block_arena::start_region() {
 }
 
 void Map_block_arena::decommit_range(uintptr_t start, uintptr_t end) {
+    const bool pressure = Cache_manager::instance().shrinking();
     uintptr_t first = align_up(start, page_size_), last = align_up(end, page_size_);
     if (first < last) {
         // PROT_NONE at once keeps a stray reader of a dead block from
@@ -134,52 +166,100 @@ void Map_block_arena::decommit_range(uintptr_t start, uintptr_t end) {
         } else if (last == dead_start_) {
             dead_start_ = first;
         } else {
-            give_back_dead_pages(true);
+            give_back_dead_pages(!pressure);
             dead_start_ = first;
             dead_finish_ = last;
         }
     }
-    // Blocks usually die in the order they were decoded, so dead spans meet
-    // and are given back together; the arena's last live region gives back
-    // whatever is left.
-    const bool last_region = users_.load() <= 1;
-    if (dead_finish_ - dead_start_ >= commit_step || last_region) give_back_dead_pages(!last_region);
-    // The spare waits only beside live regions, and only while the arena
-    // has pages left to open.
-    give_back_spare(!last_region);
+    const size_t dead = dead_finish_ - dead_start_;
+    // The bump pointer and the pages taken back belong to the region
+    // decoding into the arena, if there is one.
+    if (dead != 0 && !pressure && !in_use_ && dead_finish_ == align_up(allocated_finish_, page_size_) &&
+        dead + reclaimed_bytes() <= max_spare) {
+        // The newest pages died. Once they make a run of commit_step the
+        // bump pointer takes them back, and the next regions open them
+        // again where they are, all in one call; until then the run waits,
+        // closed, for its neighbours below (blocks dying newest first).
+        const bool little_room = reserved_finish_ - dead_finish_ < commit_step;
+        if (dead >= commit_step || reclaimed_start_ != reclaimed_finish_ || little_room) {
+            if (reclaimed_start_ == reclaimed_finish_) reclaimed_finish_ = dead_finish_;
+            reclaimed_start_ = dead_start_;
+            allocated_finish_ = dead_start_;
+            dead_start_ = dead_finish_ = 0;
+            ++reclaimed_runs_;
+        }
+    } else if (dead >= spare_step || users_.load() <= 1 || pressure) {
+        // Blocks usually die in the order they were decoded, so dead spans
+        // meet and are kept or given back together.
+        give_back_dead_pages(!pressure);
+    }
+    if (pressure && !in_use_) give_back_kept_pages();
+    give_back_spares(pressure);
     decommit();
 }
 
-void Map_block_arena::give_back_dead_pages(bool keep_spare) {
+void Map_block_arena::give_back_dead_pages(bool keep) {
     if (dead_start_ == dead_finish_) return;
     size_t bytes = dead_finish_ - dead_start_;
-    if (keep_spare) {
-        // Kept for the next opening while there is none and the arena has
-        // room left to open.
+    if (keep) {
         Unique_lock lock(spare_lock_);
-        if (spare_start_ == spare_finish_ && bytes <= max_spare && committed_finish_ + bytes <= reserved_finish_) {
-            spare_start_ = dead_start_;
-            spare_finish_ = dead_finish_;
+        if (spare_total_ + bytes <= max_spare && committed_finish_ + bytes <= reserved_finish_) {
+            spares_.push_back({dead_start_, dead_finish_});
+            spare_total_ += bytes;
             dead_start_ = dead_finish_ = 0;
             return;
         }
     }
-    if (madvise(reinterpret_cast<void*>(dead_start_), bytes, MADV_DONTNEED) != 0)
-        navcore_winapi_failed("VirtualFree(run, bytes, MEM_DECOMMIT)", __FILE__, __LINE__);
-    committed_pages_ -= int(bytes / page_size_);
-    Cache_manager::instance().remove_allocated(bytes);
+    release_pages(dead_start_, bytes);
     dead_start_ = dead_finish_ = 0;
 }
 
-void Map_block_arena::give_back_spare(bool only_when_all_open) {
-    Unique_lock lock(spare_lock_);
-    size_t bytes = spare_finish_ - spare_start_;
-    if (bytes == 0 || (only_when_all_open && committed_finish_ != reserved_finish_)) return;
-    if (madvise(reinterpret_cast<void*>(spare_start_), bytes, MADV_DONTNEED) != 0)
-        navcore_winapi_failed("VirtualFree(spare, bytes, MEM_DECOMMIT)", __FILE__, __LINE__);
+void Map_block_arena::release_pages(uintptr_t from, size_t bytes) {
+    if (madvise(reinterpret_cast<void*>(from), bytes, MADV_DONTNEED) != 0)
+        navcore_winapi_failed("VirtualFree(run, bytes, MEM_DECOMMIT)", __FILE__, __LINE__);
     committed_pages_ -= int(bytes / page_size_);
     Cache_manager::instance().remove_allocated(bytes);
-    spare_start_ = spare_finish_ = 0;
+}
+
+void Map_block_arena::give_back_spares(bool all) {
+    Unique_lock lock(spare_lock_);
+    for (auto it = spares_.begin(); it != spares_.end();) {
+        size_t bytes = it->finish - it->start;
+        if (all || committed_finish_ + bytes > reserved_finish_) {
+            release_pages(it->start, bytes);
+            spare_total_ -= bytes;
+            it = spares_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+size_t Map_block_arena::spare_bytes() const {
+    Unique_lock lock(spare_lock_);
+    return spare_total_;
+}
+
+size_t Map_block_arena::give_back_kept_pages() {
+    if (reserved_start_ == 0 || in_use_) return 0;
+    size_t bytes = spare_bytes() + reclaimed_bytes() + dead_bytes() + (prepaid_finish_ - prepaid_start_);
+    give_back_dead_pages(false);
+    give_back_spares(true);
+    if (prepaid_start_ < prepaid_finish_) {
+        // Open pages ahead of the bump pointer that counted already: fresh
+        // ones now, counted when reached.
+        release_pages(prepaid_start_, prepaid_finish_ - prepaid_start_);
+        prepaid_start_ = prepaid_finish_ = 0;
+    }
+    if (reclaimed_start_ < reclaimed_finish_) {
+        // The bump pointer passes over them again: they stay closed.
+        release_pages(reclaimed_start_, reclaimed_finish_ - reclaimed_start_);
+        wasted_ += reclaimed_finish_ - allocated_finish_;
+        allocated_finish_ = reclaimed_finish_;
+        reclaimed_start_ = reclaimed_finish_ = 0;
+    }
+    decommit();
+    return bytes;
 }
 
 void Map_block_arena::decommit() {
@@ -209,7 +289,10 @@ void Map_block_arena::destroy() {
         navcore_winapi_failed("VirtualFree(reserved_start_, 0, MEM_RELEASE)", __FILE__, __LINE__);
     reserved_start_ = reserved_finish_ = allocated_finish_ = committed_finish_ = 0;
     dead_start_ = dead_finish_ = 0;
-    spare_start_ = spare_finish_ = prepaid_start_ = prepaid_finish_ = 0;
+    reclaimed_start_ = reclaimed_finish_ = prepaid_start_ = prepaid_finish_ = 0;
+    Unique_lock lock(spare_lock_);
+    spares_.clear();
+    spare_total_ = 0;
 }
 
 Shared_ptr<Map_block_arena> Map_block_arena_pool::new_region(size_t n) {
@@ -217,8 +300,10 @@ Shared_ptr<Map_block_arena> Map_block_arena_pool::new_region(size_t n) {
     for (const Shared_ptr<Map_block_arena>& arena : arenas_) {
         if (!arena->try_lock()) continue;
         if (arena->reserved_finish() != 0 &&
-            arena->reserved_finish() >= n + align_up(arena->allocated_finish(), arena->page_size()))
+            arena->reserved_finish() >= n + align_up(arena->allocated_finish(), arena->page_size())) {
+            arena->set_in_use(true);
             return arena;
+        }
         arena->unlock();
         arena->decommit();
     }
@@ -231,13 +316,24 @@ Shared_ptr<Map_block_arena> Map_block_arena_pool::new_region(size_t n) {
         throw;
     }
     arenas_.push_back(arena);
+    arena->set_in_use(true);
     return arena;
 }
 
 void Map_block_arena_pool::give_back(const Shared_ptr<Map_block_arena>& arena) {
     Unique_lock lock(mutex_);
+    arena->set_in_use(false);
     arena->unlock();
     arena->decommit();
+}
+
+size_t Map_block_arena_pool::give_back_kept_pages(bool wait) {
+    Unique_lock lock(mutex_, std::try_to_lock);
+    if (wait) lock.lock();
+    if (!lock.owns_lock()) return 0;
+    size_t bytes = 0;
+    for (const Shared_ptr<Map_block_arena>& arena : arenas_) bytes += arena->give_back_kept_pages();
+    return bytes;
 }
 
 std::vector<Shared_ptr<Map_block_arena>> Map_block_arena_pool::arenas() {

@@ -90,6 +90,9 @@ size_t Map_block_cache::drop_db(uint32_t db_slot) {
     if (held)
         platform::log_printf("Map_block_cache::drop_db(%u): %zu blocks still held; their pointers are invalid now",
                              db_slot, held);
+    // The dropped blocks' pages go back to the system rather than wait for
+    // blocks that may never come.
+    if (dropped) pool_->give_back_kept_pages(true);
     return dropped;
 }
 

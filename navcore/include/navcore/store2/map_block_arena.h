@@ -5,20 +5,25 @@
 // per block, and given back to the system page by page when the block dies.
 // Every committed page is counted by the cache manager.
 //
-// Pages are opened and given back in runs, not one by one: an allocation
-// past the open pages opens what it needs and at least commit_step in one
-// call. A dead region's pages are closed (PROT_NONE) at once and leave
-// with their dead neighbours once those make a run of commit_step, or when
-// the arena's last live region dies. While other regions live, one such run
-// per arena (up to max_spare bytes) is kept as the spare: the next opening
-// moves its pages, zeroed, to the open end (mremap) instead of opening
-// fresh ones, which the kernel would fault in and zero one by one; further
-// runs, and the spare once the last live region dies, are given back to
-// the system. A page counts as committed (here and with the cache
-// manager) from the moment the bump pointer reaches it until it is given
-// back; spare pages and the spare pages moved ahead of the bump pointer
-// count too (they hold memory), fresh pages opened ahead and not yet
-// reached do not.
+// Pages are opened in runs, not one by one: an allocation past the open
+// pages opens what it needs and at least commit_step in one call. A dead
+// region's pages are closed (PROT_NONE) at once, so that a stray reader of
+// a dead block faults, but they keep their memory for the next blocks:
+// - dead pages that end at the bump pointer of an arena no region is
+//   decoding into (blocks dying newest first) are taken back by the bump
+//   pointer and opened again, zeroed, in one call when a region reaches
+//   them (up to max_spare bytes);
+// - other dead pages, once they make a run of commit_step or the arena's
+//   last live region dies, become spare runs (up to max_spare bytes per
+//   arena), which the next openings move, zeroed, to the open end (mremap)
+//   instead of fresh pages that the kernel would fault in and zero one by
+//   one; runs past that bound are given back to the system.
+// Kept pages go back to the system when the cache manager shrinks the
+// caches (memory pressure), when a database's blocks are dropped, when
+// they can no longer be used (no room left to open), and with the arena.
+// A page counts as committed (here and with the cache manager) from the
+// moment the bump pointer first reaches it until it is given back: kept
+// pages count, fresh pages opened ahead and not yet reached do not.
 //
 // A region takes an arena from the pool (owned by the map block cache) and
 // holds it locked while its block is being decoded; each region's spans
@@ -30,6 +35,7 @@
 #include <list>
 #include <vector>
 
+#include "navcore/cache_manager.h"
 #include "navcore/mutex.h"
 #include "navcore/shared_ptr.h"
 
@@ -40,6 +46,9 @@ public:
     static constexpr size_t min_reservation = 16u << 20;
     static constexpr size_t commit_step = 64u << 10;
     static constexpr size_t max_spare = 1u << 20;
+    // Dead pages below live ones wait, closed, until they make a run of
+    // this size: one move brings them to the open end.
+    static constexpr size_t spare_step = 256u << 10;
 
     Map_block_arena();
     ~Map_block_arena();
@@ -52,9 +61,14 @@ public:
     // Bump allocation, committing pages in runs as the pointer advances.
     // The caller holds the arena's lock.
     uintptr_t allocate(size_t n, size_t alignment);
-    // Closes the pages of a dead region's span and gives them back in runs
-    // (called before the region leaves the users, under the pool's mutex).
+    // Closes the pages of a dead region's span and keeps or gives them
+    // back (called before the region leaves the users, under the pool's
+    // mutex).
     void decommit_range(uintptr_t start, uintptr_t end);
+    // Under the pool's mutex, with no region decoding into the arena: the
+    // kept pages (dead, spare and taken back) go to the system. Returns
+    // their bytes.
+    size_t give_back_kept_pages();
     // Releases the address space once the bump pointer has reached the last
     // page and no page is committed now: the arena is used up.
     void decommit();
@@ -72,7 +86,12 @@ public:
     // spares (three: move, re-reserve the old place, open).
     size_t commit_runs() const { return commit_runs_; }
     size_t recycled_runs() const { return recycled_runs_; }
-    size_t spare_bytes() const { return spare_finish_ - spare_start_; }
+    size_t spare_bytes() const;
+    // Closed pages of dead regions waiting for their neighbours.
+    size_t dead_bytes() const { return dead_finish_ - dead_start_; }
+    // Dead pages taken back by the bump pointer, closed until reached.
+    size_t reclaimed_bytes() const { return reclaimed_finish_ - reclaimed_start_; }
+    size_t reclaimed_runs() const { return reclaimed_runs_; }
     int committed_pages() const { return committed_pages_.load(); }
     int users() const { return users_.load(); }
 
@@ -81,17 +100,26 @@ public:
     uintptr_t start_region();
     void add_user() { ++users_; }
     void remove_user() { --users_; }
+    // Whether a region decodes into the arena; under the pool's mutex.
+    bool in_use() const { return in_use_; }
+    void set_in_use(bool value) { in_use_ = value; }
 
 private:
     // Opens the pages from committed_finish_ on to cover `end`.
     void commit_run(uintptr_t end);
     // Moves the spare to the open end when it covers `end`; true then.
     bool recycle_spare(uintptr_t end);
-    // With `keep_spare` the run may become the spare instead.
-    void give_back_dead_pages(bool keep_spare);
-    // The spare's pages to the system; with `only_when_all_open`, only
-    // when the arena has no page left to open.
-    void give_back_spare(bool only_when_all_open);
+    // Opens the pages taken back, zeroed; they count already.
+    void open_reclaimed();
+    // Opens [from, from + bytes), asking the cache manager for room while
+    // the system refuses.
+    void open_pages(uintptr_t from, size_t bytes);
+    // With `keep` the run may become a spare run instead.
+    void give_back_dead_pages(bool keep);
+    // Spare runs to the system: all of them, or those that no longer fit
+    // before the end of the reservation.
+    void give_back_spares(bool all);
+    void release_pages(uintptr_t from, size_t bytes);
     void destroy();
 
     uintptr_t reserved_start_ = 0;
@@ -105,13 +133,24 @@ private:
     // Closed pages of dead regions not yet given back: one run.
     uintptr_t dead_start_ = 0;
     uintptr_t dead_finish_ = 0;
-    // The spare run (closed, populated, counted) and the pages it became at
-    // the open end that the bump pointer has not reached yet (counted
-    // already). Taken under spare_lock_: dead runs arrive under the pool's
-    // mutex, openings under the arena's lock.
-    CMutex spare_lock_;
-    uintptr_t spare_start_ = 0;
-    uintptr_t spare_finish_ = 0;
+    // Spare runs (closed, populated, counted). Taken under spare_lock_:
+    // dead runs arrive under the pool's mutex, openings under the arena's
+    // lock.
+    struct Run {
+        uintptr_t start;
+        uintptr_t finish;
+    };
+    mutable CMutex spare_lock_;
+    std::vector<Run> spares_;
+    size_t spare_total_ = 0;
+    // Dead pages taken back by the bump pointer: closed, populated and
+    // counted, starting at the bump pointer's page.
+    uintptr_t reclaimed_start_ = 0;
+    uintptr_t reclaimed_finish_ = 0;
+    size_t reclaimed_runs_ = 0;
+    bool in_use_ = false;
+    // Open pages ahead of the bump pointer that count already (a moved
+    // spare run or opened pages taken back).
     uintptr_t prepaid_start_ = 0;
     uintptr_t prepaid_finish_ = 0;
     double commit_ms_ = 0;
@@ -120,7 +159,9 @@ private:
     CMutex lock_;
 };
 
-// The arenas of the map block cache: appended to, never shortened.
+// The arenas of the map block cache: appended to, never shortened. Under
+// memory pressure the cache manager has the arenas give back the pages
+// they keep.
 class Map_block_arena_pool {
 public:
     Map_block_arena_pool() = default;
@@ -135,10 +176,27 @@ public:
 
     CMutex& mutex() { return mutex_; }
     std::vector<Shared_ptr<Map_block_arena>> arenas();
+    // The kept pages of the arenas no region decodes into go back to the
+    // system; returns their bytes. Without `wait`, nothing happens while
+    // another thread holds the pool's mutex (the cache manager's shrink
+    // must not wait).
+    size_t give_back_kept_pages(bool wait = false);
 
 private:
+    class Pressure : public Managed_cache {
+    public:
+        explicit Pressure(Map_block_arena_pool& pool) : pool_(pool) {}
+        std::string name() const override { return "Map_block_arena_pool"; }
+        size_t shrink(size_t) override { return pool_.give_back_kept_pages(); }
+
+    private:
+        Map_block_arena_pool& pool_;
+    };
+
     CMutex mutex_;
     std::list<Shared_ptr<Map_block_arena>> arenas_;
+    // Last, so that it leaves the cache manager before the arenas go.
+    Pressure pressure_{*this};
 };
 
 // The memory of one decoded block.

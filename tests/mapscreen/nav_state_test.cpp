@@ -8,6 +8,8 @@
 #include "guidance_fixture.h"
 #include "mapscreen/mapscreen_fixture.h"
 #include "mapscreen/paint_context.h"
+#include "mapscreen/render_gate.h"
+#include "zozodi/framework/RedrawSink.h"
 #include "zozodi/framework/CHideEmergingMapPanelsEvent.h"
 #include "zozodi/framework/MainSettings.h"
 #include "zozodi/framework/RootActivityEvents.h"
@@ -42,6 +44,21 @@ public:
 
 private:
     CRefPtr<CNav2DState> m_Nav;
+};
+
+// The redraw requests, whole screen as an empty rectangle.
+struct RedrawLog : CRedrawSink {
+    std::mutex lock;
+    std::vector<CRectF> rects;
+    void setNeedsDisplay(const CRectF& r) override {
+        std::lock_guard<std::mutex> guard(lock);
+        rects.push_back(r);
+    }
+    void setNeedsDisplay() override { setNeedsDisplay(CRectF{}); }
+    std::vector<CRectF> take() {
+        std::lock_guard<std::mutex> guard(lock);
+        return std::exchange(rects, {});
+    }
 };
 
 class NavStateTest : public MapCommandsTest {
@@ -85,11 +102,13 @@ protected:
         root = new CNavcoreRoot(&testClock);
         root->setRect(rect);
         map = new CNavcoreDrawer;
-        map->view().mapOpen = [] { return false; };  // wake-ups are counted, not rendered
+        // Wake-ups are counted, not rendered, unless a test opens the map.
+        map->view().mapOpen = [this] { return mapOpen.load(); };
         root->setDrawer(CRefPtr<CDrawer>(map.get()));
         map->view().setView(town, 5000, 0, false);
         map->draw(rect, gc);
         nav->draw(rect, gc);
+        set_redraw_sink(&redraws);
     }
     void start() {
         fsm = new NavMachine(state);
@@ -97,6 +116,7 @@ protected:
         fsm->start();
     }
     void TearDown() override {
+        set_redraw_sink(nullptr);
         if (root) root->setFSM(CRefPtr<CFrameFSM>());
         fsm.reset();
         state.reset();
@@ -116,13 +136,14 @@ protected:
     std::unique_ptr<MainSettings> main;
     std::unique_ptr<MapSettings> mapRecord;
     CLocationFix fix;
-    std::atomic<bool> running{true}, extrapolated{false};
+    std::atomic<bool> running{true}, extrapolated{false}, mapOpen{false};
     std::vector<bool> extrapolation;
     CRefPtr<CNav2DState> state;
     CRefPtr<CNavMode2DDrawer> nav;
     CRefPtr<CNavcoreRoot> root;
     CRefPtr<CNavcoreDrawer> map;
     CRefPtr<NavMachine> fsm;
+    RedrawLog redraws;
 };
 
 TEST_F(NavStateTest, EnteringSetsTheViewAndLeavingUndoesOnlyItsOwn) {
@@ -247,8 +268,62 @@ TEST_F(NavStateTest, AFullUpdatePlacesTheGpsPointerAndAQuickOneMovesTheMarker) {
     map->endZoom();
 }
 
+TEST_F(NavStateTest, AQuickUpdateRedrawsBothMarkerPlacesAndABusyRendererDropsIt) {
+    start();
+    update();  // a full update, then the image that shows it
+    state->onMapViewNotification(CNavcoreDrawer::RenderShown);
+    const CRectF old = nav->marker().rect;
+    extrapolated = true;
+    redraws.take();
+    update();
+    const CRectF now = nav->marker().rect;
+    const std::vector<CRectF> asked = redraws.take();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_FLOAT_EQ(asked[0].x, std::min(old.x, now.x) - 1.0f);
+    EXPECT_FLOAT_EQ(asked[0].y, std::min(old.y, now.y) - 1.0f);
+    EXPECT_FLOAT_EQ(asked[0].x + asked[0].width, std::max(old.x + old.width, now.x + now.width) + 1.0f);
+    EXPECT_FLOAT_EQ(asked[0].y + asked[0].height, std::max(old.y + old.height, now.y + now.height) + 1.0f);
+
+    // While a render runs the update is dropped.
+    Gate gate;
+    gate.install(*map->view().renderer());
+    gate.let(false);
+    mapOpen = true;
+    map->requestRender(true);
+    gate.waitEntered(1);
+    ASSERT_TRUE(map->view().isBusy());
+    matched = {town.x + 700, town.y};
+    update();
+    EXPECT_EQ(state->droppedUpdates(), 1u);
+    EXPECT_EQ(nav->marker().rect, now);
+    gate.let(true);
+    map->view().waitIdle();
+    mapOpen = false;
+}
+
+TEST_F(NavStateTest, InThe3DViewTheMarkerKeepsTheHeading) {
+    map->view().setView3D(true);
+    start();
+    update();
+    state->onMapViewNotification(CNavcoreDrawer::RenderShown);
+    EXPECT_FLOAT_EQ(nav->marker().heading, 0.9f);
+    // Dragging the marker does not move the anchor.
+    nav->draw(rect, gc);
+    const CRectF marker = nav->marker().rect;
+    const CPointF at{marker.x + 3, marker.y + 3};
+    const CPointF before = nav->anchor();
+    state->onMouse(1, at);
+    state->onMouse(3, {at.x + 20, at.y});
+    state->onMouse(3, {at.x + 40, at.y});
+    state->onMouse(2, {at.x + 40, at.y});
+    EXPECT_FLOAT_EQ(nav->anchor().x, before.x);
+    EXPECT_NEAR(Nav2Dsettings().m_CentreX.get(), 0.5, 1e-9);
+    map->view().setView3D(false);
+}
+
 TEST_F(NavStateTest, GuidanceCodesReachTheDrawer) {
     start();
+    redraws.take();
     CRouterMain& router = CRouterMain::instance();
     router.notifyListeners(IRouterMainListener::ManoeuvresCleared, 0);
     for (const char* id : {"IDB_LEFT", "IDB_RIGHT", "IDB_UTURN"})
@@ -271,6 +346,10 @@ TEST_F(NavStateTest, GuidanceCodesReachTheDrawer) {
     EXPECT_FALSE(nav->maneuversVisible());
     router.notifyListeners(IRouterMainListener::ManoeuvresCleared, 0);
     EXPECT_EQ(nav->maneuverCount(), 0);
+    // Every shown or hidden text and list repaints the whole screen.
+    size_t whole = 0;
+    for (const CRectF& r : redraws.take()) whole += r.width == 0;
+    EXPECT_EQ(whole, 6u);
 }
 
 TEST_F(NavStateTest, TapsAndDragsOnTheMapSwitchToBrowse) {
@@ -359,8 +438,17 @@ TEST_F(NavStateTest, AnOpenPanelOverTheCompassIsRecorded) {
         const float r[4] = {c.panel.x, c.panel.y, c.panel.width, c.panel.height};
         hide->arm(0, 0, c.flag, r, 0);
         CRefPtr<CEvent> event(hide.get());
+        redraws.take();
         state->onReenter(event);
         EXPECT_EQ(nav->panelHidden(), c.hidden) << c.flag;
+        const std::vector<CRectF> asked = redraws.take();
+        if (c.flag == 0) {
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0], nav->itemRect(NavModeLayout::kTopBanner));
+        } else {
+            const bool meets = CRectF::intersects(compass, c.panel);
+            EXPECT_EQ(std::count(asked.begin(), asked.end(), compass), meets ? 1 : 0) << c.flag;
+        }
     }
 }
 

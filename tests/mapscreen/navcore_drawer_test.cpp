@@ -19,43 +19,10 @@
 #include "zozodi/online/CMainJamTransfer.h"
 #include "zozodi/graphics/CGraphContext_WinCE_GDI_AGG_565.h"
 #include "zozodi/mapscreen/CNavcoreDrawer.h"
+#include "mapscreen/render_gate.h"
 
 namespace mapscreentest {
 namespace {
-
-// The renderer's map stage, counted and held until let go.
-struct Gate {
-    void install(navcore::Render_manager& rm) {
-        rm.map_data_stage = [this](navcore::Render_manager& m, navcore::Render_state& st) {
-            std::unique_lock<std::mutex> guard(lock);
-            ++entered;
-            changed.notify_all();
-            while (!open) {
-                if (m.check_interrupt()) return;
-                changed.wait_for(guard, std::chrono::milliseconds(1));
-            }
-            guard.unlock();
-            navcore::render_map_paths(m, st);
-        };
-    }
-    void waitEntered(int n) {
-        std::unique_lock<std::mutex> guard(lock);
-        changed.wait(guard, [&] { return entered >= n; });
-    }
-    void let(bool go) {
-        std::lock_guard<std::mutex> guard(lock);
-        open = go;
-        changed.notify_all();
-    }
-    int count() {
-        std::lock_guard<std::mutex> guard(lock);
-        return entered;
-    }
-    std::mutex lock;
-    std::condition_variable changed;
-    int entered = 0;
-    bool open = true;
-};
 
 // Codes as the chain receives them.
 struct Recorder {

@@ -91,6 +91,7 @@ protected:
         h.router = [] { return &CRouterMain::instance(); };
         h.tripStat = [] { return nullptr; };
         h.mainSettings = [this] { return main.get(); };
+        hostFns = h;
         state = new CNav2DState(h);
         nav = new CNavMode2DDrawer(values);
         nav->providerRunning = [this] { return running.load(); };
@@ -144,6 +145,7 @@ protected:
     CRefPtr<CNavcoreDrawer> map;
     CRefPtr<NavMachine> fsm;
     RedrawLog redraws;
+    NavViewHost hostFns;
 };
 
 TEST_F(NavStateTest, EnteringSetsTheViewAndLeavingUndoesOnlyItsOwn) {
@@ -350,6 +352,22 @@ TEST_F(NavStateTest, GuidanceCodesReachTheDrawer) {
     size_t whole = 0;
     for (const CRectF& r : redraws.take()) whole += r.width == 0;
     EXPECT_EQ(whole, 6u);
+}
+
+TEST_F(NavStateTest, EnteringTwiceOrDyingWhileCurrentLeavesNoListenerBehind) {
+    start();
+    CRefPtr<CEvent> none;
+    state->enter(none);
+    state->leave(none);
+    CRouterMain::instance().setBannerText("Main street");
+    EXPECT_FALSE(nav->topBannerShown());
+
+    CRefPtr<CNav2DState> other(new CNav2DState(hostFns));
+    other->enter(none);
+    other.reset();
+    // Under AddressSanitizer a call into the freed state would stop here.
+    CRouterMain::instance().setBannerText("Side street");
+    CRouterMain::instance().notifyListeners(IRouterMainListener::BannerHidden, 0);
 }
 
 TEST_F(NavStateTest, TapsAndDragsOnTheMapSwitchToBrowse) {

@@ -59,13 +59,21 @@ CNav2DState::CNav2DState(NavViewHost host) : m_Host(std::move(host)), m_GpsPoint
 
 CNav2DState::~CNav2DState() {
     m_Enabled.store(0);
-    if (m_bHostRegistered) {
-        if (CMapDataset* host = m_Host.host()) host->removeListener(this);
-        if (MainSettings* main = m_Host.mainSettings()) main->removeListener(this);
-    }
+    if (m_pHost) m_pHost->removeListener(this);
+    if (m_pMainSettings) m_pMainSettings->removeListener(this);
+    // A state destroyed while current leaves the lists that would call it.
+    if (m_bEntered) unregister();
     std::lock_guard<std::mutex> lock(m_UpdateLock);
     if (m_MapDrawer && m_bNodeAdded) m_MapDrawer->removeNotification(&m_MapViewNode);
-    if (m_pOverlayOwner && m_MapDrawer.get() == m_pOverlayOwner) m_MapDrawer->removeViewListener(m_GpsPointer.get());
+}
+
+void CNav2DState::unregister() {
+    if (CRouterMain* router = m_Host.router()) {
+        router->removeListener(this);
+        router->removeRouteListener(this);
+    }
+    if (TripStat* trip = m_Host.tripStat()) trip->removeListener(this);
+    m_bEntered = false;
 }
 
 CNavMode2DDrawer* CNav2DState::navDrawer() { return queryAs<CNavMode2DDrawer>(getStateDrawer().get()); }
@@ -140,15 +148,19 @@ void CNav2DState::enter(CRefPtr<CEvent>&) {
     if (!m_bHostRegistered) {
         // The position and settings listeners stay for the state's life,
         // gated by the active flag.
-        if (CMapDataset* host = m_Host.host()) host->addListener(this);
-        if (MainSettings* main = m_Host.mainSettings()) main->addListener(this);
+        m_pHost = m_Host.host();
+        if (m_pHost) m_pHost->addListener(this);
+        m_pMainSettings = m_Host.mainSettings();
+        if (m_pMainSettings) m_pMainSettings->addListener(this);
         m_bHostRegistered = true;
     }
+    if (m_bEntered) unregister();  // entered twice without a leave
     if (CRouterMain* router = m_Host.router()) {
         router->addListener(this);
         router->addRouteListener(this);
     }
     if (TripStat* trip = m_Host.tripStat()) trip->addListener(this);
+    m_bEntered = true;
 
     CNavcoreDrawer* map = queryAs<CNavcoreDrawer>(getDrawer().get());
     m_bNoMapDrawerAtEnter = map == nullptr;
@@ -183,11 +195,7 @@ void CNav2DState::leave(CRefPtr<CEvent>&) {
         if (m_bNodeAdded) map->removeNotification(&m_MapViewNode);
         m_bNodeAdded = false;
     }
-    if (CRouterMain* router = m_Host.router()) {
-        router->removeListener(this);
-        router->removeRouteListener(this);
-    }
-    if (TripStat* trip = m_Host.tripStat()) trip->removeListener(this);
+    unregister();
     if (CNavMode2DDrawer* nav = navDrawer()) {
         nav->setManeuversVisible(false);
         nav->setTopBanner(nav->topBannerText(), false);

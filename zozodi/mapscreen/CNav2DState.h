@@ -114,9 +114,14 @@ private:
     static void renderIfStill(CNavcoreDrawer& map);
     void resetAnchorFromSettings();
     void postToggleAutoSwitch(CPointF point, bool drag);
+    // Leaves the routing controller's and the trip statistics' lists.
+    void unregister();
 
     NavViewHost m_Host;
     bool m_bHostRegistered = false;
+    CMapDataset* m_pHost = nullptr;          // registered with, for the state's life
+    MainSettings* m_pMainSettings = nullptr;  // registered with, for the state's life
+    bool m_bEntered = false;                 // in the controller's and trip lists
     bool m_bSuspended = false;
     CPointF m_PressPoint;
     int m_PressTarget = CNavMode2DDrawer::kTargetMap;

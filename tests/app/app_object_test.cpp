@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -206,11 +207,12 @@ TEST_F(AppObject, VoiceVolumeAndLanguageFromTheStoredSettings) {
     }
 }
 
-TEST_F(AppObject, AppInitStartsTheSettingsAutosaveOnItsOwnThreadAndEnds) {
+TEST_F(AppObject, AppInitConfiguresTrafficThenStartsTheSettingsAutosaveOnItsOwnThreadAndEnds) {
+    const auto onThread = [] { return " on " + platform::thread_name(platform::get_current_thread()); };
     appWiring().services.setSettingsAutosavePeriod = [&](double seconds) {
-        journal.add("autosave " + std::to_string(int(seconds)) + " on " +
-                    platform::thread_name(platform::get_current_thread()));
+        journal.add("autosave " + std::to_string(int(seconds)) + onThread());
     };
+    appWiring().services.configureTraffic = [&] { journal.add("traffic configured" + onThread()); };
     classes.replace("zozodi.drawer.navcore", &PlainDrawer::classInfo());
     appWiring().classes = classes.source();
     ASSERT_NO_FATAL_FAILURE(create());
@@ -218,6 +220,9 @@ TEST_F(AppObject, AppInitStartsTheSettingsAutosaveOnItsOwnThreadAndEnds) {
     ASSERT_TRUE(waitForInitThread());
     const std::vector<std::string> lines = journal.copy();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "autosave 120 on AppInit"), 1);
+    const auto traffic = std::find(lines.begin(), lines.end(), "traffic configured on AppInit");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "traffic configured on AppInit"), 1);
+    EXPECT_LT(traffic, std::find(lines.begin(), lines.end(), "autosave 120 on AppInit"));
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& line) { return line.rfind("autosave", 0) == 0; }),
               1);
@@ -248,6 +253,26 @@ TEST_F(AppObject, TheTrafficWatcherIsHeldFromInitUntilTheObjectGoes) {
     app.reset();
     CBaseApp::releaseInstance();
     EXPECT_EQ(watcher.use_count(), before);
+}
+
+TEST_F(AppObject, TheTrackUploadSwitchIsHeldFromConstructionAndGoesBeforeTheLogsAreFlushed) {
+    const long before = trackUploadSwitch.use_count();
+    CRefPtr<REvezOdidevuZuz> object(new REvezOdidevuZuz());
+    EXPECT_EQ(trackUploadSwitch.use_count(), before + 1);
+    // The close leaves it: the traffic service may still report until the end.
+    object->onClose();
+    EXPECT_EQ(trackUploadSwitch.use_count(), before + 1);
+    long heldAtFlush = -1;
+    struct FlushProbe : platform::LogSink {
+        std::function<void()> onFlush;
+        void flush() override { onFlush(); }
+    } probe;
+    probe.onFlush = [&] { heldAtFlush = trackUploadSwitch.use_count(); };
+    platform::LogSinkRegistry::instance().add(&probe);
+    object.reset();
+    platform::LogSinkRegistry::instance().remove(&probe);
+    EXPECT_EQ(trackUploadSwitch.use_count(), before);
+    EXPECT_EQ(heldAtFlush, before) << "removed from the traffic service before the log sinks are flushed";
 }
 
 TEST_F(AppObject, AnInitThreadThatComesAfterTheCloseLeavesTheAutosaveStopped) {
@@ -285,17 +310,23 @@ public:
 TEST_F(AppObject, OnCloseStopsTheServicesInOrder) {
     struct Row {
         bool locationRunning;
+        bool trackUploadRunning;
         std::vector<std::string> calls;
     };
+    // The track upload's worker ends before the maps close.
     const std::vector<Row> rows = {
-        {true, {"host cleared", "autosave -1", "stop location 1", "close maps", "save route hints"}},
-        {false, {"host cleared", "autosave -1", "close maps", "save route hints"}},
+        {true, false, {"host cleared", "autosave -1", "stop location 1", "close maps", "save route hints"}},
+        {false, false, {"host cleared", "autosave -1", "close maps", "save route hints"}},
+        {true, true,
+         {"host cleared", "autosave -1", "stop location 1", "stop track upload", "close maps", "save route hints"}},
+        {false, true, {"host cleared", "autosave -1", "stop track upload", "close maps", "save route hints"}},
     };
     FakeButtonHost host;
     for (const Row& row : rows) {
         CRefPtr<REvezOdidevuZuz> object(new REvezOdidevuZuz());
         object->setCustomButtonHost(&host);
         appWiring().services.locationRunning = [&] { return row.locationRunning; };
+        appWiring().services.trackUploadRunning = [&] { return row.trackUploadRunning; };
         appWiring().services.setSettingsAutosavePeriod = [&](double seconds) {
             if (!object->customButtonHost()) journal.add("host cleared");
             journal.add("autosave " + std::to_string(int(seconds)));

@@ -71,6 +71,10 @@ void WiringScope::keepWiring() {
         journal.add("traffic watcher");
         return std::shared_ptr<void>();
     };
+    s.trackUploadSwitch = [this] { return std::shared_ptr<void>(trackUploadSwitch); };
+    s.configureTraffic = [this] { journal.add("traffic configured"); };
+    s.trackUploadRunning = [] { return false; };
+    s.stopTrackUpload = [this] { journal.add("stop track upload"); };
     s.locationRunning = [] { return false; };
     s.stopLocation = [this](bool keep) { journal.add("stop location " + std::to_string(int(keep))); };
     s.closeMaps = [this] { journal.add("close maps"); };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -105,6 +106,9 @@ protected:
 
     AppWiring saved;
     Journal journal;
+    // What the track-upload switch service hands out; its use count shows
+    // who holds the switch.
+    std::shared_ptr<int> trackUploadSwitch = std::make_shared<int>(0);
     TestClassSource classes;
 };
 

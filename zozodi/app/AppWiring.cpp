@@ -20,6 +20,9 @@
 #include "zozodi/mapscreen/CRouterInformer.h"
 #include "zozodi/online/CJamMapChanging.h"
 #include "zozodi/online/CMainJamTransfer.h"
+#include "zozodi/online/CMainTrackTransfer.h"
+#include "zozodi/online/CTrackUploadStarter.h"
+#include "zozodi/online/OnlineServices.h"
 #include "zozodi/online/JamSettings.h"
 #include "zozodi/route/CRouterMain.h"
 #include "zozodi/routescreens/ContextMenus.h"
@@ -41,6 +44,15 @@ std::shared_ptr<void> sharedTrafficMapWatcher() {
         shared = watcher;
     }
     return watcher;
+}
+
+// The switch keeps both services alive while it is registered, so that
+// its removal never reaches a service that has gone.
+std::shared_ptr<void> programTrackUploadSwitch() {
+    std::shared_ptr<CMainJamTransfer> traffic = CMainJamTransfer::instancePtr();
+    std::shared_ptr<CMainTrackTransfer> track = CMainTrackTransfer::instancePtr();
+    CTrackUploadStarter* starter = new CTrackUploadStarter(*traffic, *track);
+    return std::shared_ptr<void>(starter, [traffic, track](void* p) { delete static_cast<CTrackUploadStarter*>(p); });
 }
 
 }  // namespace
@@ -90,6 +102,10 @@ AppWiring AppWiring::program() {
     // 120 s unless the developer options shorten it.
     s.settingsAutosavePeriod = [] { return developerOptions().m_SettingsAutosavePeriod; };
     s.trafficMapWatcher = sharedTrafficMapWatcher;
+    s.trackUploadSwitch = programTrackUploadSwitch;
+    s.configureTraffic = [] { configureTrafficService(JamSettings::instance(), CMainJamTransfer::instance()); };
+    s.trackUploadRunning = [] { return CMainTrackTransfer::instance().isRunning(); };
+    s.stopTrackUpload = [] { CMainTrackTransfer::instance().stop(); };
     s.locationRunning = [] { return CLocationManager::instance().isRunning(); };
     s.stopLocation = [](bool keepActive) { CLocationManager::instance().stop(keepActive); };
     s.closeMaps = [] { CMapDataset::instance().close(); };

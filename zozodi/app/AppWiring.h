@@ -78,6 +78,16 @@ struct AppServices {
     // A reference to the shared watcher that hands map changes to the
     // traffic service (made on first use); held for the object's life.
     std::function<std::shared_ptr<void>()> trafficMapWatcher;
+    // The traffic-status listener that starts and stops the track upload,
+    // registered with the traffic service; letting go of it removes it.
+    // Held from the object's construction to its end.
+    std::function<std::shared_ptr<void>()> trackUploadSwitch;
+    // Hands the user's traffic options to the traffic service ("AppInit").
+    std::function<void()> configureTraffic;
+    // Whether the track-upload worker is marked running, and its bounded
+    // stop (at most a second), which the close calls before the maps go.
+    std::function<bool()> trackUploadRunning;
+    std::function<void()> stopTrackUpload;
     std::function<bool()> locationRunning;
     // Stops the position provider; `keepActive` starts it again next time.
     std::function<void(bool)> stopLocation;

@@ -26,9 +26,14 @@ CRefPtr<CDrawer> drawerOf(const AppClassSource& classes, const char* key) {
 
 }  // namespace
 
-REvezOdidevuZuz::REvezOdidevuZuz() = default;
+REvezOdidevuZuz::REvezOdidevuZuz() {
+    const AppServices& services = appWiring().services;
+    if (services.trackUploadSwitch) m_TrackUploadSwitch = services.trackUploadSwitch();
+}
 
 REvezOdidevuZuz::~REvezOdidevuZuz() {
+    // Never called again once removed, also by a traffic worker that runs on.
+    m_TrackUploadSwitch.reset();
     platform::flush_log_sinks();
     m_TrafficMapWatcher.reset();
 }
@@ -106,8 +111,10 @@ void REvezOdidevuZuz::startSettingsAutosave() {
 }
 
 int REvezOdidevuZuz::run() {
-    // The traffic service took the user's traffic options when the online
-    // services started, before the device data was applied.
+    const AppServices& services = appWiring().services;
+    // The user's traffic options, before a map opened with the service on
+    // starts it.
+    if (services.configureTraffic) services.configureTraffic();
     startSettingsAutosave();
     // The bookmark store and the track list open here once their subsystem is built.
     return 0;
@@ -124,6 +131,9 @@ void REvezOdidevuZuz::onClose() {
     }
     // Started again at the next start.
     if (services.locationRunning && services.locationRunning() && services.stopLocation) services.stopLocation(true);
+    // The upload's worker ends (a bounded wait) before the maps close.
+    if (services.trackUploadRunning && services.trackUploadRunning() && services.stopTrackUpload)
+        services.stopTrackUpload();
     if (services.closeMaps) services.closeMaps();
     // The next start offers the route again.
     if (services.saveRouteHints) services.saveRouteHints();

@@ -26,9 +26,11 @@ public:
     static constexpr const char* initThreadName = "AppInit";
     static constexpr int initThreadStack = 0x40000;
 
+    // Registers the track-upload switch with the traffic service.
     REvezOdidevuZuz();
-    // Flushes the log sinks (whatever the run wrote is on disk), then lets
-    // the traffic map-change watcher go.
+    // Removes the track-upload switch from the traffic service, flushes the
+    // log sinks (whatever the run wrote is on disk), then lets the traffic
+    // map-change watcher go.
     ~REvezOdidevuZuz() override;
 
     CRefPtr<CRootFrame> init() override;
@@ -58,6 +60,8 @@ private:
     bool m_bClosed = false;
     CRefPtr<CDrawer> m_MapDrawer;
     CRefPtr<CDrawer> m_HazeDrawer;
+    // Starts and stops the track upload as the traffic service goes.
+    std::shared_ptr<void> m_TrackUploadSwitch;
     // The traffic service's map-change watcher, from init on.
     std::shared_ptr<void> m_TrafficMapWatcher;
 };

@@ -6,7 +6,6 @@
 #include "zozodi/online/JamSettings.h"
 #include "zozodi/location/CLocationManager.h"
 #include "zozodi/online/CMainTrackTransfer.h"
-#include "zozodi/online/CTrackUploadStarter.h"
 
 namespace zozodi {
 
@@ -19,16 +18,14 @@ void installOnlineServices() {
 }
 
 void startOnlineServices() {
-    CMainJamTransfer& traffic = CMainJamTransfer::instance();
-    configureTrafficService(JamSettings::instance(), traffic);
-    // The track upload follows the traffic service for the whole run and
-    // records every fix while it runs.
+    // The track upload records every fix while it runs. The application
+    // object configures the traffic service, switches the upload with it
+    // and stops the upload before the maps close.
     CMainTrackTransfer& track = CMainTrackTransfer::instance();
-    static CTrackUploadStarter* starter = new CTrackUploadStarter(traffic, track);
-    (void)starter;
     CLocationManager::instance().addListener(&track);
     // The track worker first, then the traffic worker (one started without a
-    // map by "zozodi.api.traffic.update" must not outlive the close).
+    // map by "zozodi.api.traffic.update" must not outlive the close). Both
+    // stops do nothing when the worker has ended already.
     deviceServices().shutdownSteps.push_back([] {
         CMainTrackTransfer& t = CMainTrackTransfer::instance();
         CLocationManager::instance().removeListener(&t);

@@ -8,8 +8,9 @@ class JamSettings;
 // Fills the device configuration's slots of the online services (the
 // connection manager's Create); before the device data is applied.
 void installOnlineServices();
-// Configures the traffic service from the user's traffic options and puts
-// its stop into the orderly close; after the device data is applied.
+// Lets the track upload record the fixes and puts the online workers' stops
+// into the orderly close (a second stop of a worker that the application
+// object ended does nothing); after the device data is applied.
 void startOnlineServices();
 // The user's traffic options into the service, in their order: free jams,
 // region, update period (0 or less: a minute).

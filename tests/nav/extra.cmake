@@ -46,9 +46,14 @@ if(_nav_voice_srcs)
   target_include_directories(test_nav_voice PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_LIST_DIR})
   target_link_libraries(test_nav_voice PRIVATE nav_all nav_test_support GTest::gmock GTest::gtest_main)
   nav_link_application_whole(test_nav_voice)
-  add_dependencies(test_nav_voice nav_voice_prompts)
+  # The threaded drive replays a drive of the demo town and compares it
+  # with guidance-replay's.
+  target_link_libraries(test_nav_voice PRIVATE guidance_replay_lib)
+  add_dependencies(test_nav_voice nav_voice_prompts nav_demo_map guidance-replay)
   target_compile_definitions(test_nav_voice PRIVATE NAV_PROGRAM_DIR="${PROJECT_BINARY_DIR}/apps"
-                             NAV_VOICE_TEXTS="${PROJECT_SOURCE_DIR}/resources/voice")
+                             NAV_VOICE_TEXTS="${PROJECT_SOURCE_DIR}/resources/voice"
+                             NAV_DEMO_MAP="${PROJECT_BINARY_DIR}/maps/demo-town.ndb"
+                             GUIDANCE_REPLAY_PATH="$<TARGET_FILE:guidance-replay>")
   gtest_discover_tests(test_nav_voice
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

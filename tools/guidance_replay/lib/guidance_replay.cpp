@@ -73,16 +73,17 @@ public:
     std::vector<Fix> fixes;
     void onNMEAData(const zozodi::CNMEAData& d) override {
         if (d.status != 'A' || !d.latitude.hemisphere || !d.longitude.hemisphere) return;
+        // One fix per second: each sentence of the second completes the
+        // record (the course and speed come with its RMC, the last one).
         const double stamp = d.hour * 3600.0 + d.minute * 60.0 + d.seconds;
-        if (have_ && stamp == last_stamp_) return;  // one fix per second
+        if (!(have_ && stamp == last_stamp_)) fixes.emplace_back();
         have_ = true;
         last_stamp_ = stamp;
-        Fix f;
+        Fix& f = fixes.back();
         f.lat = (d.latitude.degrees + d.latitude.minutes / 60.0) * (d.latitude.hemisphere == 'S' ? -1 : 1);
         f.lon = (d.longitude.degrees + d.longitude.minutes / 60.0) * (d.longitude.hemisphere == 'W' ? -1 : 1);
         f.speed_mps = d.speedKnots * 1852.0 / 3600.0;
         f.course_deg = d.course;
-        fixes.push_back(f);
     }
 
 private:
@@ -126,9 +127,7 @@ navcore::Map_point along(const std::vector<navcore::Map_point>& line, std::pair<
     return {int32_t(std::lround(a.x + (b.x - a.x) * at.second)), int32_t(std::lround(a.y + (b.y - a.y) * at.second))};
 }
 
-// The route as one polyline in degrees from its start point to its
-// finish: its roads in driving order, cut where the start and the finish
-// lie on them.
+// The route's roads as one line of map points, in driving order.
 std::vector<navcore::Map_point> route_roads(const navcore::Route& route, navcore::Map_objects& objects) {
     std::vector<navcore::Map_point> line;
     for (const navcore::Route_segment& s : route.segments) {
@@ -146,38 +145,6 @@ double distance_from(const std::vector<navcore::Map_point>& line, navcore::Map_p
     if (line.size() == 1) return navcore::map_point_distance(p.x, p.y, line[0].x, line[0].y);
     const navcore::Map_point q = along(line, nearest_on(line, p));
     return navcore::map_point_distance(p.x, p.y, q.x, q.y);
-}
-
-std::vector<nmeagen::Geo_point> route_polyline(const navcore::Route& route, navcore::Map_objects& objects) {
-    std::vector<navcore::Map_point> line = route_roads(route, objects);
-    if (line.size() >= 2 && route.key_points.size() >= 2) {
-        const navcore::Key_point& start = route.key_points.front();
-        const navcore::Key_point& finish = route.key_points.back();
-        auto from = nearest_on(line, {start.x, start.y});
-        auto to = nearest_on(line, {finish.x, finish.y});
-        // The finish is looked for after the start only, for a route that
-        // passes its finish's road earlier.
-        {
-            std::vector<navcore::Map_point> rest(line.begin() + long(from.first), line.end());
-            to = nearest_on(rest, {finish.x, finish.y});
-            if (to.first == 0 && to.second < from.second) to.second = from.second;
-            to.first += from.first;
-        }
-        std::vector<navcore::Map_point> cut{along(line, from)};
-        for (size_t i = from.first + 1; i <= to.first; ++i) cut.push_back(line[i]);
-        cut.push_back(along(line, to));
-        line.swap(cut);
-    }
-    std::vector<nmeagen::Geo_point> out;
-    for (navcore::Map_point p : line) {
-        if (!out.empty()) {
-            const navcore::Geo_point g = navcore::map_point_to_geo(p.x, p.y);
-            if (out.back().lon == g.lon / deg && out.back().lat == g.lat / deg) continue;
-        }
-        const navcore::Geo_point g = navcore::map_point_to_geo(p.x, p.y);
-        out.push_back({g.lon / deg, g.lat / deg});
-    }
-    return out;
 }
 
 double percentile(std::vector<double> v, double q) {
@@ -286,6 +253,35 @@ bool fail(std::ostream& err, const std::string& message) {
 }
 
 }  // namespace
+
+std::vector<nmeagen::Geo_point> route_polyline(const navcore::Route& route, navcore::Map_objects& objects) {
+    std::vector<navcore::Map_point> line = route_roads(route, objects);
+    if (line.size() >= 2 && route.key_points.size() >= 2) {
+        const navcore::Key_point& start = route.key_points.front();
+        const navcore::Key_point& finish = route.key_points.back();
+        auto from = nearest_on(line, {start.x, start.y});
+        auto to = nearest_on(line, {finish.x, finish.y});
+        // The finish is looked for after the start only, for a route that
+        // passes its finish's road earlier.
+        {
+            std::vector<navcore::Map_point> rest(line.begin() + long(from.first), line.end());
+            to = nearest_on(rest, {finish.x, finish.y});
+            if (to.first == 0 && to.second < from.second) to.second = from.second;
+            to.first += from.first;
+        }
+        std::vector<navcore::Map_point> cut{along(line, from)};
+        for (size_t i = from.first + 1; i <= to.first; ++i) cut.push_back(line[i]);
+        cut.push_back(along(line, to));
+        line.swap(cut);
+    }
+    std::vector<nmeagen::Geo_point> out;
+    for (navcore::Map_point p : line) {
+        const navcore::Geo_point g = navcore::map_point_to_geo(p.x, p.y);
+        if (!out.empty() && out.back().lon == g.lon / deg && out.back().lat == g.lat / deg) continue;
+        out.push_back({g.lon / deg, g.lat / deg});
+    }
+    return out;
+}
 
 std::string parse_options(const std::vector<std::string>& args, Options& o) {
     bool from = false, to = false;

@@ -11,6 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "nmea_gen/lib/nmea_stream.h"
+
+namespace navcore {
+struct Route;
+class Map_objects;
+}  // namespace navcore
+
 namespace greplay {
 
 struct Lat_lon {
@@ -51,6 +58,11 @@ struct Measurements {
     std::vector<double> fix_ms;
     uint64_t lisp_heap_before = 0, lisp_heap_after = 0;
 };
+
+// The route as one polyline in degrees from its start point to its
+// finish: its roads in driving order, cut where the start and the finish
+// lie on them; the line a generated drive follows.
+std::vector<nmeagen::Geo_point> route_polyline(const navcore::Route& route, navcore::Map_objects& objects);
 
 // Runs the replay: output lines and the summary line to `out`; on bad
 // input a message to `err`, nothing to `out`, and false. Starts the Lisp

@@ -1,11 +1,12 @@
 // A route over HTTP on the map of Liechtenstein: from a street of Vaduz to
 // one of Balzers, made, described, listed and deleted through the route
-// commands of the running program, announced to remote clients and kept
-// in settings.db for the next start.
+// commands of the running program, announced to remote clients, kept in
+// settings.db and routed again by itself after a restart.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -91,6 +92,10 @@ protected:
         ADD_FAILURE() << "no road " << street << ": " << found;
         return Json::Value();
     }
+    // Headless on the test's folder, the remote control on a free port.
+    std::vector<std::string> programArgs(const std::filesystem::path& portFile) const {
+        return {"--headless", "--appdir", dir.str(), "--port-file", portFile.string(), R"({"server": "127.0.0.1:0"})"};
+    }
     bool isActive() { return succeed("zozodi.api.route.isActive", Json::Value(Json::objectValue)).asBool(); }
 
     navtest::TempDir dir;
@@ -108,10 +113,7 @@ TEST_F(RouteE2e, RouteFromVaduzToBalzersOverHttp) {
     std::ofstream(dir.path() / "test.routes", std::ios::binary) << routes_file;
 
     const std::filesystem::path portFile = dir.path() / "port";
-    navtest::ProgramProcess program(NAV_PROGRAM,
-                                    {"--headless", "--appdir", dir.str(), "--port-file", portFile.string(),
-                                     R"({"server": "127.0.0.1:0"})"},
-                                    dir.path() / "out.txt");
+    navtest::ProgramProcess program(NAV_PROGRAM, programArgs(portFile), dir.path() / "out.txt");
     port = navtest::waitForPortFile(program, portFile, 60s);
     ASSERT_GT(port, 0) << readFile(dir.path() / "out.txt");
 
@@ -215,6 +217,40 @@ TEST_F(RouteE2e, RouteFromVaduzToBalzersOverHttp) {
     EXPECT_NEAR(stored[0].second, vaduz["lon"].asDouble(), 1e-5);
     EXPECT_NEAR(stored[1].first, balzers["lat"].asDouble(), 1e-5);
     EXPECT_NEAR(stored[1].second, balzers["lon"].asDouble(), 1e-5);
+
+    // Started again on the same folder, the program reopens the map and
+    // offers the route again; nobody answers, and 20 s after the map screen
+    // appeared it routes the stored points by itself. The remote control
+    // listens before the map screen comes, so the route cannot come sooner
+    // than that after the port is known.
+    std::filesystem::remove(portFile);
+    navtest::ProgramProcess again(NAV_PROGRAM, programArgs(portFile), dir.path() / "out2.txt");
+    port = navtest::waitForPortFile(again, portFile, 60s);
+    ASSERT_GT(port, 0) << readFile(dir.path() / "out2.txt");
+    const auto listening = std::chrono::steady_clock::now();
+    EXPECT_FALSE(isActive()) << "routed before the offer's time";
+    bool restored = false;
+    while (!restored && std::chrono::steady_clock::now() - listening < 120s) {
+        std::this_thread::sleep_for(500ms);
+        restored = isActive();
+    }
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - listening);
+    ASSERT_TRUE(restored) << readFile(dir.path() / "out2.txt");
+    EXPECT_GE(waited.count(), 19000) << "the offer routes once its 20 s have passed";
+    const Json::Value restoredVertices = succeed("zozodi.api.route.vertices", Json::Value(Json::objectValue));
+    // The same two points: the same drive as the one made by hand.
+    Json::Int64 restoredStart = -1, restoredFinish = -1;
+    for (const Json::Value& v : restoredVertices) {
+        if (v["vertexType"] == "start") restoredStart = v["routeOffset"].asInt64();
+        if (v["vertexType"] == "finish") restoredFinish = v["routeOffset"].asInt64();
+    }
+    ASSERT_TRUE(restoredStart >= 0 && restoredFinish > restoredStart) << restoredVertices;
+    EXPECT_NEAR(double(restoredFinish - restoredStart), driven, 0.01 * driven);
+    std::printf("the route came back %.1f s after the remote control listened\n", waited.count() / 1000.0);
+
+    again.signal(SIGTERM);
+    EXPECT_EQ(again.wait(60s), 0) << readFile(dir.path() / "out2.txt");
 }
 
 }  // namespace

@@ -223,7 +223,10 @@ TEST(GuidanceReplayLiechtenstein, EveryAnnouncedKeyPointGetsItsLastCallBeforeThe
         std::istringstream fields(text);
         fields >> seconds >> distance;
         std::getline(fields >> std::ws, what);
-        if (runs.empty() || distance > previous) runs.push_back({distance});
+        if (runs.empty() || distance > previous) {
+            runs.emplace_back();
+            runs.back().first_distance = distance;
+        }
         previous = distance;
         if (what.rfind("voice ", 0) == 0) {
             runs.back().last_voice_distance = distance;

@@ -24,18 +24,11 @@ const CClassInfo* const* cursorClasses() {
     return classes;
 }
 
-template <class Event>
-CRefPtr<CEvent> withBox(const CCursorBox& box) {
-    CRefPtr<Event> event(new Event());
-    event->m_Box = box;
-    return CRefPtr<CEvent>(event.get());
-}
-
 }  // namespace
 
 CRefPtr<CEvent> choose_map_menu_event(const CCursorBox& box, const RoutePointArray& points, bool fix) {
     if (points.size() <= 1)
-        return fix ? withBox<CPointNoRouteGpsCMEvent>(box) : withBox<CPointNoRouteNoGpsCMEvent>(box);
+        return fix ? make_cm_event<CPointNoRouteGpsCMEvent>(box) : make_cm_event<CPointNoRouteNoGpsCMEvent>(box);
     const int via = viaPointInCursorBox(points, box);
     if (via > 0) {
         CRefPtr<CRoutePointCMEvent> event(new CRoutePointCMEvent());
@@ -43,7 +36,7 @@ CRefPtr<CEvent> choose_map_menu_event(const CCursorBox& box, const RoutePointArr
         event->m_Index = via;
         return CRefPtr<CEvent>(event.get());
     }
-    return fix ? withBox<CPointRouteGpsCMEvent>(box) : withBox<CPointRouteNoGpsCMEvent>(box);
+    return fix ? make_cm_event<CPointRouteGpsCMEvent>(box) : make_cm_event<CPointRouteNoGpsCMEvent>(box);
 }
 
 void CContextMenuFSM::getInitialState(CRefPtr<CFSMState>& initial) {

@@ -26,13 +26,6 @@ const CClassInfo* const* cursorClasses() {
     return classes;
 }
 
-template <class Event>
-CRefPtr<CEvent> withBox(const CCursorBox& box) {
-    CRefPtr<Event> event(new Event());
-    event->m_Box = box;
-    return CRefPtr<CEvent>(event.get());
-}
-
 void routeAndLeave(const RoutePointArray& points) {
     routeOfPoints(points);
     postUnwindRoot(CRefPtr<CEvent>());
@@ -104,10 +97,10 @@ void CRoutingContextMenuFSM::handle(CRefPtr<CEvent>& event) {
     if (auto* cursor = queryAs<COnMapCursorEvent>(event.get())) {
         const bool route = context_menu_points().size() > 1;
         const bool fix = context_menu_has_fix(false);
-        CRefPtr<CEvent> chosen = route ? (fix ? withBox<CRouteGpsCMEvent>(cursor->m_Box)
-                                              : withBox<CRouteNoGpsCMEvent>(cursor->m_Box))
-                                       : (fix ? withBox<CNoRouteGpsCMEvent>(cursor->m_Box)
-                                              : withBox<CNoRouteNoGpsCMEvent>(cursor->m_Box));
+        CRefPtr<CEvent> chosen = route ? (fix ? make_cm_event<CRouteGpsCMEvent>(cursor->m_Box)
+                                              : make_cm_event<CRouteNoGpsCMEvent>(cursor->m_Box))
+                                       : (fix ? make_cm_event<CNoRouteGpsCMEvent>(cursor->m_Box)
+                                              : make_cm_event<CNoRouteNoGpsCMEvent>(cursor->m_Box));
         CFrameFSM::handle(chosen);
     }
     CFrameFSM::handle(event);

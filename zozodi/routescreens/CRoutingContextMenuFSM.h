@@ -25,7 +25,6 @@ public:
     void detachFromRoot(const CRefPtr<CRootFrame>& root) override;
 
 private:
-    int32_t m_Pressed = -1;
     CRectF m_MenuRect;
 };
 

@@ -54,4 +54,12 @@ public:
     int32_t m_Index = 0;
 };
 
+// A menu event of class `Event` carrying `box`.
+template <class Event>
+CRefPtr<CEvent> make_cm_event(const CCursorBox& box) {
+    CRefPtr<Event> event(new Event());
+    event->m_Box = box;
+    return CRefPtr<CEvent>(event.get());
+}
+
 }  // namespace zozodi

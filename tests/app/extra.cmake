@@ -13,3 +13,5 @@ add_test(NAME ClassCensus.BuildByNameEveryConcreteKey
 set_tests_properties(ClassCensus.RegistryMatchesCensus ClassCensus.BuildByNameEveryConcreteKey PROPERTIES
   LABELS app TIMEOUT 600
   ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
+target_compile_definitions(${NAV_TEST_TARGET} PRIVATE
+  NAV_CLASS_CENSUS="${CMAKE_CURRENT_SOURCE_DIR}/app/data/class-census.txt")

@@ -7,6 +7,11 @@
 //   class-census --check FILE    compares the registry with the census FILE,
 //                                prints each difference and one summary line;
 //                                exit 1 on a difference
+//   class-census --update-pending FILE
+//                                sets the pending marks of FILE to what is
+//                                registered now and prints each change (the
+//                                lines of record-only and own keys are left
+//                                as they are; run --check afterwards)
 //   class-census --build FILE    builds every concrete registered key by
 //                                name, each in a child process that checks
 //                                the object's class, destroys it and exits
@@ -36,6 +41,8 @@
 #include <vector>
 
 #include "zozodi/framework/CClassInfo.h"
+#include "zozodi/framework/CEvent.h"
+#include "zozodi/framework/CEventQueue.h"
 #include "zozodi/framework/CObject.h"
 
 namespace {
@@ -112,9 +119,42 @@ int list() {
     return 0;
 }
 
+// Counts what it is handed.
+class CountingHandler : public zozodi::CEventHandler {
+public:
+    void handle(zozodi::CRefPtr<zozodi::CEvent>& event) override {
+        std::printf("mainEQ held a \"%s\" before the program started: static initialisers post nothing\n",
+                    event->getClass()->name);
+        ++count;
+    }
+    int count = 0;
+};
+
+// The main queue before the program starts: no handler, no event.
+int mainQueueDifferences() {
+    zozodi::CEventQueue& queue = zozodi::mainEQ();
+    if (queue.classCount() != 0) {
+        std::printf("mainEQ has handlers for %d classes before the program started: static initialisers "
+                    "install none\n",
+                    queue.classCount());
+        return 1;
+    }
+    std::vector<const CClassInfo*> events;
+    const CClassInfo* eventBase = zozodi::findClass("zozodi.event");
+    for (const auto* record : registeredRecords())
+        if (record != eventBase && zozodi::isDerivedFrom(record, eventBase)) events.push_back(record);
+    zozodi::CRefPtr<CountingHandler> counter(new CountingHandler);
+    zozodi::CRefPtr<zozodi::CEventHandler> handler(counter.get());
+    queue.installHandler(handler, static_cast<int>(events.size()), events.data());
+    queue.dispatch();
+    queue.uninstallHandler(handler, 0, nullptr);
+    return counter->count;
+}
+
 int check(const std::string& path) {
+    int differences = mainQueueDifferences();
     std::vector<CensusLine> lines;
-    int differences = readCensus(path, lines) ? 0 : 1;
+    if (!readCensus(path, lines)) ++differences;
     const char* file = path.c_str();
 
     std::map<std::string, const CensusLine*> byKey;  // the line that names the class found by name
@@ -139,7 +179,8 @@ int check(const std::string& path) {
         const CClassInfo* record = zozodi::findClass(key.c_str());
         if (line->pending) {
             if (record) {
-                std::printf("\"%s\" is registered but marked pending in %s (line %d): remove its pending mark\n",
+                std::printf("\"%s\" is registered but marked pending in %s (line %d): remove its pending mark "
+                            "(class-census --update-pending sets every mark)\n",
                             key.c_str(), file, line->lineNo);
                 ++differences;
             }
@@ -152,7 +193,8 @@ int check(const std::string& path) {
                             key.c_str(), file, line->lineNo);
             else
                 std::printf("\"%s\" is not registered but %s (line %d) has no pending mark for it: register it "
-                            "as spelled there, or mark it pending while its class is not built\n",
+                            "as spelled there, or mark it pending while its class is not built (class-census "
+                            "--update-pending sets every mark)\n",
                             key.c_str(), file, line->lineNo);
             ++differences;
             continue;
@@ -204,6 +246,61 @@ int check(const std::string& path) {
                 records.size() + refused.size(), records.size(), abstractRegistered, censusRecords,
                 censusKeys.size(), censusAbstract, pending);
     return differences == 0 ? 0 : 1;
+}
+
+// The line with its pending mark set or taken away.
+std::string withPending(const std::string& raw, bool pending) {
+    const auto dashes = raw.find(" -- ");
+    std::string head = raw.substr(0, dashes);
+    const std::string tail = dashes == std::string::npos ? "" : raw.substr(dashes);
+    // The end of the fourth field (the subsystem); marks follow it.
+    size_t end = 0;
+    for (int field = 0; field < 4; ++field) {
+        end = head.find_first_not_of(" \t", end);
+        end = head.find_first_of(" \t", end);
+        if (end == std::string::npos) end = head.size();
+    }
+    std::istringstream marks(head.substr(end));
+    std::string rest, mark;
+    while (marks >> mark)
+        if (mark != "pending") rest += " " + mark;
+    return head.substr(0, end) + (pending ? " pending" : "") + rest + tail;
+}
+
+int updatePending(const std::string& path) {
+    std::vector<CensusLine> lines;
+    if (!readCensus(path, lines)) return 1;
+    std::map<int, const CensusLine*> byLine;
+    for (const auto& line : lines)
+        if (!line.own && !line.recordOnly) byLine[line.lineNo] = &line;
+    std::ifstream in(path);
+    std::string raw, text;
+    int lineNo = 0, changes = 0;
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        const auto it = byLine.find(lineNo);
+        if (it != byLine.end()) {
+            const bool pending = zozodi::findClass(it->second->key.c_str()) == nullptr;
+            if (pending != it->second->pending) {
+                raw = withPending(raw, pending);
+                std::printf("%s:%d: \"%s\" %s\n", path.c_str(), lineNo, it->second->key.c_str(),
+                            pending ? "is not registered: marked pending" : "is registered: pending mark removed");
+                ++changes;
+            }
+        }
+        text += raw + "\n";
+    }
+    in.close();
+    if (changes > 0) {
+        std::ofstream out(path, std::ios::trunc);
+        out << text;
+        if (!out) {
+            std::fprintf(stderr, "class-census: cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    std::printf("%d pending marks changed\n", changes);
+    return 0;
 }
 
 // In the child: builds one key, checks its class and destroys it.
@@ -277,6 +374,7 @@ int main(int argc, char** argv) {
     if (argc == 1) return list();
     if (argc == 3 && std::strcmp(argv[1], "--check") == 0) return check(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--build") == 0) return build(argv[2]);
-    std::fprintf(stderr, "usage: class-census [--check FILE | --build FILE]\n");
+    if (argc == 3 && std::strcmp(argv[1], "--update-pending") == 0) return updatePending(argv[2]);
+    std::fprintf(stderr, "usage: class-census [--check FILE | --update-pending FILE | --build FILE]\n");
     return 2;
 }

@@ -181,6 +181,19 @@ TEST_F(NavStateTest, EnteringSetsTheViewAndLeavingUndoesOnlyItsOwn) {
     map->removeNotification(&panel);
 }
 
+TEST_F(NavStateTest, TheGpsPointerJoinsTheMapDrawerOnce) {
+    start();
+    // Held by the state, the map drawer's overlay list and the test.
+    const CRefPtr<CGpsPointerDrawer> pointer = state->gpsPointer();
+    EXPECT_EQ(pointer->refCount(), 3);
+    CRefPtr<CEvent> none;
+    state->leave(none);
+    EXPECT_FALSE(pointer->isVisible());
+    state->enter(none);
+    EXPECT_TRUE(pointer->isVisible());
+    EXPECT_EQ(pointer->refCount(), 3);
+}
+
 TEST_F(NavStateTest, TheMapTurnsOnlyForAGoodMovingFix) {
     struct Case {
         bool running;

@@ -1,5 +1,6 @@
 // The serial reader's raw NMEA log: no file nor folder when it is off, the
-// bytes exactly as read, flushes at recorded ticks, a file per reader, and
+// bytes exactly as read, flushes at recorded ticks, all on disk once the
+// reader is closed, a file per reader, and
 // a receiver on a pseudo terminal whose log replays to the same fixes.
 #include <gtest/gtest.h>
 #include <json/value.h>
@@ -160,8 +161,13 @@ TEST_F(NMEALogTest, OnTheBytesAreThoseReadFlushedAtOnceAndThenEveryFiveSeconds) 
         if (s.flushed) onDisk = sent.size();
         EXPECT_EQ(fs::file_size(file), onDisk);
     }
-    // Closed with the reader: every byte, as read.
+    // Closed: every byte, as read, even while a reader thread that has
+    // finished still holds the reader.
+    CRefPtr<CNMEACommReader> heldByTheThread = reader;
+    reader->close();
+    EXPECT_EQ(navtest::read_text(file), sent);
     reader.reset();
+    heldByTheThread.reset();
     EXPECT_EQ(navtest::read_text(file), sent);
 }
 

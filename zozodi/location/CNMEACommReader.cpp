@@ -33,6 +33,10 @@ int CNMEACommReader::write(const void* bytes, int count) { return m_Port ? m_Por
 void CNMEACommReader::close() {
     if (m_Port) m_Port->close();
     m_Port.reset();
+    // The log ends with the port, not with the last holder of the reader (a
+    // finished reader thread may let go of it later): once the provider has
+    // stopped, every byte read is on disk and the log can be replayed.
+    m_Log.reset();
 }
 
 void CNMEACommReader::interrupt() {

@@ -230,8 +230,13 @@ TEST(GpsdEndToEnd, TheManagersGpsdProviderDeliversTheDrive) {
 
     const std::vector<FixCopy> fixes = listener.fixesSoFar();
     ASSERT_GE(fixes.size(), 10u);
-    for (const FixCopy& fix : fixes) {
-        SCOPED_TRACE("fix at " + std::to_string(fix.unixTime));
+    for (size_t i = 0; i < fixes.size(); ++i) {
+        const FixCopy& fix = fixes[i];
+        // Which fix, and what it carried, tell a fault of gpsd's reports
+        // from one of ours.
+        SCOPED_TRACE("fix " + std::to_string(i) + " of " + std::to_string(fixes.size()) + " at " +
+                     std::to_string(fix.unixTime) + ", " + std::to_string(fix.latitude) + "/" +
+                     std::to_string(fix.longitude) + ", " + std::to_string(fix.speed) + " m/s");
         const auto it = byTime.find(fix.unixTime);
         ASSERT_NE(it, byTime.end()) << "a fix at a time the drive does not have";
         const nmeagen::Sample& s = it->second;

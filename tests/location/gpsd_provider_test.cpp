@@ -112,8 +112,15 @@ public:
     ~GpsFake() {
         if (m_Pid <= 0) return;
         kill(-m_Pid, SIGTERM);
+        // gpsfake catches SIGTERM and, with its gpsd gone, can sleep on in
+        // its feeding loop: after a generous while the group is killed.
         int status = 0;
-        waitpid(m_Pid, &status, 0);
+        for (int i = 0; i < 500 && waitpid(m_Pid, &status, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (waitpid(m_Pid, &status, WNOHANG) == 0) {
+            kill(-m_Pid, SIGKILL);
+            waitpid(m_Pid, &status, 0);
+        }
     }
     bool started() const { return m_Pid > 0; }
     // Still running (not yet reaped).

@@ -10,6 +10,7 @@
 
 #include "mapscreen/mapscreen_fixture.h"
 #include "mapscreen/paint_context.h"
+#include "mapscreen/render_gate.h"
 #include "zozodi/framework/AnimationEvents.h"
 #include "zozodi/framework/CHideEmergingMapPanelsEvent.h"
 #include "zozodi/framework/MainSettings.h"
@@ -512,6 +513,7 @@ protected:
     }
     void notch(float factor) { zoom(CMapZoomEvent::begin | CMapZoomEvent::change | CMapZoomEvent::end, factor); }
     float shownScale() { return map->zoomBaseScale() * map->zoomFactor(); }
+    Gate gate;  // outlives the map drawer's renderer, which TearDown ends
 };
 
 TEST_F(BrowseZoomTest, NotchesAndPinchesZoomTheMapWithinItsScales) {
@@ -537,6 +539,44 @@ TEST_F(BrowseZoomTest, NotchesAndPinchesZoomTheMapWithinItsScales) {
         tap(centre(drawer().itemRect(Item::kBackButton)));
         ASSERT_FALSE(browse()) << row.what;
     }
+}
+
+TEST_F(BrowseZoomTest, NotchesDuringARunningRenderGatherIntoOneCommit) {
+    enter(-1, -1, false);
+    map->setScale(10000);
+    // The map renders on "Renderer"; each render is held until let go.
+    map->view().mapOpen = [] { return true; };
+    gate.install(*map->view().renderer());
+    std::mutex lock;
+    std::condition_variable changed;
+    int zoomsEnded = 0, imagesShown = 0;
+    MapViewNotification node;
+    node.callback = [&](int32_t code) {
+        std::lock_guard<std::mutex> guard(lock);
+        if (code == CNavcoreDrawer::ZoomEnded) ++zoomsEnded;
+        if (code == CNavcoreDrawer::RenderShown) ++imagesShown;
+        changed.notify_all();
+    };
+    map->addNotification(&node);
+    gate.let(false);
+    notch(CMapZoomEvent::kNotchAway);
+    gate.waitEntered(1);  // the first notch's render is running
+    notch(CMapZoomEvent::kNotchAway);
+    notch(CMapZoomEvent::kNotchAway);
+    gate.let(true);
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [&] { return imagesShown > 0; });
+    }
+    map->view().waitIdle();
+    map->removeNotification(&node);
+    mainQueue.dispatch();
+    EXPECT_EQ(zoomsEnded, 1);
+    EXPECT_GE(gate.count(), 2);  // the running render was interrupted and followed
+    EXPECT_EQ(imagesShown, 1);  // the image at 1:8,000 or 1:6,400 was never shown
+    EXPECT_FALSE(map->zooming());
+    EXPECT_FALSE(map->commitPending());
+    EXPECT_NEAR(map->view().getScale(), 5120, 5120 * 1e-5f);
 }
 
 TEST_F(BrowseZoomTest, APinchStretchesTheImageAndEndsAtItsRatio) {

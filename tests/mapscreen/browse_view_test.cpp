@@ -6,6 +6,7 @@
 // the map drawer's notifications and the drawing.
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 #include "mapscreen/mapscreen_fixture.h"
@@ -24,6 +25,7 @@
 #include "zozodi/mapscreen/MapViewProjection.h"
 #include "zozodi/mapscreen/NavViewSettings.h"
 #include "zozodi/route/COnMapCursorEvent.h"
+#include "zozodi/route/CRouterMain.h"
 
 namespace mapscreentest {
 namespace {
@@ -436,6 +438,51 @@ TEST_F(BrowseTest, TheMapDrawersNotifications) {
     browse()->onMapView(CNavcoreDrawer::RenderShown);
     EXPECT_NEAR(centre(drawer().cursorRect()).x, 400, 0.05);
     EXPECT_NEAR(centre(drawer().cursorRect()).y, 240, 0.05);
+}
+
+TEST_F(BrowseTest, TheDrawerKeepsGuidancesManoeuvresAndTexts) {
+    enter(-1, -1, false);
+    CRouterMain& router = CRouterMain::instance();
+    using L = IRouterMainListener;
+    const struct Step {
+        const char* what;
+        std::function<void()> act;
+        int maneuvers;
+        bool visible, banner, line;
+        const char* bannerText;
+        const char* lineText;
+    } steps[] = {
+        {"cleared", [&] { router.notifyListeners(L::ManoeuvresCleared, 0); }, 0, false, false, false, "", ""},
+        {"a manoeuvre", [&] { router.changeRouteRecord([](RouteRecord& r) { r.bannerId = "IDB_LEFT"; }); },
+         1, false, false, false, "", ""},
+        {"a second", [&] { router.changeRouteRecord([](RouteRecord& r) { r.bannerId = "IDB_RIGHT"; }); },
+         2, false, false, false, "", ""},
+        {"two are kept", [&] { router.changeRouteRecord([](RouteRecord& r) { r.bannerId = "IDB_UTURN"; }); },
+         2, false, false, false, "", ""},
+        {"shown", [&] { router.notifyListeners(L::ManoeuvresShown, 0); }, 2, true, false, false, "", ""},
+        {"a banner", [&] { router.setBannerText("Main street"); }, 2, true, true, false, "Main street", ""},
+        {"a bottom line", [&] { router.setRouteText("No fix"); }, 2, true, true, true, "Main street", "No fix"},
+        {"banner hidden", [&] { router.notifyListeners(L::BannerHidden, 0); }, 2, true, false, true, "", "No fix"},
+        {"line hidden", [&] { router.notifyListeners(L::FixInfoHidden, 0); }, 2, true, false, false, "", ""},
+        {"list hidden", [&] { router.notifyListeners(L::ManoeuvresHidden, 0); }, 2, false, false, false, "", ""},
+        {"cleared again", [&] { router.notifyListeners(L::ManoeuvresCleared, 0); }, 0, false, false, false, "", ""},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(drawer().maneuverCount(), step.maneuvers) << step.what;
+        EXPECT_EQ(drawer().maneuversVisible(), step.visible) << step.what;
+        EXPECT_EQ(drawer().topBannerShown(), step.banner) << step.what;
+        EXPECT_EQ(drawer().bottomLineShown(), step.line) << step.what;
+        EXPECT_EQ(drawer().topBannerText(), CString(step.bannerText)) << step.what;
+        EXPECT_EQ(drawer().bottomLineText(), CString(step.lineText)) << step.what;
+    }
+    // Back in navigation the browse drawer hears nothing more.
+    CMapMode2DDrawer* kept = &drawer();
+    tap(centre(drawer().itemRect(Item::kBackButton)));
+    ASSERT_FALSE(browse());
+    router.setBannerText("Side street");
+    EXPECT_FALSE(kept->topBannerShown());
+    router.notifyListeners(L::BannerHidden, 0);
 }
 
 TEST_F(BrowseTest, TheDrawing) {

@@ -13,6 +13,7 @@
 #include "zozodi/host/CMapDataset.h"
 #include "zozodi/host/MapSettings.h"
 #include "zozodi/location/CLocationManager.h"
+#include "zozodi/mapscreen/GuidanceCodes.h"
 #include "zozodi/mapscreen/MapViewProjection.h"
 #include "zozodi/route/COnMapCursorEvent.h"
 
@@ -49,6 +50,7 @@ BrowseSources BrowseSources::program() {
     s.activeMap = [] { return active_map_settings(); };
     s.host = [] { return &CMapDataset::instance(); };
     s.mainQueue = [] { return &mainEQ(); };
+    s.router = [] { return &CRouterMain::instance(); };
     return s;
 }
 
@@ -125,6 +127,8 @@ CAutoSwitchBrowse2DState::CAutoSwitchBrowse2DState()
 
 CAutoSwitchBrowse2DState::~CAutoSwitchBrowse2DState() {
     m_Active.store(0);
+    // A state destroyed while current leaves the list that would call it.
+    stopRouterListening();
     if (CMapDataset* host = m_Sources.host()) host->removeListener(this);
     if (m_MapDrawer) m_MapDrawer->removeNotification(&m_Notification);
     {
@@ -168,8 +172,21 @@ void CAutoSwitchBrowse2DState::placeMarkerOnPosition(CMapMode2DDrawer& drawer) {
     drawer.placeMarker(at, m_Sources.heading() - turn);
 }
 
+void CAutoSwitchBrowse2DState::stopRouterListening() {
+    if (!m_bRouterListening.exchange(false)) return;
+    if (CRouterMain* router = m_Sources.router ? m_Sources.router() : nullptr) router->removeListener(this);
+}
+
+void CAutoSwitchBrowse2DState::onRouterEvent(int32_t code, int32_t) {
+    CMapMode2DDrawer* drawer = browseDrawer();
+    CRouterMain* router = m_Sources.router ? m_Sources.router() : nullptr;
+    if (drawer && router) apply_guidance_code(*drawer, *router, code);
+}
+
 void CAutoSwitchBrowse2DState::enter(CRefPtr<CEvent>& event) {
     m_Active.store(1);
+    if (!m_bRouterListening.exchange(true))
+        if (CRouterMain* router = m_Sources.router ? m_Sources.router() : nullptr) router->addListener(this);
     CMapMode2DDrawer* drawer = browseDrawer();
     m_MapDrawer = CRefPtr<CNavcoreDrawer>(queryAs<CNavcoreDrawer>(getDrawer().get()));
     const bool running = m_Sources.locationRunning();
@@ -206,6 +223,7 @@ void CAutoSwitchBrowse2DState::enter(CRefPtr<CEvent>& event) {
 }
 
 void CAutoSwitchBrowse2DState::leave(CRefPtr<CEvent>&) {
+    stopRouterListening();
     m_Active.store(0);
     if (m_MapDrawer) {
         m_MapDrawer->removeNotification(&m_Notification);

@@ -23,10 +23,12 @@
 #include "zozodi/mapscreen/CMapMode2DDrawer.h"
 #include "zozodi/mapscreen/MapScreenEvents.h"
 #include "zozodi/route/CCursorBox.h"
+#include "zozodi/route/IRouterMainListener.h"
 
 namespace zozodi {
 
 class CMapDataset;
+class CRouterMain;
 class MapSettings;
 
 // Where browse mode finds the position and its settings; the program's
@@ -43,6 +45,8 @@ struct BrowseSources {
     std::function<CMapDataset*()> host;
     // The queue "MainThread" dispatches.
     std::function<CEventQueue*()> mainQueue;
+    // The routing controller whose guidance codes the state follows.
+    std::function<CRouterMain*()> router;
 
     static BrowseSources program();
 };
@@ -51,7 +55,7 @@ BrowseSources& browse_sources();
 // The automatic return's event, one for the run.
 const CRefPtr<CToggleNavModeEvent>& toggle_nav_mode_event();
 
-class CAutoSwitchBrowse2DState : public CFrameState, public IMapDatasetListener {
+class CAutoSwitchBrowse2DState : public CFrameState, public IMapDatasetListener, public IRouterMainListener {
     ZOZODI_CLASS(CAutoSwitchBrowse2DState)
 public:
     static constexpr uint32_t kReturnDelayMs = 50000;
@@ -74,6 +78,9 @@ public:
     // drawer's notifications.
     void onPosition();
     void onMapView(int32_t code);
+    // Guidance's codes 1 to 8, kept by the browse drawer as the navigation
+    // view keeps them (guidance's thread, while browse mode is current).
+    void onRouterEvent(int32_t code, int32_t argument) override;
 
     // The wheel or a pinch (the map-zoom event's phases) drives the map
     // drawer's zoom: the image stretches until the end, then renders.
@@ -98,12 +105,14 @@ private:
     void placeMarkerOnPosition(CMapMode2DDrawer& drawer);
     float orientationAngle() const;
     void redrawPressed(CMapMode2DDrawer& drawer, int item);
+    void stopRouterListening();
 
     BrowseSources m_Sources;
     std::shared_ptr<Link> m_Link;
     MapViewNotification m_Notification;
     CRefPtr<CEventHandler> m_Relay;
     std::atomic<int32_t> m_Active{0};
+    std::atomic<bool> m_bRouterListening{false};
     CRefPtr<CNavcoreDrawer> m_MapDrawer;
     CPointF m_PressPoint;
     int m_PressTarget = CMapMode2DDrawer::kNone;

@@ -152,4 +152,55 @@ void CMapMode2DDrawer::drawBackButton(CGraphContext& gc, const CRectF& clip) {
     gc.drawCurrentPath(kDrawFill);
 }
 
+// ---------------------------------------------------------------- guidance
+
+void CMapMode2DDrawer::clearManeuvers() {
+    std::lock_guard<std::mutex> lock(m_GuidanceLock);
+    m_ManeuverCount = 0;
+}
+
+bool CMapMode2DDrawer::addManeuver(const RouteRecord& record) {
+    std::lock_guard<std::mutex> lock(m_GuidanceLock);
+    if (m_ManeuverCount >= 2) return false;
+    m_Maneuvers[m_ManeuverCount++] = record;
+    return true;
+}
+
+int CMapMode2DDrawer::maneuverCount() {
+    std::lock_guard<std::mutex> lock(m_GuidanceLock);
+    return m_ManeuverCount;
+}
+
+void CMapMode2DDrawer::setTopBanner(const CString& text, bool shown) {
+    std::lock_guard<std::mutex> lock(m_GuidanceLock);
+    m_TopBanner = text;
+    m_bTopBannerShown = shown;
+}
+
+void CMapMode2DDrawer::setBottomLine(const CString& text, bool shown) {
+    std::lock_guard<std::mutex> lock(m_GuidanceLock);
+    m_BottomLine = text;
+    m_bBottomLineShown = shown;
+}
+
+bool CMapMode2DDrawer::topBannerShown() {
+    std::lock_guard<std::mutex> lock(m_GuidanceLock);
+    return m_bTopBannerShown;
+}
+
+bool CMapMode2DDrawer::bottomLineShown() {
+    std::lock_guard<std::mutex> lock(m_GuidanceLock);
+    return m_bBottomLineShown;
+}
+
+CString CMapMode2DDrawer::topBannerText() {
+    std::lock_guard<std::mutex> lock(m_GuidanceLock);
+    return m_TopBanner;
+}
+
+CString CMapMode2DDrawer::bottomLineText() {
+    std::lock_guard<std::mutex> lock(m_GuidanceLock);
+    return m_BottomLine;
+}
+
 }  // namespace zozodi

@@ -10,6 +10,7 @@
 #include "zozodi/host/MapSettings.h"
 #include "zozodi/location/CLocationManager.h"
 #include "zozodi/location/TripStat.h"
+#include "zozodi/mapscreen/GuidanceCodes.h"
 #include "zozodi/mapscreen/MapScreenEvents.h"
 #include "zozodi/mapscreen/MapViewProjection.h"
 #include "zozodi/mapscreen/NavViewSettings.h"
@@ -404,41 +405,11 @@ void CNav2DState::onRouterEvent(int32_t code, int32_t) {
     CNavMode2DDrawer* nav = navDrawer();
     CRouterMain* router = m_Host.router();
     if (!nav || !router) return;
-    switch (code) {
-    case ManoeuvresCleared:
-        nav->clearManeuvers();
-        break;
-    case ManoeuvreChanged:
-        nav->addManeuver(router->routeRecord());
-        break;
-    case ManoeuvresShown:
-    case ManoeuvresHidden:
-        nav->setManeuversVisible(code == ManoeuvresShown);
-        request_full_redraw();
-        break;
-    case BannerShown:
-        m_BannerText = router->bannerText();
-        nav->setTopBanner(m_BannerText, true);
-        request_full_redraw();
-        break;
-    case BannerHidden:
-        m_BannerText = CString();
-        nav->setTopBanner(CString(), false);
-        request_full_redraw();
-        break;
-    case FixInfoShown:
-        m_FixInfoText = router->routeText();
-        nav->setBottomLine(m_FixInfoText, true);
-        request_full_redraw();
-        break;
-    case FixInfoHidden:
-        m_FixInfoText = CString();
-        nav->setBottomLine(CString(), false);
-        request_full_redraw();
-        break;
-    default:
-        break;
-    }
+    if (!apply_guidance_code(*nav, *router, code)) return;
+    m_BannerText = nav->topBannerText();
+    m_FixInfoText = nav->bottomLineText();
+    // A changed list shows with the next paint; the rest repaints at once.
+    if (code != ManoeuvresCleared && code != ManoeuvreChanged) request_full_redraw();
 }
 
 void CNav2DState::onTripStat(const TripStatRecord&) {

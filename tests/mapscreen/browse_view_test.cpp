@@ -72,7 +72,8 @@ protected:
         root = new CNavcoreRoot(&testClock);
         root->setRect(rect);
         map = new CNavcoreDrawer;
-        map->view().mapOpen = [] { return false; };  // wake-ups counted, not rendered
+        // Wake-ups counted, not rendered, until a test opens the map.
+        map->view().mapOpen = [this] { return mapOpen.load(); };
         root->setDrawer(CRefPtr<CDrawer>(map.get()));
         position = navcore::geo_to_map_point(townLon * radians, townLat * radians);
         map->view().setView(position, 10000, 0, false);
@@ -155,6 +156,7 @@ protected:
     CRefPtr<CNavcoreFSM> fsm;
     CRefPtr<ShowFrames> shows{new ShowFrames};
     std::atomic<bool> running{true};
+    std::atomic<bool> mapOpen{false};  // read by "Renderer"
     std::atomic<double> accuracy{5.0};
     navcore::Map_point position;
 };
@@ -592,7 +594,7 @@ TEST_F(BrowseZoomTest, NotchesDuringARunningRenderGatherIntoOneCommit) {
     enter(-1, -1, false);
     map->setScale(10000);
     // The map renders on "Renderer"; each render is held until let go.
-    map->view().mapOpen = [] { return true; };
+    mapOpen = true;
     gate.install(*map->view().renderer());
     std::mutex lock;
     std::condition_variable changed;

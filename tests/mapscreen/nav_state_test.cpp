@@ -6,11 +6,13 @@
 #include <thread>
 
 #include "guidance_fixture.h"
+#include "platform/paths.h"
 #include "mapscreen/mapscreen_fixture.h"
 #include "mapscreen/paint_context.h"
 #include "mapscreen/render_gate.h"
 #include "zozodi/framework/RedrawSink.h"
 #include "zozodi/framework/CHideEmergingMapPanelsEvent.h"
+#include "zozodi/framework/CProfile.h"
 #include "zozodi/framework/MainSettings.h"
 #include "zozodi/framework/RootActivityEvents.h"
 #include "zozodi/host/MapSettings.h"
@@ -283,6 +285,30 @@ TEST_F(NavStateTest, AFullUpdatePlacesTheGpsPointerAndAQuickOneMovesTheMarker) {
     map->endZoom();
 }
 
+TEST_F(NavStateTest, AFullUpdateGivesAutoZoomTheFixSpeed) {
+    start();
+    // Each row is one update after the image of the one before; auto-zoom
+    // remembers the whole km/h it was last given.
+    const struct Row {
+        double speed;
+        bool extrapolated;
+        float rememberedKmh;
+    } rows[] = {{10, false, 36}, {20, true, 36}, {20, false, 72}, {5, false, 18}};
+    float scale = map->view().getScale();
+    for (const Row& r : rows) {
+        fix.speed = r.speed;
+        extrapolated = r.extrapolated;
+        update();
+        EXPECT_EQ(state->recentred(), !r.extrapolated) << r.speed;
+        EXPECT_FLOAT_EQ(map->autoZoom().lastSpeedKmh, r.rememberedKmh) << r.speed;
+        // The rules' advice for a new speed changes the view's scale.
+        if (r.extrapolated) EXPECT_FLOAT_EQ(map->view().getScale(), scale) << r.speed;
+        else EXPECT_NE(map->view().getScale(), scale) << r.speed;
+        scale = map->view().getScale();
+        state->onMapViewNotification(CNavcoreDrawer::RenderShown);
+    }
+}
+
 TEST_F(NavStateTest, AQuickUpdateRedrawsBothMarkerPlacesAndABusyRendererDropsIt) {
     start();
     update();  // a full update, then the image that shows it
@@ -427,6 +453,21 @@ TEST_F(NavStateTest, TheMarkerRecentresAndItsDragMovesTheAnchorIn2DOnly) {
     EXPECT_NEAR(Nav2Dsettings().m_CentreY.get(), 0.54, 1e-5);
     dispatch();
     EXPECT_TRUE(fsm->toggles.empty());
+    {
+        // The program's profile stores the dragged anchor; a reload of the
+        // profile reads it back. The world's folder holds the file whatever
+        // folder an earlier test left as the program's.
+        const std::string saved = platform::app_directory();
+        platform::set_app_directory(TownWorld::get().folder.str());
+        CProfile::instance().Init("nav-anchor.db");
+        ASSERT_TRUE(CProfile::instance().saveAll());
+        CProfile reloaded;
+        reloaded.Init("nav-anchor.db");
+        platform::set_app_directory(saved);
+        NavViewSettings flat(reloaded, "Nav2Dsettings");
+        EXPECT_NEAR(anchor(flat).x, 0.6, 1e-5);
+        EXPECT_NEAR(anchor(flat).y, 0.54, 1e-5);
+    }
     Nav2Dsettings().m_CentreX.set(0.5);
     Nav2Dsettings().m_CentreY.set(0.64);
 }

@@ -315,6 +315,54 @@ TEST(GpsApiProvider, RecordsBecomeFixesAndSatelliteReports) {
     }
 }
 
+// A record with a position but no speed or course (a receiver without RMC,
+// or a stream joined mid-way) keeps the motion of the session's last record
+// that had it; a new session starts from rest.
+TEST(GpsApiProvider, APositionWithoutMotionKeepsTheSessionsLastSpeedAndHeading) {
+    auto at = [](uint32_t motion, float knots, float course, bool timed) {
+        Gps_position p = marker();
+        p.valid_fields |= motion | (timed ? valid::utc_time : 0u);
+        p.speed = knots;
+        p.heading = course;
+        p.utc_time = {2026, 3, 14, 12, 30, 15, 0};
+        return p;
+    };
+    struct Step {
+        const char* name;
+        bool restart;  // stop and start the provider first
+        Gps_position record;
+        double speed, heading;  // m/s, degrees
+    } steps[] = {
+        {"a position before any motion: at rest", false, at(0, 0, 0, false), 0, 0},
+        {"a full record", false, at(valid::speed | valid::heading, 10, 90, true), 5.14444444, 90},
+        {"a position alone keeps both", false, at(0, 0, 0, false), 5.14444444, 90},
+        {"a speed alone keeps the heading", false, at(valid::speed, 20, 0, false), 10.2888889, 90},
+        {"a heading alone keeps the speed", false, at(valid::heading, 0, 180, false), 10.2888889, 180},
+        {"a position alone in a new session: at rest", true, at(0, 0, 0, false), 0, 0},
+    };
+    auto driver = std::make_shared<ScriptedGpsDriver>();
+    CRefPtr<CGPSAPIProvider> provider(new CGPSAPIProvider(driver));
+    CollectingListener listener;
+    provider->setListener(&listener);
+    ASSERT_TRUE(provider->start());
+    size_t count = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.restart) {
+            provider->stop(0);
+            ASSERT_TRUE(provider->start());
+        }
+        driver->push(step.record);
+        listener.waitForFixes(++count);
+        const CLocationFix& fix = listener.fixes.back();
+        EXPECT_NEAR(fix.speed, step.speed, 1e-5);
+        EXPECT_NEAR(fix.heading, step.heading * degree, 1e-6);
+        // A record without a time is stamped when it arrived.
+        EXPECT_EQ(fix.fixTime == fix.receiveTime, !(step.record.valid_fields & valid::utc_time));
+    }
+    provider->stop(0);
+}
+
 TEST(GpsApiProvider, OpensTheDriverOnceAndClosesItOnStop) {
     auto driver = std::make_shared<ScriptedGpsDriver>();
     CRefPtr<CGPSAPIProvider> provider(new CGPSAPIProvider(driver));

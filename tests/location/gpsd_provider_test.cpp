@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -161,11 +162,16 @@ public:
         }
         maxNodes = std::max(maxNodes, nodes);
     }
-    // Until `count` fixes came, or the bound passed (a failure, not a
-    // measure: a working daemon answers within seconds).
-    bool waitForFixes(size_t count, std::chrono::seconds bound) {
+    // Until `count` fixes came from the first one `isFull` accepts on, or
+    // the bound passed (a failure, not a measure: a working daemon answers
+    // within seconds).
+    template <class IsFull>
+    bool waitForFixes(size_t count, IsFull isFull, std::chrono::seconds bound) {
         std::unique_lock<std::mutex> lock(m_Mutex);
-        return m_Changed.wait_for(lock, bound, [&] { return fixes.size() >= count; });
+        return m_Changed.wait_for(lock, bound, [&] {
+            const auto first = std::find_if(fixes.begin(), fixes.end(), isFull);
+            return static_cast<size_t>(fixes.end() - first) >= count;
+        });
     }
     std::vector<FixCopy> fixesSoFar() {
         std::lock_guard<std::mutex> guard(m_Mutex);
@@ -209,6 +215,12 @@ TEST(GpsdEndToEnd, TheManagersGpsdProviderDeliversTheDrive) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(accepts(port)) << "gpsd did not listen on port " << port;
 
+    // gpsd learns the date from RMC only: a report before the first RMC it
+    // read (it may join the stream mid-way under load) has a position but
+    // no time, speed or course, and its fix is stamped when it arrived.
+    // The drive is checked from the first full report on.
+    const auto isFull = [&byTime](const FixCopy& fix) { return byTime.count(fix.unixTime) != 0; };
+
     const std::string savedApp = platform::app_directory();
     platform::set_app_directory(tmp.str());
     const int threadsBefore = platform::running_thread_count();
@@ -227,7 +239,7 @@ TEST(GpsdEndToEnd, TheManagersGpsdProviderDeliversTheDrive) {
         ASSERT_TRUE(manager.isRunning());
         EXPECT_EQ(platform::gpsd_server(), "127.0.0.1:" + std::to_string(port));
 
-        EXPECT_TRUE(listener.waitForFixes(10, std::chrono::seconds(60)));
+        EXPECT_TRUE(listener.waitForFixes(10, isFull, std::chrono::seconds(60)));
         manager.shutdown();
         manager.removeListener(&listener);
     }
@@ -236,8 +248,16 @@ TEST(GpsdEndToEnd, TheManagersGpsdProviderDeliversTheDrive) {
     EXPECT_EQ(platform::running_thread_count(), threadsBefore);
 
     const std::vector<FixCopy> fixes = listener.fixesSoFar();
-    ASSERT_GE(fixes.size(), 10u);
-    for (size_t i = 0; i < fixes.size(); ++i) {
+    const size_t firstFull = static_cast<size_t>(std::find_if(fixes.begin(), fixes.end(), isFull) - fixes.begin());
+    ASSERT_GE(fixes.size() - firstFull, 10u);
+    for (size_t i = 0; i < firstFull; ++i) {
+        // A position-only fix lies on the drive all the same.
+        double nearest = 1e9;
+        for (const nmeagen::Sample& s : samples)
+            nearest = std::min(nearest, nmeagen::distance_m({fixes[i].longitude, fixes[i].latitude}, s.at));
+        EXPECT_LT(nearest, 1.0) << "leading fix " << i;
+    }
+    for (size_t i = firstFull; i < fixes.size(); ++i) {
         const FixCopy& fix = fixes[i];
         // Which fix, and what it carried, tell a fault of gpsd's reports
         // from one of ours.

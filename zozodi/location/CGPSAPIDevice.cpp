@@ -82,6 +82,8 @@ bool CGPSAPIDevice::open() {
     platform::event_reset(m_ExitEvent);
     platform::event_reset(m_NewLocationEvent);
     platform::event_reset(m_DeviceStateEvent);
+    m_HasSpeed = m_HasHeading = false;
+    m_LastSpeed = m_LastHeading = 0.0;
     m_Device = m_Driver->open(m_NewLocationEvent, m_DeviceStateEvent);
     if (!m_Device) return false;
     m_PollThread = CThread::create(new PollRunnable(*this), CString("GPSAPIPoll"), false, poll_thread_level, 0);
@@ -117,6 +119,7 @@ void CGPSAPIDevice::pollOnce() {
 
     CLocationFix fix;
     positionToFix(position, fix);
+    carryMotion(position, fix);
     if (ILocationListener* listener = m_Owner.listener()) listener->onLocation(fix);
     deliverSatellites(position);
 }
@@ -148,6 +151,22 @@ void CGPSAPIDevice::positionToFix(const platform::Gps_position& p, CLocationFix&
         (valid & vertical_dilution) ? static_cast<double>(p.vertical_dilution) * metres_per_dilution : -1.0;
     fix.speed = (valid & speed) ? static_cast<double>(p.speed) * metres_per_second_per_knot : 0.0;
     fix.heading = (valid & heading) ? radians(p.heading) : 0.0;
+}
+
+void CGPSAPIDevice::carryMotion(const platform::Gps_position& p, CLocationFix& fix) {
+    using namespace platform::gps_valid;
+    if (p.valid_fields & speed) {
+        m_LastSpeed = fix.speed;
+        m_HasSpeed = true;
+    } else if (m_HasSpeed) {
+        fix.speed = m_LastSpeed;
+    }
+    if (p.valid_fields & heading) {
+        m_LastHeading = fix.heading;
+        m_HasHeading = true;
+    } else if (m_HasHeading) {
+        fix.heading = m_LastHeading;
+    }
 }
 
 void CGPSAPIDevice::deliverSatellites(const platform::Gps_position& p) {

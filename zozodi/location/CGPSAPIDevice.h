@@ -5,6 +5,13 @@
 // for its latest position (at most 2 s old) and hands the owner's listener a
 // fix and a satellite report.
 //
+// A record may hold a position without speed or course: gpsd reports what
+// the receiver's latest sentences carried (a receiver that never sends RMC,
+// or a stream joined mid-way, gives positions alone). Such a fix keeps the
+// speed and heading of the last record of this session that had them, so
+// a moving car's heading does not snap to north for one fix; before any
+// record had them they are 0.
+//
 // The poll thread lives only while the device is open: close() ends and
 // joins it before the driver's device is closed, so the thread never reads
 // a closed device, and a provider that is stopped (or was never started)
@@ -58,6 +65,9 @@ private:
     // One new-location signal: fetch, convert, deliver.
     void pollOnce();
     void deliverSatellites(const platform::Gps_position& position);
+    // Fills in a fix's missing speed and heading from the session's last
+    // record that had them, and remembers those the record has.
+    void carryMotion(const platform::Gps_position& position, CLocationFix& fix);
 
     CLocationProvider& m_Owner;
     std::shared_ptr<platform::Gps_driver> m_Driver;
@@ -71,6 +81,13 @@ private:
     mutable std::mutex m_OpenGuard;
     platform::Gps_device* m_Device = nullptr;
     CThread* m_PollThread = nullptr;
+
+    // The session's last speed (m/s) and heading (radians): written by
+    // open() before the poll thread starts, then by the poll thread only.
+    bool m_HasSpeed = false;
+    bool m_HasHeading = false;
+    double m_LastSpeed = 0.0;
+    double m_LastHeading = 0.0;
 
     std::mutex m_ScreenGuard;
     CRefPtr<CFrameFSM> m_InfoFSM;

@@ -22,8 +22,7 @@ struct CheckingListener : IMapDatasetListener {
 };
 
 navcore::Map_point mapPointOfDegrees(float lat, float lon) {
-    const float k = 0.01745329238474369f;
-    return CMapDataset::geoToMap({lat * k, lon * k});
+    return navcore::geo_to_map_point(lon * M_PI / 180, lat * M_PI / 180);
 }
 
 TEST_F(MapHostTest, OpeningTellsZeroThenOneBindsTheMapAndJoinsTheLocationManager) {

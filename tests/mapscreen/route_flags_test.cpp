@@ -24,7 +24,7 @@ struct PlacedView : IMapViewProjection {
     std::vector<RoutePoint> points;
 
     void place(float lat, float lon, CPointF at) {
-        const navcore::Map_point m = geo_to_map({lat * 0.0174533f, lon * 0.0174533f});
+        const navcore::Map_point m = CMapDataset::degreesToMap(lat, lon);
         screen[{m.x, m.y}] = at;
         points.push_back({lat, lon});
     }

@@ -205,8 +205,8 @@ TEST_F(RouterTest, LoneDestinationIsRoutedFromTheFirstAccurateFix) {
         }
         const CRoutePlan plan = c.routePlan();
         ASSERT_EQ(plan.points.size(), 2u);
-        const GeoPointF geo = CMapDataset::mapToGeo(here);
-        EXPECT_EQ(plan.points[0], (RoutePoint{geo.lat * 57.29578f, geo.lon * 57.29578f}));
+        const GeoDegrees geo = CMapDataset::mapToDegrees(here);
+        EXPECT_EQ(plan.points[0], (RoutePoint{float(geo.lat), float(geo.lon)}));
         EXPECT_EQ(plan.points[1], target);
         EXPECT_EQ(plan.id, -1);
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -32,9 +33,11 @@ inline CRoutePlan makePlan(std::initializer_list<RoutePoint> points, int32_t id 
     return plan;
 }
 
-// Where a plan point lands in map units, as the controller converts it.
+// Where a plan point lands in map units: the map's projection of its
+// degrees, as the controller converts them.
 inline navcore::Map_point mapPointOf(RoutePoint p) {
-    return navcore::geo_to_map_point(double(p.lon * 0.0174533f), double(p.lat * 0.0174533f));
+    constexpr double radiansPerDegree = M_PI / 180;
+    return navcore::geo_to_map_point(p.lon * radiansPerDegree, p.lat * radiansPerDegree);
 }
 
 // Hears route work and route following.

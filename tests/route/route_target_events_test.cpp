@@ -126,8 +126,8 @@ TEST_F(RouterTest, ReRouteDropsThePointsPassedBeforeIt) {
     };
     CRouterMain& c = controller();
     deliver(hosttest::makeFix(47.115, 9.515, 3, 0.5, 6));
-    const GeoPointF here = CMapDataset::mapToGeo(host->currentPosition());
-    const RoutePoint current{here.lat * CRouterMain::kRadToDeg, here.lon * CRouterMain::kRadToDeg};
+    const GeoDegrees here = CMapDataset::mapToDegrees(host->currentPosition());
+    const RoutePoint current{float(here.lat), float(here.lon)};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.passed);
         CRoutePlan p;

@@ -195,8 +195,8 @@ TEST(ContextMenuChoice, WithAFixTheEventsDifferButNotTheMenus) {
 TEST_F(ContextMenuTest, RowsEditTheRoute) {
     makeMapMenu();
     deliver(hosttest::makeFix(47.05, 9.45, 0, 0, 6));
-    const GeoPointF here = CMapDataset::mapToGeo(host->currentPosition());
-    const RoutePoint H{here.lat * 57.2957763671875f, here.lon * 57.2957763671875f};
+    const GeoDegrees here = CMapDataset::mapToDegrees(host->currentPosition());
+    const RoutePoint H{float(here.lat), float(here.lon)};
     const RoutePoint P{47.25f, 9.56f};  // near the line from B to C
     struct Case {
         const char* name;
@@ -435,8 +435,8 @@ TEST_F(RoutingContextMenuTest, RowsRouteAndLeaveTheScreen) {
     makeRoutingMenu();
     EXPECT_FALSE(frame->getOwnDrawer());
     deliver(hosttest::makeFix(47.05, 9.45, 0, 0, 6));
-    const GeoPointF here = CMapDataset::mapToGeo(host->currentPosition());
-    const RoutePoint H{here.lat * 57.2957763671875f, here.lon * 57.2957763671875f};
+    const GeoDegrees here = CMapDataset::mapToDegrees(host->currentPosition());
+    const RoutePoint H{float(here.lat), float(here.lon)};
     tap(boxAt(D));
     EXPECT_EQ(stateName(), "zozodi.state.basecm.noroutenogps");
     EXPECT_EQ(rows(), kNoRouteMenu);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <numbers>
 #include <utility>
 
 #include <json/value.h>
@@ -53,7 +54,6 @@ int currentProviderKind() {
 // none that can be read.
 constexpr float kFallbackLatitude = 55.755775451660156f;
 constexpr float kFallbackLongitude = 37.61772537231445f;
-constexpr float kDegreesToRadians = 0.01745329238474369f;
 
 // Whether the file at the device path can be opened for reading: the pager
 // reports a missing file only as a failed check, so the host asks first.
@@ -300,7 +300,7 @@ void CMapDataset::readMetadata(uint32_t slot, MapSettings& settings) {
     float lat = 0, lon = 0;
     int scale = 0;
     if (std::sscanf(position.c_str(), "%f %f 1:%d", &lat, &lon, &scale) == 3) start = {lat, lon};
-    navcore::Map_point point = geoToMap({start.lat * kDegreesToRadians, start.lon * kDegreesToRadians});
+    navcore::Map_point point = degreesToMap(start.lat, start.lon);
     settings.m_MapX.set(point.x);
     settings.m_MapY.set(point.y);
 }
@@ -401,6 +401,17 @@ navcore::Map_point CMapDataset::geoToMap(GeoPointF geo) {
 GeoPointF CMapDataset::mapToGeo(navcore::Map_point point) {
     navcore::Geo_point geo = navcore::map_point_to_geo(point.x, point.y);
     return {float(geo.lat), float(geo.lon)};
+}
+
+navcore::Map_point CMapDataset::degreesToMap(double latDegrees, double lonDegrees) {
+    constexpr double radiansPerDegree = std::numbers::pi / 180;
+    return navcore::geo_to_map_point(lonDegrees * radiansPerDegree, latDegrees * radiansPerDegree);
+}
+
+GeoDegrees CMapDataset::mapToDegrees(navcore::Map_point point) {
+    constexpr double degreesPerRadian = 180 / std::numbers::pi;
+    navcore::Geo_point geo = navcore::map_point_to_geo(point.x, point.y);
+    return {geo.lat * degreesPerRadian, geo.lon * degreesPerRadian};
 }
 
 void CMapDataset::setMapFixedPosForTest(navcore::MapFixedPos_t* matcher) {

@@ -61,6 +61,11 @@ struct GeoPointF {
     float lon = 0;  // radians
 };
 
+struct GeoDegrees {
+    double lat = 0;
+    double lon = 0;
+};
+
 class CMapDataset : public ILocationListener {
 public:
     // What the host reads from its surroundings; tests hand in their own.
@@ -141,6 +146,14 @@ public:
     // Geographic radians <-> map units by the dataset's projection.
     static navcore::Map_point geoToMap(GeoPointF geo);
     static GeoPointF mapToGeo(navcore::Map_point point);
+    // Positions held in degrees (route points, bookmarks, the cursor, the
+    // map's default position) <-> map units. Radians are taken in double
+    // precision with the exact pi/180: a single-precision factor moves a
+    // point by metres (0.0174533 by some 180 units in latitude here), enough
+    // to put a point on a street's centre line on its other side, so that
+    // one position converted in two places linked to opposite directions.
+    static navcore::Map_point degreesToMap(double latDegrees, double lonDegrees);
+    static GeoDegrees mapToDegrees(navcore::Map_point point);
 
     navcore::Map_point fixPosition() const { return {m_FixX.load(), m_FixY.load()}; }
     navcore::Map_point matchedPosition() const { return {m_MatchedX.load(), m_MatchedY.load()}; }

@@ -21,7 +21,6 @@ namespace zozodi {
 
 namespace {
 
-constexpr double kDegree = M_PI / 180;
 
 // A notice on its way to "MainThread" for one browse state: the position
 // moved (kind 0) or the map drawer's code (kind 1).
@@ -252,9 +251,9 @@ void CAutoSwitchBrowse2DState::placeCursor(CPointF point) {
     CRenderViewProjection view(m_MapDrawer->view());
     navcore::Map_point under;
     if (view.screenToMap(point, under)) {
-        const GeoPointF geo = map_to_geo(under);
-        drawer->m_CursorLat = float(geo.lat / kDegree);
-        drawer->m_CursorLon = float(geo.lon / kDegree);
+        const GeoDegrees geo = CMapDataset::mapToDegrees(under);
+        drawer->m_CursorLat = float(geo.lat);
+        drawer->m_CursorLon = float(geo.lon);
     }
     drawer->m_bCursorVisible = true;
     drawer->m_bShowRouteFlags = true;
@@ -310,7 +309,7 @@ void CAutoSwitchBrowse2DState::onReenter(CRefPtr<CEvent>& event) {
         for (int i = CMapMode2DDrawer::kCompass; i <= CMapMode2DDrawer::kCursor; ++i)
             if (CRectF::intersects(drawer->itemRect(i), rect)) request_redraw(drawer->itemRect(i));
     } else if (auto* bookmark = queryAs<CSetBookmarkEvent>(e)) {
-        drawer->star().m_Position = geo_to_map({float(bookmark->m_Lat * kDegree), float(bookmark->m_Lon * kDegree)});
+        drawer->star().m_Position = CMapDataset::degreesToMap(bookmark->m_Lat, bookmark->m_Lon);
         drawer->star().m_bPlaced = true;
         hideCursor();
     }
@@ -449,7 +448,7 @@ void CAutoSwitchBrowse2DState::onMapView(int32_t code) {
         if (!m_bCursorShown) return;
         CRenderViewProjection view(m_MapDrawer->view());
         CPointF at;
-        const navcore::Map_point where = geo_to_map({float(drawer->m_CursorLat * kDegree), float(drawer->m_CursorLon * kDegree)});
+        const navcore::Map_point where = CMapDataset::degreesToMap(drawer->m_CursorLat, drawer->m_CursorLon);
         if (view.mapToScreen(where, at)) drawer->centreCursor(at);
     };
     switch (code) {

@@ -8,8 +8,6 @@
 namespace zozodi {
 namespace {
 
-constexpr float kDegToRad = 0.0174533f;
-
 void drawFlag(CGraphContext& gc, CPointF at, const ColorF& color) {
     gc.setFillColor(1, 1, 1, 1);
     gc.beginPath();
@@ -36,9 +34,8 @@ void draw_route_flags(const RoutePoint* points, size_t count, const CRectF& view
     const float left = view.x;
     const float top = view.y + view.height - size.y;
     for (size_t i = 0; i < count; ++i) {
-        const GeoPointF geo{points[i].lat * kDegToRad, points[i].lon * kDegToRad};
         CPointF s;
-        if (!projection.mapToScreen(geo_to_map(geo), s)) continue;
+        if (!projection.mapToScreen(CMapDataset::degreesToMap(points[i].lat, points[i].lon), s)) continue;
         if (!(s.x >= left && s.x < left + size.x && s.y > top && s.y < top + size.y)) continue;
         ColorF color{1, 0, 0, 1};
         if (i == 0)

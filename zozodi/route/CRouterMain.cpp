@@ -161,7 +161,7 @@ int CRouterMain::route(const CRoutePlan& plan, const navcore::Shared_ptr<navcore
             const int32_t kind = i == 0      ? navcore::Key_point::start
                                  : i == last ? navcore::Key_point::finish
                                              : navcore::Key_point::via;
-            const navcore::Map_point at = CMapDataset::geoToMap({p.lat * kDegToRad, p.lon * kDegToRad});
+            const navcore::Map_point at = CMapDataset::degreesToMap(p.lat, p.lon);
             m_KeyPoints.emplace_back(at.x, at.y, 0.0f, 0u, 0u, kind, 1000, uint8_t(0), -1, uint8_t(0));
             platform::log_printf("CRouterMain::route() add point (%.6f,%.6f)", double(p.lat), double(p.lon));
         }
@@ -487,9 +487,9 @@ void CRouterMain::onLocation(const CLocationFix& fix) {
         m_bAccurateFixSeen = accurateFix;
     }
     if (!routeFromHere) return;
-    const GeoPointF here = CMapDataset::mapToGeo(m_Host.currentPosition());
+    const GeoDegrees here = CMapDataset::mapToDegrees(m_Host.currentPosition());
     CRoutePlan plan;
-    plan.points.pushBack({here.lat * kRadToDeg, here.lon * kRadToDeg});
+    plan.points.pushBack({float(here.lat), float(here.lon)});
     plan.points.pushBack(target);
     route(plan);
 }

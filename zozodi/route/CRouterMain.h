@@ -77,9 +77,6 @@ class CRouterMain : public IMapDatasetListener, public IRouteListener, public IL
 public:
     // Horizontal accuracy below which a fix counts as accurate.
     static constexpr double kAccurateFix = 15.0;
-    // Degrees to radians and back, as single-precision constants.
-    static constexpr float kDegToRad = 0.0174533f;
-    static constexpr float kRadToDeg = 57.29578f;
     // How long a route whose finish is near waits for the arrival message
     // before it is removed all the same, ms.
     static constexpr int64_t kArrivalWaitMs = 30000;

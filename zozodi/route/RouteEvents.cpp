@@ -46,13 +46,13 @@ void CRouterMain::onRouteEvent(int32_t code, const double*) {
         case 2: {
             // The route was made again from where the car is: the points
             // passed before are no longer part of it.
-            const GeoPointF here = CMapDataset::mapToGeo(m_Host.currentPosition());
+            const GeoDegrees here = CMapDataset::mapToDegrees(m_Host.currentPosition());
             std::lock_guard<std::mutex> guard(m_Lock);
             const int32_t passed = m_LastPassedPoint;
             if (passed < 0 || size_t(passed) >= m_Plan.points.size()) break;
             CDynArray<RoutePoint> points;
             points.reserve(m_Plan.points.size() - size_t(passed));
-            points.pushBack({here.lat * kRadToDeg, here.lon * kRadToDeg});
+            points.pushBack({float(here.lat), float(here.lon)});
             for (size_t i = size_t(passed) + 1; i < m_Plan.points.size(); ++i) points.pushBack(m_Plan.points[i]);
             m_Plan.points = std::move(points);
             m_LastPassedPoint = -1;

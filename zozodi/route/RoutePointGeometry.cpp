@@ -9,9 +9,6 @@ namespace zozodi {
 
 namespace {
 
-// pi / 180 as a float: route points have always been converted with it.
-constexpr float kDegreesToRadians = 0.01745329238474369f;
-
 int32_t truncToInt32(double value) {
     if (!(value > double(INT32_MIN))) return INT32_MIN;
     if (!(value < double(INT32_MAX))) return INT32_MAX;
@@ -25,7 +22,7 @@ navcore::Map_point cursorBoxCentre(const CCursorBox& box) {
 }
 
 navcore::Map_point routePointToMap(RoutePoint point) {
-    return CMapDataset::geoToMap({point.lat * kDegreesToRadians, point.lon * kDegreesToRadians});
+    return CMapDataset::degreesToMap(point.lat, point.lon);
 }
 
 bool cursorBoxContains(const CCursorBox& box, navcore::Map_point point) {

@@ -11,12 +11,9 @@
 namespace zozodi {
 namespace {
 
-// 180 / pi as a float.
-constexpr float kRadToDeg = 57.2957763671875f;
-
 RoutePoint toDegrees(navcore::Map_point point) {
-    const GeoPointF geo = CMapDataset::mapToGeo(point);
-    return {geo.lat * kRadToDeg, geo.lon * kRadToDeg};
+    const GeoDegrees geo = CMapDataset::mapToDegrees(point);
+    return {float(geo.lat), float(geo.lon)};
 }
 
 std::mutex& storeLock() {

@@ -109,6 +109,12 @@ TEST(MapBlockArena, BothSpansOfARegionAreFreed) {
 
 namespace {
 
+// A read the compiler cannot drop: a closed page faults here.
+void read_byte(const uint8_t* p) {
+    const volatile uint8_t* v = p;
+    std::printf("%d\n", int(*v));
+}
+
 // The protection of the page at `address` as /proc/self/maps shows it
 // ("rw-p", "---p"); empty when it is not mapped.
 std::string protection_of(uintptr_t address) {
@@ -164,28 +170,34 @@ TEST(MapBlockArena, PagesAreOpenedInRunsAndCountedAsTheyAreReached) {
     EXPECT_EQ(counted() - before, uint64_t(committed) * page);
     big->release_arena();
 
-    // Dead regions close their pages at once, so that they fault when
-    // read; below a live region their pages wait, closed and counted, for
-    // their neighbours.
+    // Dead regions close their pages in a batch, once guard_batch of them
+    // wait, so that they fault when read; below a live region their pages
+    // wait, closed and counted, for their neighbours.
     first.reset();
     small.clear();
+    EXPECT_EQ(arena->pending_bytes(), 0u);
+    EXPECT_EQ(arena->guarded_runs(), 1u);
     EXPECT_EQ(arena->committed_pages(), committed);
     EXPECT_EQ(arena->dead_bytes(), step);
     EXPECT_EQ(protection_of(uintptr_t(a)), "---p");
     EXPECT_EQ(protection_of(uintptr_t(a) + step - page), "---p");
-    // With the newest region dead the bump pointer takes all of them back:
-    // still closed, until a region reaches them.
+    // With the newest region dead the bump pointer takes its pages back at
+    // once, open and zeroed, and the closed ones below them: those stay
+    // closed until a region reaches them.
     big.reset();
-    EXPECT_EQ(arena->reclaimed_bytes(), size_t(committed) * page);
+    EXPECT_EQ(arena->reclaimed_bytes(), step);
     EXPECT_EQ(arena->allocated_finish(), uintptr_t(a));
     EXPECT_EQ(arena->committed_pages(), committed);
-    EXPECT_EQ(protection_of(uintptr_t(c)), "---p");
+    EXPECT_EQ(counted() - before, uint64_t(committed) * page);
+    EXPECT_EQ(protection_of(uintptr_t(a)), "---p");
+    EXPECT_EQ(protection_of(uintptr_t(c)), "rw-p");
+    for (size_t k = 0; k < 5 * step + 100; k += 257) ASSERT_EQ(c[k], 0) << "taken back zeroed";
     // Memory pressure gives them back.
     Cache_manager::instance().shrink_caches(0, true);
     EXPECT_EQ(arena->reclaimed_bytes(), 0u);
     EXPECT_EQ(arena->committed_pages(), 0);
     EXPECT_EQ(counted(), before);
-    EXPECT_EQ(protection_of(uintptr_t(c)), "---p");
+    EXPECT_EQ(protection_of(uintptr_t(a)), "---p");
 }
 
 // Dead pages below live ones become a spare run once they make spare_step;
@@ -220,7 +232,8 @@ TEST(MapBlockArena, TheSpareRunIsMovedToTheOpenEndAndOpenedZeroed) {
     dying.pop_back();
     dying.clear();
     EXPECT_EQ(arena->spare_bytes(), 0u) << "a shorter run waits";
-    EXPECT_EQ(arena->dead_bytes(), spare - page);
+    EXPECT_EQ(arena->dead_bytes() + arena->pending_bytes(), spare - page);
+    EXPECT_LT(arena->pending_bytes(), Map_block_arena::guard_batch);
     last.reset();
     ASSERT_EQ(arena->spare_bytes(), spare);
     EXPECT_EQ(arena->dead_bytes(), 0u);
@@ -263,14 +276,13 @@ TEST(MapBlockArena, TheSpareRunIsMovedToTheOpenEndAndOpenedZeroed) {
     EXPECT_EQ(counted(), before);
 }
 
-// Blocks that die newest first, each before the next is decoded: their
-// pages wait closed until they make a run of commit_step, then the bump
-// pointer takes them back and the next regions open them where they are,
-// zeroed, in one call. The arena keeps going round the same pages.
+// Blocks that die newest first, each before the next is decoded: the bump
+// pointer takes their pages back at once, still open, and the next region
+// reuses them, zeroed, without any system call. The arena keeps going round
+// the same pages.
 TEST(MapBlockArena, PagesOfTheNewestDeadBlocksAreReusedInPlace) {
     uint64_t before = counted();
     Map_block_arena_pool pool;
-    const size_t step = Map_block_arena::commit_step;
     std::vector<uintptr_t> addresses;
     Shared_ptr<Map_block_arena> arena;
     size_t page = 4096;
@@ -286,26 +298,118 @@ TEST(MapBlockArena, PagesOfTheNewestDeadBlocksAreReusedInPlace) {
         addresses.push_back(uintptr_t(p));
         region->release_arena();
         region.reset();
-        if (i == 0) {
-            // Dead and waiting for its neighbours: closed at once.
-            EXPECT_EQ(protection_of(uintptr_t(p)), "---p");
-            EXPECT_EQ(arena->dead_bytes(), 3 * page);
-        }
+        EXPECT_EQ(arena->allocated_finish(), addresses[0]);
     }
     ASSERT_EQ(pool.arenas().size(), 1u);
-    // A run is 3 pages a region: the bump pointer comes back to the first
-    // region's page once the dead ones make commit_step.
-    const size_t per_run = (step + 3 * page - 1) / (3 * page);
-    EXPECT_EQ(addresses[per_run], addresses[0]);
-    EXPECT_EQ(addresses[2 * per_run], addresses[0]);
-    EXPECT_GE(arena->reclaimed_runs(), 200 / per_run - 1);
-    // Fresh pages were opened once, at the start; every other opening was
-    // of pages taken back, one call a run.
-    EXPECT_LE(arena->commit_runs(), 200 / per_run + 3);
+    for (uintptr_t address : addresses) ASSERT_EQ(address, addresses[0]);
+    EXPECT_EQ(arena->reclaimed_runs(), 200u);
+    // Fresh pages were opened once, at the start, and nothing was closed.
+    EXPECT_EQ(arena->commit_runs(), 1u);
+    EXPECT_EQ(arena->guarded_runs(), 0u);
     EXPECT_EQ(arena->recycled_runs(), 0u);
-    EXPECT_LE(size_t(arena->committed_pages()) * page, step + 3 * page);
+    EXPECT_EQ(arena->committed_pages(), 3);
     EXPECT_EQ(counted() - before, uint64_t(arena->committed_pages()) * page);
     pool.give_back_kept_pages();
     EXPECT_EQ(arena->committed_pages(), 0);
+    EXPECT_EQ(counted(), before);
+}
+
+namespace {
+
+// Regions of one page each, full of 0xAB, between a live region below and
+// one above, so that none of them dies at the bump pointer.
+struct Pages_between_live_regions {
+    explicit Pages_between_live_regions(size_t count) {
+        below = std::make_unique<Map_block_memory_region>(pool);
+        below->allocate(64, 8, 0, "path");
+        below->release_arena();
+        arena = pool.arenas()[0];
+        page = arena->page_size();
+        for (size_t i = 0; i < count; ++i) {
+            regions.push_back(std::make_unique<Map_block_memory_region>(pool));
+            pages.push_back(static_cast<uint8_t*>(regions.back()->allocate(page, 8, 0, "path")));
+            std::memset(pages.back(), 0xAB, page);
+            regions.back()->release_arena();
+        }
+        above = std::make_unique<Map_block_memory_region>(pool);
+        above->allocate(64, 8, 0, "path");
+        above->release_arena();
+    }
+
+    Map_block_arena_pool pool;
+    Shared_ptr<Map_block_arena> arena;
+    size_t page = 0;
+    std::unique_ptr<Map_block_memory_region> below, above;
+    std::vector<std::unique_ptr<Map_block_memory_region>> regions;
+    std::vector<uint8_t*> pages;
+};
+
+}  // namespace
+
+// Dead pages wait open on the pending list, never more than guard_batch of
+// them, and are closed together, one call for a contiguous run: a stale
+// reader of a block that died a moment ago may still read it, of one whose
+// batch was closed faults.
+TEST(MapBlockArena, DeadPagesAreClosedInBatches) {
+    // The cache manager has a thread of its own: the faulting read runs in
+    // a fresh process.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    uint64_t before = counted();
+    {
+        const size_t batch = Map_block_arena::guard_batch;
+        Pages_between_live_regions town(2 * batch / 4096 + 3);
+        const size_t page = town.page;
+        const size_t per_batch = batch / page;
+        for (size_t i = 0; i < town.regions.size(); ++i) {
+            town.regions[i].reset();
+            EXPECT_LT(town.arena->pending_bytes(), batch);
+            EXPECT_EQ(town.arena->guarded_runs(), (i + 1) / per_batch);
+        }
+        const size_t guarded = town.regions.size() / per_batch * per_batch;
+        // The window: the newest dead pages still read as they were.
+        EXPECT_EQ(town.arena->pending_bytes(), (town.regions.size() - guarded) * page);
+        EXPECT_EQ(protection_of(uintptr_t(town.pages[guarded])), "rw-p");
+        EXPECT_EQ(town.pages[guarded][17], 0xAB);
+        EXPECT_EQ(protection_of(uintptr_t(town.pages[0])), "---p");
+        EXPECT_EQ(protection_of(uintptr_t(town.pages[guarded - 1])), "---p");
+        EXPECT_DEATH(read_byte(town.pages[0]), "");
+        // Pages counted all along: pending, closed and dead alike.
+        EXPECT_EQ(counted() - before, uint64_t(town.arena->committed_pages()) * page);
+
+        // Memory pressure closes the pending pages before they go back.
+        uint8_t* last = town.pages.back();
+        Cache_manager::instance().shrink_caches(0, true);
+        EXPECT_EQ(town.arena->pending_bytes(), 0u);
+        EXPECT_EQ(protection_of(uintptr_t(last)), "---p");
+        EXPECT_DEATH(read_byte(last), "");
+    }
+    EXPECT_EQ(counted(), before);
+}
+
+// Pending pages right below a region that dies at the bump pointer are
+// taken back with it, never closed: the next regions read them as zero and
+// write them.
+TEST(MapBlockArena, PendingPagesBelowTheNewestAreReusedOpen) {
+    uint64_t before = counted();
+    {
+        Pages_between_live_regions town(3);
+        const size_t page = town.page;
+        const uintptr_t first = uintptr_t(town.pages[0]);
+        town.regions.clear();
+        EXPECT_EQ(town.arena->pending_bytes(), 3 * page);
+        town.above.reset();
+        EXPECT_EQ(town.arena->pending_bytes(), 0u);
+        EXPECT_EQ(town.arena->guarded_runs(), 0u);
+        EXPECT_EQ(town.arena->allocated_finish(), first);
+        Map_block_memory_region next(town.pool);
+        auto* p = static_cast<uint8_t*>(next.allocate(3 * page, 8, 0, "path_segment"));
+        next.release_arena();
+        EXPECT_EQ(uintptr_t(p), first);
+        for (size_t k = 0; k < 3 * page; k += 61) ASSERT_EQ(p[k], 0) << "reused pages read as zero";
+        std::memset(p, 0x5A, 3 * page);
+        EXPECT_EQ(p[3 * page - 1], 0x5A);
+        EXPECT_EQ(town.arena->commit_runs(), 1u);
+        EXPECT_EQ(counted() - before, uint64_t(town.arena->committed_pages()) * page);
+    }
     EXPECT_EQ(counted(), before);
 }

@@ -156,21 +156,30 @@ uintptr_t Map_block_arena::start_region() {
 void Map_block_arena::decommit_range(uintptr_t start, uintptr_t end) {
     const bool pressure = Cache_manager::instance().shrinking();
     uintptr_t first = align_up(start, page_size_), last = align_up(end, page_size_);
-    if (first < last) {
-        // PROT_NONE at once keeps a stray reader of a dead block from
-        // seeing anything but a fault.
-        if (mprotect(reinterpret_cast<void*>(first), last - first, PROT_NONE) != 0)
-            navcore_winapi_failed("VirtualProtect(span, PAGE_NOACCESS)", __FILE__, __LINE__);
-        if (first == dead_finish_) {
-            dead_finish_ = last;
-        } else if (last == dead_start_) {
-            dead_start_ = first;
+    if (first < last && (pressure || !take_back_open(first, last))) {
+        // The span waits, open, for the rest of its batch: closing dead
+        // pages costs a system call a run, not a block. Blocks usually die
+        // in the order they were decoded, so their spans meet.
+        auto it = std::lower_bound(pending_.begin(), pending_.end(), first,
+                                   [](const Run& run, uintptr_t at) { return run.finish < at; });
+        if (it != pending_.end() && it->finish == first) {
+            it->finish = last;
+            auto next = std::next(it);
+            if (next != pending_.end() && next->start == last) {
+                it->finish = next->finish;
+                pending_.erase(next);
+            }
+        } else if (it != pending_.end() && it->start == last) {
+            it->start = first;
         } else {
-            give_back_dead_pages(!pressure);
-            dead_start_ = first;
-            dead_finish_ = last;
+            pending_.insert(it, {first, last});
         }
+        pending_total_ += last - first;
     }
+    // The batch is closed when full, when the arena's last live region
+    // dies (nothing stays unguarded while the arena idles) and when memory
+    // is short (the pages may go back to the system).
+    if (pending_total_ >= guard_batch || users_.load() <= 1 || pressure) guard_pending(!pressure);
     const size_t dead = dead_finish_ - dead_start_;
     // The bump pointer and the pages taken back belong to the region
     // decoding into the arena, if there is one.
@@ -189,13 +198,62 @@ void Map_block_arena::decommit_range(uintptr_t start, uintptr_t end) {
             ++reclaimed_runs_;
         }
     } else if (dead >= spare_step || users_.load() <= 1 || pressure) {
-        // Blocks usually die in the order they were decoded, so dead spans
-        // meet and are kept or given back together.
+        // Dead spans that met are kept or given back together.
         give_back_dead_pages(!pressure);
     }
     if (pressure && !in_use_) give_back_kept_pages();
     give_back_spares(pressure);
     decommit();
+}
+
+bool Map_block_arena::take_back_open(uintptr_t first, uintptr_t last) {
+    // Open pages taken back sit right below the open pages that count
+    // already, never below closed ones.
+    if (in_use_ || reclaimed_start_ != reclaimed_finish_ || last != align_up(allocated_finish_, page_size_))
+        return false;
+    if (prepaid_start_ != prepaid_finish_ && prepaid_start_ != last) return false;
+    size_t kept = prepaid_finish_ - prepaid_start_;
+    if (kept + (last - first) > max_spare) return false;
+    if (prepaid_start_ == prepaid_finish_) prepaid_finish_ = last;
+    prepaid_start_ = first;
+    kept += last - first;
+    // Dead pages pending right below join them: they were never closed.
+    while (!pending_.empty() && pending_.back().finish == prepaid_start_ &&
+           kept + (pending_.back().finish - pending_.back().start) <= max_spare) {
+        const Run run = pending_.back();
+        pending_.pop_back();
+        pending_total_ -= run.finish - run.start;
+        kept += run.finish - run.start;
+        prepaid_start_ = run.start;
+    }
+    // The next regions reach them as they reach any opened page: zeroed.
+    std::memset(reinterpret_cast<void*>(prepaid_start_), 0, last - prepaid_start_);
+    allocated_finish_ = prepaid_start_;
+    ++reclaimed_runs_;
+    return true;
+}
+
+void Map_block_arena::guard_pending(bool keep) {
+    for (const Run& run : pending_) {
+        if (mprotect(reinterpret_cast<void*>(run.start), run.finish - run.start, PROT_NONE) != 0)
+            navcore_winapi_failed("VirtualProtect(span, PAGE_NOACCESS)", __FILE__, __LINE__);
+        ++guarded_runs_;
+        add_dead_run(run.start, run.finish, keep);
+    }
+    pending_.clear();
+    pending_total_ = 0;
+}
+
+void Map_block_arena::add_dead_run(uintptr_t first, uintptr_t last, bool keep) {
+    if (first == dead_finish_) {
+        dead_finish_ = last;
+    } else if (last == dead_start_) {
+        dead_start_ = first;
+    } else {
+        give_back_dead_pages(keep);
+        dead_start_ = first;
+        dead_finish_ = last;
+    }
 }
 
 void Map_block_arena::give_back_dead_pages(bool keep) {
@@ -242,7 +300,10 @@ size_t Map_block_arena::spare_bytes() const {
 
 size_t Map_block_arena::give_back_kept_pages() {
     if (reserved_start_ == 0 || in_use_) return 0;
-    size_t bytes = spare_bytes() + reclaimed_bytes() + dead_bytes() + (prepaid_finish_ - prepaid_start_);
+    size_t bytes = pending_total_ + spare_bytes() + reclaimed_bytes() + dead_bytes() +
+                   (prepaid_finish_ - prepaid_start_);
+    // Closed before they go: given back, they would read as zero.
+    guard_pending(false);
     give_back_dead_pages(false);
     give_back_spares(true);
     if (prepaid_start_ < prepaid_finish_) {
@@ -289,6 +350,8 @@ void Map_block_arena::destroy() {
         navcore_winapi_failed("VirtualFree(reserved_start_, 0, MEM_RELEASE)", __FILE__, __LINE__);
     reserved_start_ = reserved_finish_ = allocated_finish_ = committed_finish_ = 0;
     dead_start_ = dead_finish_ = 0;
+    pending_.clear();
+    pending_total_ = 0;
     reclaimed_start_ = reclaimed_finish_ = prepaid_start_ = prepaid_finish_ = 0;
     Unique_lock lock(spare_lock_);
     spares_.clear();

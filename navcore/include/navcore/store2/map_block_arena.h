@@ -7,17 +7,28 @@
 //
 // Pages are opened in runs, not one by one: an allocation past the open
 // pages opens what it needs and at least commit_step in one call. A dead
-// region's pages are closed (PROT_NONE) at once, so that a stray reader of
-// a dead block faults, but they keep their memory for the next blocks:
-// - dead pages that end at the bump pointer of an arena no region is
-//   decoding into (blocks dying newest first) are taken back by the bump
-//   pointer and opened again, zeroed, in one call when a region reaches
-//   them (up to max_spare bytes);
-// - other dead pages, once they make a run of commit_step or the arena's
-//   last live region dies, become spare runs (up to max_spare bytes per
-//   arena), which the next openings move, zeroed, to the open end (mremap)
-//   instead of fresh pages that the kernel would fault in and zero one by
-//   one; runs past that bound are given back to the system.
+// region's pages are closed (PROT_NONE), so that a stray reader of a dead
+// block faults, but not one call per block: they wait, still open, on a
+// pending list of at most guard_batch bytes, and are closed together, one
+// call per contiguous run, when the list is full, when the arena's last
+// live region dies, under memory pressure, and before any of them is given
+// back. Until its batch is closed, a pointer into a block that died a
+// moment ago may still read it. The dead pages keep their memory for the
+// next blocks:
+// - the pages of a region that dies at the bump pointer of an arena no
+//   region is decoding into (blocks dying newest first, or each before the
+//   next is decoded) are taken back by the bump pointer at once, open and
+//   zeroed, with the pending runs right below them: the next regions reuse
+//   them without any system call (up to max_spare bytes); a stale reader
+//   of such a block reads zeros or the next block's records;
+// - closed dead pages that end at that bump pointer are taken back once
+//   they make a run of commit_step and opened again, zeroed, in one call
+//   when a region reaches them (up to max_spare bytes);
+// - other closed dead pages, once they make a run of spare_step or the
+//   arena's last live region dies, become spare runs (up to max_spare
+//   bytes per arena), which the next openings move, zeroed, to the open
+//   end (mremap) instead of fresh pages that the kernel would fault in and
+//   zero one by one; runs past that bound are given back to the system.
 // Kept pages go back to the system when the cache manager shrinks the
 // caches (memory pressure), when a database's blocks are dropped, when
 // they can no longer be used (no room left to open), and with the arena.
@@ -49,6 +60,9 @@ public:
     // Dead pages below live ones wait, closed, until they make a run of
     // this size: one move brings them to the open end.
     static constexpr size_t spare_step = 256u << 10;
+    // Dead pages wait open, unguarded, up to this many bytes per arena;
+    // then they are closed together.
+    static constexpr size_t guard_batch = 64u << 10;
 
     Map_block_arena();
     ~Map_block_arena();
@@ -61,13 +75,18 @@ public:
     // Bump allocation, committing pages in runs as the pointer advances.
     // The caller holds the arena's lock.
     uintptr_t allocate(size_t n, size_t alignment);
-    // Closes the pages of a dead region's span and keeps or gives them
-    // back (called before the region leaves the users, under the pool's
-    // mutex).
+    // Takes a dead region's span back at the bump pointer or puts it on
+    // the pending list, closing the list's pages when it is due, and keeps
+    // or gives back closed pages (called before the region leaves the
+    // users, under the pool's mutex).
     void decommit_range(uintptr_t start, uintptr_t end);
+    // Under the pool's mutex: closes the pending dead pages, one call per
+    // contiguous run, and files them with the closed dead pages (kept or,
+    // without `keep`, given back).
+    void guard_pending(bool keep);
     // Under the pool's mutex, with no region decoding into the arena: the
-    // kept pages (dead, spare and taken back) go to the system. Returns
-    // their bytes.
+    // kept pages (pending, dead, spare and taken back) are closed and go to
+    // the system. Returns their bytes.
     size_t give_back_kept_pages();
     // Releases the address space once the bump pointer has reached the last
     // page and no page is committed now: the arena is used up.
@@ -87,6 +106,10 @@ public:
     size_t commit_runs() const { return commit_runs_; }
     size_t recycled_runs() const { return recycled_runs_; }
     size_t spare_bytes() const;
+    // Open pages of dead regions waiting to be closed together.
+    size_t pending_bytes() const { return pending_total_; }
+    // Runs of pending pages closed, one system call each.
+    size_t guarded_runs() const { return guarded_runs_; }
     // Closed pages of dead regions waiting for their neighbours.
     size_t dead_bytes() const { return dead_finish_ - dead_start_; }
     // Dead pages taken back by the bump pointer, closed until reached.
@@ -107,6 +130,12 @@ public:
 private:
     // Opens the pages from committed_finish_ on to cover `end`.
     void commit_run(uintptr_t end);
+    // Takes the open span [first, last), which ends at the bump pointer's
+    // page, back at once with the pending runs right below it, when no
+    // region decodes into the arena; true then.
+    bool take_back_open(uintptr_t first, uintptr_t last);
+    // Files a closed dead run with the dead pages waiting for neighbours.
+    void add_dead_run(uintptr_t first, uintptr_t last, bool keep);
     // Moves the spare to the open end when it covers `end`; true then.
     bool recycle_spare(uintptr_t end);
     // Opens the pages taken back, zeroed; they count already.
@@ -122,6 +151,11 @@ private:
     void release_pages(uintptr_t from, size_t bytes);
     void destroy();
 
+    struct Run {
+        uintptr_t start;
+        uintptr_t finish;
+    };
+
     uintptr_t reserved_start_ = 0;
     uintptr_t reserved_finish_ = 0;
     uintptr_t allocated_finish_ = 0;
@@ -130,16 +164,17 @@ private:
     size_t wasted_ = 0;
     size_t commit_runs_ = 0;
     size_t recycled_runs_ = 0;
+    // Open pages of dead regions not yet closed (pending), in runs kept
+    // apart and in address order; counted. Under the pool's mutex.
+    std::vector<Run> pending_;
+    size_t pending_total_ = 0;
+    size_t guarded_runs_ = 0;
     // Closed pages of dead regions not yet given back: one run.
     uintptr_t dead_start_ = 0;
     uintptr_t dead_finish_ = 0;
     // Spare runs (closed, populated, counted). Taken under spare_lock_:
     // dead runs arrive under the pool's mutex, openings under the arena's
     // lock.
-    struct Run {
-        uintptr_t start;
-        uintptr_t finish;
-    };
     mutable CMutex spare_lock_;
     std::vector<Run> spares_;
     size_t spare_total_ = 0;

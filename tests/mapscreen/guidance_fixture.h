@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "support/app_directory_guard.h"
 #include "support/temp_dir.h"
 #include "widget_contexts.h"
 #include "zozodi/framework/CStrResMgr.h"
@@ -46,8 +47,6 @@ inline std::string unitsFile(const std::string& locale, const std::string& kmh, 
 class GuidanceWidgets : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedApp = platform::app_directory();
-        platform::set_app_directory(tmp.str());
         tmp.write("langres/en.lang", unitsFile("en_US", "km/h", "m", "km"));
         tmp.write("langres/ru.lang", unitsFile("ru_RU", "kmh-ru", "m-ru", "km-ru"));
         CStrResMgr::instance().init("strres.db");
@@ -59,11 +58,10 @@ protected:
     }
     void TearDown() override {
         ColorSettingsList::instance().setActiveScheme(ColorSettings::kDayScheme);
-        platform::set_app_directory(savedApp);
     }
 
     navtest::TempDir tmp;
-    std::string savedApp;
+    navtest::AppDirectoryGuard appDir{tmp.str()};
     FakeValues values;
 };
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "support/app_directory_guard.h"
 #include "support/temp_dir.h"
 #include "widget_contexts.h"
 #include "zozodi/framework/CStrResMgr.h"
@@ -47,8 +48,6 @@ struct ProbeWidget : CInfoWidget {
 class InfoWidget : public testing::Test {
 protected:
     void SetUp() override {
-        savedApp = platform::app_directory();
-        platform::set_app_directory(tmp.str());
         tmp.write("langres/en.lang", langFile("en_US", "km"));
         tmp.write("langres/ru.lang", langFile("ru_RU", "км"));
         CStrResMgr::instance().init("strres.db");
@@ -57,14 +56,13 @@ protected:
     }
     void TearDown() override {
         ColorSettingsList::instance().setActiveScheme(ColorSettings::kDayScheme);
-        platform::set_app_directory(savedApp);
     }
     static size_t backgroundRenders(WidgetContext& gc) {
         return gc.layers.empty() ? 0 : gc.layers[0]->gc->count("clear");
     }
 
     navtest::TempDir tmp;
-    std::string savedApp;
+    navtest::AppDirectoryGuard appDir{tmp.str()};
 };
 
 PathOp M(float x, float y) { return {'M', {x, y}}; }

@@ -13,6 +13,7 @@
 #include "graphics/support/test_surfaces.h"
 #include "mapscreen/widget_contexts.h"
 #include "platform/paths.h"
+#include "support/app_directory_guard.h"
 #include "support/temp_dir.h"
 #include "zozodi/framework/AppEvents.h"
 #include "zozodi/framework/CHideEmergingMapPanelsEvent.h"
@@ -214,8 +215,6 @@ TEST_F(MapButtons, TheStarAndARenderingAfterAColourChange) {
 class MapControlImages : public testing::Test {
 protected:
     void SetUp() override {
-        savedApp = platform::app_directory();
-        platform::set_app_directory(tmp.str());
         tmp.write("langres/en.lang",
                   "{ \"Usage\": \"UI language\", \"Locale id\": \"en_US\", \"Language name\": \"English\", "
                   "\"Strings\": {\"T_ID_METER_SHORT\": \"m\", \"T_ID_KM_SHORT\": \"km\", "
@@ -228,13 +227,12 @@ protected:
         window->setDPI(96, 96);
         graphtest::fillBackground(*window, 0.45f, 0.55f, 0.7f);
     }
-    void TearDown() override { platform::set_app_directory(savedApp); }
     graphtest::RgbaImage surface() const {
         const CGraphBuffer s = window->getSurface();
         return graphtest::from565(s.pixels, s.width, s.height, s.stride);
     }
     navtest::TempDir tmp;
-    std::string savedApp;
+    navtest::AppDirectoryGuard appDir{tmp.str()};
     CRefPtr<CGraphContext_WinCE_GDI_AGG_565> window{new CGraphContext_WinCE_GDI_AGG_565()};
 };
 

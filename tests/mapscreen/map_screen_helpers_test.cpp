@@ -8,6 +8,7 @@
 #include <json/reader.h>
 
 #include "navcore/render/viewport_info.h"
+#include "support/app_directory_guard.h"
 #include "support/temp_dir.h"
 #include "zozodi/framework/CProfile.h"
 #include "zozodi/framework/ColorSettings.h"
@@ -149,8 +150,7 @@ TEST(MapScreenHelpers, TenNodesABlock) {
 
 TEST(MapScreenHelpers, SchemeRouteColoursAndTheBackdropPair) {
     navtest::TempDir dir;
-    const std::string saved = platform::app_directory();
-    platform::set_app_directory(dir.str());
+    navtest::AppDirectoryGuard appDir(dir.str());
     {
         CProfile profile;
         profile.Init("settings.db");
@@ -172,7 +172,6 @@ TEST(MapScreenHelpers, SchemeRouteColoursAndTheBackdropPair) {
         schemes.setBrightness(ColorSettings::kNeutralBrightness);
         EXPECT_EQ(map_backdrop_colors(schemes).first, neutral.first);
     }
-    platform::set_app_directory(saved);
 }
 
 TEST(MapScreenHelpers, RenderBufferDescription) {

@@ -7,6 +7,7 @@
 
 #include "guidance_fixture.h"
 #include "platform/paths.h"
+#include "support/app_directory_guard.h"
 #include "mapscreen/mapscreen_fixture.h"
 #include "mapscreen/paint_context.h"
 #include "mapscreen/render_gate.h"
@@ -457,13 +458,13 @@ TEST_F(NavStateTest, TheMarkerRecentresAndItsDragMovesTheAnchorIn2DOnly) {
         // The program's profile stores the dragged anchor; a reload of the
         // profile reads it back. The world's folder holds the file whatever
         // folder an earlier test left as the program's.
-        const std::string saved = platform::app_directory();
-        platform::set_app_directory(TownWorld::get().folder.str());
-        CProfile::instance().Init("nav-anchor.db");
-        ASSERT_TRUE(CProfile::instance().saveAll());
         CProfile reloaded;
-        reloaded.Init("nav-anchor.db");
-        platform::set_app_directory(saved);
+        {
+            navtest::AppDirectoryGuard appDir(TownWorld::get().folder.str());
+            CProfile::instance().Init("nav-anchor.db");
+            ASSERT_TRUE(CProfile::instance().saveAll());
+            reloaded.Init("nav-anchor.db");
+        }
         NavViewSettings flat(reloaded, "Nav2Dsettings");
         EXPECT_NEAR(anchor(flat).x, 0.6, 1e-5);
         EXPECT_NEAR(anchor(flat).y, 0.54, 1e-5);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/paths.h"
+#include "support/app_directory_guard.h"
 #include "support/temp_dir.h"
 #include "zozodi/framework/CProfile.h"
 #include "zozodi/framework/MainSettings.h"
@@ -15,13 +16,8 @@ using namespace zozodi;
 
 class NavViewSettingsTest : public testing::Test {
 protected:
-    void SetUp() override {
-        saved = platform::app_directory();
-        platform::set_app_directory(dir.str());
-    }
-    void TearDown() override { platform::set_app_directory(saved); }
     navtest::TempDir dir;
-    std::string saved;
+    navtest::AppDirectoryGuard appDir{dir.str()};
 };
 
 TEST_F(NavViewSettingsTest, FreshDefaultsAndAReload) {

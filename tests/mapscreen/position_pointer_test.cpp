@@ -10,6 +10,7 @@
 
 #include "framework/recording_graph_context.h"
 #include "platform/paths.h"
+#include "support/app_directory_guard.h"
 #include "support/temp_dir.h"
 #include "zozodi/framework/CProfile.h"
 #include "zozodi/framework/MainSettings.h"
@@ -210,8 +211,7 @@ TEST(PositionPointer, PositionPointerFollowsTheViewModeAndNeverForcesTheArrow) {
 
 TEST(PositionPointer, HeadingsAreDrawnLessTheMapRotationIn2DOnly) {
     navtest::TempDir tmp;
-    const std::string saved = platform::app_directory();
-    platform::set_app_directory(tmp.str());
+    navtest::AppDirectoryGuard appDir(tmp.str());
     {
         CProfile profile;
         profile.Init("settings.db");
@@ -228,7 +228,6 @@ TEST(PositionPointer, HeadingsAreDrawnLessTheMapRotationIn2DOnly) {
             EXPECT_FLOAT_EQ(pointer_angle(1.0f, c.is3D, record), c.want) << c.mode << " " << c.is3D;
         }
     }
-    platform::set_app_directory(saved);
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ TEST_F(RoadGraph, SourceVertexIsTheLowerBoundOverEndIndexes) {
     }
 }
 
-TEST_F(RoadGraph, RoadIdsCarryTheCurrentDatabaseSlot) {
+TEST_F(RoadGraph, RoadIdsCarryTheGraphsDatabaseSlot) {
     mapbuild::Graph_spec g = navtest::chain_graph(2);
     g.edges[0].road_id = 0x1FFFFFFF12345678ull;  // slot bits set: written as 0
     mapbuild::Built_database db = mapbuild::build_database(navtest::graph_db_spec(g));
@@ -99,8 +99,9 @@ TEST_F(RoadGraph, RoadIdsCarryTheCurrentDatabaseSlot) {
     EXPECT_EQ(map.pager->current_db(), map.slot);
     EXPECT_EQ(router.graph().edge(0).stored_road_id(), 0x100FFFFF12345678ull);
     EXPECT_EQ(router.graph().road_id(0), 0x100FFFFF12345678ull | uint64_t(map.slot) << 52);
+    // Another current database on this thread changes nothing.
     map.pager->set_current_db(0xAB);
-    EXPECT_EQ(router.graph().road_id(0), 0x1ABFFFFF12345678ull);
+    EXPECT_EQ(router.graph().road_id(0), 0x100FFFFF12345678ull | uint64_t(map.slot) << 52);
     map.pager->set_current_db(map.slot);
     EXPECT_EQ(stamp_road_id(0xFFFFFFFFFFFFFFFFull, 0), 0xF00FFFFFFFFFFFFFull);
 }

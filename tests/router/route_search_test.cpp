@@ -5,8 +5,10 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "dataset/dataset_fixture.h"
 #include "graph_fixture.h"
 #include "mapbuild/complete_db.h"
 #include "navcore/router/crouter.h"
@@ -280,6 +282,58 @@ TEST_F(Route_search, FillPathStartAndFinishEdges) {
         EXPECT_FALSE(m.router.fill_path(records, {{1, 0, -1}, {2, 30, 1}}, points, nullptr, &abort));
         EXPECT_TRUE(log.contains("CRouter::fill_path(): interrupted"));
     }
+}
+
+// Two maps open in one pager, the router on the second: a route computed,
+// and junction roads asked for, on a thread whose current map is the first
+// hand out ids of the second.
+TEST_F(Route_search, IdsNameTheRoutedMapWhateverTheThreadsCurrentMap) {
+    navtest::Dataset_fixture f;
+    const uint32_t other = f.open("other.ndb", mapbuild::build_database(navtest::graph_db_spec(two_way_line(2))).image);
+    const uint32_t routed = f.open("routed.ndb", mapbuild::build_database(navtest::graph_db_spec(two_way_line(4))).image);
+    ASSERT_NE(other, routed);
+    f.dataset->register_db(other);
+    f.dataset->register_db(routed);
+    Layer_weight_table::instance().resize(3);
+    {
+        CRouter router(f.dataset, routed);
+        auto on_road = [&](uint32_t road, int32_t hint_index) {
+            Route_point p;
+            p.road_id = stamp_road_id(road_base | road, routed);
+            p.hint_index = hint_index;
+            p.direction = 1;
+            for (uint32_t e = 0; e < router.graph().edge_count(); ++e) {
+                if ((router.graph().edge(e).stored_road_id() & ~road_id_slot_mask) != (road_base | road)) continue;
+                (router.graph().edge(e).direction() ? p.edge_a : p.edge_b) = e;
+            }
+            return p;
+        };
+        const Route_point from = on_road(0, 0), to = on_road(3, 1);
+
+        Path_records records;
+        std::vector<Junction_road> junction;
+        std::vector<obj_id> ids;
+        std::thread worker([&] {
+            f.pager->set_current_db(other);
+            records = router.mFindRoute(0.5f, {from, to}, 1, 0, 0, 1, 1, nullptr, nullptr);
+            router.get_junction_roads(uint32_t(from.edge_a), junction);
+            for (uint32_t e = 0; e < router.graph().edge_count(); ++e) ids.push_back(router.graph().road_id(e));
+            router.end_routing();
+        });
+        worker.join();
+        std::vector<std::pair<uint32_t, uint32_t>> hops;
+        for (const Path_edge& r : records) hops.push_back({r.from_vertex, r.to_vertex});
+        EXPECT_EQ(hops, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 1}, {1, 2}, {2, 3}, {3, 4}}));
+        for (const Path_edge& r : records) EXPECT_EQ(r.road_id & road_id_slot_mask, obj_id(routed) << 52) << r.edge_index;
+        ASSERT_EQ(junction.size(), 2u);
+        for (const Junction_road& r : junction) EXPECT_EQ(r.road & road_id_slot_mask, obj_id(routed) << 52);
+        ASSERT_EQ(ids.size(), 8u);
+        for (obj_id id : ids) EXPECT_EQ(id & road_id_slot_mask, obj_id(routed) << 52);
+    }
+    f.dataset->unregister_db(routed);
+    f.dataset->unregister_db(other);
+    f.pager->close(routed);
+    f.pager->close(other);
 }
 
 }  // namespace

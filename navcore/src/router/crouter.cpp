@@ -113,10 +113,9 @@ void CRouter::get_junction_roads(uint32_t edge, std::vector<Junction_road>& out)
     if (target >= g.vertex_count()) return;  // a damaged edge leads nowhere
     Edge_range range = g.edges_of(target);
     out.reserve(range.size());
-    uint32_t slot = dataset_->pager().current_db();
     for (uint32_t e = range.begin; e < range.end; ++e) {
         Edge_ref ref = g.edge(e);
-        Junction_road road{stamp_road_id(ref.stored_road_id(), slot), ref.direction()};
+        Junction_road road{stamp_road_id(ref.stored_road_id(), db_slot_), ref.direction()};
         bool seen = false;
         for (const Junction_road& r : out) seen = seen || r == road;
         if (!seen) out.push_back(road);

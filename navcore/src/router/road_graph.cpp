@@ -110,7 +110,11 @@ bool Road_graph::drivable(uint32_t e, Edge_ref edge) {
     return true;
 }
 
-obj_id Road_graph::road_id(uint32_t e) { return stamp_road_id(edge(e).stored_road_id(), pager_.current_db()); }
+// The graph's own database, not the calling thread's current one: with
+// several maps open, a thread that last worked on another map (guidance,
+// a reader, the thread that asks for junction roads) would stamp ids that
+// name the wrong map.
+obj_id Road_graph::road_id(uint32_t e) { return stamp_road_id(edge(e).stored_road_id(), db_slot_); }
 
 uint8_t Road_graph::time_factor(uint32_t e) {
     Edge_ref ref = edge(e);

@@ -62,7 +62,7 @@ public:
     // The first vertex whose end index exceeds e; vertex_count() when none.
     uint32_t source_vertex(uint32_t e);
 
-    // The edge's road id stamped with the calling thread's current database.
+    // The edge's road id stamped with the graph's database slot.
     obj_id road_id(uint32_t e);
     uint8_t time_factor(uint32_t e);
     uint32_t speed(uint32_t e);

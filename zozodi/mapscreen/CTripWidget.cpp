@@ -39,6 +39,21 @@ CString CTripWidget::distanceText(double metres, const CString& metreUnit, const
     return with_decimal_comma(number) + " " + kilometreUnit;
 }
 
+CTripWidget::Lines CTripWidget::lines(float w, float h) {
+    // Margins above and below, and the gap between the bands.
+    const float margin = 0.04f * h, gap = 0.04f * h;
+    const float band = (h - 2 * margin - gap) * 0.5f;
+    Lines out;
+    out.distance = {0, margin, w, band};
+    out.time = {0, margin + band + gap, w, band};
+    out.size = std::fmin(0.4f * h, band / (kAscent + kDescent));
+    return out;
+}
+
+float CTripWidget::baseline(const CRectF& band, float size) {
+    return band.y + (band.height - (kAscent + kDescent) * size) * 0.5f + kAscent * size;
+}
+
 void CTripWidget::drawContent() {
     const TripStatRecord record = m_pValues->tripRecord();
     if (!m_bChanged && !isDirty() && record == m_Record) return;
@@ -50,14 +65,16 @@ void CTripWidget::drawContent() {
     gc->setAntialias(true);
     set_fill(*gc, theme_widget_text_color(false));
 
+    const Lines at = lines(w, h);
     const CString time = timeText(record.time);
-    float size = 0.4f * h;
+    float size = at.size;
     float width = fit_widget_text(*gc, time, size, 0.9f * w);
-    draw_widget_text(*gc, time, (w - width) * 0.5f, 0.8f * h);
+    draw_widget_text(*gc, time, (w - width) * 0.5f, baseline(at.time, size));
 
+    // No larger than the time, as both fit the same width.
     const CString distance = distanceText(record.distance, text_id_string(m_MetreText), text_id_string(m_KilometreText));
     width = fit_widget_text(*gc, distance, size, 0.93f * w);
-    draw_widget_text(*gc, distance, (w - width) * 0.5f, 0.4f * h);
+    draw_widget_text(*gc, distance, (w - width) * 0.5f, baseline(at.distance, size));
     m_bChanged = false;
 }
 

@@ -10,7 +10,13 @@ add_test(NAME ClassCensus.RegistryMatchesCensus
 # process that must exit cleanly (constructors start threads and singletons).
 add_test(NAME ClassCensus.BuildByNameEveryConcreteKey
   COMMAND class-census --build ${CMAKE_CURRENT_SOURCE_DIR}/app/data/class-census.txt)
-set_tests_properties(ClassCensus.RegistryMatchesCensus ClassCensus.BuildByNameEveryConcreteKey PROPERTIES
+# The global objects made before main (tests/app/data/global-objects.txt):
+# start-up and exit in a child process, each object torn down in the reverse
+# order of its making and never used after its teardown.
+add_test(NAME ClassCensus.GlobalObjectsMadeBeforeMainTornDownInReverse
+  COMMAND class-census --globals ${CMAKE_CURRENT_SOURCE_DIR}/app/data/global-objects.txt)
+set_tests_properties(ClassCensus.RegistryMatchesCensus ClassCensus.BuildByNameEveryConcreteKey
+  ClassCensus.GlobalObjectsMadeBeforeMainTornDownInReverse PROPERTIES
   LABELS app TIMEOUT 600
   ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
 target_compile_definitions(${NAV_TEST_TARGET} PRIVATE

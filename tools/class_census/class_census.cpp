@@ -18,6 +18,10 @@
 //                                normally (leak check included); exit 1 when
 //                                a child fails. Keys marked no-build in FILE
 //                                are skipped with their reason.
+//   class-census --globals FILE  runs start-up and exit in a child process and
+//                                compares the global objects made before main
+//                                and torn down at exit with the list FILE
+//                                (global_objects.cpp); exit 1 on a difference
 //
 // The census file: one class record a line,
 //   KEY PARENT abstract|concrete GROUP [pending] [record-only] [own] [no-build] [-- text]
@@ -40,6 +44,7 @@
 #include <string>
 #include <vector>
 
+#include "global_objects.h"
 #include "zozodi/framework/CClassInfo.h"
 #include "zozodi/framework/CEvent.h"
 #include "zozodi/framework/CEventQueue.h"
@@ -375,6 +380,8 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--check") == 0) return check(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--build") == 0) return build(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--update-pending") == 0) return updatePending(argv[2]);
-    std::fprintf(stderr, "usage: class-census [--check FILE | --update-pending FILE | --build FILE]\n");
+    if (argc == 3 && std::strcmp(argv[1], "--globals") == 0) return checkGlobalObjects(argv[2]);
+    std::fprintf(stderr,
+                 "usage: class-census [--check FILE | --update-pending FILE | --build FILE | --globals FILE]\n");
     return 2;
 }

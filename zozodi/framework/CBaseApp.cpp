@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "navcore/global_object.h"
 #include "platform/log.h"
 #include "platform/window.h"
 #include "zozodi/base/CDateTime.h"
@@ -35,9 +36,11 @@ std::mutex& holderLock() {
     return lock;
 }
 CRefPtr<CBaseApp>& holder() {
-    static CRefPtr<CBaseApp> app;
-    return app;
+    static navcore::Global_object<CRefPtr<CBaseApp>> app("app.reference");
+    return *app;
 }
+// Made before main, as every global object of the program.
+[[maybe_unused]] const bool s_holderMade = (holder(), true);
 
 // Frames ask for repaints through the redraw sink; the application object's
 // redraw entry is that sink. It is made once and never destroyed, so a
@@ -478,6 +481,12 @@ void CBaseApp::handle(CRefPtr<CEvent>& event) {
         applyScreenDiagonal(size->m_Diagonal);
     }
     platform::log_printf("zozodi::CBaseApp::handle(%s) end", key);
+}
+
+std::string global_object_value(const CRefPtr<CBaseApp>& app) {
+    if (!app) return "empty";
+    const CClassInfo* record = app->getClass();
+    return record ? record->name : "(no class)";
 }
 
 }  // namespace zozodi

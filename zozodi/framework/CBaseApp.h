@@ -16,6 +16,7 @@
 // the users of the roots map, the current root and the stack.
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "zozodi/base/CString.h"
@@ -115,5 +116,9 @@ private:
     std::vector<CRefPtr<CRootFrame>> m_Stack;  // back is the top
     bool m_bBroadcastPending = false;
 };
+
+// What the global-object journal says of the application's reference
+// (navcore/global_object.h): "empty", or the application's key.
+std::string global_object_value(const CRefPtr<CBaseApp>& app);
 
 }  // namespace zozodi

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "navcore/global_object.h"
 #include "platform/log.h"
 #include "zozodi/framework/CNodePool.h"
 #include "zozodi/framework/CObject.h"
@@ -19,9 +20,11 @@ CClassRegistry* g_registry = nullptr;
 constinit std::atomic<bool> g_logRefusalsAtOnce{false};
 
 CNodePool<CClassList::Node, 10>& classListPool() {
-    static CNodePool<CClassList::Node, 10> pool;
-    return pool;
+    static navcore::Global_object<CNodePool<CClassList::Node, 10>> pool("pool.class-list");
+    return *pool;
 }
+// Made before main, as every global object of the program.
+[[maybe_unused]] const bool s_classListPoolMade = (classListPool(), true);
 
 void logRefusal(const CClassInfo* record) {
     const CClassInfo* holder = g_registry ? g_registry->find(record->name) : nullptr;

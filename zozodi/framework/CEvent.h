@@ -2,6 +2,8 @@
 // Events and event handlers. An event's class is its type: handlers subscribe
 // per class on an event queue (CEventQueue.h).
 #include <cstdint>
+#include <string>
+#include <type_traits>
 
 #include "zozodi/framework/CObject.h"
 
@@ -36,5 +38,15 @@ class CEventHandler : public virtual CObject {
 public:
     virtual void handle(CRefPtr<CEvent>& event) = 0;
 };
+
+// What the global-object journal says of a prebuilt event
+// (navcore/global_object.h): its key, then "state-machine" when state
+// machines react to it; "empty" for an empty reference.
+std::string global_object_event_value(const CEvent* event);
+template <class T>
+    requires std::is_base_of_v<CEvent, T>
+std::string global_object_value(const CRefPtr<T>& event) {
+    return global_object_event_value(event.get());
+}
 
 }  // namespace zozodi

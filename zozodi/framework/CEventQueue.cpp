@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "navcore/global_object.h"
 #include "platform/clock.h"
 #include "zozodi/framework/CNodePool.h"
 
@@ -70,16 +71,16 @@ struct CEventQueue::ClassNode {
 namespace {
 
 CNodePool<CEventQueue::EventNode, 20>& eventPool() {
-    static CNodePool<CEventQueue::EventNode, 20> pool;
-    return pool;
+    static navcore::Global_object<CNodePool<CEventQueue::EventNode, 20>> pool("pool.event-queue.events");
+    return *pool;
 }
 CNodePool<HandlerNode, 20>& handlerPool() {
-    static CNodePool<HandlerNode, 20> pool;
-    return pool;
+    static navcore::Global_object<CNodePool<HandlerNode, 20>> pool("pool.event-queue.handlers");
+    return *pool;
 }
 CNodePool<CEventQueue::ClassNode, 20>& classPool() {
-    static CNodePool<CEventQueue::ClassNode, 20> pool;
-    return pool;
+    static navcore::Global_object<CNodePool<CEventQueue::ClassNode, 20>> pool("pool.event-queue.classes");
+    return *pool;
 }
 
 int64_t systemClock() { return platform::tick_count_ms(); }
@@ -309,8 +310,12 @@ int CEventQueue::classCount() const {
 }
 
 CEventQueue& mainEQ() {
-    static CEventQueue queue;
-    return queue;
+    static navcore::Global_object<CEventQueue> queue("mainEQ");
+    return *queue;
+}
+
+std::string global_object_value(const CEventQueue& queue) {
+    return "handlers for " + std::to_string(queue.classCount()) + " classes";
 }
 [[maybe_unused]] static CEventQueue& s_mainEQ = mainEQ();
 

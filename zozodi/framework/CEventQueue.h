@@ -13,6 +13,7 @@
 // Locks are taken in the order queue lock, list lock, pool lock; none is held
 // while a handler runs.
 #include <cstdint>
+#include <string>
 
 #include "navcore/mutex.h"
 #include "zozodi/framework/CEvent.h"
@@ -67,5 +68,7 @@ private:
 
 // The main queue, dispatched by the main thread; built before main runs.
 CEventQueue& mainEQ();
+// What the global-object journal says of a queue (navcore/global_object.h).
+std::string global_object_value(const CEventQueue& queue);
 
 }  // namespace zozodi

@@ -1,5 +1,6 @@
 #include "zozodi/framework/CFSM.h"
 
+#include "navcore/global_object.h"
 #include "platform/log.h"
 #include "zozodi/framework/CNodePool.h"
 
@@ -40,15 +41,18 @@ struct CFSM::StateRecord {
 namespace {
 
 CNodePool<CFSM::Transition, 50>& transitionPool() {
-    static CNodePool<CFSM::Transition, 50> pool;
-    return pool;
+    static navcore::Global_object<CNodePool<CFSM::Transition, 50>> pool("pool.fsm.transitions");
+    return *pool;
 }
 
 CNodePool<CFSM::StateRecord, 20>& recordPool() {
     transitionPool();  // made first, so that it goes last
-    static CNodePool<CFSM::StateRecord, 20> pool;
-    return pool;
+    static navcore::Global_object<CNodePool<CFSM::StateRecord, 20>> pool("pool.fsm.state-records");
+    return *pool;
 }
+
+// Made before main, as every global object of the program.
+[[maybe_unused]] const bool s_poolsMade = (recordPool(), true);
 
 void releaseTree(CFSM::Transition* node) {
     if (!node) return;

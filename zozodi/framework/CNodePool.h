@@ -7,6 +7,8 @@
 // A Node has a member `Node* poolLink` and a `reset()` that drops what the
 // node holds; release() resets the node before taking the lock, so that a
 // node's contents are never destroyed under it.
+#include <string>
+
 #include "navcore/mutex.h"
 
 namespace zozodi {
@@ -73,5 +75,11 @@ private:
     Block* m_Blocks = nullptr;
     Node* m_Free = nullptr;
 };
+
+// What the global-object journal says of a pool (navcore/global_object.h).
+template <class Node, int PerBlock>
+std::string global_object_value(const CNodePool<Node, PerBlock>&) {
+    return std::to_string(PerBlock) + " nodes per block";
+}
 
 }  // namespace zozodi

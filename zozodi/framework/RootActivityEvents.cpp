@@ -1,5 +1,7 @@
 #include "zozodi/framework/RootActivityEvents.h"
 
+#include "navcore/global_object.h"
+
 namespace zozodi {
 
 ZOZODI_REGISTER_CLASS(CActivateRootEvent, CEvent, "zozodi.event.activateroot")
@@ -13,9 +15,8 @@ namespace {
 // after the instance has been disposed of through it at exit.
 template <class T>
 const CRefPtr<CEvent>& sharedInstance() {
-    T::classInfo();
-    static const CRefPtr<CEvent> instance(new T());
-    return instance;
+    static navcore::Global_object<CRefPtr<CEvent>> instance(T::classInfo().name, new T());
+    return *instance;
 }
 
 [[maybe_unused]] const bool s_sharedInstancesBuilt = (activate_root_event(), deactivate_root_event(),

@@ -12,6 +12,7 @@
 #include "navcore/ecl.h"
 #include "navcore/env.h"
 #include "navcore/errors.h"
+#include "navcore/global_object.h"
 #include "navcore/named_mutex.h"
 #include "navcore/nav_fix_position_source.h"
 #include "navcore/nav_fix_route_listener.h"
@@ -130,9 +131,11 @@ CMapDataset& CMapDataset::instance() {
 }
 
 CMapDataset::CListNodePool& CMapDataset::listenerNodePool() {
-    static CListNodePool pool;
-    return pool;
+    static navcore::Global_object<CListNodePool> pool("pool.map-dataset.listeners");
+    return *pool;
 }
+// Made before main, as every global object of the program.
+const bool CMapDataset::s_listenerNodePoolMade = (listenerNodePool(), true);
 
 CMapDataset::CMapDataset(Hooks hooks)
     : m_Hooks(withDefaults(std::move(hooks))),

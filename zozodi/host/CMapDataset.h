@@ -187,6 +187,7 @@ private:
     };
     using CListNodePool = CNodePool<ListenerNode, 5>;
     static CListNodePool& listenerNodePool();
+    static const bool s_listenerNodePoolMade;  // made before main
 
     void syncClock(const CLocationFix& fix);
     // After the maps were closed: no route over their roads stays current.

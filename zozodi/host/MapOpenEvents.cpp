@@ -1,5 +1,7 @@
 #include "zozodi/host/MapOpenEvents.h"
 
+#include "navcore/global_object.h"
+
 namespace zozodi {
 
 ZOZODI_REGISTER_CLASS(CMapNotFoundEvent, CEvent, "zozodi.event.map_not_found")
@@ -15,9 +17,8 @@ namespace {
 // after the instance has been disposed of through it at exit.
 template <class T>
 T& sharedInstance() {
-    T::classInfo();
-    static const CRefPtr<T> instance(new T());
-    return *instance;
+    static navcore::Global_object<CRefPtr<T>> instance(T::classInfo().name, new T());
+    return **instance;
 }
 
 [[maybe_unused]] const bool s_sharedInstancesBuilt = (map_not_found_event(), map_found_event(),

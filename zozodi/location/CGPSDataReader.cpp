@@ -1,5 +1,6 @@
 #include "zozodi/location/CGPSDataReader.h"
 
+#include "navcore/global_object.h"
 #include "platform/log.h"
 #include "zozodi/framework/CNodePool.h"
 
@@ -21,9 +22,11 @@ using ListenerPool = CNodePool<CGPSDataReader::ListenerNode, 5>;
 // owner saw it finish, and so may give its nodes back while the process is
 // already running its exit handlers.
 ListenerPool& listenerPool() {
-    static ListenerPool* const pool = new ListenerPool;
+    static ListenerPool* const pool = navcore::kept_global_object("pool.gps-data-reader.listeners", new ListenerPool);
     return *pool;
 }
+// Made before main, as every global object of the program.
+[[maybe_unused]] const bool s_listenerPoolMade = (listenerPool(), true);
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "navcore/geo_math.h"
+#include "navcore/global_object.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "zozodi/framework/CClassInfo.h"
@@ -43,14 +44,17 @@ using ProviderPool = CNodePool<CLocationManager::ProviderNode, 10>;
 using ListenerPool = CNodePool<CLocationManager::ListenerNode, 5>;
 
 ProviderPool& providerPool() {
-    static ProviderPool pool;
-    return pool;
+    static navcore::Global_object<ProviderPool> pool("pool.location-manager.providers");
+    return *pool;
 }
 
 ListenerPool& listenerPool() {
-    static ListenerPool pool;
-    return pool;
+    static navcore::Global_object<ListenerPool> pool("pool.location-manager.listeners");
+    return *pool;
 }
+
+// Made before main, as every global object of the program.
+[[maybe_unused]] const bool s_poolsMade = (providerPool(), listenerPool(), true);
 
 const char* const provider_priority[] = {
     "zozodi.locationprovider.GPSAPI",

@@ -1,11 +1,15 @@
 #include "zozodi/location/CSatelliteInfo.h"
 
+#include "navcore/global_object.h"
+
 namespace zozodi {
 
 CSatelliteInfoPool& satelliteInfoPool() {
-    static CSatelliteInfoPool pool;
-    return pool;
+    static navcore::Global_object<CSatelliteInfoPool> pool("pool.nmea.satellite-info");
+    return *pool;
 }
+// Made before main, as every global object of the program.
+[[maybe_unused]] static const bool s_satelliteInfoPoolMade = (satelliteInfoPool(), true);
 
 CSatelliteInfo* allocateSatelliteInfo() { return satelliteInfoPool().allocate(); }
 

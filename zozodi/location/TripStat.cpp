@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "navcore/geo_math.h"
+#include "navcore/global_object.h"
 #include "platform/event.h"
 #include "platform/log.h"
 #include "platform/wait.h"
@@ -27,9 +28,11 @@ namespace {
 using CListNodePool = CNodePool<TripStat::ListenerNode, 5>;
 
 CListNodePool& listenerPool() {
-    static CListNodePool pool;
-    return pool;
+    static navcore::Global_object<CListNodePool> pool("pool.trip-stat.listeners");
+    return *pool;
 }
+// Made before main, as every global object of the program.
+[[maybe_unused]] const bool s_listenerPoolMade = (listenerPool(), true);
 
 // The program's collector once made; cleared when it goes.
 std::atomic<TripStat*> g_Instance{nullptr};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "navcore/global_object.h"
 #include "zozodi/framework/AnimationEvents.h"
 #include "zozodi/framework/CClassInfo.h"
 #include "zozodi/framework/CHideEmergingMapPanelsEvent.h"
@@ -59,9 +60,12 @@ BrowseSources& browse_sources() {
 }
 
 const CRefPtr<CToggleNavModeEvent>& toggle_nav_mode_event() {
-    static const CRefPtr<CToggleNavModeEvent>* event = new CRefPtr<CToggleNavModeEvent>(new CToggleNavModeEvent);
+    // Never released: the "Renderer" thread may still arm it at exit.
+    static const CRefPtr<CToggleNavModeEvent>* event = navcore::kept_global_object(
+        CToggleNavModeEvent::classInfo().name, new CRefPtr<CToggleNavModeEvent>(new CToggleNavModeEvent));
     return *event;
 }
+[[maybe_unused]] static const bool s_toggleNavModeMade = (toggle_nav_mode_event(), true);
 
 // Lets a notification that comes late (on "Renderer") find out whether the
 // state still listens.

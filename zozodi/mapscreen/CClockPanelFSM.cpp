@@ -1,5 +1,6 @@
 #include "zozodi/mapscreen/CClockPanelFSM.h"
 
+#include "navcore/global_object.h"
 #include "zozodi/framework/CFSM.h"
 #include "zozodi/framework/CHideEmergingMapPanelsEvent.h"
 #include "zozodi/framework/RedrawSink.h"
@@ -26,7 +27,8 @@ const CClassInfo* const tickClass[] = {&CUpdateTimeEvent::classInfo()};
 
 CRefPtr<CUpdateTimeEvent> updateTimeEvent() {
     // Never released: it waits in the main queue at exit.
-    static CRefPtr<CUpdateTimeEvent>* event = new CRefPtr<CUpdateTimeEvent>(new CUpdateTimeEvent);
+    static CRefPtr<CUpdateTimeEvent>* event = navcore::kept_global_object(
+        CUpdateTimeEvent::classInfo().name, new CRefPtr<CUpdateTimeEvent>(new CUpdateTimeEvent));
     return *event;
 }
 [[maybe_unused]] static const CRefPtr<CUpdateTimeEvent> s_updateTimeEvent = updateTimeEvent();

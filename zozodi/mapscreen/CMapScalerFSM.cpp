@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "navcore/global_object.h"
 #include "zozodi/framework/AppEvents.h"
 #include "zozodi/framework/CHideEmergingMapPanelsEvent.h"
 #include "zozodi/framework/MainSettings.h"
@@ -60,9 +61,11 @@ constexpr float kNoRect[4] = {0, 0, -0.0f, -0.0f};
 
 const CRefPtr<CRepeatZoomEvent>& repeatZoomEvent() {
     // Never released: it may still wait in a queue at exit.
-    static CRefPtr<CRepeatZoomEvent>* event = new CRefPtr<CRepeatZoomEvent>(new CRepeatZoomEvent);
+    static CRefPtr<CRepeatZoomEvent>* event = navcore::kept_global_object(
+        CRepeatZoomEvent::classInfo().name, new CRefPtr<CRepeatZoomEvent>(new CRepeatZoomEvent));
     return *event;
 }
+[[maybe_unused]] static const bool s_repeatZoomMade = (repeatZoomEvent(), true);
 
 const CRefPtr<CMapScalerHideSetEvent>& hideSetEvent() {
     static CRefPtr<CMapScalerHideSetEvent>* event = new CRefPtr<CMapScalerHideSetEvent>(new CMapScalerHideSetEvent);

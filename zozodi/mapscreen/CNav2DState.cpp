@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "navcore/global_object.h"
 #include "zozodi/framework/CHideEmergingMapPanelsEvent.h"
 #include "zozodi/framework/RedrawSink.h"
 #include "zozodi/framework/RootActivityEvents.h"
@@ -240,8 +241,20 @@ void CNav2DState::onReenter(CRefPtr<CEvent>& event) {
 
 // ---------------------------------------------------------------- pointer
 
+namespace {
+
+// The one event of its class, posted again at every press.
+CRefPtr<CToggleAutoSwitchMapEvent>& toggle_auto_switch_map_event() {
+    static navcore::Global_object<CRefPtr<CToggleAutoSwitchMapEvent>> event(
+        CToggleAutoSwitchMapEvent::classInfo().name, new CToggleAutoSwitchMapEvent);
+    return *event;
+}
+[[maybe_unused]] const bool s_toggleAutoSwitchMapMade = (toggle_auto_switch_map_event(), true);
+
+}  // namespace
+
 void CNav2DState::postToggleAutoSwitch(CPointF point, bool drag) {
-    static CRefPtr<CToggleAutoSwitchMapEvent> shared(new CToggleAutoSwitchMapEvent);
+    CRefPtr<CToggleAutoSwitchMapEvent>& shared = toggle_auto_switch_map_event();
     shared->m_X = point.x;
     shared->m_Y = point.y;
     shared->m_bDrag = drag ? 1 : 0;

@@ -1,5 +1,7 @@
 #include "zozodi/mapscreen/MapScreenEvents.h"
 
+#include "navcore/global_object.h"
+
 namespace zozodi {
 
 ZOZODI_REGISTER_CLASS(CToggleMapModeEvent, CEvent, "zozodi.event.togglemapmode")
@@ -11,8 +13,11 @@ ZOZODI_REGISTER_CLASS(CToggleAutoSwitchMapEvent, CEvent, "zozodi.event.toggleaut
 ZOZODI_REGISTER_CLASS(CSetBookmarkEvent, CEvent, "zozodi.event.set_bookmark")
 
 const CRefPtr<CDayNightRepeaterEvent>& day_night_repeater_event() {
-    static const CRefPtr<CDayNightRepeaterEvent>* event = new CRefPtr<CDayNightRepeaterEvent>(new CDayNightRepeaterEvent);
+    // Never released: it may still wait in the main queue at exit.
+    static const CRefPtr<CDayNightRepeaterEvent>* event = navcore::kept_global_object(
+        CDayNightRepeaterEvent::classInfo().name, new CRefPtr<CDayNightRepeaterEvent>(new CDayNightRepeaterEvent));
     return *event;
 }
+[[maybe_unused]] static const bool s_dayNightRepeaterMade = (day_night_repeater_event(), true);
 
 }  // namespace zozodi

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "navcore/env.h"
+#include "navcore/global_object.h"
 #include "navcore/route_nav.h"
 #include "navcore/route_nav_fix.h"
 #include "navcore/router/route_manager.h"
@@ -52,14 +53,17 @@ using ListenerPool = CNodePool<CRouterMain::ListenerNode, 5>;
 using AdapterPool = CNodePool<CRouterMain::AdapterNode, 5>;
 
 ListenerPool& listenerPool() {
-    static ListenerPool pool;
-    return pool;
+    static navcore::Global_object<ListenerPool> pool("pool.routing-controller.listeners");
+    return *pool;
 }
 
 AdapterPool& adapterPool() {
-    static AdapterPool pool;
-    return pool;
+    static navcore::Global_object<AdapterPool> pool("pool.routing-controller.adapters");
+    return *pool;
 }
+
+// Made before main, as every global object of the program.
+[[maybe_unused]] const bool s_poolsMade = (listenerPool(), adapterPool(), true);
 
 navcore::Shared_ptr<navcore::Route_manager> routeManager() { return navcore::Env_ref::get().route_manager; }
 

@@ -3,6 +3,7 @@
 // ("Env_ref::ref_lock", "Store2_pager::pager_mutex_"), and the fixed set of
 // process-wide ones that serialise engine-wide activities.
 #include <cstddef>
+#include <string>
 
 #include "navcore/mutex.h"
 
@@ -22,6 +23,9 @@ public:
 private:
     char name_[max_name + 1];
 };
+
+// What the global-object journal says of a named lock (global_object.h).
+inline std::string global_object_value(const Named_mutex& mutex) { return mutex.name(); }
 
 // Members are destroyed at exit in the reverse of this order.
 struct Global_mutexes {

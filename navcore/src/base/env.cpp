@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "navcore/global_object.h"
 #include "navcore/named_mutex.h"
 #include "navcore/platform_info.h"
 #include "platform/log.h"
@@ -15,16 +16,19 @@ constinit std::atomic<uint32_t> reference_timestamp{1};
 constinit std::atomic<int> live_thread_copies{0};
 
 // Made on first use, so that static initialisers of other files may read
-// the environment; destroyed at exit like any static.
+// the environment, and before main at the latest; destroyed at exit like
+// any static.
 Env& reference() {
-    static Env env;
-    return env;
+    static Global_object<Env> env("engine.env");
+    return *env;
 }
 
 Named_mutex& ref_lock() {
-    static Named_mutex mutex("Env_ref::ref_lock");
-    return mutex;
+    static Global_object<Named_mutex> mutex("engine.env.ref_lock", "Env_ref::ref_lock");
+    return *mutex;
 }
+
+[[maybe_unused]] const bool engine_statics_made = (ref_lock(), reference(), true);
 
 // Frees the thread's copy when the thread ends: a copy keeps the engine
 // objects it names alive, and short-lived threads would pile them up.

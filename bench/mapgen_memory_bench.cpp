@@ -17,6 +17,7 @@
 #include <osmium/visitor.hpp>
 #include <string>
 
+#include "mapbuild/build_memory.h"
 #include "mapbuild/category_table.h"
 #include "mapbuild/complete_db.h"
 #include "mapbuild/osm_mapping.h"
@@ -68,9 +69,12 @@ uint64_t count_nodes(const std::string& file) {
 void build_map(const std::string& input, const std::string& output) {
     mapbuild::Mapping_options options;
     options.categories = mapbuild::read_category_table(std::string(NAV_SOURCE_DIR) + "/resources/maps/categories.json");
+    mapbuild::prefer_returned_memory();
     mapbuild::Map_summary summary;
-    mapbuild::Database_spec spec =
-        mapbuild::map_osm_extract(mapbuild::read_osm_file(input, {}, options.categories), options, summary);
+    mapbuild::Osm_extract extract = mapbuild::read_osm_file(input, {}, options.categories);
+    mapbuild::give_back_free_memory();
+    mapbuild::Database_spec spec = mapbuild::map_osm_extract(std::move(extract), options, summary);
+    mapbuild::give_back_free_memory();
     spec.options.keep_decoded = false;
     mapbuild::build_database(std::move(spec), output).image.write_file(output);
 }

@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "mapbuild/build_memory.h"
 #include "mapbuild/category_table.h"
 #include "mapbuild/complete_db.h"
 #include "mapbuild/osm_mapping.h"
@@ -198,10 +199,12 @@ int build_osm(const std::string& input, const std::string& output, const mapbuil
                 options.categories);
             progress.done("reading nodes and ways");
         }
+        mapbuild::give_back_free_memory();
         progress.update("building hierarchy", 0);
         spec = mapbuild::map_osm_extract(std::move(extract), options, summary);
     }
     progress.done("building hierarchy");
+    mapbuild::give_back_free_memory();
     // Nothing here reads the written paths back; the pages go to the file
     // as they are finished.
     spec.options.keep_decoded = false;
@@ -240,6 +243,7 @@ int build_scene(const std::string& input, const std::string& output) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    mapbuild::prefer_returned_memory();
     mapbuild::Mapping_options options;
     options.release_date = build_date();
     std::string categories = MAPGEN_CATEGORIES;

@@ -1,0 +1,17 @@
+#pragma once
+// How a map build uses the C library's heap. A build holds its memory in
+// phases (the extract while it is read, the database spec while it is
+// mapped, one block at a time while it is written), and what one phase
+// let go should serve the next or go back to the system, not stay with the
+// process until it ends.
+namespace mapbuild {
+
+// Large blocks (64 KiB and more: the lists and buffers that grow with the
+// input) get a mapping of their own and go back to the system when freed,
+// so that they never pin the heap's top. Call once, before the build.
+void prefer_returned_memory();
+
+// Gives the heap's free pages back to the system; call between phases.
+void give_back_free_memory();
+
+}  // namespace mapbuild

@@ -83,6 +83,35 @@ TEST(MapBlockArena, LargeRequestsAndUsedUpArenas) {
     EXPECT_GT(counted(), before);
 }
 
+// A region starts in an arena with room for a step of blocks: one whose end
+// is nearly reached would split every region that starts there in two.
+// Such an arena still takes a region when no other has room for a step.
+TEST(MapBlockArena, ARegionStartsWhereAStepOfBlocksFits) {
+    Map_block_arena_pool pool;
+    Map_block_memory_region filler(pool);
+    const size_t room = Map_block_arena::commit_step / 2;
+    filler.allocate(Map_block_arena::min_reservation - room, 8, 0, "path");
+    filler.release_arena();
+    Shared_ptr<Map_block_arena> nearly_full = pool.arenas()[0];
+    // No other arena: the region starts there and goes on in a new one,
+    // leaving a page of room.
+    const size_t page = nearly_full->page_size();
+    Map_block_memory_region split(pool);
+    split.allocate(room - page, 8, 0, "path_segment");
+    split.allocate(room, 8, 0, "path_segment");
+    split.release_arena();
+    ASSERT_EQ(pool.arenas().size(), 2u);
+    EXPECT_EQ(split.span_count(), 2u);
+    EXPECT_EQ(nearly_full->users(), 2);
+    {
+        Map_block_memory_region region(pool);
+        region.allocate(64, 8, 0, "path");
+        region.release_arena();
+        EXPECT_EQ(region.span_count(), 1u);
+        EXPECT_EQ(nearly_full->users(), 2);
+    }
+}
+
 TEST(MapBlockArena, BothSpansOfARegionAreFreed) {
     uint64_t before = counted();
     Map_block_arena_pool pool;

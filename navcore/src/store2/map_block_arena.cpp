@@ -360,15 +360,20 @@ void Map_block_arena::destroy() {
 
 Shared_ptr<Map_block_arena> Map_block_arena_pool::new_region(size_t n) {
     Unique_lock lock(mutex_);
-    for (const Shared_ptr<Map_block_arena>& arena : arenas_) {
-        if (!arena->try_lock()) continue;
-        if (arena->reserved_finish() != 0 &&
-            arena->reserved_finish() >= n + align_up(arena->allocated_finish(), arena->page_size())) {
-            arena->set_in_use(true);
-            return arena;
+    // An arena with room for a step of blocks first: one whose end is
+    // nearly reached would split every region that starts there in two
+    // (and get its end back as each of them dies). Then any with room.
+    for (size_t want : {std::max(n, Map_block_arena::commit_step), n}) {
+        for (const Shared_ptr<Map_block_arena>& arena : arenas_) {
+            if (!arena->try_lock()) continue;
+            if (arena->reserved_finish() != 0 &&
+                arena->reserved_finish() >= want + align_up(arena->allocated_finish(), arena->page_size())) {
+                arena->set_in_use(true);
+                return arena;
+            }
+            arena->unlock();
+            arena->decommit();
         }
-        arena->unlock();
-        arena->decommit();
     }
     Shared_ptr<Map_block_arena> arena(new Map_block_arena);
     NAVCORE_ASSERT(arena->try_lock());

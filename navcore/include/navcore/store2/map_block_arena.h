@@ -204,7 +204,8 @@ public:
     Map_block_arena_pool& operator=(const Map_block_arena_pool&) = delete;
 
     // An arena with room for n bytes from its next page boundary, locked
-    // for the caller; a new one when none has room. Takes the pool's mutex.
+    // for the caller: one with room for commit_step bytes too if there is
+    // one, else any, else a new one. Takes the pool's mutex.
     Shared_ptr<Map_block_arena> new_region(size_t n);
     // Under the pool's mutex: lets a used-up arena go, then unlocks it.
     void give_back(const Shared_ptr<Map_block_arena>& arena);

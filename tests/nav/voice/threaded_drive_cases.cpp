@@ -9,37 +9,22 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "guidance_replay/lib/guidance_replay.h"
-#include "host/map_fixture.h"
+#include "demo_town_drive.h"
 #include "lisp/lisp_thread.h"
-#include "navcore/geo_math.h"
-#include "navcore/lisp_runtime.h"
 #include "navcore/msg_sink_provider.h"
-#include "navcore/router/route.h"
-#include "navcore/store2/map_objects.h"
-#include "navcore/store2/map_path.h"
-#include "navcore/store2/global_dataset.h"
-#include "nmea_gen/lib/nmea_stream.h"
-#include "platform/thread.h"
 #include "platform/wait.h"
-#include "support/child_checks.h"
 #include "support/command_run.h"
-#include "zozodi/location/CNMEAfileProvider.h"
-#include "zozodi/route/CRouterMain.h"
 
 namespace {
 
 using namespace zozodi;
-constexpr double deg = M_PI / 180.0;
 
 // What the voice and text sinks are told, with the fix the car was at.
 struct Heard {
@@ -115,69 +100,20 @@ struct Heard_provider : navcore::Msg_sink_provider {
     }
 };
 
-// A point of the demo town's plan (metres east and north of its origin).
-RoutePoint town_point(double east, double north) {
-    const navcore::Map_point o = navcore::geo_to_map_point(37.5 * deg, 55.5 * deg);
-    const double units = 1.0 / navcore::map_point_distance(o.x, o.y, o.x + 1, o.y);
-    const navcore::Geo_point g = navcore::map_point_to_geo(int32_t(std::lround(o.x + east * units)),
-                                                           int32_t(std::lround(o.y + north * units)));
-    return {float(g.lat / deg), float(g.lon / deg)};
-}
-
-class Threaded_drive : public hosttest::MapHostTest {
+class Threaded_drive : public drivetest::Demo_town_drive {
 protected:
-    void SetUp() override {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        MapHostTest::SetUp();
-    }
     [[noreturn]] void drive();
-    navtest::ChildChecks checks_;
 };
 
 void Threaded_drive::drive() {
-    // Guidance's cycle shorter than the time between fixes at NMEA speed 4.
-    tmp.write("navcore-lib.lisp", "(setq *idle-route-recalc-cycle* 100)\n");
-    checks_.expect(navcore::start_lisp_runtime(), "the run time starts");
-    profile->Init(CPath("settings.db"));
-    CMapDataset& h = makeMapHost(true);
-    checks_.expect(h.openMapDataset(CString(NAV_DEMO_MAP)), "the demo town opens");
-    {
-        navcore::Env_write_lock lock;
-        lock.env().routing_enabled = true;
-    }
+    CMapDataset& h = open_demo_town();
     auto controller = std::make_unique<CRouterMain>(h, *locationManager, *profile);
     Heard heard;
     heard.host = &h;
     navcore::connect_message_sinks(navcore::Shared_ptr<navcore::Msg_sink_provider>(new Heard_provider(&heard)));
+    plan_drive(*controller);
 
-    // Both points lie a few metres south of their streets, on the side of
-    // traffic going east, so that the start's direction does not hang on
-    // how the points are rounded.
-    const RoutePoint from = town_point(700, 594), to = town_point(2100, 954);
-    CRoutePlan plan;
-    plan.points.pushBack(from);
-    plan.points.pushBack(to);
-    checks_.expect(controller->route(plan) == 1, "the route is queued");
-    navcore::Shared_ptr<navcore::Route> route;
-    for (int i = 0; i < 3000 && !route; ++i) {
-        if (auto manager = navcore::Env_ref::get().route_manager) route = manager->get_route();
-        if (!route) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    checks_.expect(bool(route), "the controller's route");
-    if (!route) checks_.exit();
-
-    // The drive along the route's roads, written by the NMEA generator.
-    nmeagen::Drive d;
-    d.polyline = greplay::route_polyline(*route, navcore::Env_ref::get().dataset->objects());
-    const std::vector<nmeagen::Sample> samples = nmeagen::sample_drive(d, 50);
-    const std::string nmea = tmp.write("drive.nm", nmeagen::write_stream(samples, {})).string();
-    std::vector<navcore::Map_point> fixes;
-    for (const nmeagen::Sample& s : samples) fixes.push_back(navcore::geo_to_map_point(s.at.lon * deg, s.at.lat * deg));
-
-    CRefPtr<CNMEAfileProvider> provider(new CNMEAfileProvider);
-    provider->setFileAndSpeed(CPath(nmea.c_str()), 4.0f);
-    provider->setListener(locationManager.get());
-    checks_.expect(provider->start(), "the replay starts");
+    CRefPtr<CNMEAfileProvider> provider = start_replay();
     while (provider->isReading()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the last fix's steps
     provider->stop(0);

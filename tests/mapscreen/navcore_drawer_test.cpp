@@ -3,10 +3,12 @@
 // the paint, drag and tap, zoom, the notification chain, auto-zoom,
 // message lines and the notifications of the engine host and the traffic
 // transfer.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <set>
@@ -44,6 +46,13 @@ struct Recorder {
     void waitFor(int code) {
         std::unique_lock<std::mutex> guard(lock);
         changed.wait(guard, [&] { return std::find(codes.begin(), codes.end(), code) != codes.end(); });
+    }
+    // Until `code` came `n` times; false when it did not within a bound far
+    // beyond any render (a failure, not a measure).
+    bool waitForCount(int code, long n) {
+        std::unique_lock<std::mutex> guard(lock);
+        return changed.wait_for(guard, std::chrono::seconds(30),
+                                [&] { return std::count(codes.begin(), codes.end(), code) >= n; });
     }
 };
 
@@ -375,6 +384,55 @@ TEST_F(NavcoreDrawerTest, AZoomReleasedWhileBusyCommitsWhenTheRenderReports) {
     recorder.waitFor(CNavcoreDrawer::ZoomEnded);
     EXPECT_FALSE(drawer->zooming());
     EXPECT_FLOAT_EQ(drawer->zoomFactor(), 1.0f);
+}
+
+TEST_F(NavcoreDrawerTest, AZoomReleasedWhileTheRenderCompletesEndsAtItsLastFactor) {
+    drawer->setScale(5000);
+    gate.let(false);
+    drawer->beginZoom();
+    drawer->requestRender(false);
+    gate.waitEntered(1);
+    drawer->setZoomFactor(4);
+    drawer->endZoom();
+    EXPECT_TRUE(drawer->commitPending());
+    // The running render completes (not interrupted): the zoom's factor is
+    // applied and rendered before the zoom ends; the image of 1:5,000 is
+    // not shown.
+    gate.let(true);
+    ASSERT_TRUE(recorder.waitForCount(CNavcoreDrawer::RenderShown, 1));
+    EXPECT_NEAR(drawer->getScale(), 20000, 1);
+    EXPECT_FALSE(drawer->zooming());
+    EXPECT_FALSE(drawer->commitPending());
+    EXPECT_GE(gate.count(), 2);
+    const std::vector<int> codes = recorder.seen();
+    EXPECT_EQ(std::vector<int>(codes.begin(), codes.begin() + 3),
+              (std::vector<int>{CNavcoreDrawer::ZoomStarted, CNavcoreDrawer::ZoomEnded, CNavcoreDrawer::RenderShown}));
+}
+
+TEST_F(NavcoreDrawerTest, AZoomReleasedAsTheRunningRenderReportsEndsAtItsLastFactor) {
+    // The release races with the report of an interrupted render (which
+    // leaves the zoom running): whichever comes first, the zoom ends at the
+    // released factor.
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        drawer->setScale(5000);
+        gate.let(false);
+        drawer->beginZoom();
+        const int entered = gate.count();
+        drawer->requestRender(false);
+        gate.waitEntered(entered + 1);
+        const float factor = i % 2 ? 2.0f : 0.5f;
+        drawer->setZoomFactor(factor);
+        drawer->view().interrupt();
+        drawer->endZoom();
+        gate.let(true);
+        ASSERT_TRUE(recorder.waitForCount(CNavcoreDrawer::ZoomEnded, i + 1));
+        ASSERT_TRUE(recorder.waitForCount(CNavcoreDrawer::RenderShown, i + 1));
+        drawer->view().waitIdle();
+        EXPECT_NEAR(drawer->getScale(), 5000 * factor, 1);
+        EXPECT_FALSE(drawer->zooming());
+        EXPECT_FALSE(drawer->commitPending());
+    }
 }
 
 TEST_F(NavcoreDrawerTest, MessageLinesAreFittedAndCentred) {

@@ -196,9 +196,16 @@ void CNavcoreDrawer::setZoomFactor(float f) {
 }
 
 void CNavcoreDrawer::endZoom() {
+    // Decided under the zoom lock, which the render's report of a zoom also
+    // takes: a render that reports after this sees the pending commit.
+    std::lock_guard<std::mutex> guard(m_ZoomLock);
     if (!m_bZooming.load()) return;
     if (m_View->isBusy()) {
         m_bCommitPending.store(true);
+        // The running render may have made its report already and only not
+        // let go of the render lock yet: the render woken here reports
+        // after it and takes the commit.
+        requestRender(true);
         return;
     }
     m_View->setScale(m_ZoomFactor.load() * m_ZoomBaseScale.load());
@@ -225,18 +232,23 @@ void CNavcoreDrawer::renderFinished(bool interrupted) {
         m_DragOffsetY.store(0);
         notify(DragFinished);
     } else if (m_bZooming.load()) {
-        if (interrupted && m_bCommitPending.load()) {
-            m_View->setScale(m_ZoomFactor.load() * m_ZoomBaseScale.load());
-            m_bCommitPending.store(false);
-            m_bCommitted.store(true);
-            requestRender(true);
-            return;
+        {
+            std::lock_guard<std::mutex> guard(m_ZoomLock);
+            // A zoom released while this render ran: its last factor wins,
+            // whether the render was interrupted or completed. The image of
+            // the scale before is not shown.
+            if (m_bCommitPending.exchange(false)) {
+                m_View->setScale(m_ZoomFactor.load() * m_ZoomBaseScale.load());
+                m_bCommitted.store(true);
+                requestRender(true);
+                return;
+            }
+            m_bCommitted.store(false);
+            if (interrupted) return;
+            m_bZooming.store(false);
+            m_ZoomFactor.store(1.0f);
+            m_ZoomFactorAtPress.store(1.0f);
         }
-        m_bCommitted.store(false);
-        if (interrupted) return;
-        m_bZooming.store(false);
-        m_ZoomFactor.store(1.0f);
-        m_ZoomFactorAtPress.store(1.0f);
         notify(ZoomEnded);
     }
     // A render that did not complete is never shown.

@@ -63,7 +63,10 @@ obj_id Global_dataset::find_layer_by_name(std::string_view name) const {
 obj_id Global_dataset::to_db_id(obj_id layer, uint32_t db) const {
     if (layer == invalid_obj_id || obj_db_slot(layer) != 0) return layer;
     if (db == 0) db = pager_->current_db();
-    const Layer_record* record = tables()->layers.find(layer);
+    // The record lives in this snapshot: a map opened meanwhile publishes
+    // new tables and lets the old ones go.
+    auto snapshot = tables();
+    const Layer_record* record = snapshot->layers.find(layer);
     if (!record) return invalid_obj_id;
     auto it = record->db_ids.find(db);
     return it == record->db_ids.end() ? invalid_obj_id : it->second;

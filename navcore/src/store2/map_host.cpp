@@ -80,6 +80,7 @@ void unregister_and_close(Global_dataset& dataset, uint32_t db_slot) {
 void close_map_database(uint32_t db_slot) {
     Global_dataset& dataset = installed();
     Unique_lock lock(navcore_global_mutexes().db_open_close);
+    std::unique_lock<std::shared_mutex> no_readers(map_readers());
     unregister_and_close(dataset, db_slot);
 }
 
@@ -103,6 +104,9 @@ bool close_map_database_unless_in_use(uint32_t db_slot) {
 
 void close_all_maps(Global_dataset& dataset) {
     Unique_lock lock(navcore_global_mutexes().db_open_close);
+    // The pager gives a closed database's page buffers back at once, pinned
+    // or not: a client's read in progress would go on in freed memory.
+    std::unique_lock<std::shared_mutex> no_readers(map_readers());
     for (uint32_t slot : dataset.pager().opened_dbs()) unregister_and_close(dataset, slot);
 }
 

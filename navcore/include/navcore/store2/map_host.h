@@ -24,13 +24,15 @@ Shared_ptr<Global_dataset> install_map_dataset();
 uint32_t open_map_database(const std::string& path);
 
 // Unregisters the database, drops its blocks from the environment's map
-// block cache, then closes it.
+// block cache, then closes it; waits until no reader holds a guard.
 void close_map_database(uint32_t db_slot);
 
 // Code that reads map databases on behalf of a remote client (the
-// geocoding commands) holds this guard for the whole request; closing a
+// geocoding commands) holds this guard for the whole request. Closing a
 // map on a client's behalf waits for no reader: it is refused while one
-// reads.
+// reads; the host's closes (close_map_database, close_all_maps) wait for
+// the readers to finish. They wait holding "db_open_close", so a reader
+// never takes that lock (nor opens or closes a map) under the guard.
 class Map_readers_guard {
 public:
     Map_readers_guard();
@@ -44,7 +46,8 @@ public:
 bool close_map_database_unless_in_use(uint32_t db_slot);
 
 // Unregisters and closes every database the dataset's pager has open, in
-// the order of the pager's set of slots (taken as a copy first).
+// the order of the pager's set of slots (taken as a copy first), once no
+// reader holds a guard.
 void close_all_maps(Global_dataset& dataset);
 
 // 1 while a map database is open and bound to the engine host, else 0.

@@ -156,10 +156,6 @@ CMapDataset::CMapDataset(Hooks hooks)
             [this]() -> navcore::Reroute_queue* { return m_RouteManager.get(); });
         m_Jams->set_publish_listener(m_pTrafficReroute.get());
         m_pRouter = navcore::Router::create(0, env);
-        m_pRouter->set_position_source(
-            navcore::Shared_ptr<navcore::Router_position_source>(new navcore::Nav_fix_position_source));
-        m_pRouter->set_route_listener(
-            navcore::Shared_ptr<navcore::Router_route_listener>(new navcore::Nav_fix_route_listener));
         m_RouteManager = navcore::Shared_ptr<navcore::Route_manager>(new navcore::Route_manager);
         m_RouteManager->set_guidance(navcore::Shared_ptr<navcore::Route_guidance>(new navcore::Nav_route_guidance));
         m_RouteManager->set_route_follower(
@@ -172,8 +168,15 @@ CMapDataset::CMapDataset(Hooks hooks)
         m_GpsThread = new CGPSThreadProc(*this);
         if (m_Hooks.startGpsThread)
             m_bGpsThreadStarted = CThread::create(m_GpsThread.get(), CString("GPSThreadProc"), true, 0, 0) != nullptr;
-        platform::log_printf("CMapDataset: done");
     }
+    // Outside the environment's lock: the router's lock is the process's
+    // "router" mutex, which a route computation holds while it reads the
+    // environment.
+    m_pRouter->set_position_source(
+        navcore::Shared_ptr<navcore::Router_position_source>(new navcore::Nav_fix_position_source));
+    m_pRouter->set_route_listener(
+        navcore::Shared_ptr<navcore::Router_route_listener>(new navcore::Nav_fix_route_listener));
+    platform::log_printf("CMapDataset: done");
 }
 
 CMapDataset::~CMapDataset() {

@@ -3,7 +3,9 @@
 // differ from a neighbour by a letter, the key two classes share, the class
 // tree, and the shared objects the screens post again and again.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -142,6 +144,42 @@ TEST(ClassCensus, ThePrebuiltEventsAreOneSharedInstanceEach) {
         EXPECT_EQ(event->getClass(), findClass(row.key)) << row.key;
         EXPECT_TRUE(event->isStateMachineEvent()) << row.key;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// What class-census --globals says of a list that is wrong in every way a
+// change can make it wrong: each difference named with what to change.
+TEST(ClassCensus, TheGlobalObjectsCheckNamesEachDifference) {
+    const std::string list = ::testing::TempDir() + "global-objects-wrong.txt";
+    {
+        std::ofstream out(list);
+        out << "pool.class-list framework pending\n"
+               "mainEQ framework = handlers for 3 classes\n"
+               "zozodi.event.togglenavmode mapscreen = zozodi.event.togglenavmode state-machine\n"
+               "text-id.T_ID_NEVER_MADE settings\n";
+    }
+    const std::string command = std::string(NAV_CLASS_CENSUS_TOOL) + " --globals " + list + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << output;
+    for (const char* message : {
+             "\"pool.class-list\" is made but marked pending",
+             "\"mainEQ\" is made with \"handlers for 0 classes\"",
+             "\"zozodi.event.togglenavmode\" is kept to the end",
+             "\"text-id.T_ID_NEVER_MADE\" is not made before main",
+             "\"pool.fsm.transitions\" is a global object the program makes, but",
+             "add \"pool.fsm.transitions SUBSYSTEM = 50 nodes per block\"",
+         })
+        EXPECT_NE(output.find(message), std::string::npos) << message << "\n" << output;
+    EXPECT_EQ(output.find("the reverse of the making gives"), std::string::npos) << output;
+    std::remove(list.c_str());
 }
 
 }  // namespace

@@ -20,4 +20,6 @@ set_tests_properties(ClassCensus.RegistryMatchesCensus ClassCensus.BuildByNameEv
   LABELS app TIMEOUT 600
   ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
 target_compile_definitions(${NAV_TEST_TARGET} PRIVATE
-  NAV_CLASS_CENSUS="${CMAKE_CURRENT_SOURCE_DIR}/app/data/class-census.txt")
+  NAV_CLASS_CENSUS="${CMAKE_CURRENT_SOURCE_DIR}/app/data/class-census.txt"
+  NAV_CLASS_CENSUS_TOOL="$<TARGET_FILE:class-census>")
+add_dependencies(${NAV_TEST_TARGET} class-census)

@@ -482,6 +482,61 @@ TEST_F(NavcoreDrawerTest, DragZoomAndTheHostFromThreeThreads) {
     drawer->view().waitIdle();
 }
 
+// A node counts the calls it is inside and those that came after its
+// removal returned.
+struct CountingNode {
+    MapViewNotification node;
+    std::atomic<bool> removed{false};
+    std::atomic<int> inside{0}, lateCalls{0};
+    CountingNode() {
+        node.callback = [this](int32_t) {
+            if (removed.load()) lateCalls.fetch_add(1);
+            inside.fetch_add(1);
+            std::this_thread::yield();
+            inside.fetch_sub(1);
+        };
+    }
+};
+
+TEST_F(NavcoreDrawerTest, ANodeRemovedIsNotCalledAfterwardsFromAnyThread) {
+    // A node that removes itself inside its call: called once.
+    int selfCalls = 0;
+    MapViewNotification self;
+    self.callback = [&](int32_t) {
+        ++selfCalls;
+        drawer->removeNotification(&self);
+    };
+    drawer->addNotification(&self);
+    drawer->setViewMode(false);
+    drawer->setViewMode(false);
+    EXPECT_EQ(selfCalls, 1);
+
+    // Removal on this thread while another notifies: once removeNotification
+    // has returned the node is neither called nor inside its callback, so it
+    // may be destroyed at once (ASan and TSan see a late call).
+    CountingNode steady;
+    drawer->addNotification(&steady.node);
+    std::atomic<bool> stop{false};
+    std::thread notifier([&] {
+        while (!stop.load()) drawer->setViewMode(false);
+    });
+    int lateCalls = 0;
+    for (int i = 0; i < 300; ++i) {
+        auto counting = std::make_unique<CountingNode>();
+        drawer->addNotification(&counting->node);
+        // Removed while the other thread is inside its callback.
+        while (counting->inside.load() == 0) std::this_thread::yield();
+        drawer->removeNotification(&counting->node);
+        counting->removed = true;
+        EXPECT_EQ(counting->inside.load(), 0);
+        lateCalls += counting->lateCalls.load();
+    }
+    stop = true;
+    notifier.join();
+    drawer->removeNotification(&steady.node);
+    EXPECT_EQ(lateCalls, 0);
+}
+
 // Marks a point of the view with a small magenta square.
 struct PointMark : COptionalMapDrawer {
     explicit PointMark(CPointF at) : at(at) {}

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <numbers>
 #include <utility>
+#include <vector>
 
 #include <json/value.h>
 
@@ -366,24 +367,44 @@ void CMapDataset::addListener(IMapDatasetListener* listener) {
 }
 
 void CMapDataset::removeListener(IMapDatasetListener* listener) {
-    navcore::Mutex_guard guard(m_ListenerLock);
-    for (ListenerNode** link = &m_Listeners; *link; link = &(*link)->next) {
-        if ((*link)->listener != listener) continue;
-        ListenerNode* node = *link;
-        *link = node->next;
-        listenerNodePool().release(node);
-        return;
+    {
+        navcore::Mutex_guard guard(m_ListenerLock);
+        for (ListenerNode** link = &m_Listeners; *link; link = &(*link)->next) {
+            if ((*link)->listener != listener) continue;
+            ListenerNode* node = *link;
+            *link = node->next;
+            listenerNodePool().release(node);
+            break;
+        }
     }
+    // A notification on another thread may be inside its call: once this
+    // returns, the listener is neither called nor in a call.
+    m_ListenerCalls.waitUntilIdle(listener);
+}
+
+bool CMapDataset::isListed(const IMapDatasetListener* listener) const {
+    for (const ListenerNode* node = m_Listeners; node; node = node->next)
+        if (node->listener == listener) return true;
+    return false;
 }
 
 void CMapDataset::notifyListeners(int32_t event) {
-    navcore::Mutex_guard guard(m_ListenerLock);
-    for (ListenerNode* node = m_Listeners; node;) {
-        // Taken first: a listener may remove itself during its call.
-        ListenerNode* next = node->next;
-        if (node->listener->m_Enabled.load(std::memory_order_acquire) != 0)
-            node->listener->onMapDatasetEvent(event);
-        node = next;
+    // The listeners are called outside the lock, so that one may add or
+    // remove listeners, itself included, during its call; one removed since
+    // the snapshot is not called.
+    std::vector<IMapDatasetListener*> snapshot;
+    {
+        navcore::Mutex_guard guard(m_ListenerLock);
+        for (const ListenerNode* node = m_Listeners; node; node = node->next) snapshot.push_back(node->listener);
+    }
+    for (IMapDatasetListener* listener : snapshot) {
+        CListenerCalls::Call call;
+        {
+            navcore::Mutex_guard guard(m_ListenerLock);
+            if (!isListed(listener)) continue;
+            call = m_ListenerCalls.enter(listener);
+        }
+        if (listener->m_Enabled.load(std::memory_order_acquire) != 0) listener->onMapDatasetEvent(event);
     }
 }
 

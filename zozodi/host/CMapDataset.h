@@ -34,6 +34,7 @@
 #include "navcore/render/product_props.h"
 #include "navcore/shared_ptr.h"
 #include "navcore/store2/obj_id.h"
+#include "zozodi/base/CListenerCalls.h"
 #include "zozodi/base/CRefPtr.h"
 #include "zozodi/framework/CNodePool.h"
 #include "zozodi/host/CGPSThreadProc.h"
@@ -126,7 +127,12 @@ public:
     void onLocation(const CLocationFix& fix) override;
     void onSatellites(int, int, const int32_t*, const CSatelliteInfo*) override {}
 
-    // Listeners, by descending priority.
+    // Listeners, by descending priority. Each is called outside the list's
+    // lock, on the notifying thread: a listener may add or remove listeners,
+    // itself included, during its call. Once removeListener has returned the
+    // listener is not called again and no other thread is inside a call of
+    // it, so it may be destroyed; one that removes itself during its call is
+    // still inside that call (see CListenerCalls).
     void addListener(IMapDatasetListener* listener);
     void removeListener(IMapDatasetListener* listener);
     void notifyListeners(int32_t event);
@@ -189,6 +195,8 @@ private:
     static CListNodePool& listenerNodePool();
     static const bool s_listenerNodePoolMade;  // made before main
 
+    // Under m_ListenerLock.
+    bool isListed(const IMapDatasetListener* listener) const;
     void syncClock(const CLocationFix& fix);
     // After the maps were closed: no route over their roads stays current.
     void forgetRouteOfClosedMaps();
@@ -209,6 +217,7 @@ private:
     navcore::Product_props m_Props;
     navcore::CMutex m_DatasetLock;
     navcore::CMutex m_ListenerLock;
+    CListenerCalls m_ListenerCalls;
     navcore::Shared_ptr<navcore::Jam_table_ref> m_Jams;
     // The jam holder's publish listener: new traffic re-routes the current route.
     std::unique_ptr<navcore::Traffic_reroute> m_pTrafficReroute;

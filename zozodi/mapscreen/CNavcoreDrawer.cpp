@@ -266,10 +266,13 @@ void CNavcoreDrawer::notify(int32_t code) {
         chain = m_Notify;
     }
     for (MapViewNotification* node : chain) {
+        CListenerCalls::Call call;
         {
-            // Removed since the copy: not called any more.
+            // Removed since the copy: not called any more. The call is
+            // entered under the lock, so a removal waits for it.
             std::lock_guard<std::mutex> guard(m_ListLock);
             if (std::find(m_Notify.begin(), m_Notify.end(), node) == m_Notify.end()) continue;
+            call = m_NotifyCalls.enter(node);
         }
         if (!node->muted && node->callback) node->callback(code);
     }
@@ -281,8 +284,11 @@ void CNavcoreDrawer::addNotification(MapViewNotification* node) {
 }
 
 void CNavcoreDrawer::removeNotification(MapViewNotification* node) {
-    std::lock_guard<std::mutex> guard(m_ListLock);
-    m_Notify.erase(std::remove(m_Notify.begin(), m_Notify.end(), node), m_Notify.end());
+    {
+        std::lock_guard<std::mutex> guard(m_ListLock);
+        m_Notify.erase(std::remove(m_Notify.begin(), m_Notify.end(), node), m_Notify.end());
+    }
+    m_NotifyCalls.waitUntilIdle(node);
 }
 
 void CNavcoreDrawer::drawOverlays() {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "navcore/geo_math.h"
+#include "zozodi/base/CListenerCalls.h"
 #include "zozodi/base/CRefPtr.h"
 #include "zozodi/framework/CDrawer.h"
 #include "zozodi/host/IMapDatasetListener.h"
@@ -76,6 +77,11 @@ public:
     float zoomBaseScale() const { return m_ZoomBaseScale.load(); }
 
     // The notification chain, head first; a node added is the new head.
+    // Nodes are called outside the chain's lock, on the notifying thread.
+    // Once removeNotification has returned the node is not called again and
+    // no other thread is inside its callback, so it may be destroyed; a node
+    // removed from inside its own callback is still in that call (see
+    // CListenerCalls).
     void addNotification(MapViewNotification* node);
     void removeNotification(MapViewNotification* node);
     // Overlays drawn into each finished image, newest first; the list holds
@@ -137,6 +143,7 @@ private:
     std::atomic<bool> m_bCommitted{false};
     std::mutex m_ListLock;
     std::vector<MapViewNotification*> m_Notify;  // head first
+    CListenerCalls m_NotifyCalls;
     std::recursive_mutex m_OverlayLock;  // held while the overlays draw
     std::vector<CRefPtr<COptionalMapDrawer>> m_ViewListeners;
     CAutoZoom m_AutoZoom;

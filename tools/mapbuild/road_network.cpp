@@ -253,16 +253,23 @@ Road_network build_road_network(const Extract_list<Osm_road>& roads) {
         auto [it, fresh] = made_up.try_emplace({r.points[i].x, r.points[i].y}, -int64_t(made_up.size()) - 1);
         return it->second;
     };
-    std::vector<std::vector<int64_t>> keys(roads.size());
+    // The keys of a car road's points: its node ids where it has one for
+    // every point, else keys of their own (made up in road order).
+    std::vector<std::vector<int64_t>> made_up_keys(roads.size());
+    auto own_ids = [&](size_t i) { return roads[i].node_ids.size() == roads[i].points.size(); };
+    auto key_count = [&](size_t i) { return rules[i].car() ? roads[i].points.size() : 0; };
+    auto key = [&](size_t i, size_t p) { return own_ids(i) ? roads[i].node_ids[p] : made_up_keys[i][p]; };
     // Every car road node's key once per use, sorted: a node used twice is
     // there twice. (A hash map of the nodes would take several times the
     // room on a large map.)
     std::vector<int64_t> uses;
     for (size_t i = 0; i < roads.size(); ++i) {
         if (!rules[i].car()) continue;
-        keys[i].reserve(roads[i].points.size());
-        for (size_t p = 0; p < roads[i].points.size(); ++p) keys[i].push_back(node_key(roads[i], p));
-        uses.insert(uses.end(), keys[i].begin(), keys[i].end());
+        if (!own_ids(i)) {
+            made_up_keys[i].reserve(roads[i].points.size());
+            for (size_t p = 0; p < roads[i].points.size(); ++p) made_up_keys[i].push_back(node_key(roads[i], p));
+        }
+        for (size_t p = 0; p < key_count(i); ++p) uses.push_back(key(i, p));
     }
     std::sort(uses.begin(), uses.end());
     auto used_twice = [&](int64_t key) {
@@ -274,9 +281,9 @@ Road_network build_road_network(const Extract_list<Osm_road>& roads) {
     std::unordered_map<int64_t, int32_t> vertex_of;
     std::vector<std::pair<int64_t, Map_point>> cut_nodes;
     for (size_t i = 0; i < roads.size(); ++i)
-        for (size_t p = 0; p < keys[i].size(); ++p) {
-            const bool cut = p == 0 || p + 1 == keys[i].size() || used_twice(keys[i][p]);
-            if (cut && vertex_of.emplace(keys[i][p], -1).second) cut_nodes.push_back({keys[i][p], roads[i].points[p]});
+        for (size_t p = 0; p < key_count(i); ++p) {
+            const bool cut = p == 0 || p + 1 == key_count(i) || used_twice(key(i, p));
+            if (cut && vertex_of.emplace(key(i, p), -1).second) cut_nodes.push_back({key(i, p), roads[i].points[p]});
         }
     std::vector<int64_t>().swap(uses);
     std::sort(cut_nodes.begin(), cut_nodes.end(), [&](const auto& a, const auto& b) {
@@ -293,7 +300,7 @@ Road_network build_road_network(const Extract_list<Osm_road>& roads) {
     // are cut.
     std::vector<std::pair<int64_t, Map_point>>().swap(cut_nodes);
     auto is_cut = [&](size_t road, size_t p) {
-        return p == 0 || p + 1 == keys[road].size() || vertex_of.count(keys[road][p]) > 0;
+        return p == 0 || p + 1 == key_count(road) || vertex_of.count(key(road, p)) > 0;
     };
 
     // Room for every piece at once: a large map's pieces are never copied
@@ -332,7 +339,7 @@ Road_network build_road_network(const Extract_list<Osm_road>& roads) {
         for (size_t p = 1; p < road.points.size(); ++p) {
             if (!is_cut(i, p)) continue;
             add_piece(std::vector<Map_point>(road.points.begin() + long(start), road.points.begin() + long(p) + 1),
-                      vertex_of[keys[i][start]], vertex_of[keys[i][p]]);
+                      vertex_of[key(i, start)], vertex_of[key(i, p)]);
             start = p;
         }
     }
@@ -342,20 +349,26 @@ Road_network build_road_network(const Extract_list<Osm_road>& roads) {
     // apart: all three ends carry the fork flag. Each end's direction is
     // the one towards the point fork_probe_m along its piece.
     struct End {
-        size_t piece;
+        int32_t vertex;
         bool begin;
+        uint32_t piece;
         Map_point probe;
     };
-    std::unordered_map<int32_t, std::vector<End>> ends;
+    // By vertex, each vertex's ends in piece order: one list for all, a
+    // fraction of the room of a list per vertex.
+    std::vector<End> ends;
     for (size_t p = 0; p < net.pieces.size(); ++p) {
         const Road_piece& piece = net.pieces[p];
         if (piece.begin_vertex < 0) continue;
-        ends[piece.begin_vertex].push_back({p, true, point_along(piece.points, true, fork_probe_m)});
-        ends[piece.end_vertex].push_back({p, false, point_along(piece.points, false, fork_probe_m)});
+        ends.push_back({piece.begin_vertex, true, uint32_t(p), point_along(piece.points, true, fork_probe_m)});
+        ends.push_back({piece.end_vertex, false, uint32_t(p), point_along(piece.points, false, fork_probe_m)});
     }
-    for (auto& [v, list] : ends) {
-        if (list.size() != 3) continue;
-        Map_point at = net.vertices[size_t(v)];
+    std::stable_sort(ends.begin(), ends.end(), [](const End& a, const End& b) { return a.vertex < b.vertex; });
+    for (size_t first = 0, last = 0; first < ends.size(); first = last) {
+        while (last < ends.size() && ends[last].vertex == ends[first].vertex) ++last;
+        if (last - first != 3) continue;
+        const End* list = &ends[first];
+        Map_point at = net.vertices[size_t(list[0].vertex)];
         bool fork = false;
         for (int k = 0; k < 3 && !fork; ++k) {
             const End& lone = list[size_t(k)];
@@ -366,9 +379,9 @@ Road_network build_road_network(const Extract_list<Osm_road>& roads) {
         }
         if (!fork) continue;
         ++net.fork_vertices;
-        for (const End& end : list) {
-            Road_piece& piece = net.pieces[end.piece];
-            (end.begin ? piece.begin_fork : piece.end_fork) = true;
+        for (const End* end = list; end != list + 3; ++end) {
+            Road_piece& piece = net.pieces[end->piece];
+            (end->begin ? piece.begin_fork : piece.end_fork) = true;
         }
     }
 

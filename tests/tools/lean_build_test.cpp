@@ -1,5 +1,6 @@
 // mapgen's lean way of building a map (node locations in a file, the
-// extract let go part by part while it is mapped, no decoded copy of the written paths, the map's blocks let
+// buildings held packed and mapped as they are unpacked, the extract let go
+// part by part while it is mapped, no decoded copy of the written paths, the map's blocks let
 // go once written, the pages going to the file as they are finished)
 // writes the very bytes of the plain way, which keeps everything and makes
 // the file in memory.
@@ -33,17 +34,24 @@ TEST(Lean_build, WritesTheBytesOfThePlainBuild) {
     struct Case {
         const char* name;
         // Reads the input; OpenStreetMap inputs from the given size on keep
-        // their node locations in a file.
-        std::function<mapbuild::Osm_extract(uint64_t)> read;
+        // their node locations in a file, and with `packed` hold the
+        // buildings packed.
+        std::function<mapbuild::Osm_extract(uint64_t, bool)> read;
         bool present;
     };
     mapbuild::Mapping_options options;
     options.categories = mapbuild::read_category_table(std::string(NAV_SOURCE_DIR) + "/resources/maps/categories.json");
     const Case cases[] = {
-        {"demo town", [&](uint64_t) { return mapbuild::read_town_plan(read_file(plan)); }, true},
+        {"demo town", [&](uint64_t, bool) { return mapbuild::read_town_plan(read_file(plan)); }, true},
         {"small OpenStreetMap file",
-         [&](uint64_t from) { return mapbuild::read_osm_file(small, {}, options.categories, from); }, true},
-        {"Liechtenstein", [&](uint64_t from) { return mapbuild::read_osm_file(country, {}, options.categories, from); },
+         [&](uint64_t from, bool packed) {
+             return mapbuild::read_osm_file(small, {}, options.categories, from, packed);
+         },
+         true},
+        {"Liechtenstein",
+         [&](uint64_t from, bool packed) {
+             return mapbuild::read_osm_file(country, {}, options.categories, from, packed);
+         },
          std::filesystem::exists(country)},
     };
     navtest::TempDir dir;
@@ -51,13 +59,14 @@ TEST(Lean_build, WritesTheBytesOfThePlainBuild) {
         SCOPED_TRACE(c.name);
         if (!c.present) continue;
         mapbuild::Map_summary plain_summary, lean_summary;
-        const mapbuild::Osm_extract extract = c.read(uint64_t(-1));
+        const mapbuild::Osm_extract extract = c.read(uint64_t(-1), false);
         const std::string plain =
             mapbuild::build_database(mapbuild::map_osm_extract(extract, options, plain_summary)).image.bytes();
 
-        mapbuild::Osm_extract consumed = c.read(0);
+        mapbuild::Osm_extract consumed = c.read(0, true);
         mapbuild::Database_spec spec = mapbuild::map_osm_extract(std::move(consumed), options, lean_summary);
         EXPECT_TRUE(consumed.roads.empty() && consumed.buildings.empty() && consumed.boundaries.empty());
+        EXPECT_FALSE(consumed.unpack_buildings) << "the packed buildings are let go";
         spec.options.keep_decoded = false;
         const std::string file = (dir.path() / "lean.ndb").string();
         const mapbuild::Built_database lean = mapbuild::build_database(std::move(spec), file);

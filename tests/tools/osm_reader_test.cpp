@@ -1,10 +1,15 @@
 // What the OpenStreetMap reader takes as points of interest: nodes and
 // closed ways of the table's categories; other named amenities stay
-// points of no category.
+// points of no category. Buildings held packed are the buildings of the
+// extract's list.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "mapbuild/category_table.h"
 #include "mapbuild/osm_reader.h"
@@ -68,6 +73,72 @@ TEST(Osm_reader, PointsOfInterestOfNodesAndClosedWays) {
     std::vector<std::string> amenities;
     for (const auto& f : plain.features) amenities.push_back(f.names.name);
     EXPECT_EQ(amenities, (std::vector<std::string>{"Star", "Rest"}));
+}
+
+// Buildings of every sort: named, with an address, also a point of
+// interest, open (no building), "building=no", a road tagged as a building,
+// and one with a node missing from the file; between them roads and an
+// address on a plot.
+const char* const buildings_xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="test">
+ <node id="1" lat="47.100" lon="9.500"/>
+ <node id="2" lat="47.100" lon="9.501"/>
+ <node id="3" lat="47.101" lon="9.501"/>
+ <node id="4" lat="47.101" lon="9.500"/>
+ <node id="5" lat="47.102" lon="9.502"/>
+ <node id="6" lat="47.102" lon="9.503"/>
+ <node id="7" lat="47.103" lon="9.503"/>
+ <way id="10"><nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="4"/><nd ref="1"/>
+  <tag k="building" v="house"/><tag k="addr:street" v="Main"/><tag k="addr:housenumber" v="1"/></way>
+ <way id="11"><nd ref="1"/><nd ref="5"/><tag k="highway" v="residential"/><tag k="name" v="Main"/></way>
+ <way id="12"><nd ref="5"/><nd ref="6"/><nd ref="7"/><nd ref="5"/>
+  <tag k="building" v="yes"/><tag k="amenity" v="fuel"/><tag k="name" v="Garage"/></way>
+ <way id="13"><nd ref="5"/><nd ref="6"/><nd ref="7"/><tag k="building" v="yes"/></way>
+ <way id="14"><nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="1"/><tag k="building" v="no"/>
+  <tag k="addr:street" v="Main"/><tag k="addr:housenumber" v="2"/></way>
+ <way id="15"><nd ref="2"/><nd ref="3"/><nd ref="6"/><nd ref="2"/>
+  <tag k="building" v="roof"/><tag k="highway" v="service"/></way>
+ <way id="16"><nd ref="5"/><nd ref="99"/><nd ref="7"/><nd ref="5"/><tag k="building" v="yes"/></way>
+ <way id="17"><nd ref="3"/><nd ref="4"/><nd ref="7"/><nd ref="3"/><tag k="building" v="industrial"/>
+  <tag k="name" v="Works"/><tag k="name:de" v="Werk"/></way>
+</osm>
+)";
+
+using Building_fields = std::tuple<std::string, std::string, std::map<std::string, std::string>, std::string,
+                                   std::string, std::vector<std::pair<int32_t, int32_t>>>;
+
+Building_fields fields_of(const mapbuild::Osm_building& b) {
+    std::vector<std::pair<int32_t, int32_t>> ring;
+    for (const auto& p : b.ring) ring.push_back({p.x, p.y});
+    return {b.building, b.names.name, b.names.local, b.address.street, b.address.housenumber, ring};
+}
+
+TEST(Osm_reader, PackedBuildingsAreTheBuildingsOfTheList) {
+    navtest::TempDir dir;
+    const std::string file = dir.write("buildings.osm", buildings_xml).string();
+    const mapbuild::Osm_extract whole = mapbuild::read_osm_file(file, {}, table());
+    std::vector<Building_fields> expected;
+    for (const auto& b : whole.buildings) expected.push_back(fields_of(b));
+    ASSERT_EQ(expected.size(), 3u) << "buildings 10, 12 and 17";
+    EXPECT_FALSE(whole.unpack_buildings);
+    // Node locations in memory, and in a file.
+    for (uint64_t node_file_from : {uint64_t(-1), uint64_t(0)}) {
+        SCOPED_TRACE(node_file_from);
+        const mapbuild::Osm_extract packed = mapbuild::read_osm_file(file, {}, table(), node_file_from, true);
+        EXPECT_TRUE(packed.buildings.empty());
+        ASSERT_TRUE(packed.unpack_buildings);
+        // Everything else is read as before.
+        EXPECT_EQ(packed.roads.size(), whole.roads.size());
+        EXPECT_EQ(packed.pois.size(), whole.pois.size());
+        EXPECT_EQ(packed.address_points.size(), whole.address_points.size());
+        EXPECT_EQ(packed.features.size(), whole.features.size());
+        // Twice: the packed buildings stay for as long as the extract.
+        for (int pass = 0; pass < 2; ++pass) {
+            std::vector<Building_fields> unpacked;
+            packed.unpack_buildings([&](mapbuild::Osm_building&& b) { unpacked.push_back(fields_of(b)); });
+            EXPECT_EQ(unpacked, expected);
+        }
+    }
 }
 
 }  // namespace

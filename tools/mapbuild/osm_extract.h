@@ -5,6 +5,7 @@
 // already in map units. osm_mapping.h turns an extract into a database.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -100,6 +101,11 @@ struct Osm_extract {
     Extract_list<Osm_place> places;
     Extract_list<Osm_road> roads;
     Extract_list<Osm_building> buildings;
+    // Set when the reader holds the buildings packed (`buildings` then stays
+    // empty): hands each building, in the order of the file, to the function
+    // given, which maps it there and then, so that a large input's buildings
+    // are never held unpacked all at once. It may be called more than once.
+    std::function<void(const std::function<void(Osm_building&&)>&)> unpack_buildings;
     Extract_list<Osm_address_point> address_points;
     Extract_list<Osm_feature> features;
     Extract_list<Osm_poi> pois;

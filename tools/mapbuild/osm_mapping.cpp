@@ -684,7 +684,7 @@ private:
     }
 
     void buildings_and_addresses() {
-        for (const Osm_building& b : x_.buildings) {
+        auto building = [&](const Osm_building& b) {
             Path_spec path;
             path.parts.push_back({3, b.ring});
             for (Name_spec& n : house_names(b.address, b.names)) path.entries.push_back(std::move(n));
@@ -693,6 +693,13 @@ private:
                                                                     : "struct:building";
             int f = add_feature(layer_name, std::move(path), box_of(b.ring));
             if (!b.address.empty()) attach(b.address, Area_shape({b.ring}, {}).interior_point(), f);
+        };
+        if (x_.unpack_buildings) {
+            x_.unpack_buildings([&](Osm_building&& b) { building(b); });
+            // The packed buildings go.
+            if (consumed_) consumed_->unpack_buildings = nullptr;
+        } else {
+            for (const Osm_building& b : x_.buildings) building(b);
         }
         for (const Osm_address_point& a : x_.address_points) {
             Path_spec path;

@@ -8,8 +8,6 @@
 #include <osmium/area/multipolygon_manager.hpp>
 #include <osmium/handler.hpp>
 #include <osmium/handler/node_locations_for_ways.hpp>
-#include <osmium/index/map/flex_mem.hpp>
-#include <osmium/index/map/sparse_file_array.hpp>
 #include <osmium/io/any_input.hpp>
 #include <osmium/tags/tags_filter.hpp>
 #include <osmium/visitor.hpp>
@@ -17,8 +15,9 @@
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
-#include <unistd.h>
 
+#include "mapbuild/node_locations.h"
+#include "mapbuild/packed_buildings.h"
 #include "mapbuild/plane_geometry.h"
 #include "mapbuild/road_network.h"
 #include "navcore/geo_math.h"
@@ -146,10 +145,15 @@ struct Relation_collector : osmium::handler::Handler {
     }
 };
 
+
+
 struct Collector : osmium::handler::Handler {
     Osm_extract& out;
     const Relation_collector& relations;
     const Category_table& categories;
+    // Where the buildings go packed instead of to the extract; null: to the
+    // extract.
+    Packed_buildings* packed_buildings = nullptr;
     std::unordered_set<int64_t> built_relations;
 
     Collector(Osm_extract& extract, const Relation_collector& r, const Category_table& c)
@@ -235,7 +239,10 @@ struct Collector : osmium::handler::Handler {
             out.address_points.push_back({names_of(w), address_of(w),
                                           closed ? Area_shape({points}, {}).interior_point() : points[points.size() / 2]});
         if (is_building) {
-            out.buildings.push_back({building, names_of(w), address_of(w), points});
+            if (packed_buildings)
+                packed_buildings->add(building, names_of(w), address_of(w), points);
+            else
+                out.buildings.push_back({building, names_of(w), address_of(w), points});
         } else if (waterway) {
             out.features.push_back({waterway, Osm_feature::line, names_of(w), points});
         } else if (landscape) {
@@ -295,34 +302,22 @@ struct Collector : osmium::handler::Handler {
     }
 };
 
-// An unnamed file in the temporary folder: gone when closed.
-struct Temp_file {
-    int fd = -1;
-    Temp_file() {
-        std::string name = (std::filesystem::temp_directory_path() / "mapgen-nodes-XXXXXX").string();
-        fd = ::mkstemp(name.data());
-        if (fd < 0) throw std::runtime_error("cannot make a file for node locations in " + name);
-        ::unlink(name.c_str());
-    }
-    ~Temp_file() { ::close(fd); }
-    Temp_file(const Temp_file&) = delete;
-    Temp_file& operator=(const Temp_file&) = delete;
-};
-
 // The second pass: nodes, ways and the areas of the boundary relations.
-template <class Index>
-void read_features(const osmium::io::File& file, Index& index, Collector& collector,
+void read_features(const osmium::io::File& file, Node_locations& nodes, Collector& collector,
                    osmium::area::MultipolygonManager<osmium::area::Assembler>& areas, const Osm_progress& progress,
                    double size) {
-    osmium::handler::NodeLocationsForWays<Index> locations(index);
-    locations.ignore_errors();
-    osmium::io::Reader reader(file, osmium::osm_entity_bits::nwr, osmium::io::read_meta::no);
-    auto area_handler = areas.handler([&](osmium::memory::Buffer&& built) { osmium::apply(built, collector); });
-    while (osmium::memory::Buffer buffer = reader.read()) {
-        osmium::apply(buffer, locations, collector, area_handler);
-        if (progress) progress(2, std::min(1.0, double(reader.offset()) / size));
-    }
-    reader.close();
+    nodes.with_index([&](auto& index) {
+        osmium::handler::NodeLocationsForWays<std::remove_reference_t<decltype(index)>> locations(index);
+        locations.ignore_errors();
+        osmium::io::Reader reader(file, osmium::osm_entity_bits::nwr, osmium::io::read_meta::no);
+        auto area_handler = areas.handler([&](osmium::memory::Buffer&& built) { osmium::apply(built, collector); });
+        while (osmium::memory::Buffer buffer = reader.read()) {
+            osmium::apply(buffer, locations, collector, area_handler);
+            nodes.drop_unused_room();
+            if (progress) progress(2, std::min(1.0, double(reader.offset()) / size));
+        }
+        reader.close();
+    });
 }
 
 }  // namespace
@@ -336,7 +331,7 @@ std::string dotted_date(const std::string& iso_timestamp) {
 }
 
 Osm_extract read_osm_file(const std::string& path, const Osm_progress& progress, const Category_table& categories,
-                          uint64_t node_file_from_bytes) {
+                          uint64_t node_file_from_bytes, bool pack_buildings) {
     // libosmium decodes ahead of the handlers, by default up to 20 buffers
     // in each of its queues; the handlers are the slower side, so the
     // queues stay full and hold tens of megabytes for no gain in speed. A
@@ -365,17 +360,18 @@ Osm_extract read_osm_file(const std::string& path, const Osm_progress& progress,
 
     Osm_extract extract;
     Collector collector(extract, relations, categories);
-    std::error_code ec;
-    const uintmax_t bytes = std::filesystem::file_size(path, ec);
-    if (!ec && bytes >= node_file_from_bytes) {
-        // libosmium's sparse file array grows in steps without a copy, and
-        // the system can page it out.
-        Temp_file nodes;
-        osmium::index::map::SparseFileArray<osmium::unsigned_object_id_type, osmium::Location> index(nodes.fd);
-        read_features(file, index, collector, areas, progress, size);
-    } else {
-        osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location> index;
-        read_features(file, index, collector, areas, progress, size);
+    auto packed = std::make_shared<Packed_buildings>();
+    if (pack_buildings) collector.packed_buildings = packed.get();
+    {
+        std::error_code ec;
+        const uintmax_t bytes = std::filesystem::file_size(path, ec);
+        Node_locations nodes(!ec && bytes >= node_file_from_bytes);
+        read_features(file, nodes, collector, areas, progress, size);
+    }
+    if (pack_buildings) {
+        extract.unpack_buildings = [packed](const std::function<void(Osm_building&&)>& take) {
+            packed->for_each(take);
+        };
     }
     for (int64_t id : relations.admin_relations)
         if (!collector.built_relations.count(id)) ++extract.skipped_relations;

@@ -25,10 +25,12 @@ std::string dotted_date(const std::string& iso_timestamp);
 // The extract's source date is its header's replication timestamp (or its
 // timestamp) as a dotted date.
 // Inputs of `node_file_from_bytes` and more keep their node locations in
-// a file of the temporary folder rather than in memory.
+// a file of the temporary folder rather than in memory. With
+// `pack_buildings` the buildings are held packed, out of the extract's list,
+// and the extract's unpack_buildings hands them over one by one.
 constexpr uint64_t default_node_file_from_bytes = uint64_t(1) << 20;
 Osm_extract read_osm_file(const std::string& path, const Osm_progress& progress = {},
                           const Category_table& categories = {},
-                          uint64_t node_file_from_bytes = default_node_file_from_bytes);
+                          uint64_t node_file_from_bytes = default_node_file_from_bytes, bool pack_buildings = false);
 
 }  // namespace mapbuild

@@ -196,7 +196,7 @@ int build_osm(const std::string& input, const std::string& output, const mapbuil
                 [&](int pass, double fraction) {
                     progress.update(pass == 1 ? "reading relations" : "reading nodes and ways", fraction);
                 },
-                options.categories);
+                options.categories, mapbuild::default_node_file_from_bytes, true);
             progress.done("reading nodes and ways");
         }
         mapbuild::give_back_free_memory();

@@ -1,0 +1,50 @@
+#pragma once
+// Where the OpenStreetMap reader keeps the locations of the input's nodes
+// for its pass over the ways: in memory for a small input; for a larger one
+// in libosmium's sparse file array, in an unnamed file of the temporary
+// folder, whose pages the system writes out and reads back as they are
+// needed.
+#include <cstddef>
+#include <memory>
+#include <osmium/index/map/flex_mem.hpp>
+#include <osmium/index/map/sparse_file_array.hpp>
+#include <osmium/osm/location.hpp>
+#include <osmium/osm/types.hpp>
+
+namespace mapbuild {
+
+class Node_locations {
+public:
+    using Memory_index = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
+    using File_index = osmium::index::map::SparseFileArray<osmium::unsigned_object_id_type, osmium::Location>;
+
+    // Throws std::runtime_error when the file cannot be made.
+    explicit Node_locations(bool in_file);
+    ~Node_locations();
+    Node_locations(const Node_locations&) = delete;
+    Node_locations& operator=(const Node_locations&) = delete;
+
+    // Calls `use` with the index as its own type (libosmium's handlers are
+    // templates over it).
+    template <class Use>
+    void with_index(Use&& use) {
+        if (file_index_)
+            use(*file_index_);
+        else
+            use(*memory_index_);
+    }
+
+    // After nodes were added: libosmium grows its file array a million
+    // entries at a time and fills the new room with empty entries; the room
+    // not used yet leaves the process's memory (the file keeps it) instead
+    // of staying there to the end of the read.
+    void drop_unused_room();
+
+private:
+    int fd_ = -1;
+    std::unique_ptr<Memory_index> memory_index_;
+    std::unique_ptr<File_index> file_index_;
+    size_t dropped_at_ = 0;  // the file size whose unused room was dropped last
+};
+
+}  // namespace mapbuild

@@ -315,6 +315,38 @@ TEST_F(JamDrawer, KilobyteLineWithDecimalCommas) {
     useLanguage("en_US");
 }
 
+TEST_F(JamDrawer, KilobyteLineIsShortenedToItsWidth) {
+    // The recording context makes a byte half the font size wide: at 100 x 80
+    // (size 4.8) the line's 45.4 mm hold 18 bytes; 300 mm wide, it fits whole.
+    const struct {
+        CRectF frame;
+        bool whole;
+    } cases[] = {{kFrame, false}, {{0, 0, 300, 80}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame.width);
+        CRefPtr<CJamSettingsMainDrawer> d(new CJamSettingsMainDrawer());
+        d->setKilobytes(123456789, 98765);
+        RecordingGraphContext gc;
+        d->draw(c.frame, gc);
+        gc.calls.clear();
+        gc.clip = d->kilobyteRect();
+        d->draw(c.frame, gc);
+        const std::string full = d->kilobyteText().str();
+        std::string shown;
+        for (const std::string& call : gc.calls)
+            if (call.rfind("showText:", 0) == 0 && shown.empty()) shown = call.substr(9);
+        const float width = float(shown.size()) * 0.5f * 0.06f * c.frame.height;
+        EXPECT_LE(width, d->kilobyteRect().width) << shown;
+        if (c.whole) {
+            EXPECT_EQ(shown, full);
+        } else {
+            ASSERT_GT(shown.size(), 3u);
+            EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+            EXPECT_EQ(full.rfind(shown.substr(0, shown.size() - 3), 0), 0u) << shown;
+        }
+    }
+}
+
 TEST_F(JamDrawer, ServiceButtonLabel) {
     CRefPtr<CJamSettingsMainDrawer> d = laidOut();
     EXPECT_EQ(d->buttonText(), text("T_ID_SERVICE_RUN"));

@@ -238,6 +238,12 @@ TEST_F(JamPage, ServiceButtonWithoutRegionsFetchesTheList) {
     ASSERT_NO_FATAL_FAILURE(build());
     activate();
     EXPECT_EQ(drawer->buttonText(), text("T_ID_GET_REGIONS"));
+    // The first opening, before anything was downloaded: no error yet.
+    EXPECT_EQ(drawer->m_Status, 0);
+    EXPECT_TRUE(drawer->statusText().empty()) << drawer->statusText().str();
+    bool red = true;
+    EXPECT_TRUE(drawer->trafficText(red).empty());
+    EXPECT_FALSE(red);
     tap(centre(drawer->buttonRect()));
     EXPECT_FALSE(drawer->m_ServiceButton.isPressed());
     ASSERT_TRUE(server.waitForRequests(1, 10s));

@@ -147,7 +147,10 @@ TEST_F(TrafficService, RegionListIsFetchedOnceParsedFirstAndKeptOnlyWhenItParses
     server->script("/jam/list-of-regions", std::vector<ScriptedReply>{ScriptedReply::text("<html>error</html>"),
                                                                        ScriptedReply::text(kRegions)});
     CMainJamTransfer& s = make();
-    EXPECT_EQ(s.getStatus(), 10) << "no list yet";
+    // No list yet, and none was asked for: no error before a download fails.
+    EXPECT_EQ(s.getStatus(), 0);
+    EXPECT_FALSE(s.isErrorStatus());
+    EXPECT_EQ(s.getRegionCount(), 0);
     Recorder recorder(&s);
     s.add(&recorder);
 

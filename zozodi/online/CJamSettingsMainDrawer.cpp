@@ -4,6 +4,7 @@
 
 #include "zozodi/base/CDateTime.h"
 #include "zozodi/framework/RedrawSink.h"
+#include "zozodi/framework/TextFitting.h"
 #include "zozodi/framework/Theme.h"
 #include "zozodi/online/JamSettings.h"
 #include "zozodi/online/JamSettingsPageSources.h"
@@ -228,7 +229,10 @@ void CJamSettingsMainDrawer::draw(const CRectF& rect, CGraphContext& gc) {
     }
     if (CRectF::intersects(m_KilobyteRect, clip)) {
         setFill(gc, textColor);
-        showAt(gc, kilobyteText(), m_KilobyteRect.x, m_KilobyteRect.y + 0.62f * m_KilobyteRect.height, F);
+        // Shortened with "..." where it would run under the service button.
+        gc.setFontSize(kFont, F);
+        const CString line = fit_text_to_width(kilobyteText(), gc, m_KilobyteRect.width);
+        showAt(gc, line, m_KilobyteRect.x, m_KilobyteRect.y + 0.62f * m_KilobyteRect.height, F);
     }
     const struct {
         const CRectF& row;

@@ -547,7 +547,11 @@ bool CMainJamTransfer::loadRegions(bool allowDownload) {
             fs::rename(file, fs::path(folder()) / "regions.list.bad", ec);
             platform::log_printf("CMainJamTransfer::loadRegions: regions.list does not parse; moved aside");
         }
-    } else if (allowDownload) {
+    } else if (!allowDownload) {
+        // Nothing was tried yet: a missing list is no error until a
+        // download of it fails.
+        return false;
+    } else {
         std::vector<uint8_t> bytes;
         status = downloadRegions(bytes);
         if (status < 2) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "graphics/support/test_surfaces.h"
 #include "zozodi/graphics/CGraphContext_WinCE_GDI_AGG_565.h"
 
@@ -165,6 +167,49 @@ TEST(WindowSurface, LayersComeIntoTheWindow) {
     // A layer of the wrong kind is refused rather than read past its rows.
     gc->blendLayer(opaque, {0, 0}, {0, 0, 0, 0});
     EXPECT_EQ(pixelAt(b, 0, 0), 0xFFFF);
+}
+
+TEST(WindowSurface, TranslucentDrawingsOnATransparentLayerKeepTheirColourOnTheWindow) {
+    // Each case draws on a clear layer, blends it over a grey window and
+    // reads the colour the window shows: what drawing the same straight onto
+    // the window would give (source over, 8-bit channels, 565 rounding).
+    struct Fill {
+        float r, g, b, a;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Fill> fills;  // drawn in order over the layer's middle
+        Rgb want;
+    } cases[] = {
+        {"half red on clear", {{1, 0, 0, 0.5f}}, {223, 96, 96}},
+        {"quarter white on clear", {{1, 1, 1, 0.25f}}, {208, 208, 208}},
+        {"opaque blue", {{0, 0, 1, 1}}, {0, 0, 255}},
+        {"half red over opaque blue", {{0, 0, 1, 1}, {1, 0, 0, 0.5f}}, {128, 0, 128}},
+        {"half red over half green", {{0, 1, 0, 0.5f}, {1, 0, 0, 0.5f}}, {175, 112, 48}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto gc = makeWindow(64, 64, 25.4f);  // one pixel per millimetre
+        gc->setAntialias(false);
+        gc->setFillColor(0.753f, 0.753f, 0.753f, 1);  // 192 grey
+        gc->fillRect({0, 0, 64, 64});
+        auto layer = gc->createLayer({20, 20}, true);
+        auto lc = layer->getGraphContext();
+        for (const Fill& f : c.fills) {
+            lc->setFillColor(f.r, f.g, f.b, f.a);
+            lc->fillRect({5, 5, 10, 10});
+        }
+        lc.reset();
+        gc->blendLayer(layer, {10, 10}, {0, 0, 0, 0});
+        // The middle of the fill, and the clear part of the layer.
+        const auto window = [&](int x, int y) {
+            const uint16_t p = pixelAt(gc->getSurface(), x, y);
+            const int r = p >> 11, g = (p >> 5) & 0x3F, b = p & 0x1F;
+            return Rgb{(r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2)};
+        };
+        EXPECT_TRUE(near(window(20, 20), c.want, 10)) << window(20, 20) << " want " << c.want;
+        EXPECT_TRUE(near(window(12, 12), {192, 192, 192}, 6)) << window(12, 12);
+    }
 }
 
 TEST(WindowSurface, OpaqueLayersOfATurnedWindowTurnAlike) {

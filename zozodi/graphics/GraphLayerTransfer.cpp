@@ -88,7 +88,17 @@ void blendLayerInto(TAGG2GraphContext565& target, CGraphLayer& layer, CPointF ds
     agg::rendering_buffer from(buf.pixels, unsigned(buf.width), unsigned(buf.height), buf.stride);
     agg::pixfmt_rgba32 fromFmt(from);
     const Transfer t = planTransfer(target, dst, src);
-    target.rendererBase().blend_from(fromFmt, t.whole ? nullptr : &t.box, t.dx, t.dy, agg::cover_full);
+    // A transparent layer holds premultiplied colours: its context lays
+    // each drawing over the layer's own pixels, so a translucent or
+    // antialiased pixel drawn where the layer was clear keeps colour times
+    // alpha. Blending that as a plain colour would weigh it by alpha twice
+    // and darken it; the premultiplied rule adds it to what the target
+    // keeps. The target's clip holds as for its own drawings.
+    agg::pixfmt_rgb565_pre to(target.renderingBuffer());
+    agg::renderer_base<agg::pixfmt_rgb565_pre> base(to);
+    const agg::rect_i& clip = target.rendererBase().clip_box();
+    base.clip_box(clip.x1, clip.y1, clip.x2, clip.y2);
+    base.blend_from(fromFmt, t.whole ? nullptr : &t.box, t.dx, t.dy, agg::cover_full);
 }
 
 }  // namespace zozodi

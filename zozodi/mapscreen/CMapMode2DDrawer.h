@@ -8,21 +8,20 @@
 //
 // Everything here runs on "MainThread": the browse state hands it the
 // position and the map's notifications through the main queue. Only
-// guidance's manoeuvres and texts come from guidance's thread; they are
-// kept (not painted) under the guidance mutex, for the navigation view.
-#include <atomic>
+// guidance's manoeuvres and texts come from guidance's thread; the drawer
+// keeps them (GuidanceDisplay) without painting them, for the navigation
+// view.
 #include <cstdint>
-#include <mutex>
 
 #include "zozodi/framework/CDrawer.h"
 #include "zozodi/mapscreen/CBookmarkStar.h"
 #include "zozodi/mapscreen/CCompassWidget.h"
 #include "zozodi/mapscreen/CNavcoreDrawer.h"
-#include "zozodi/route/CRouterMain.h"
+#include "zozodi/mapscreen/GuidanceDisplay.h"
 
 namespace zozodi {
 
-class CMapMode2DDrawer : public CDrawer {
+class CMapMode2DDrawer : public CDrawer, public GuidanceDisplay {
     ZOZODI_CLASS(CMapMode2DDrawer)
 public:
     enum Item : int {
@@ -86,20 +85,6 @@ public:
     bool panelHidden() const { return m_bPanelHidden; }
     const CRectF& panelRect() const { return m_PanelRect; }
 
-    // Guidance's manoeuvres (at most two until a clear; false for one too
-    // many), whether they show, and the banner and bottom line texts.
-    void clearManeuvers();
-    bool addManeuver(const RouteRecord& record);
-    int maneuverCount();
-    void setManeuversVisible(bool visible) { m_bManeuversVisible.store(visible); }
-    bool maneuversVisible() const { return m_bManeuversVisible.load(); }
-    void setTopBanner(const CString& text, bool shown);
-    void setBottomLine(const CString& text, bool shown);
-    bool topBannerShown();
-    bool bottomLineShown();
-    CString topBannerText();
-    CString bottomLineText();
-
     CCompassWidget& compass() { return m_Compass; }
     CBookmarkStar& star() { return m_Star; }
 
@@ -132,14 +117,6 @@ private:
     CRectF m_PanelRect;
     CCompassWidget m_Compass;
     CBookmarkStar m_Star;
-
-    std::atomic<bool> m_bManeuversVisible{false};
-    std::mutex m_GuidanceLock;  // the list, its count and both texts
-    RouteRecord m_Maneuvers[2];
-    int m_ManeuverCount = 0;
-    CString m_TopBanner, m_BottomLine;
-    bool m_bTopBannerShown = false;
-    bool m_bBottomLineShown = false;
 };
 
 }  // namespace zozodi

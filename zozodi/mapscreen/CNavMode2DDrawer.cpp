@@ -109,54 +109,6 @@ CPointF CNavMode2DDrawer::anchor() {
     return m_Anchor;
 }
 
-// ---------------------------------------------------------------- guidance
-
-void CNavMode2DDrawer::clearManeuvers() {
-    std::lock_guard<std::mutex> lock(m_ManeuverLock);
-    m_ManeuverCount = 0;
-    m_bManeuversChanged = true;
-}
-
-bool CNavMode2DDrawer::addManeuver(const RouteRecord& record) {
-    std::lock_guard<std::mutex> lock(m_ManeuverLock);
-    m_bManeuversChanged = true;
-    if (m_ManeuverCount >= 2) return false;
-    m_Maneuvers[m_ManeuverCount++] = record;
-    return true;
-}
-
-int CNavMode2DDrawer::maneuverCount() {
-    std::lock_guard<std::mutex> lock(m_ManeuverLock);
-    return m_ManeuverCount;
-}
-
-bool CNavMode2DDrawer::maneuversChanged() {
-    std::lock_guard<std::mutex> lock(m_ManeuverLock);
-    return m_bManeuversChanged;
-}
-
-void CNavMode2DDrawer::setTopBanner(const CString& text, bool shown) {
-    std::lock_guard<std::mutex> lock(m_ManeuverLock);
-    m_TopLabel.text = text;
-    m_bTopBannerShown.store(shown);
-}
-
-void CNavMode2DDrawer::setBottomLine(const CString& text, bool shown) {
-    std::lock_guard<std::mutex> lock(m_ManeuverLock);
-    m_BottomLabel.text = text;
-    m_bBottomLineShown.store(shown);
-}
-
-CString CNavMode2DDrawer::topBannerText() {
-    std::lock_guard<std::mutex> lock(m_ManeuverLock);
-    return m_TopLabel.text;
-}
-
-CString CNavMode2DDrawer::bottomLineText() {
-    std::lock_guard<std::mutex> lock(m_ManeuverLock);
-    return m_BottomLabel.text;
-}
-
 // ---------------------------------------------------------------- panel, pointer
 
 void CNavMode2DDrawer::setPanel(bool hidden, const CRectF& rect) {
@@ -215,7 +167,6 @@ void CNavMode2DDrawer::layout(const CRectF& rect, float unit) {
     m_Speed.setRect(l.items[NavModeLayout::kSpeed], CInfoWidget::kDockLeft);
     m_RouteRemain.setRect(l.items[NavModeLayout::kRouteRemain], CInfoWidget::kDockLeft);
     m_Compass.setRect(l.items[NavModeLayout::kCompass]);
-    std::lock_guard<std::mutex> lock(m_ManeuverLock);
     m_TopLabel.setRect(l.items[NavModeLayout::kTopBanner], 3);
     m_BottomLabel.setRect(l.items[NavModeLayout::kBottomLine], 4);
 }
@@ -236,7 +187,7 @@ void CNavMode2DDrawer::draw(const CRectF& rect, CGraphContext& gc) {
     gc.setFontSize("Tahoma", fontSize);
 
     drawMarker(gc, rect);
-    if (m_bManeuversVisible.load() && running) drawManeuvers(gc);
+    if (maneuversVisible() && running) drawManeuvers(gc);
     if (fix) {
         m_Speed.paint(gc);
         m_Trip.paint(gc);
@@ -286,26 +237,27 @@ void CNavMode2DDrawer::drawMarker(CGraphContext& gc, const CRectF& frame) {
 }
 
 void CNavMode2DDrawer::drawManeuvers(CGraphContext& gc) {
-    std::lock_guard<std::mutex> lock(m_ManeuverLock);
-    if (m_ManeuverCount >= 1) {
-        m_NextManeuver.setNextManeuver(m_Maneuvers[m_ManeuverCount - 1]);
+    RouteRecord maneuvers[2];
+    const int count = takeManeuvers(maneuvers);
+    if (count >= 1) {
+        m_NextManeuver.setNextManeuver(maneuvers[count - 1]);
         m_NextManeuver.paint(gc);
     }
-    if (m_ManeuverCount == 2) {
-        m_SecondManeuver.setNextManeuver(m_Maneuvers[0]);
+    if (count == 2) {
+        m_SecondManeuver.setNextManeuver(maneuvers[0]);
         m_SecondManeuver.paint(gc);
     }
-    m_bManeuversChanged = false;
 }
 
 void CNavMode2DDrawer::drawLabels(CGraphContext& gc, float unit) {
-    std::lock_guard<std::mutex> lock(m_ManeuverLock);
-    if (m_bBottomLineShown.load()) {
+    if (bottomLineShown()) {
+        m_BottomLabel.text = bottomLineText();
         CRectF area = m_Layout.items[NavModeLayout::kBottomLine];
         m_BottomLabel.draw(gc, area);
     }
     CRectF area = m_Layout.items[NavModeLayout::kTopBanner];
-    if (!m_bTopBannerShown.load() || coveredByPanel(area)) return;
+    if (!topBannerShown() || coveredByPanel(area)) return;
+    m_TopLabel.text = topBannerText();
     if (transferRunning()) {
         // Keeps the banner clear of the traffic service's indicator at the right.
         m_TopLabel.setRect(area, 3);

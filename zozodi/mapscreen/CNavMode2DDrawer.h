@@ -10,9 +10,9 @@
 // and the anchor are written by the GPS thread too; they are written and
 // read as one value under a small lock, so a paint never mixes two updates.
 // The manoeuvre list, its count and the two label texts come from guidance's
-// notifications and are guarded by the manoeuvre mutex. The map drawer is a
+// notifications and are kept under GuidanceDisplay's lock; a paint takes a
+// copy of them. The map drawer is a
 // counted reference set on the main thread and read under its own lock.
-#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -25,6 +25,7 @@
 #include "zozodi/mapscreen/CSpeedWidget.h"
 #include "zozodi/mapscreen/CTripWidget.h"
 #include "zozodi/mapscreen/CWideDistanceWidget.h"
+#include "zozodi/mapscreen/GuidanceDisplay.h"
 #include "zozodi/mapscreen/NavModeLayout.h"
 #include "zozodi/mapscreen/WidgetValueSource.h"
 #include "zozodi/route/CRouterMain.h"
@@ -33,7 +34,7 @@ namespace zozodi {
 
 class CNavcoreDrawer;
 
-class CNavMode2DDrawer : public CDrawer {
+class CNavMode2DDrawer : public CDrawer, public GuidanceDisplay {
     ZOZODI_CLASS(CNavMode2DDrawer)
 public:
     // Pressed items; also the hit test's targets.
@@ -68,21 +69,6 @@ public:
     // Fractions of the frame's width and height.
     void setAnchor(CPointF anchor);
     CPointF anchor();
-
-    // Guidance's manoeuvres: at most two are kept until a clear. Answers
-    // false for one too many.
-    void clearManeuvers();
-    bool addManeuver(const RouteRecord& record);
-    int maneuverCount();
-    bool maneuversChanged();
-    void setManeuversVisible(bool visible) { m_bManeuversVisible.store(visible); }
-    bool maneuversVisible() const { return m_bManeuversVisible.load(); }
-    void setTopBanner(const CString& text, bool shown);
-    void setBottomLine(const CString& text, bool shown);
-    bool topBannerShown() const { return m_bTopBannerShown.load(); }
-    bool bottomLineShown() const { return m_bBottomLineShown.load(); }
-    CString topBannerText();
-    CString bottomLineText();
 
     // An emerging panel over `rect` (hidden clear) hides the banner and the
     // compass where they meet it.
@@ -133,21 +119,14 @@ private:
     Marker m_Marker;
     CPointF m_Anchor{0.5f, 0.75f};
 
-    std::atomic<bool> m_bManeuversVisible{false};
-    std::mutex m_ManeuverLock;  // the list, its count and both label texts
-    RouteRecord m_Maneuvers[2];
-    int m_ManeuverCount = 0;
-    bool m_bManeuversChanged = false;
-
     std::mutex m_MapLock;
     CRefPtr<CNavcoreDrawer> m_MapDrawer;
 
     CDistanceWidget m_NextManeuver;
     CWideDistanceWidget m_SecondManeuver;
+    // Painted with guidance's texts of the moment.
     CInfoLabel m_BottomLabel;
-    std::atomic<bool> m_bBottomLineShown{false};
     CInfoLabel m_TopLabel;
-    std::atomic<bool> m_bTopBannerShown{false};
     bool m_bDrawRouteFlags = true;
     CRouteRemainWidget m_RouteRemain;
     CSpeedWidget m_Speed;

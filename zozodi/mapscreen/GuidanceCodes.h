@@ -1,19 +1,17 @@
 #pragma once
-// Guidance's codes 1 to 8 as the map views keep them: the manoeuvre list,
-// whether it shows, and the texts of the top banner and the bottom line.
-// The navigation drawer paints them; the browse drawer only keeps them, so
-// they are current whichever view guidance spoke to.
+// Guidance's codes 1 to 8 as the map views keep them (GuidanceDisplay): the
+// manoeuvre list, whether it shows, and the texts of the top banner and the
+// bottom line.
 #include <cstdint>
 
+#include "zozodi/mapscreen/GuidanceDisplay.h"
 #include "zozodi/route/CRouterMain.h"
 #include "zozodi/route/IRouterMainListener.h"
 
 namespace zozodi {
 
-// Answers whether the code was one of guidance's. The drawer guards the
-// list and the texts itself: guidance speaks from its own thread.
-template <class Drawer>
-bool apply_guidance_code(Drawer& drawer, const CRouterMain& router, int32_t code) {
+// Answers whether the code was one of guidance's.
+inline bool apply_guidance_code(GuidanceDisplay& drawer, const CRouterMain& router, int32_t code) {
     switch (code) {
     case IRouterMainListener::ManoeuvresCleared:
         drawer.clearManeuvers();

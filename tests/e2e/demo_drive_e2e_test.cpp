@@ -68,7 +68,7 @@ std::set<uint32_t> roadColours(const std::string& mode) {
     return out;
 }
 
-bool isMarkerFill(uint32_t px) { return channelDiff(px, 0x000000) <= 40; }
+bool isMarkerFill(uint32_t px) { return channel_diff(px, 0x000000) <= 40; }
 
 // The marker's fill pixels within the 7.5 mm box at the anchor
 // (0.5, 0.64): their bounding rows and mean column; false without any.
@@ -99,7 +99,7 @@ bool roadWithin(const Picture& p, int x, int y1, int y2, const std::set<uint32_t
     for (int y = std::max(0, y1); y <= std::min(p.height - 1, y2); ++y)
         for (int px = std::max(0, x - dx); px <= std::min(p.width - 1, x + dx); ++px)
             for (uint32_t road : roads)
-                if (channelDiff(p.at(px, y), road) <= 12) return true;
+                if (channel_diff(p.at(px, y), road) <= 12) return true;
     return false;
 }
 
@@ -188,12 +188,12 @@ TEST(DemoDriveUnderXvfb, TheMapFollowsTheReplayedDriveUnderTheMarker) {
         std::optional<Picture> after = screenshot(folder);
         ASSERT_TRUE(before && after);
         if (before->rgb != after->rgb) continue;
-        std::optional<Picture> shown = readXwd(dump);
+        std::optional<Picture> shown = navtest::read_xwd(dump);
         ASSERT_TRUE(shown) << "not a 32-bit TrueColor dump";
         ASSERT_EQ(shown->width, kWidth);
         ASSERT_EQ(shown->height, kHeight);
         size_t differing = 0;
-        for (size_t i = 0; i < shown->rgb.size(); ++i) differing += channelDiff(shown->rgb[i], after->rgb[i]) > 8;
+        for (size_t i = 0; i < shown->rgb.size(); ++i) differing += channel_diff(shown->rgb[i], after->rgb[i]) > 8;
         EXPECT_EQ(differing, 0u);
         compared = true;
     }

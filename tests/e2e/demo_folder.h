@@ -18,19 +18,15 @@
 
 #include "support/command_run.h"
 #include "support/temp_dir.h"
+#include "support/xwd_picture.h"
 
 namespace demotest {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> rgb;  // 0x00RRGGBB
-
-    uint32_t at(int x, int y) const { return rgb[size_t(y) * size_t(width) + size_t(x)]; }
-};
+using Picture = navtest::RgbPicture;
+using navtest::channel_diff;
 
 inline std::optional<Picture> readPng(const std::string& path) {
     png_image image{};
@@ -43,41 +39,6 @@ inline std::optional<Picture> readPng(const std::string& path) {
     for (size_t i = 0; i + 2 < bytes.size(); i += 3)
         p.rgb.push_back(uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2]);
     return p;
-}
-
-inline uint32_t be32(const std::vector<uint8_t>& b, size_t at) {
-    return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
-}
-
-// An X window dump: a big-endian header of 25 words and the window name,
-// the colour table (12 bytes an entry), then the rows; only 32-bit
-// TrueColor dumps are read.
-inline std::optional<Picture> readXwd(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (b.size() < 100) return std::nullopt;
-    const uint32_t headerSize = be32(b, 0), width = be32(b, 16), height = be32(b, 20), byteOrder = be32(b, 28);
-    const uint32_t bpp = be32(b, 44), bytesPerLine = be32(b, 48);
-    const uint32_t redMask = be32(b, 56), greenMask = be32(b, 60), blueMask = be32(b, 64), colours = be32(b, 76);
-    if (bpp != 32 || redMask != 0xFF0000 || greenMask != 0xFF00 || blueMask != 0xFF) return std::nullopt;
-    const size_t data = size_t(headerSize) + size_t(colours) * 12;
-    if (b.size() < data + size_t(bytesPerLine) * height) return std::nullopt;
-    Picture image{int(width), int(height), {}};
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x) {
-            const uint8_t* p = &b[data + y * bytesPerLine + x * 4];
-            const uint32_t v = byteOrder == 0 ? (p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24)
-                                              : (uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]);
-            image.rgb.push_back(v & 0xFFFFFF);
-        }
-    return image;
-}
-
-// The largest difference of one colour channel.
-inline int channelDiff(uint32_t a, uint32_t b) {
-    int worst = 0;
-    for (int shift : {0, 8, 16}) worst = std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
-    return worst;
 }
 
 inline bool waitForLog(const fs::path& log, const std::string& text, std::chrono::seconds limit) {

@@ -36,7 +36,7 @@ size_t redLightPixels(const Picture& p) {
     const uint32_t red = 0xE30000;  // (0.89, 0, 0)
     size_t n = 0;
     for (int y = 0; y < p.height / 4; ++y)
-        for (int x = p.width / 2; x < p.width; ++x) n += demotest::channelDiff(p.at(x, y), red) <= 16 ? 1 : 0;
+        for (int x = p.width / 2; x < p.width; ++x) n += demotest::channel_diff(p.at(x, y), red) <= 16 ? 1 : 0;
     return n;
 }
 

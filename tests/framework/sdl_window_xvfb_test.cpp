@@ -8,8 +8,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -17,54 +15,11 @@
 
 #include "platform/window.h"
 #include "support/temp_dir.h"
+#include "support/xwd_picture.h"
 
 namespace {
 
-struct XwdImage {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> rgb;  // 0x00RRGGBB
-};
-
-uint32_t be32(const std::vector<uint8_t>& b, size_t at) {
-    return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
-}
-
-// The X window dump format: a big-endian header of 25 words and the window
-// name, the colour table (12 bytes an entry), then the rows.
-std::optional<XwdImage> readXwd(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (b.size() < 100) return std::nullopt;
-    const uint32_t headerSize = be32(b, 0), width = be32(b, 16), height = be32(b, 20), byteOrder = be32(b, 28);
-    const uint32_t bpp = be32(b, 44), bytesPerLine = be32(b, 48);
-    const uint32_t redMask = be32(b, 56), greenMask = be32(b, 60), blueMask = be32(b, 64), colours = be32(b, 76);
-    if (bpp != 32 || redMask != 0xFF0000 || greenMask != 0xFF00 || blueMask != 0xFF) {
-        ADD_FAILURE() << "dump with " << bpp << " bits per pixel, masks " << std::hex << redMask << " " << greenMask
-                      << " " << blueMask;
-        return std::nullopt;
-    }
-    const size_t data = size_t(headerSize) + size_t(colours) * 12;
-    if (b.size() < data + size_t(bytesPerLine) * height) {
-        ADD_FAILURE() << "dump of " << b.size() << " bytes is short of " << width << "x" << height;
-        return std::nullopt;
-    }
-    XwdImage image{int(width), int(height), {}};
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x) {
-            const uint8_t* p = &b[data + y * bytesPerLine + x * 4];
-            const uint32_t v = byteOrder == 0 ? (p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24)
-                                              : (uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]);
-            image.rgb.push_back(v & 0xFFFFFF);
-        }
-    return image;
-}
-
-int channelDiff(uint32_t a, uint32_t b) {
-    int worst = 0;
-    for (int shift : {0, 8, 16}) worst = std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
-    return worst;
-}
+using navtest::channel_diff;
 
 TEST(SdlWindowUnderXvfb, ShowsTheSurface) {
     if (!std::getenv("NAV_XVFB_TEST")) GTEST_SKIP() << "runs under xvfb-run only (ctest -R SdlWindow.UnderXvfb)";
@@ -100,7 +55,7 @@ TEST(SdlWindowUnderXvfb, ShowsTheSurface) {
     const std::string dump = (tmp.path() / "window.xwd").string();
     const std::string command = std::string(std::getenv("NAV_XWD")) + " -silent -name '" + config.title + "' -out '" + dump + "'";
     size_t differing = expected.size();
-    std::optional<XwdImage> shown;
+    std::optional<navtest::RgbPicture> shown;
     bool dumped = false;
     // The X server shows the frame once the UI thread has pumped and the
     // window is mapped; until then xwd finds no window or an old picture. A
@@ -109,19 +64,20 @@ TEST(SdlWindowUnderXvfb, ShowsTheSurface) {
         window->pump(20);
         if (std::system(command.c_str()) != 0) continue;
         dumped = true;
-        shown = readXwd(dump);
-        ASSERT_TRUE(shown) << "not a 32-bit TrueColor dump";
+        std::string why;
+        shown = navtest::read_xwd(dump, &why);
+        ASSERT_TRUE(shown) << why;
         ASSERT_EQ(shown->width, w);
         ASSERT_EQ(shown->height, h);
         differing = 0;
         for (size_t i = 0; i < expected.size(); ++i)
-            if (channelDiff(shown->rgb[i], expected[i]) > 8) ++differing;
+            if (channel_diff(shown->rgb[i], expected[i]) > 8) ++differing;
     }
     ASSERT_TRUE(dumped) << "xwd never found the window: " << command;
     EXPECT_EQ(differing, 0u);
     // SDL widens 16-bit colours its own way; full red and white stay close to full.
-    EXPECT_LE(channelDiff(shown->rgb[size_t(h / 4) * w + w / 4], 0xFF0000u), 8);
-    EXPECT_LE(channelDiff(shown->rgb[size_t(3 * h / 4) * w + 3 * w / 4], 0xFFFFFFu), 8);
+    EXPECT_LE(channel_diff(shown->rgb[size_t(h / 4) * w + w / 4], 0xFF0000u), 8);
+    EXPECT_LE(channel_diff(shown->rgb[size_t(3 * h / 4) * w + 3 * w / 4], 0xFFFFFFu), 8);
 }
 
 // Wheel clicks sent to the window by xdotool (button 4 away from the user,

@@ -9,8 +9,8 @@
 #include <functional>
 #include <thread>
 
+#include "mapscreen/map_root_parts.h"
 #include "mapscreen/mapscreen_fixture.h"
-#include "mapscreen/paint_context.h"
 #include "mapscreen/render_gate.h"
 #include "zozodi/framework/AnimationEvents.h"
 #include "zozodi/framework/CHideEmergingMapPanelsEvent.h"
@@ -45,77 +45,36 @@ struct ShowFrames : CEventHandler {
     std::vector<CCursorBox> boxes;
 };
 
-class BrowseTest : public MapCommandsTest {
+class BrowseTest : public MapCommandsTest, protected MapRootParts {
 protected:
     void SetUp() override {
         MapCommandsTest::SetUp();
         g_now = 100000;
-        settings = std::make_unique<MainSettings>(*TownWorld::get().profile);
-        settings->setDayNightMode(MainSettings::kDay);
-        settings->setView3D(0);
-        mapRecord = std::make_unique<MapSettings>(*TownWorld::get().profile);
-        mapRecord->m_Rotation.set(0);
-
-        saved = browse_sources();
-        BrowseSources& b = browse_sources();
-        b.locationRunning = [this] { return running.load(); };
-        b.fix = [this] {
+        Options s;
+        s.profile = TownWorld::get().profile.get();
+        s.schemes = schemes;
+        s.clock = &testClock;
+        s.rect = rect;
+        s.position = navcore::geo_to_map_point(townLon * radians, townLat * radians);
+        // Wake-ups counted, not rendered, until a test opens the map.
+        s.mapOpen = [this] { return mapOpen.load(); };
+        s.locationRunning = [this] { return running.load(); };
+        s.fix = [this] {
             CLocationFix f;
             f.horizontalAccuracy = accuracy.load();
             return f;
         };
-        b.position = [this] { return position; };
-        b.heading = [] { return 0.0f; };
-        b.activeMap = [this] { return mapRecord.get(); };
-        b.mainQueue = [this] { return &mainQueue; };
-
-        root = new CNavcoreRoot(&testClock);
-        root->setRect(rect);
-        map = new CNavcoreDrawer;
-        // Wake-ups counted, not rendered, until a test opens the map.
-        map->view().mapOpen = [this] { return mapOpen.load(); };
-        root->setDrawer(CRefPtr<CDrawer>(map.get()));
-        position = navcore::geo_to_map_point(townLon * radians, townLat * radians);
-        map->view().setView(position, 10000, 0, false);
-        map->view().setAnchor(0.5f, 0.75f);
-        map->draw(rect, gc);
-        map->view().doRender(-1);
-
-        CNavcoreFSM::Sources sources;
-        sources.settings = settings.get();
-        sources.schemes = schemes;
-        sources.mainQueue = &mainQueue;
-        sources.fix = [] { return CLocationFix(); };
-        sources.providerKind = [] { return 2; };
-        sources.useLocalTime = [] { return true; };
-        sources.activeMap = [this] { return mapRecord.get(); };
-        sources.buildByName = [](const char*) { return nullptr; };
-        sources.screenshot = [](CPointF) { return false; };
-        fsm = new CNavcoreFSM(sources);
-        fsm->start();
-        root->setFSM(CRefPtr<CFrameFSM>(fsm.get()));
+        buildMapRoot(s);
         const CClassInfo* show[] = {&CShowFrameEvent::classInfo(), &COnMapCursorEvent::classInfo()};
         root->queue().installHandler(shows, 2, show);
     }
     void TearDown() override {
-        if (map->dragging()) map->endDrag();
-        root->setFSM(CRefPtr<CFrameFSM>());
-        fsm.reset();
-        root.reset();
-        map.reset();
-        mainQueue.dispatch();
-        browse_sources() = saved;
+        tearDownMapRoot();
         MapCommandsTest::TearDown();
     }
 
     CAutoSwitchBrowse2DState* browse() { return queryAs<CAutoSwitchBrowse2DState>(fsm->currentFrameState()); }
     CMapMode2DDrawer& drawer() { return *browse()->browseDrawer(); }
-    // Twice: what the first pass posts (the leave's hiding of the menu)
-    // is delivered too.
-    void dispatch() {
-        root->queue().dispatch();
-        root->queue().dispatch();
-    }
     // Advances the clock and dispatches what came due.
     void after(int64_t ms) {
         g_now += ms;
@@ -146,19 +105,10 @@ protected:
     }
 
     const CRectF rect{0, 0, 800, 480};
-    PaintContext gc;
-    CEventQueue mainQueue;
-    std::unique_ptr<MainSettings> settings;
-    std::unique_ptr<MapSettings> mapRecord;
-    BrowseSources saved;
-    CRefPtr<CNavcoreRoot> root;
-    CRefPtr<CNavcoreDrawer> map;
-    CRefPtr<CNavcoreFSM> fsm;
     CRefPtr<ShowFrames> shows{new ShowFrames};
     std::atomic<bool> running{true};
     std::atomic<bool> mapOpen{false};  // read by "Renderer"
     std::atomic<double> accuracy{5.0};
-    navcore::Map_point position;
 };
 
 TEST_F(BrowseTest, EnteringByADragGoesOnWithTheSameDrag) {

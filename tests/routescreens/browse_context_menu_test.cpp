@@ -8,15 +8,9 @@
 #include <cmath>
 #include <memory>
 
-#include "mapscreen/paint_context.h"
+#include "mapscreen/map_root_parts.h"
 #include "route/route_fixture.h"
-#include "zozodi/framework/MainSettings.h"
-#include "zozodi/mapscreen/CAutoSwitchBrowse2DState.h"
-#include "zozodi/mapscreen/CNavcoreDrawer.h"
-#include "zozodi/mapscreen/CNavcoreFSM.h"
-#include "zozodi/mapscreen/CNavcoreRoot.h"
 #include "zozodi/mapscreen/MapScreenEvents.h"
-#include "zozodi/mapscreen/NavViewSettings.h"
 #include "zozodi/route/RouteController.h"
 #include "zozodi/route/RoutePointGeometry.h"
 #include "zozodi/routescreens/CBaseCMState.h"
@@ -31,49 +25,19 @@ using namespace zozodi;
 std::atomic<int64_t> g_now{100000};
 int64_t testClock() { return g_now.load(); }
 
-class BrowseContextMenuTest : public routetest::RouterTest {
+class BrowseContextMenuTest : public routetest::RouterTest, protected mapscreentest::MapRootParts {
 protected:
     void SetUp() override {
         RouterTest::SetUp();
         scoped = std::make_unique<ScopedRouteController>(controller());
-        settings = std::make_unique<MainSettings>(*profile);
-        settings->setDayNightMode(MainSettings::kDay);
-        settings->setView3D(0);
-        mapRecord = std::make_unique<MapSettings>(*profile);
-        mapRecord->m_Rotation.set(0);
-        saved = browse_sources();
-        BrowseSources& b = browse_sources();
-        b.locationRunning = [] { return false; };
-        b.fix = [] { return CLocationFix(); };
-        b.position = [this] { return position; };
-        b.heading = [] { return 0.0f; };
-        b.activeMap = [this] { return mapRecord.get(); };
-        b.mainQueue = [this] { return &mainQueue; };
-
-        root = new CNavcoreRoot(&testClock);
-        root->setRect(screen);
-        map = new CNavcoreDrawer;
-        map->view().mapOpen = [] { return false; };
-        root->setDrawer(CRefPtr<CDrawer>(map.get()));
-        position = navcore::geo_to_map_point(9.52 * M_PI / 180, 47.14 * M_PI / 180);
-        map->view().setView(position, 10000, 0, false);
-        map->view().setAnchor(0.5f, 0.75f);
-        map->draw(screen, gc);
-        map->view().doRender(-1);
-
-        CNavcoreFSM::Sources sources;
-        sources.settings = settings.get();
-        sources.schemes = &ColorSettingsList::instance();
-        sources.mainQueue = &mainQueue;
-        sources.fix = [] { return CLocationFix(); };
-        sources.providerKind = [] { return 2; };
-        sources.useLocalTime = [] { return true; };
-        sources.activeMap = [this] { return mapRecord.get(); };
-        sources.buildByName = [](const char*) { return nullptr; };
-        sources.screenshot = [](CPointF) { return false; };
-        fsm = new CNavcoreFSM(sources);
-        fsm->start();
-        root->setFSM(CRefPtr<CFrameFSM>(fsm.get()));
+        Options s;
+        s.profile = profile.get();
+        s.schemes = &ColorSettingsList::instance();
+        s.clock = &testClock;
+        s.rect = screen;
+        s.position = navcore::geo_to_map_point(9.52 * M_PI / 180, 47.14 * M_PI / 180);
+        s.mapOpen = [] { return false; };
+        buildMapRoot(s);
         // Row 7 of the map screen: the menu at the left edge.
         menu = createContextMenu({0, 0.15f * screen.height, 0.19f * screen.width, 0.7f * screen.height});
         root->addChild(menu);
@@ -82,34 +46,16 @@ protected:
         if (map->dragging()) map->endDrag();
         root->removeChild(menu);
         menu.reset();
-        root->setFSM(CRefPtr<CFrameFSM>());
-        fsm.reset();
-        root.reset();
-        map.reset();
-        mainQueue.dispatch();
-        browse_sources() = saved;
+        tearDownMapRoot();
         mapRecord.reset();
         settings.reset();
         scoped.reset();
         RouterTest::TearDown();
     }
-    void dispatch() {
-        root->queue().dispatch();
-        root->queue().dispatch();
-    }
 
     const CRectF screen{0, 0, 800, 480};
-    mapscreentest::PaintContext gc;
-    CEventQueue mainQueue;
     std::unique_ptr<ScopedRouteController> scoped;
-    std::unique_ptr<MainSettings> settings;
-    std::unique_ptr<MapSettings> mapRecord;
-    BrowseSources saved;
-    CRefPtr<CNavcoreRoot> root;
-    CRefPtr<CNavcoreDrawer> map;
-    CRefPtr<CNavcoreFSM> fsm;
     CRefPtr<CFrame> menu;
-    navcore::Map_point position;
 };
 
 TEST_F(BrowseContextMenuTest, ATapInBrowseModeOpensTheMenuForThePlace) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/app_object_fixture.h"
 #include "app/app_test_support.h"
 #include "framework/headless_shell.h"
 #include "framework/recording_graph_context.h"
@@ -25,21 +26,12 @@
 namespace apptest {
 namespace {
 
-class AppBrowseMenu : public frametest::HeadlessShellTest, public WiringScope {
+class AppBrowseMenu : public AppObjectTest {
 protected:
     void SetUp() override {
-        keepWiring();
-        savedAppDir = platform::app_directory();
-        platform::set_app_directory(folder.str());
-        mainEQ().dispatch();
-        ASSERT_NO_FATAL_FAILURE(openShell([](platform::Window&, const platform::Window_message&) {}));
-        shell_set_start_fsm_key(IdleMachine::classInfo().name);
-        CBaseApp::Create(REvezOdidevuZuz::classKey, CRectF{0, 0, 96, 72}, 0);
-        assignCast(app, CBaseApp::getInstance());
-        ASSERT_TRUE(app);
-        baseline = app->refCount();
-        mainEQ().post(CRefPtr<CEvent>(new CFinitEvent()));
-        mainEQ().dispatch();
+        ASSERT_NO_FATAL_FAILURE(AppObjectTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(create());
+        finit();
         map = app->findRoot(findClass("zozodi.root.navcore"));
         ASSERT_TRUE(map);
         for (CRefPtr<CFrame> f = map->firstChild(); f; f = f->nextSibling())
@@ -47,21 +39,10 @@ protected:
                 menu = f;
     }
     void TearDown() override {
-        if (app) {
-            // "AppInit" lets go of the object at its end.
-            for (int i = 0; i < 4000 && app->refCount() > baseline; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        if (app) waitForInitThread();
         menu.reset();
         map.reset();
-        app.reset();
-        CBaseApp::releaseInstance();
-        mainEQ().dispatch();
-        shell_set_main_thread(nullptr);
-        shell_set_main_window(nullptr);
-        shell_set_start_fsm_key("zozodi.fsm.loader");
-        platform::set_app_directory(savedAppDir);
-        restoreWiring();
+        AppObjectTest::TearDown();
     }
     void dispatch() {
         for (int i = 0; i < 3; ++i) {
@@ -70,10 +51,6 @@ protected:
         }
     }
 
-    navtest::TempDir folder;
-    std::string savedAppDir;
-    CRefPtr<REvezOdidevuZuz> app;
-    int32_t baseline = 0;
     CRefPtr<CRootFrame> map;
     CRefPtr<CFrame> menu;
 };

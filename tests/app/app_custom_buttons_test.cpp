@@ -12,6 +12,7 @@
 
 #include <json/value.h>
 
+#include "app/app_object_fixture.h"
 #include "app/app_test_support.h"
 #include "framework/headless_shell.h"
 #include "framework/recording_graph_context.h"
@@ -54,22 +55,13 @@ ZOZODI_REGISTER_CLASS(PaintBar, CEventHandler, "zozodi.test.app.paintbar.handler
 
 namespace {
 
-class AppCustomButtons : public frametest::HeadlessShellTest, public WiringScope {
+class AppCustomButtons : public AppObjectTest {
 protected:
     void SetUp() override {
-        keepWiring();
-        savedAppDir = platform::app_directory();
-        platform::set_app_directory(folder.str());
-        mainEQ().dispatch();
-        ASSERT_NO_FATAL_FAILURE(openShell([](platform::Window&, const platform::Window_message&) {}));
-        shell_set_start_fsm_key(IdleMachine::classInfo().name);
+        ASSERT_NO_FATAL_FAILURE(AppObjectTest::SetUp());
         set_app_command_host(&commandHost);
-        CBaseApp::Create(REvezOdidevuZuz::classKey, CRectF{0, 0, 96, 72}, 0);
-        assignCast(app, CBaseApp::getInstance());
-        ASSERT_TRUE(app);
-        baseline = app->refCount();
-        mainEQ().post(CRefPtr<CEvent>(new CFinitEvent()));
-        mainEQ().dispatch();
+        ASSERT_NO_FATAL_FAILURE(create());
+        finit();
         ASSERT_TRUE(app->customButtonHost());
         bar = dynamic_cast<CCustomBtnBarDrawer*>(app->customButtonHost());
         ASSERT_TRUE(bar);
@@ -77,20 +69,9 @@ protected:
     }
     void TearDown() override {
         set_app_command_host(nullptr);
-        if (app) {
-            // "AppInit" lets go of the object at its end.
-            for (int i = 0; i < 4000 && app->refCount() > baseline; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        if (app) waitForInitThread();
         barFrame.reset();
-        app.reset();
-        CBaseApp::releaseInstance();
-        mainEQ().dispatch();
-        shell_set_main_thread(nullptr);
-        shell_set_main_window(nullptr);
-        shell_set_start_fsm_key("zozodi.fsm.loader");
-        platform::set_app_directory(savedAppDir);
-        restoreWiring();
+        AppObjectTest::TearDown();
     }
     CRefPtr<CFrame> frameOf(CCustomBtnBarDrawer* drawer) const {
         CRefPtr<CRootFrame> map = app->findRoot(findClass("zozodi.root.navcore"));
@@ -109,11 +90,7 @@ protected:
         ASSERT_EQ(run_on_main_thread(fn, 5000), MainThreadCallResult::done);
     }
 
-    navtest::TempDir folder;
-    std::string savedAppDir;
     CApplicationCommandHost commandHost;
-    CRefPtr<REvezOdidevuZuz> app;
-    int32_t baseline = 0;
     CCustomBtnBarDrawer* bar = nullptr;
     CRefPtr<CFrame> barFrame;
 };

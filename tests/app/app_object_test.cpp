@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/app_object_fixture.h"
 #include "app/app_test_support.h"
 #include "framework/headless_shell.h"
 #include "platform/log.h"
@@ -29,62 +30,29 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The program's application object over a headless 96 x 72 mm screen,
-// started the way the shell starts it: a start-up machine runs first and
-// "zozodi.event.finit" makes the object build its screens.
-class AppObject : public frametest::HeadlessShellTest, public WiringScope {
+// The application object, with the user's volume, sound and language put
+// back after each test.
+class AppObject : public AppObjectTest {
 protected:
     void SetUp() override {
-        keepWiring();
-        savedAppDir = platform::app_directory();
-        platform::set_app_directory(folder.str());
-        mainEQ().dispatch();
-        ASSERT_NO_FATAL_FAILURE(openShell([](platform::Window&, const platform::Window_message&) {}));
-        shell_set_start_fsm_key(IdleMachine::classInfo().name);
+        ASSERT_NO_FATAL_FAILURE(AppObjectTest::SetUp());
         MainSettings& s = MainSettings::instance();
         savedVolume = s.getVolume();
         savedSoundOff = s.getSoundOff();
         savedLanguage = s.getLanguage();
     }
     void TearDown() override {
-        if (app) waitForInitThread();
-        app.reset();
-        CBaseApp::releaseInstance();
-        mainEQ().dispatch();
-        shell_set_main_thread(nullptr);
-        shell_set_main_window(nullptr);
-        shell_set_start_fsm_key("zozodi.fsm.loader");
+        releaseApp();
         MainSettings& s = MainSettings::instance();
         s.setVolume(savedVolume);
         s.setSoundOff(savedSoundOff);
         s.setLanguage(savedLanguage);
-        platform::set_app_directory(savedAppDir);
-        restoreWiring();
+        restoreProcess();
     }
 
-    void create() {
-        CBaseApp::Create(REvezOdidevuZuz::classKey, CRectF{0, 0, 96, 72}, 0);
-        assignCast(app, CBaseApp::getInstance());
-        ASSERT_TRUE(app);
-        baseline = app->refCount();
-    }
-    void finit() {
-        mainEQ().post(CRefPtr<CEvent>(new CFinitEvent()));
-        mainEQ().dispatch();
-    }
-    // "AppInit" holds the object while it runs; it lets go at its end.
-    bool waitForInitThread() {
-        const auto until = std::chrono::steady_clock::now() + 20s;
-        while (app->refCount() > baseline && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
-        return app->refCount() == baseline;
-    }
     std::string current() const { return app->currentRoot() ? app->currentRoot()->getClass()->name : "none"; }
 
-    navtest::TempDir folder;
-    std::string savedAppDir;
     int savedVolume = 0, savedSoundOff = 0, savedLanguage = 0;
-    CRefPtr<REvezOdidevuZuz> app;
-    int32_t baseline = 0;
 };
 
 TEST_F(AppObject, FinitBuildsTheScreensAndShowsTheMapOpeningScreen) {

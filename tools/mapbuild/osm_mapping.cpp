@@ -787,29 +787,68 @@ private:
                 squares[{int64_t(std::floor(p.x / size)), int64_t(std::floor(p.y / size))}][features_[i].layer]
                     .push_back(i);
             }
+            // A consumed extract's packed paths move to their lists in
+            // feature order, which is nearly the order they were packed in,
+            // and each chunk goes once its last path has moved: the paths
+            // are never held twice.
+            struct Packed_list {
+                uint32_t layer = 0;
+                uint32_t count = 0;
+                std::string bytes;
+            };
+            std::vector<std::vector<Packed_list>> packed_lists;
             for (auto& [square, layers] : squares) {
                 Block_spec block;
                 Map_rect rect = Map_rect::empty_box();
                 const uint32_t b = uint32_t(content.blocks.size());
+                if (consumed_) packed_lists.emplace_back();
                 uint32_t l = 0;
                 for (auto& [layer_number, members] : layers) {
                     Layer_list_spec list{layer_number, {}};
-                    if (consumed_) pack_list_head(layer_number, uint32_t(members.size()), block.packed_lists);
-                    else list.paths.reserve(members.size());
+                    if (consumed_) {
+                        Packed_list& packed = packed_lists.back().emplace_back();
+                        packed.layer = layer_number;
+                        packed.count = uint32_t(members.size());
+                        size_t bytes = 0;
+                        for (size_t m : members) bytes += features_[m].size;
+                        packed.bytes.reserve(bytes);
+                    } else {
+                        list.paths.reserve(members.size());
+                    }
                     for (size_t p = 0; p < members.size(); ++p) {
                         Feature& f = features_[members[p]];
                         rect.widen(f.box);
                         refs[members[p]] = {b, l, uint32_t(p), false};
                         if (f.path) list.paths.push_back(std::move(*f.path));
-                        else block.packed_lists.append(packed_[f.chunk], f.offset, f.size);
                     }
                     if (!consumed_) block.lists.push_back(std::move(list));
                     ++l;
                 }
-                block.packed_lists.shrink_to_fit();
                 block.rect = rect;
                 content.blocks.push_back(std::move(block));
                 layers.clear();
+            }
+            if (consumed_) {
+                std::vector<uint32_t> left_in_chunk(packed_.size(), 0);
+                for (const Feature& f : features_) ++left_in_chunk[f.chunk];
+                // In feature order, which is each list's order of members.
+                for (size_t i = 0; i < features_.size(); ++i) {
+                    const Feature& f = features_[i];
+                    packed_lists[refs[i].block][refs[i].list].bytes.append(packed_[f.chunk], f.offset, f.size);
+                    if (--left_in_chunk[f.chunk] == 0) std::string().swap(packed_[f.chunk]);
+                }
+                for (size_t b = 0; b < packed_lists.size(); ++b) {
+                    std::string& out = content.blocks[b].packed_lists;
+                    size_t bytes = 0;
+                    for (const Packed_list& list : packed_lists[b]) bytes += list.bytes.size() + 16;
+                    out.reserve(bytes);
+                    for (Packed_list& list : packed_lists[b]) {
+                        pack_list_head(list.layer, list.count, out);
+                        out += list.bytes;
+                        std::string().swap(list.bytes);
+                    }
+                    out.shrink_to_fit();
+                }
             }
         }
         features_.clear();

@@ -423,9 +423,14 @@ Path_spec road_path_spec(const Road_piece& piece, std::vector<Path_entry> entrie
 
 Graph_spec road_graph_spec(const Road_network& network, const std::function<uint32_t(const std::string&)>& layer,
                            const std::function<Path_ref(uint32_t piece)>& where, Graph_figures* figures) {
+    // Room for each list at once: a large map's graph is never copied to
+    // grow.
     Graph_spec g;
+    g.vertices.reserve(network.vertices.size());
+    g.edges.reserve(network.edges.size());
     for (const Map_point& v : network.vertices) g.vertices.push_back({v, false});
     std::vector<std::pair<uint32_t, uint32_t>> arcs;
+    if (figures) arcs.reserve(network.edges.size());
     for (const Road_edge& e : network.edges) {
         const Road_piece& piece = network.pieces[e.piece];
         uint32_t layer_number = layer(piece.rules.layer);
@@ -439,7 +444,7 @@ Graph_spec road_graph_spec(const Road_network& network, const std::function<uint
         edge.length = piece.length_m;
         edge.road_path = where(e.piece);
         g.edges.push_back(edge);
-        arcs.push_back({e.source, e.target});
+        if (figures) arcs.push_back({e.source, e.target});
     }
     if (figures) {
         Graph_figures& f = *figures;

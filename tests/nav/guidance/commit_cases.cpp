@@ -226,11 +226,21 @@ TEST(Guidance_loop, IterationsActOnTheCommandInForce) {
         Sink_journal j;
         connect_sinks(*nav, j);
         navtest::set_manoeuvres(*nav, {0, 100, 200});
+        nav->route_points.resize(3);
+        // Key point 1 committed with its message: the reload starts over.
+        nav->manoeuvres[1].has_messages = nav->manoeuvres[1].pass_final = 1;
+        nav->current_route_ref = navtest::position_at(50);
+        nav->commit_messages();
+        ASSERT_EQ(nav->last_commited_kp(), 1);
+        ASSERT_EQ(nav->last_commited_kp_messages(), 1);
+        lisp("(stub-reset)");
         nav->manoeuvres[1].pass_done = 2;
         nav->post_command(Route_nav::cmd_reload_rules);
         EXPECT_TRUE(nav->run_iteration());
         EXPECT_EQ(nav->command(), Route_nav::cmd_idle);
         EXPECT_EQ(nav->manoeuvres[1].pass_done, -1);
+        EXPECT_EQ(nav->last_commited_kp(), 0);
+        EXPECT_EQ(nav->last_commited_kp_messages(), 0);
         EXPECT_EQ(lisp_text("(length *key-points*)"), "3");
         EXPECT_EQ(j.calls, (std::vector<std::string>{"text hide", "bitmap clear", "bitmap hide"}));
         EXPECT_EQ(nav->state(), Route_nav::state_idle);
@@ -244,6 +254,18 @@ TEST(Guidance_loop, IterationsActOnTheCommandInForce) {
 
         nav->post_command(Route_nav::cmd_exit);
         EXPECT_FALSE(nav->run_iteration());
+    });
+}
+
+TEST(Guidance_loop, ReloadingAnEmptyRouteEmptiesTheRulesKeyPoints) {
+    on_lisp_thread([] {
+        auto nav = navtest::booted_route_nav();
+        navtest::set_manoeuvres(*nav, {0, 100, 200});
+        nav->reload_rules();
+        ASSERT_EQ(lisp_text("(length *key-points*)"), "3");
+        nav->manoeuvres.clear();
+        nav->reload_rules();
+        EXPECT_EQ(lisp_text("(length *key-points*)"), "0");
     });
 }
 

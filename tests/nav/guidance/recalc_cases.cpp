@@ -184,6 +184,32 @@ TEST(Guidance_recalc_route, BudgetsOfMessagesAdvanceAndTime) {
     });
 }
 
+uint64_t allocated_for_test = 0;
+uint64_t allocation_for_test() { return allocated_for_test; }
+
+TEST(Guidance_recalc_route, AsksTheCollectorAtTheEndWithoutForcingIt) {
+    on_lisp_thread([] {
+        auto nav = navtest::booted_route_nav();
+        navtest::set_manoeuvres(*nav, {0, 200});
+        Ecl& ecl = Ecl::instance();
+        Ecl::set_allocation_counter(&allocation_for_test);
+        ecl.gc(true);
+        const int base = Ecl::collections();
+        // Nothing allocated since the last collection: none, even after a
+        // pass.
+        nav->recalc_route(0, 0, 0);
+        EXPECT_EQ(Ecl::collections(), base);
+        // Started beyond the last key point no pass runs, and the end still
+        // asks for a collection, which runs after 2 MiB were allocated.
+        allocated_for_test += 2u << 20;
+        nav->recalc_route(2, 0, 0);
+        EXPECT_EQ(stub_calls(), "DEPS:0:0 MATCH:0:0:0 DEPS:0:1 MATCH:0:1:0 DEPS:0:2 MATCH:0:2:0 DEPS:1:0 MATCH:1:0:0 "
+                                "DEPS:1:1 MATCH:1:1:0 DEPS:1:2 MATCH:1:2:0");
+        EXPECT_EQ(Ecl::collections(), base + 1);
+        Ecl::set_allocation_counter(nullptr);
+    });
+}
+
 TEST(Guidance_values, NumbersFromTheRulesAreTypeChecked) {
     on_lisp_thread([] {
         auto nav = navtest::booted_route_nav();

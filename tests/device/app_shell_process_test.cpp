@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <png.h>
 #include <sqlite3.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -25,8 +24,10 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "support/png_picture.h"
 #include "support/program_process.h"
 #include "support/temp_dir.h"
+#include "support/xwd_picture.h"
 #include "zozodi/device/SingleInstance.h"
 #include "zozodi/framework/CDeviceInfo.h"
 #include "zozodi/framework/CProfile.h"
@@ -48,24 +49,7 @@ public:
         : ProgramProcess(NAV_PROGRAM, args, output) {}
 };
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> rgb;  // 0x00RRGGBB
-};
-
-std::optional<Picture> readPng(const std::string& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) return std::nullopt;
-    Picture p{int(image.width), int(image.height), {}};
-    for (size_t i = 0; i + 2 < bytes.size(); i += 3)
-        p.rgb.push_back(uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2]);
-    return p;
-}
+using Picture = navtest::RgbPicture;
 
 // The program's own view of its window, once the start-up has finished.
 std::optional<Picture> startupScreen(const std::filesystem::path& folder) {
@@ -78,7 +62,7 @@ std::optional<Picture> startupScreen(const std::filesystem::path& folder) {
                 ADD_FAILURE() << "screenshot: " << reply;
                 return std::nullopt;
             }
-            return readPng(reply.substr(3));
+            return navtest::read_png(reply.substr(3));
         }
         std::this_thread::sleep_for(50ms);
     }
@@ -267,38 +251,11 @@ TEST(ShellProcess, HelpAndBadArgumentsPrintTheUsage) {
 
 // ---------------------------------------------------------------- under Xvfb
 
-std::optional<Picture> readXwd(const std::string& file) {
-    const std::string text = readFile(file);
-    const std::vector<uint8_t> b(text.begin(), text.end());
-    auto be32 = [&](size_t at) {
-        return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
-    };
-    if (b.size() < 100) return std::nullopt;
-    const uint32_t headerSize = be32(0), width = be32(16), height = be32(20), byteOrder = be32(28);
-    const uint32_t bpp = be32(44), bytesPerLine = be32(48), colours = be32(76);
-    if (bpp != 32) return std::nullopt;
-    const size_t data = size_t(headerSize) + size_t(colours) * 12;
-    if (b.size() < data + size_t(bytesPerLine) * height) return std::nullopt;
-    Picture p{int(width), int(height), {}};
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x) {
-            const uint8_t* q = &b[data + y * bytesPerLine + x * 4];
-            const uint32_t v = byteOrder == 0 ? (q[0] | q[1] << 8 | q[2] << 16 | uint32_t(q[3]) << 24)
-                                              : (uint32_t(q[0]) << 24 | q[1] << 16 | q[2] << 8 | q[3]);
-            p.rgb.push_back(v & 0xFFFFFF);
-        }
-    return p;
-}
-
 size_t differingPixels(const Picture& a, const Picture& b) {
     if (a.width != b.width || a.height != b.height) return SIZE_MAX;
     size_t n = 0;
     for (size_t i = 0; i < a.rgb.size(); ++i)
-        for (int shift : {0, 8, 16})
-            if (std::abs(int((a.rgb[i] >> shift) & 0xFF) - int((b.rgb[i] >> shift) & 0xFF)) > 8) {
-                ++n;
-                break;
-            }
+        if (navtest::channel_diff(a.rgb[i], b.rgb[i]) > 8) ++n;
     return n;
 }
 
@@ -328,8 +285,9 @@ TEST(ShellUnderXvfb, WindowShowsTheStartupScreenOfAHeadlessRun) {
             std::this_thread::sleep_for(100ms);
             continue;
         }
-        std::optional<Picture> shown = readXwd(dump);
-        ASSERT_TRUE(shown) << "not a 32-bit TrueColor dump";
+        std::string why;
+        std::optional<Picture> shown = navtest::read_xwd(dump, &why);
+        ASSERT_TRUE(shown) << why;
         differing = differingPixels(*shown, *expected);
         if (differing != 0) std::this_thread::sleep_for(100ms);
     }
@@ -359,7 +317,7 @@ TEST(ShellUnderXvfb, WindowHasTheScreenSizeAsked) {
         std::string(std::getenv("NAV_XWD")) + " -silent -name 'WAYFINDORIX 5' -out '" + dump + "'";
     std::optional<Picture> shown;
     for (int attempt = 0; attempt < 50 && !shown; ++attempt) {
-        if (std::system(command.c_str()) == 0) shown = readXwd(dump);
+        if (std::system(command.c_str()) == 0) shown = navtest::read_xwd(dump);
         if (!shown) std::this_thread::sleep_for(100ms);
     }
     ASSERT_TRUE(shown) << readFile(dir.path() / "zozodi.log");
@@ -428,7 +386,7 @@ std::optional<Picture> screenWhen(const std::filesystem::path& folder, const Pic
     std::optional<Picture> now;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string reply = zozodi::SingleInstance::send(folder.string(), "screenshot", 10000);
-        if (reply.rfind("ok ", 0) == 0) now = readPng(reply.substr(3));
+        if (reply.rfind("ok ", 0) == 0) now = navtest::read_png(reply.substr(3));
         if (now && (differingPixels(*now, before) == 0) == same) return now;
         std::this_thread::sleep_for(200ms);
     }

@@ -113,7 +113,7 @@ std::optional<Picture> screenshot(const fs::path& folder) {
     const std::string reply = zozodi::SingleInstance::send(folder.string(), "screenshot", 10000);
     EXPECT_EQ(reply.rfind("ok ", 0), 0u) << reply;
     if (reply.rfind("ok ", 0) != 0) return std::nullopt;
-    return readPng(reply.substr(3));
+    return read_png(reply.substr(3));
 }
 
 TEST(DemoDriveUnderXvfb, TheMapFollowsTheReplayedDriveUnderTheMarker) {

@@ -5,8 +5,6 @@
 // window dumps).
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "support/command_run.h"
+#include "support/png_picture.h"
 #include "support/temp_dir.h"
 #include "support/xwd_picture.h"
 
@@ -27,19 +26,7 @@ using namespace std::chrono_literals;
 
 using Picture = navtest::RgbPicture;
 using navtest::channel_diff;
-
-inline std::optional<Picture> readPng(const std::string& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) return std::nullopt;
-    Picture p{int(image.width), int(image.height), {}};
-    for (size_t i = 0; i + 2 < bytes.size(); i += 3)
-        p.rgb.push_back(uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2]);
-    return p;
-}
+using navtest::read_png;
 
 inline bool waitForLog(const fs::path& log, const std::string& text, std::chrono::seconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;

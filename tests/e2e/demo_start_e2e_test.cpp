@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 using demotest::copyDemoFolder;
 using demotest::mapRootLine;
 using demotest::Picture;
-using demotest::readPng;
+using navtest::read_png;
 using demotest::waitForLog;
 
 const char* const openedLine = "COpeningState::run(maps/demo-town.ndb): opened";
@@ -145,7 +145,7 @@ TEST(DemoStartUnderXvfb, TheWindowShowsTheMapScreen) {
         std::this_thread::sleep_for(200ms);
         const std::string reply = zozodi::SingleInstance::send(folder.string(), "screenshot", 10000);
         ASSERT_EQ(reply.rfind("ok ", 0), 0u) << reply;
-        shot = readPng(reply.substr(3));
+        shot = read_png(reply.substr(3));
         ASSERT_TRUE(shot);
         if (looksLikeAMap(*shot)) break;
     }

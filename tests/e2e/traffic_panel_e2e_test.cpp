@@ -43,7 +43,7 @@ size_t redLightPixels(const Picture& p) {
 Picture screenshot(const fs::path& folder) {
     const std::string reply = zozodi::SingleInstance::send(folder.string(), "screenshot", 10000);
     EXPECT_EQ(reply.rfind("ok ", 0), 0u) << reply;
-    std::optional<Picture> shot = demotest::readPng(reply.size() > 3 ? reply.substr(3) : std::string());
+    std::optional<Picture> shot = navtest::read_png(reply.size() > 3 ? reply.substr(3) : std::string());
     EXPECT_TRUE(shot);
     return shot ? *shot : Picture{};
 }

@@ -335,6 +335,10 @@ TEST_F(ContextMenuTest, BookmarkRowOnlyWithAStore) {
     EXPECT_EQ(bookmark->row(0).text()->key.str(), "T_ID_ADD_BOOKMARK");
     EXPECT_NEAR(bookmark->row(0).rect().y, kMenu.y, 1e-4);
     EXPECT_NEAR(bookmark->row(0).rect().height, 0.2f * kMenu.height, 1e-4);
+    // The no-route menu, the route menu and the via-point menu alike.
+    tap(boxAt(D));
+    ASSERT_EQ(stateName(), kNoRouteState);
+    EXPECT_FALSE(bookmark->isActive());
     setRoute({A, B, C, D});
     for (const CCursorBox& box : {boxAt(D), boxAt(B)}) {
         tap(box);
@@ -345,6 +349,11 @@ TEST_F(ContextMenuTest, BookmarkRowOnlyWithAStore) {
         stored.push_back({name.str(), place});
         return true;
     });
+    setRoute({});
+    tap(boxAt(D));
+    ASSERT_EQ(stateName(), kNoRouteState);
+    EXPECT_TRUE(bookmark->isActive());
+    setRoute({A, B, C, D});
     for (const CCursorBox& box : {boxAt(D), boxAt(B), boxAt(C)}) {
         tap(box);
         EXPECT_TRUE(bookmark->isActive()) << stateName();

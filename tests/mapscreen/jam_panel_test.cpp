@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "graphics/support/test_surfaces.h"
@@ -492,32 +493,68 @@ TEST_F(JamPanelImages, ExpandedWithBothLinesAndAnErrorInRed) {
 }
 
 // The real service on its worker: every change reaches the panel through
-// the main queue, and a panel gone is never called again.
+// the main queue (the test's thread dispatches it), a download animates the
+// light until the data arrive, and a panel gone is never called again.
 TEST_F(JamPanel, TheRealServiceShowsThePanelAnimatesAndBringsThePoints) {
+    auto waitFor = [](const std::function<bool()>& condition) {
+        for (auto end = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < end;) {
+            if (condition()) return true;
+            std::this_thread::sleep_for(2ms);
+        }
+        return condition();
+    };
     navtest::LoopbackHttpServer server;
     navtest::JamFileWriter w;
     w.time = 1700000000;
     w.color = 3;
     w.points = 7;
-    w.keyV6(5, true, 12, 1);
-    server.script("/jams.php", navtest::ScriptedReply::text(navtest::gzipBytes(w.bytes()), "application/octet-stream"));
+    for (uint64_t k = 0; k < 8; ++k) w.keyV6(5 + k, true, 12, 1);
+    // A slow drip: the download runs while the test steps the light.
+    navtest::ScriptedReply reply = navtest::ScriptedReply::text(navtest::gzipBytes(w.bytes()), "application/octet-stream");
+    reply.pieceSize = 1;
+    reply.delayBetweenPieces = 30ms;
+    server.script("/jams.php", reply);
     settings->setRegion(1);
     install(makeService(true, &server));
     dropPanel();
     build(service);
     service->start();
-    ASSERT_TRUE(server.waitForRequests(1, 10s));
-    bool animated = false;
-    for (int i = 0; i < 5000 && !(drawer->m_Points == 7 && frame->isVisible()); ++i) {
-        std::this_thread::sleep_for(2ms);
+    ASSERT_TRUE(server.waitForBodyBytes(1, 20s));
+    ASSERT_TRUE(waitFor([&] { return service->getState() == CMainJamTransfer::kDownloading; }));
+    EXPECT_FALSE(frame->isVisible()) << "not before the main queue is dispatched";
+    EXPECT_EQ(fsm->blinking, 0);
+    ASSERT_TRUE(waitFor([&] {
         notices.dispatch();
-        animated = animated || fsm->blinking;
-    }
+        return fsm->blinking == 1;
+    }));
     EXPECT_TRUE(frame->isVisible());
-    EXPECT_EQ(drawer->m_Points, 7);
+    EXPECT_TRUE(drawer->m_Animating);
+    EXPECT_FALSE(drawer->m_Expanded);
+    // The first tick 200 ms after the progress, then one every 10 ms.
+    EXPECT_FLOAT_EQ(drawer->m_Angle, kTrafficLightStartAngle);
+    advance(199);
+    EXPECT_FLOAT_EQ(drawer->m_Angle, kTrafficLightStartAngle);
+    advance(1);
+    EXPECT_NEAR(drawer->m_Angle, kTrafficLightStartAngle + 0.157f, 1e-5);
+    advance(10);
+    EXPECT_NEAR(drawer->m_Angle, kTrafficLightStartAngle + 0.314f, 1e-5);
+
+    // The data: told on the worker, applied here.
+    ASSERT_TRUE(waitFor([&] { return service->getState() == CMainJamTransfer::kDataReceived; }));
+    EXPECT_EQ(drawer->m_Points, 0);
+    ASSERT_TRUE(waitFor([&] {
+        notices.dispatch();
+        return drawer->m_Points == 7;
+    }));
+    EXPECT_EQ(fsm->blinking, 0);
+    EXPECT_FALSE(drawer->m_Animating);
+    EXPECT_TRUE(frame->isVisible());
     EXPECT_EQ(drawer->m_LightColor, 3);
     EXPECT_EQ(drawer->m_Widget.m_RegionName, CString("Moscow"));
-    EXPECT_TRUE(animated || drawer->m_LightPhase) << "a download started the light";
+    const float angle = drawer->m_Angle;
+    advance(10);
+    advance(10);
+    EXPECT_FLOAT_EQ(drawer->m_Angle, angle) << "the ticks have stopped";
 
     // Gone while the service runs: woken, the service tells no one.
     dropPanel();

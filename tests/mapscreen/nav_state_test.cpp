@@ -17,6 +17,7 @@
 #include "zozodi/framework/MainSettings.h"
 #include "zozodi/framework/RootActivityEvents.h"
 #include "zozodi/host/MapSettings.h"
+#include "zozodi/location/TripStat.h"
 #include "zozodi/mapscreen/CNav2DState.h"
 #include "zozodi/mapscreen/CNavcoreRoot.h"
 #include "zozodi/mapscreen/MapScreenEvents.h"
@@ -182,6 +183,89 @@ TEST_F(NavStateTest, EnteringSetsTheViewAndLeavingUndoesOnlyItsOwn) {
     EXPECT_FALSE(panelCodes.empty());
     EXPECT_FALSE(state->positionListenerActive());  // the state's node is gone
     map->removeNotification(&panel);
+}
+
+// The trip statistics and the view-mode setting reach the drawer only
+// through the listeners the state registers: the trip widget is redrawn
+// while a provider runs and the state is entered; the view mode picks the
+// anchor of its settings record.
+TEST_F(NavStateTest, TheTripAndViewModeListenersReachTheDrawer) {
+    CRefPtr<TripStat> trip(new TripStat(nullptr));
+    hostFns.tripStat = [&trip] { return trip.get(); };
+    state = new CNav2DState(hostFns);
+    state->setDrawer(CRefPtr<CDrawer>(nav.get()));
+    start();
+    const CRectF tripRect = nav->itemRect(NavModeLayout::kTrip);
+    ASSERT_GT(tripRect.width, 0);
+    struct Row {
+        const char* what;
+        bool running, entered;
+        size_t redraws;
+    };
+    const Row rows[] = {
+        {"entered, provider running", true, true, 1},
+        {"entered, no provider", false, true, 0},
+        {"left", true, false, 0},
+    };
+    CRefPtr<CEvent> none;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        running = r.running;
+        if (!r.entered) state->leave(none);
+        redraws.take();
+        trip->reset(true);
+        const std::vector<CRectF> asked = redraws.take();
+        EXPECT_EQ(asked.size(), r.redraws);
+        for (const CRectF& a : asked) EXPECT_EQ(a, tripRect);
+    }
+    running = true;
+    state->enter(none);
+
+    NavViewSettings& deep = Nav3Dsettings();
+    const double savedX = deep.m_CentreX.get(), savedY = deep.m_CentreY.get();
+    deep.m_CentreX.set(0.4);
+    deep.m_CentreY.set(0.7);
+    main->setView3D(1);
+    EXPECT_NEAR(nav->anchor().x, 0.4, 1e-6);
+    EXPECT_NEAR(nav->anchor().y, 0.7, 1e-6);
+    main->setView3D(0);
+    EXPECT_NEAR(nav->anchor().x, 0.5, 1e-6);
+    EXPECT_NEAR(nav->anchor().y, 0.64, 1e-6);
+    deep.m_CentreX.set(savedX);
+    deep.m_CentreY.set(savedY);
+    // The machine and the state go before the trip statistics they ask for.
+    root->setFSM(CRefPtr<CFrameFSM>());
+    fsm.reset();
+    state.reset();
+}
+
+// Entering re-centres the view; the render it asks for waits while the
+// map is dragged or zoomed (their own commits render it) and without a map.
+TEST_F(NavStateTest, EnteringAsksForARenderOnlyWhileTheMapStandsStill) {
+    start();
+    struct Row {
+        const char* what;
+        bool drag, zoom;
+        uint64_t wakes;
+    };
+    const Row rows[] = {
+        {"still", false, false, 1},
+        {"dragged", true, false, 0},
+        {"zoomed", false, true, 0},
+    };
+    CRefPtr<CEvent> none;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        state->leave(none);
+        if (r.drag) map->beginDrag({100, 100});
+        if (r.zoom) map->beginZoom();
+        const uint64_t before = map->view().wakeCount();
+        state->enter(none);
+        EXPECT_EQ(map->view().wakeCount() - before, r.wakes);
+        if (r.drag) map->endDrag();
+        if (r.zoom) map->endZoom();
+        map->view().waitIdle();
+    }
 }
 
 TEST_F(NavStateTest, TheGpsPointerJoinsTheMapDrawerOnce) {

@@ -1,5 +1,7 @@
 #pragma once
-// How a map build uses the C library's heap. A build holds its memory in
+// How a map build uses the C library's heap, which holds the engine heap's
+// blocks of more than a few hundred bytes and its pool's chunks (the pool
+// keeps its small blocks to the end, for speed). A build holds its memory in
 // phases (the extract while it is read, the database spec while it is
 // mapped, one block at a time while it is written), and what one phase
 // let go should serve the next or go back to the system, not stay with the

@@ -461,6 +461,64 @@ TEST_F(TrackService, StarterFollowsTheTrafficService) {
     EXPECT_EQ(track.methods(), (std::vector<std::string>{"wf.auto_create_user", "wf.auth"}));
 }
 
+// A track server that never answers the log-in: the traffic service's call
+// of the starter only starts the track worker, so the traffic worker goes
+// on to its wait, and fixes are taken meanwhile; the traffic service going
+// idle stops the held worker.
+TEST_F(TrackService, AHeldTrackServerNeverHoldsUpTheTrafficService) {
+    navtest::LoopbackHttpServer held;
+    ScriptedReply silent;
+    silent.noReply = true;
+    held.script("/xmlrpc", silent);
+    CMainTrackTransfer::Config c;
+    c.servers = {CString::fromBytes(held.url("")), CString()};
+    CMainTrackTransfer::Hooks h;
+    h.folder = dir.str();
+    h.stopWaitMs = 3000;
+    h.connection = [this]() -> CMainConnectionManager& { return manager; };
+    h.settings = [this]() -> TrackSettings& { return *settings; };
+    service = CMainTrackTransfer::create(c, h);
+
+    navtest::LoopbackHttpServer traffic;
+    navtest::JamFileWriter w;
+    w.keyV6(5, true, 10, 1);
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    w.time = uint32_t(int64_t(now) + local.tm_gmtoff);
+    traffic.script("/jams.php", ScriptedReply::text(navtest::gzipBytes(w.bytes()), "application/octet-stream"));
+    dir.write("regions.list", R"({"1": "Moscow"})");
+    CMainJamTransfer::Config jc;
+    jc.servers = {CString::fromBytes(traffic.url(""))};
+    CMainJamTransfer::Hooks jh;
+    jh.folder = dir.str();
+    jh.connection = [this]() -> CMainConnectionManager& { return manager; };
+    jh.waitAppReady = [](const std::function<bool()>& stopped) { return !stopped(); };
+    std::atomic<bool> trafficWaits{false};
+    jh.onWait = [&](uint32_t) { trafficWaits = true; };
+    navcore::Shared_ptr<navcore::Jam_table_ref> holder(new navcore::Jam_table_ref);
+    jh.holder = [&] { return holder; };
+    auto jams = CMainJamTransfer::create(jc, jh);
+    jams->setUpdatePeriod(600000);
+    {
+        CTrackUploadStarter starter(*jams, *service);
+        jams->start();
+        // The account request hangs on the track server ...
+        ASSERT_TRUE(held.waitForRequests(1, 10s));
+        EXPECT_TRUE(service->hasWorker());
+        // ... while the traffic worker, past its listener call, waits for
+        // its next update.
+        for (int i = 0; i < 5000 && !trafficWaits; ++i) std::this_thread::sleep_for(2ms);
+        EXPECT_TRUE(trafficWaits);
+        EXPECT_EQ(jams->getState(), CMainJamTransfer::kDataReceived);
+        service->addFix({0.5, 0.2, 1.0, 10.0, 1700000000});
+        EXPECT_FALSE(service->isAuthorized());
+        jams->stop();
+        EXPECT_FALSE(service->hasWorker()) << "the held exchange is aborted";
+    }
+    EXPECT_TRUE(track.methods().empty());
+}
+
 TEST_F(TrackService, AccountRecordSealsThePassword) {
     EXPECT_TRUE(settings->needsCredentials());
     EXPECT_EQ(settings->getUploadId(), 0);

@@ -13,6 +13,7 @@
 #include "app/app_test_support.h"
 #include "framework/headless_shell.h"
 #include "platform/paths.h"
+#include "support/app_directory_guard.h"
 #include "support/temp_dir.h"
 #include "zozodi/app/REvezOdidevuZuz.h"
 #include "zozodi/framework/AppEvents.h"
@@ -24,7 +25,6 @@ class AppObjectTest : public frametest::HeadlessShellTest, public WiringScope {
 protected:
     void SetUp() override {
         keepWiring();
-        savedAppDir = platform::app_directory();
         platform::set_app_directory(folder.str());
         mainEQ().dispatch();
         ASSERT_NO_FATAL_FAILURE(openShell([](platform::Window&, const platform::Window_message&) {}));
@@ -67,12 +67,11 @@ protected:
         shell_set_start_fsm_key("zozodi.fsm.loader");
     }
     void restoreProcess() {
-        platform::set_app_directory(savedAppDir);
         restoreWiring();
     }
 
     navtest::TempDir folder;
-    std::string savedAppDir;
+    navtest::AppDirectoryGuard appDir;  // restores the program folder
     CRefPtr<REvezOdidevuZuz> app;
     int32_t baseline = 0;
 };

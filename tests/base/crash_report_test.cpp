@@ -12,6 +12,7 @@
 #include "navcore/errors.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "support/app_directory_guard.h"
 #include "support/temp_dir.h"
 #include "zozodi/base/CrashReport.h"
 #include "zozodi/base/NSAssertion.h"
@@ -39,12 +40,12 @@ size_t count(const std::string& text, const std::string& part) {
 class CrashReportTest : public testing::Test {
 protected:
     void SetUp() override {
-        savedApp = platform::app_directory();
         platform::set_app_directory(tmp.str());
         install_crash_handlers();
     }
     void TearDown() override {
-        platform::set_app_directory(savedApp);
+        // The handlers go back to the program folder of before.
+        platform::set_app_directory(appDir.saved());
         install_crash_handlers();
         std::set_terminate(nullptr);
         for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, SIG_DFL);
@@ -64,7 +65,7 @@ protected:
     }
 
     navtest::TempDir tmp;
-    std::string savedApp;
+    navtest::AppDirectoryGuard appDir;  // restores the program folder
 };
 
 TEST_F(CrashReportTest, AFaultLeavesOneCrashLogAndKillsTheProcess) {

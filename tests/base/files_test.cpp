@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "support/app_directory_guard.h"
 #include "support/temp_dir.h"
 #include "zozodi/base/CDirIterator.h"
 #include "zozodi/base/CFileWinCE.h"
@@ -28,7 +29,6 @@ class FilesTest : public testing::Test {
 protected:
     void SetUp() override {
         savedRoot = platform::device_root();
-        savedApp = platform::app_directory();
         std::filesystem::create_directories(tmp.path() / "root");
         std::filesystem::create_directories(tmp.path() / "app");
         platform::set_device_root((tmp.path() / "root").string());
@@ -36,13 +36,13 @@ protected:
     }
     void TearDown() override {
         platform::set_device_root(savedRoot);
-        platform::set_app_directory(savedApp);
     }
     std::filesystem::path app() const { return tmp.path() / "app"; }
     std::filesystem::path root() const { return tmp.path() / "root"; }
 
     navtest::TempDir tmp;
-    std::string savedRoot, savedApp;
+    navtest::AppDirectoryGuard appDir;  // restores the program folder
+    std::string savedRoot;
 };
 
 TEST_F(FilesTest, DevicePathsMapToTheRootAndTheProgramFolderIgnoringCase) {

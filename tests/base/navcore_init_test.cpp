@@ -11,6 +11,7 @@
 #include "navcore/version.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "support/app_directory_guard.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -63,7 +64,7 @@ TEST(EngineStartUp, PlatformQueries) {
     EXPECT_EQ(navcore::get_allocation_granularity() % navcore::get_page_size(), 0u);
 
     navtest::TempDir dir;
-    platform::set_app_directory(dir.str());
+    navtest::AppDirectoryGuard appDir(dir.str());
     dir.write("maps/Town.ndb", "x");
     struct Case {
         const char* path;

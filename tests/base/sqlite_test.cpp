@@ -6,6 +6,7 @@
 
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "support/app_directory_guard.h"
 #include "support/temp_dir.h"
 #include "zozodi/base/CSQLiteRecordset.h"
 
@@ -16,13 +17,11 @@ namespace {
 class SQLiteTest : public testing::Test {
 protected:
     void SetUp() override {
-        savedApp = platform::app_directory();
         platform::set_app_directory(tmp.str());
         platform::set_log_observer([this](std::string_view l) { log.emplace_back(l); });
     }
     void TearDown() override {
         platform::set_log_observer({});
-        platform::set_app_directory(savedApp);
     }
     std::vector<std::string> files() const {
         std::vector<std::string> names;
@@ -37,7 +36,7 @@ protected:
     }
 
     navtest::TempDir tmp;
-    std::string savedApp;
+    navtest::AppDirectoryGuard appDir;  // restores the program folder
     std::vector<std::string> log;
 };
 

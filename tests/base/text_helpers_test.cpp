@@ -11,6 +11,7 @@
 #include "zozodi/base/CDynArray.h"
 #include "zozodi/base/CPath.h"
 #include "zozodi/base/StringSplit.h"
+#include "support/app_directory_guard.h"
 
 using zozodi::CDynArray;
 using zozodi::CPath;
@@ -235,7 +236,7 @@ TEST(CPath, Operations) {
 }
 
 TEST(CPath, MakeAbsoluteUsesTheProgramFolder) {
-    std::string saved = platform::app_directory();
+    navtest::AppDirectoryGuard appDir;  // restores the program folder
     platform::set_app_directory("/opt/nav");
     struct Case {
         const char* path;
@@ -247,7 +248,6 @@ TEST(CPath, MakeAbsoluteUsesTheProgramFolder) {
         p.makeAbsolute();
         EXPECT_STREQ(p.c_str(), c.absolute) << c.path;
     }
-    platform::set_app_directory(saved);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/paths.h"
 #include "platform/thread.h"
 #include "platform/wait.h"
+#include "support/app_directory_guard.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "zozodi/base/CThread.h"
@@ -159,7 +160,7 @@ public:
 
 TEST(CThread, AnExceptionEscapingTheBodyIsReportedAndEndsTheThreadWithMinusOne) {
     navtest::TempDir app;
-    const std::string savedApp = platform::app_directory();
+    navtest::AppDirectoryGuard appDir;  // restores the program folder
     platform::set_app_directory(app.str());
     CRefPtr<Thrower> thrower(new Thrower);
     CThread* t = CThread::create(thrower.get(), "AudioPlayerW32", false, 0, 0);
@@ -167,7 +168,6 @@ TEST(CThread, AnExceptionEscapingTheBodyIsReportedAndEndsTheThreadWithMinusOne) 
     EXPECT_FALSE(t->wait(platform::infinite));
     EXPECT_EQ(platform::thread_exit_code(handleOf(t), 0), -1);
     EXPECT_EQ(CThread::Destroy(t, false, 0), 0);
-    platform::set_app_directory(savedApp);
 
     ASSERT_TRUE(std::filesystem::is_directory(app.path() / "debug"));
     std::string log;

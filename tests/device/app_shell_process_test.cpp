@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "support/app_directory_guard.h"
 #include "support/png_picture.h"
 #include "support/program_process.h"
 #include "support/temp_dir.h"
@@ -110,8 +111,7 @@ TEST(ShellProcess, StartsAnswersASecondStartAndSavesTheSettingsOnSigterm) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "zozodi.sock"));
 
     // What the device file set was stored.
-    const std::string saved = platform::app_directory();
-    platform::set_app_directory(dir.str());
+    navtest::AppDirectoryGuard appDir(dir.str());
     {
         zozodi::CProfile profile;
         profile.Init(zozodi::CPath("settings.db"));
@@ -121,7 +121,6 @@ TEST(ShellProcess, StartsAnswersASecondStartAndSavesTheSettingsOnSigterm) {
         zozodi::MainSettings settings(profile);
         EXPECT_EQ(settings.getInetConnectionType().str(), "GPRS");
     }
-    platform::set_app_directory(saved);
 }
 
 // Runs the program once over the folder: it starts, finishes its start-up
@@ -142,8 +141,7 @@ void startAndClose(const navtest::TempDir& dir, const std::string& logName) {
 // Changes the stored main settings as the settings screens would, between two runs.
 template <typename Change>
 void withStoredSettings(const navtest::TempDir& dir, Change change) {
-    const std::string saved = platform::app_directory();
-    platform::set_app_directory(dir.str());
+    navtest::AppDirectoryGuard appDir(dir.str());
     {
         zozodi::CProfile profile;
         profile.Init(zozodi::CPath("settings.db"));
@@ -151,7 +149,6 @@ void withStoredSettings(const navtest::TempDir& dir, Change change) {
         change(settings);
         profile.saveAll();
     }
-    platform::set_app_directory(saved);
 }
 
 TEST(ShellProcess, OnlyTheFirstStartIsAFirstRunAndWhatTheUserSetIsKept) {

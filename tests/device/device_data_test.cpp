@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/paths.h"
+#include "support/app_directory_guard.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "zozodi/base/NSAssertion.h"
@@ -40,18 +41,16 @@ public:
 class DeviceDataTest : public testing::Test {
 protected:
     void SetUp() override {
-        savedApp = platform::app_directory();
         platform::set_app_directory(tmp.str());
         deviceServices() = DeviceServices();
     }
     void TearDown() override {
         deviceServices() = defaultDeviceServices();
-        platform::set_app_directory(savedApp);
     }
     CPath folder() const { return CPath(platform::app_directory_device().c_str()); }
 
     navtest::TempDir tmp;
-    std::string savedApp;
+    navtest::AppDirectoryGuard appDir;  // restores the program folder
 };
 
 TEST(DeviceConfigMerge, FollowsTheMergeRules) {

@@ -15,6 +15,7 @@
 
 #include "platform/paths.h"
 #include "platform/process_list.h"
+#include "support/app_directory_guard.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "zozodi/device/CCEDeviceConfig.h"
@@ -80,7 +81,6 @@ public:
 class DeviceProfileTest : public testing::Test {
 protected:
     void SetUp() override {
-        savedApp = platform::app_directory();
         platform::set_app_directory(tmp.str());
         deviceServices() = DeviceServices();
         auto owned = std::make_unique<FakeMachine>();
@@ -94,7 +94,6 @@ protected:
         MainSettings::instance().setInetConnectionType(CString());
         MainSettings::instance().setInetConnectionName(CString());
         deviceServices() = defaultDeviceServices();
-        platform::set_app_directory(savedApp);
     }
     void applyDeviceFile(const std::string& text) {
         tmp.write("unit.device", text);
@@ -104,7 +103,7 @@ protected:
     }
 
     navtest::TempDir tmp;
-    std::string savedApp;
+    navtest::AppDirectoryGuard appDir;  // restores the program folder
     FakeMachine* machine = nullptr;
     std::unique_ptr<CCEDeviceConfig> profile;
 };

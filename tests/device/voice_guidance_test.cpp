@@ -10,6 +10,7 @@
 #include "audio_test_support.h"
 #include "platform/paths.h"
 #include "platform/window_message.h"
+#include "support/app_directory_guard.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "zozodi/base/FileSystem.h"
@@ -24,7 +25,6 @@ namespace fs = std::filesystem;
 class VoiceGuidance : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedApp = platform::app_directory();
         fs::path app = tmp.path() / "app";
         for (const char* voice : {".hidden", "female", "male"}) {
             fs::create_directories(app / "audio" / voice);
@@ -33,7 +33,6 @@ protected:
         }
         platform::set_app_directory(app.string());
     }
-    void TearDown() override { platform::set_app_directory(savedApp); }
 
     // The URL getCorrectFilePath gives for a file of the audio folder.
     static CString expected(const char* relative) {
@@ -50,7 +49,7 @@ protected:
     }
 
     navtest::TempDir tmp;
-    std::string savedApp;
+    navtest::AppDirectoryGuard appDir;  // restores the program folder
     BackendScope scope{audiotest::null_sink(0)};
 };
 

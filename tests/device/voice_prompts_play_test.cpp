@@ -9,6 +9,7 @@
 
 #include "audio_test_support.h"
 #include "platform/paths.h"
+#include "support/app_directory_guard.h"
 #include "support/temp_dir.h"
 #include "zozodi/device/CVoiceGuidance.h"
 
@@ -21,11 +22,9 @@ using audiotest::Recorder;
 class VoicePromptsPlay : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedApp = platform::app_directory();
         platform::set_app_directory(NAV_PROGRAM_DIR);
     }
-    void TearDown() override { platform::set_app_directory(savedApp); }
-    std::string savedApp;
+    navtest::AppDirectoryGuard appDir;  // restores the program folder
 };
 
 TEST_F(VoicePromptsPlay, InTwoHundredMetresTurnRightPlaysBothClipsInEachVoiceSet) {

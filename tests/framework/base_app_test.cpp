@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "platform/window.h"
 #include "framework/headless_shell.h"
+#include "support/app_directory_guard.h"
 #include "support/temp_dir.h"
 #include "zozodi/framework/AppEvents.h"
 #include "zozodi/framework/CBaseApp.h"
@@ -313,7 +314,7 @@ TEST_F(BaseApp, SetNeedsDisplayIgnoresEmptyRectanglesAndAnOffDisplay) {
 
 TEST_F(BaseApp, ScreenshotIsA32BitBmpOfTheWindow) {
     navtest::TempDir tmp;
-    const std::string savedApp = platform::app_directory();
+    navtest::AppDirectoryGuard appDir;  // restores the program folder
     platform::set_app_directory(tmp.str());
     // Red above, blue below, a white pixel at the top left.
     std::vector<uint16_t> picture(320 * 240);
@@ -325,7 +326,6 @@ TEST_F(BaseApp, ScreenshotIsA32BitBmpOfTheWindow) {
     ASSERT_TRUE(CBaseApp::MakeScreenshot(CPointF{55.75f, 37.5f}));
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(tmp.path() / "screenshots")) files.push_back(entry.path());
-    platform::set_app_directory(savedApp);
     ASSERT_EQ(files.size(), 1u);
     const std::string name = files[0].filename().string();
     EXPECT_EQ(name.rfind("wayfindorix_", 0), 0u) << name;

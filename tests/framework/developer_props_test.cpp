@@ -7,6 +7,7 @@
 
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "support/app_directory_guard.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "zozodi/graphics/CFontEngine.h"
@@ -108,7 +109,7 @@ TEST(DeveloperProps, FilesAndSwitches) {
 
 TEST(DeveloperProps, ReadFromTheProgramFolderAndDriveTheLog) {
     navtest::TempDir dir;
-    platform::set_app_directory(dir.str());
+    navtest::AppDirectoryGuard appDir(dir.str());
     EXPECT_FALSE(zozodi::readDeveloperProps("developer.props"));
     EXPECT_TRUE(zozodi::developerOptions().m_bFileLog);
 
@@ -151,7 +152,7 @@ TEST(DeveloperProps, ReadFromTheProgramFolderAndDriveTheLog) {
 // said once and DejaVu Sans draws instead of nothing.
 TEST(DeveloperProps, FontFileFallsBackToDejaVuSans) {
     navtest::TempDir dir;
-    platform::set_app_directory(dir.str());
+    navtest::AppDirectoryGuard appDir(dir.str());
     dir.write("fonts/not-a-font.ttf", "plain text, no font");
     const std::string dejavu = zozodi::CFontEngine::kDefaultFontFile;
     const std::string mono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";

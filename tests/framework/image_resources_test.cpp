@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/paths.h"
+#include "support/app_directory_guard.h"
 #include "support/temp_dir.h"
 #include "zozodi/base/CSQLiteRecordset.h"
 #include "zozodi/framework/CImgResMgr.h"
@@ -18,11 +19,9 @@ namespace {
 class ImageResources : public testing::Test {
 protected:
     void SetUp() override {
-        savedApp = platform::app_directory();
         platform::set_app_directory(tmp.str());
         ASSERT_TRUE(gc->init(16, 16));
     }
-    void TearDown() override { platform::set_app_directory(savedApp); }
 
     void writePng(const std::string& relative, int width, int height) {
         std::filesystem::create_directories((tmp.path() / relative).parent_path());
@@ -41,7 +40,7 @@ protected:
     }
 
     navtest::TempDir tmp;
-    std::string savedApp;
+    navtest::AppDirectoryGuard appDir;  // restores the program folder
     CRefPtr<CGraphContext_WinCE_GDI_AGG_565> gc{new CGraphContext_WinCE_GDI_AGG_565()};
 };
 
@@ -104,8 +103,7 @@ TEST_F(ImageResources, GlobalHandles) {
 // The images the build installs beside the program.
 TEST(ProjectImages, EveryListedImageLoadsAsATruecolourPicture) {
     const std::string programDir = std::string(NAV_BINARY_DIR) + "/apps";
-    std::string savedApp = platform::app_directory();
-    platform::set_app_directory(programDir);
+    navtest::AppDirectoryGuard appDir(programDir);
     CRefPtr<CGraphContext_WinCE_GDI_AGG_565> gc{new CGraphContext_WinCE_GDI_AGG_565()};
     ASSERT_TRUE(gc->init(16, 16));
     CImgResMgr mgr;
@@ -124,7 +122,6 @@ TEST(ProjectImages, EveryListedImageLoadsAsATruecolourPicture) {
             ++count;
         }
     }
-    platform::set_app_directory(savedApp);
     EXPECT_GE(count, 8);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "support/app_directory_guard.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "zozodi/framework/AppEvents.h"
@@ -65,7 +66,6 @@ std::string langFile(const std::string& locale, const std::string& name) {
 class LoaderFSM : public testing::Test {
 protected:
     void SetUp() override {
-        savedApp = platform::app_directory();
         platform::set_app_directory(tmp.str());
         tmp.write("langres/a.lang", langFile("de_DE", "Deutsch"));
         tmp.write("langres/b.lang", langFile("ru_RU", "Русский"));
@@ -80,7 +80,6 @@ protected:
     void TearDown() override {
         mainEQ().uninstallHandler(CRefPtr<CEventHandler>(counter), 0, nullptr);
         CLoaderCEFSM::stepClasses() = CLoaderCEFSM::StepClasses();
-        platform::set_app_directory(savedApp);
     }
     void useTestSteps() {
         CLoaderCEFSM::StepClasses& classes = CLoaderCEFSM::stepClasses();
@@ -113,7 +112,7 @@ protected:
     }
 
     navtest::TempDir tmp;
-    std::string savedApp;
+    navtest::AppDirectoryGuard appDir;  // restores the program folder
     FinitCounter* counter = nullptr;
     CRefPtr<CRootFrame> root;
 };

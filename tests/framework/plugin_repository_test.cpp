@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "support/app_directory_guard.h"
 #include "support/temp_dir.h"
 #include "zozodi/framework/CPluginMgr.h"
 
@@ -18,11 +19,9 @@ using zozodi::CPluginMgr;
 class PluginRepository : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedApp = platform::app_directory();
         platform::set_app_directory(tmp.str());
         fs::create_directories(tmp.path() / "plugins");
     }
-    void TearDown() override { platform::set_app_directory(savedApp); }
 
     void install(const std::string& built, const std::string& as) {
         fs::copy_file(fs::path(NAV_TEST_PLUGINS) / built, tmp.path() / "plugins" / as);
@@ -38,7 +37,7 @@ protected:
     }
 
     navtest::TempDir tmp;
-    std::string savedApp;
+    navtest::AppDirectoryGuard appDir;  // restores the program folder
 };
 
 TEST_F(PluginRepository, FindsLibrariesOfEitherCaseNewestFirstAndSkipsTheRest) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "support/app_directory_guard.h"
 #include "support/temp_dir.h"
 #include "zozodi/base/CSQLiteRecordset.h"
 #include "zozodi/framework/CProfile.h"
@@ -50,10 +51,8 @@ struct EntryList : CStructList {
 class SettingsTest : public testing::Test {
 protected:
     void SetUp() override {
-        savedApp = platform::app_directory();
         platform::set_app_directory(tmp.str());
     }
-    void TearDown() override { platform::set_app_directory(savedApp); }
 
     // One statement on the file through a connection of the test's own.
     std::vector<std::vector<std::string>> query(const std::string& sql) {
@@ -80,7 +79,7 @@ protected:
     }
 
     navtest::TempDir tmp;
-    std::string savedApp;
+    navtest::AppDirectoryGuard appDir;  // restores the program folder
 };
 
 }  // namespace settingstest

@@ -10,6 +10,7 @@
 #include <json/value.h>
 
 #include "platform/paths.h"
+#include "support/app_directory_guard.h"
 #include "support/temp_dir.h"
 #include "zozodi/base/CSQLiteRecordset.h"
 #include "zozodi/framework/CStrResMgr.h"
@@ -28,10 +29,8 @@ std::string langFile(const std::string& locale, const std::string& name, const s
 class StringResources : public testing::Test {
 protected:
     void SetUp() override {
-        savedApp = platform::app_directory();
         platform::set_app_directory(tmp.str());
     }
-    void TearDown() override { platform::set_app_directory(savedApp); }
 
     CString text(CStrResMgr& mgr, const char* id) {
         CStrResEntry* entry = nullptr;
@@ -54,7 +53,7 @@ protected:
     }
 
     navtest::TempDir tmp;
-    std::string savedApp;
+    navtest::AppDirectoryGuard appDir;  // restores the program folder
 };
 
 struct CountingListener : CStrResListener {

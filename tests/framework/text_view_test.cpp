@@ -5,6 +5,7 @@
 #include "framework/frame_fixtures.h"
 #include "framework/recording_graph_context.h"
 #include "platform/paths.h"
+#include "support/app_directory_guard.h"
 #include "support/temp_dir.h"
 #include "zozodi/framework/CFileTextView.h"
 
@@ -33,13 +34,11 @@ std::string numberedLines(int count, int width = 10) {
 class FileTextView : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved = platform::app_directory();
         platform::set_app_directory(tmp.str());
     }
-    void TearDown() override { platform::set_app_directory(saved); }
 
     navtest::TempDir tmp;
-    std::string saved;
+    navtest::AppDirectoryGuard appDir;  // restores the program folder
     CFileTextView view;
     const CRectF rect{0, 0, 100, 40};
 };

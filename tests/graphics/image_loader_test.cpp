@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "support/app_directory_guard.h"
 #include "support/temp_dir.h"
 #include "zozodi/graphics/CGraphContext_WinCE_GDI_AGG_565.h"
 #include "zozodi/graphics/CGraphLayerContext_WinCE_GDI_AGG_565.h"
@@ -181,14 +182,13 @@ TEST_F(Images, FilesLoadByAbsoluteOrProgramRelativePath) {
 
     EXPECT_EQ(gc->loadImage(zozodi::CString((dir.str() + "/res/icon.png").c_str()), zozodi::kImagePng)->getWidth(), 2);
 
-    const std::string previous = platform::app_directory();
+    navtest::AppDirectoryGuard appDir;  // restores the program folder
     platform::set_app_directory(dir.str());
     EXPECT_EQ(gc->loadImage("res\\icon.png", zozodi::kImagePng)->getWidth(), 2);
     EXPECT_EQ(gc->loadImage("res\\icon.png", zozodi::kImageRawRgba)->getWidth(), 0);  // files are PNG only
     EXPECT_EQ(gc->loadImage("res\\missing.png", zozodi::kImagePng)->getWidth(), 0);
     EXPECT_EQ(gc->loadImage("res\\bad.png", zozodi::kImagePng)->getWidth(), 0);
     EXPECT_EQ(gc->loadImage("res", zozodi::kImagePng)->getWidth(), 0);  // a folder
-    platform::set_app_directory(previous);
 }
 
 TEST_F(Images, OnlyTheWindowContextMakesImages) {

@@ -10,6 +10,7 @@
 
 #include "navcore/mutex.h"
 #include "platform/paths.h"
+#include "support/app_directory_guard.h"
 #include "support/temp_dir.h"
 #include "zozodi/framework/CProfile.h"
 #include "zozodi/framework/MainSettings.h"
@@ -40,7 +41,6 @@ struct RecordingListener : IMapDatasetListener {
 class HostTest : public testing::Test {
 protected:
     void SetUp() override {
-        savedApp = platform::app_directory();
         platform::set_app_directory(tmp.str());
         profile = std::make_unique<CProfile>();
         mainSettings = std::make_unique<MainSettings>(*profile);
@@ -48,7 +48,6 @@ protected:
     void TearDown() override {
         mainSettings.reset();
         profile.reset();
-        platform::set_app_directory(savedApp);
     }
 
     // A host without its thread: tests drive the loop's steps themselves.
@@ -64,7 +63,7 @@ protected:
     }
 
     navtest::TempDir tmp;
-    std::string savedApp;
+    navtest::AppDirectoryGuard appDir;  // restores the program folder
     std::unique_ptr<CProfile> profile;
     std::unique_ptr<MainSettings> mainSettings;
     int providerKind = 1;

@@ -18,6 +18,7 @@
 #include "platform/event.h"
 #include "platform/gps_driver.h"
 #include "platform/paths.h"
+#include "support/app_directory_guard.h"
 #include "support/fake_location_provider.h"
 #include "support/temp_dir.h"
 #include "zozodi/framework/CDrawer.h"
@@ -424,7 +425,6 @@ TEST(GpsApiProvider, ADriverThatIsMissingOrCannotOpen) {
 class GpsApiManagerTest : public testing::Test {
 protected:
     void SetUp() override {
-        savedApp = platform::app_directory();
         platform::set_app_directory(tmp.str());
         profile = std::make_unique<CProfile>();
         profile->Init(CPath("settings.db"));
@@ -434,7 +434,6 @@ protected:
         manager.reset();
         settings.reset();
         profile.reset();
-        platform::set_app_directory(savedApp);
     }
     void makeManager(bool driverLoaded) {
         driver->isLoaded = driverLoaded;
@@ -448,7 +447,7 @@ protected:
     }
 
     navtest::TempDir tmp;
-    std::string savedApp;
+    navtest::AppDirectoryGuard appDir;  // restores the program folder
     std::unique_ptr<CProfile> profile;
     std::unique_ptr<LocationManagerSettings> settings;
     std::shared_ptr<ScriptedGpsDriver> driver = std::make_shared<ScriptedGpsDriver>();

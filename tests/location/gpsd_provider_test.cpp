@@ -31,6 +31,7 @@
 #include "platform/gps_driver.h"
 #include "platform/paths.h"
 #include "platform/thread.h"
+#include "support/app_directory_guard.h"
 #include "support/temp_dir.h"
 #include "zozodi/device/CDeviceConfig.h"
 #include "zozodi/framework/CProfile.h"
@@ -221,7 +222,7 @@ TEST(GpsdEndToEnd, TheManagersGpsdProviderDeliversTheDrive) {
     // The drive is checked from the first full report on.
     const auto isFull = [&byTime](const FixCopy& fix) { return byTime.count(fix.unixTime) != 0; };
 
-    const std::string savedApp = platform::app_directory();
+    navtest::AppDirectoryGuard appDir;  // restores the program folder
     platform::set_app_directory(tmp.str());
     const int threadsBefore = platform::running_thread_count();
     DriveListener listener;
@@ -243,7 +244,6 @@ TEST(GpsdEndToEnd, TheManagersGpsdProviderDeliversTheDrive) {
         manager.shutdown();
         manager.removeListener(&listener);
     }
-    platform::set_app_directory(savedApp);
     platform::set_gpsd_server("");
     EXPECT_EQ(platform::running_thread_count(), threadsBefore);
 

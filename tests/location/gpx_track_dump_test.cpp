@@ -18,6 +18,7 @@
 
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "support/app_directory_guard.h"
 #include "support/fake_location_provider.h"
 #include "support/temp_dir.h"
 #include "zozodi/device/DeviceServices.h"
@@ -90,7 +91,6 @@ std::vector<std::string> gpsbabelPoints(const fs::path& file) {
 class GpxTrackDumpTest : public testing::Test {
 protected:
     void SetUp() override {
-        savedApp = platform::app_directory();
         platform::set_app_directory(tmp.str());
         profile = std::make_unique<CProfile>();
         profile->Init(CPath("settings.db"));
@@ -111,7 +111,6 @@ protected:
         if (savedTz) ::setenv("TZ", savedTz->c_str(), 1);
         else ::unsetenv("TZ");
         ::tzset();
-        platform::set_app_directory(savedApp);
     }
     static void setTime(int second) {
         CDateTime t;
@@ -140,7 +139,7 @@ protected:
     }
 
     navtest::TempDir tmp;
-    std::string savedApp;
+    navtest::AppDirectoryGuard appDir;  // restores the program folder
     std::optional<std::string> savedTz;
     int64_t wallBefore = 0, tickBefore = 0;
     std::unique_ptr<CProfile> profile;

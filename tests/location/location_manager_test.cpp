@@ -16,6 +16,7 @@
 
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "support/app_directory_guard.h"
 #include "support/fake_location_provider.h"
 #include "support/temp_dir.h"
 #include "zozodi/device/CDeviceConfig.h"
@@ -85,7 +86,6 @@ struct RecordingListener : ILocationListener {
 class LocationManagerTest : public testing::Test {
 protected:
     void SetUp() override {
-        savedApp = platform::app_directory();
         platform::set_app_directory(tmp.str());
         profile = std::make_unique<CProfile>();
         profile->Init(CPath("settings.db"));
@@ -99,7 +99,6 @@ protected:
         providers.clear();
         settings.reset();
         profile.reset();
-        platform::set_app_directory(savedApp);
     }
 
     // The source: one provider per name in `names`, in that order, each set
@@ -125,7 +124,7 @@ protected:
     }
 
     navtest::TempDir tmp;
-    std::string savedApp;
+    navtest::AppDirectoryGuard appDir;  // restores the program folder
     std::unique_ptr<CProfile> profile;
     std::unique_ptr<LocationManagerSettings> settings;
     std::unique_ptr<CLocationManager> manager;

@@ -20,6 +20,7 @@
 #include "location/nmea_fixtures.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "support/app_directory_guard.h"
 #include "support/temp_dir.h"
 #include "zozodi/framework/CProfile.h"
 #include "zozodi/location/CLocationManager.h"
@@ -75,7 +76,6 @@ struct Pty {
 class NMEALogTest : public testing::Test {
 protected:
     void SetUp() override {
-        savedApp = platform::app_directory();
         platform::set_app_directory(tmp.str());
         wallBefore = platform::unix_time_ms();
         tickBefore = platform::tick_count_ms();
@@ -83,7 +83,6 @@ protected:
     }
     void TearDown() override {
         platform::set_unix_time_ms(wallBefore + platform::tick_count_ms() - tickBefore);
-        platform::set_app_directory(savedApp);
     }
     // Local time at that second of 2026-03-01 12:00.
     static void setLocalTime(int second) {
@@ -108,7 +107,7 @@ protected:
     }
 
     navtest::TempDir tmp;
-    std::string savedApp;
+    navtest::AppDirectoryGuard appDir;  // restores the program folder
     int64_t wallBefore = 0, tickBefore = 0;
 };
 

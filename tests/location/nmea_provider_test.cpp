@@ -19,6 +19,7 @@
 #include "location/nmea_fixtures.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "support/app_directory_guard.h"
 #include "support/temp_dir.h"
 #include "zozodi/base/FileSystem.h"
 #include "zozodi/framework/CProfile.h"
@@ -78,7 +79,6 @@ struct Heard : ILocationListener {
 class NMEAProviderTest : public testing::Test {
 protected:
     void SetUp() override {
-        savedApp = platform::app_directory();
         platform::set_app_directory(tmp.str());
         profile = std::make_unique<CProfile>();
         profile->Init(CPath("settings.db"));
@@ -87,7 +87,6 @@ protected:
     void TearDown() override {
         gps.reset();
         profile.reset();
-        platform::set_app_directory(savedApp);
     }
     std::vector<uint32_t> waits() {
         std::lock_guard<std::mutex> guard(waitLock);
@@ -101,7 +100,7 @@ protected:
     }
 
     navtest::TempDir tmp;
-    std::string savedApp;
+    navtest::AppDirectoryGuard appDir;  // restores the program folder
     std::unique_ptr<CProfile> profile;
     std::unique_ptr<GPSsettings> gps;
     std::mutex waitLock;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "support/app_directory_guard.h"
 #include "support/fake_dialup.h"
 #include "support/temp_dir.h"
 #include "zozodi/api/CApiDispatcher.h"
@@ -259,7 +260,7 @@ TEST_F(InetCommands, RepliesFollowTheKindAndTheLastError) {
 
 TEST(OnlineStartUp, DeviceDataReachesTheManagerAndTheStoredKindStays) {
     navtest::TempDir tmp;
-    const std::string savedApp = platform::app_directory();
+    navtest::AppDirectoryGuard appDir;  // restores the program folder
     platform::set_app_directory(tmp.str());
     MainSettings& settings = MainSettings::instance();
     settings.setInetConnectionType(CString());
@@ -292,7 +293,6 @@ TEST(OnlineStartUp, DeviceDataReachesTheManagerAndTheStoredKindStays) {
     CMainConnectionManager::installInstance(nullptr);
     settings.setInetConnectionType(CString());
     deviceServices() = defaultDeviceServices();
-    platform::set_app_directory(savedApp);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "navcore/store2/jam_table.h"
 #include "platform/paths.h"
+#include "support/app_directory_guard.h"
 #include "support/loopback_http_server.h"
 #include "support/temp_dir.h"
 #include "zozodi/framework/CProfile.h"
@@ -54,7 +55,6 @@ protected:
     static void SetUpTestSuite() { initHttpLibrary(); }
 
     void SetUp() override {
-        savedApp = platform::app_directory();
         for (const char* lang : {"en.lang", "ru.lang"})
             app.write(std::string("langres/") + lang,
                       navtest::read_text(std::filesystem::path(NAV_LANGRES_DIR) / lang));
@@ -71,7 +71,6 @@ protected:
     void TearDown() override {
         if (service) service->stop();
         set_jam_page_sources(nullptr, nullptr);
-        platform::set_app_directory(savedApp);
     }
 
     void useLanguage(const char* locale) {
@@ -119,7 +118,7 @@ protected:
     }
 
     navtest::TempDir app;
-    std::string savedApp;
+    navtest::AppDirectoryGuard appDir;  // restores the program folder
     CProfile profile;
     std::unique_ptr<JamSettings> settings;
     CMainConnectionManager manager{CMainConnectionManager::kSystem};

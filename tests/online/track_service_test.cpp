@@ -15,6 +15,7 @@
 
 #include "navcore/store2/jam_table.h"
 #include "platform/paths.h"
+#include "support/app_directory_guard.h"
 #include "support/fake_track_server.h"
 #include "support/jam_file_writer.h"
 #include "support/loopback_http_server.h"
@@ -179,7 +180,6 @@ class TrackService : public testing::Test {
 protected:
     static void SetUpTestSuite() { initHttpLibrary(); }
     void SetUp() override {
-        saved = platform::app_directory();
         platform::set_app_directory(dir.str());
         profile.Init("settings.db");
         settings = std::make_unique<TrackSettings>(profile, dir.str());
@@ -187,7 +187,6 @@ protected:
     }
     void TearDown() override {
         if (service) service->stop();
-        platform::set_app_directory(saved);
     }
     ScriptedReply answer(const navtest::RecordedRequest& r) {
         if (std::optional<ScriptedReply> reply = track.answer(r)) return *reply;
@@ -225,7 +224,7 @@ protected:
     std::vector<std::string> takePackets() { return track.packets(); }
 
     navtest::TempDir dir;
-    std::string saved;
+    navtest::AppDirectoryGuard appDir;  // restores the program folder
     CProfile profile;
     std::unique_ptr<TrackSettings> settings;
     navtest::LoopbackHttpServer server;

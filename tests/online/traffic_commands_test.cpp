@@ -12,6 +12,7 @@
 
 #include "navcore/store2/jam_table.h"
 #include "platform/paths.h"
+#include "support/app_directory_guard.h"
 #include "support/jam_file_writer.h"
 #include "support/loopback_http_server.h"
 #include "support/temp_dir.h"
@@ -53,7 +54,6 @@ class TrafficCommands : public testing::Test {
 protected:
     static void SetUpTestSuite() { initHttpLibrary(); }
     void SetUp() override {
-        saved = platform::app_directory();
         platform::set_app_directory(app.str());
         app.write("regions.list", R"({"1": "Moscow"})");
         CMainJamTransfer::Config c;
@@ -72,7 +72,6 @@ protected:
     void TearDown() override {
         service->stop();
         setTrafficServiceForTests(nullptr);
-        platform::set_app_directory(saved);
     }
     Json::Value call(const char* name, const Json::Value& args, bool& ok) {
         Json::Value result;
@@ -81,7 +80,7 @@ protected:
     }
 
     navtest::TempDir app;
-    std::string saved;
+    navtest::AppDirectoryGuard appDir;  // restores the program folder
     navtest::LoopbackHttpServer server;
     CMainConnectionManager manager{CMainConnectionManager::kSystem};
     navcore::Shared_ptr<navcore::Jam_table_ref> holder{new navcore::Jam_table_ref};
@@ -197,8 +196,7 @@ TEST_F(TrafficCommands, CommandAndWorkerApplyingAtOnceKeepBothFiles) {
 
 TEST(JamSettingsRecord, DefaultsAndReload) {
     navtest::TempDir dir;
-    const std::string saved = platform::app_directory();
-    platform::set_app_directory(dir.str());
+    navtest::AppDirectoryGuard appDir(dir.str());
     {
         CProfile profile;
         profile.Init("settings.db");
@@ -222,7 +220,6 @@ TEST(JamSettingsRecord, DefaultsAndReload) {
         EXPECT_TRUE(s.freeJams());
         EXPECT_EQ(s.updateTimeout(), 120000);
     }
-    platform::set_app_directory(saved);
 }
 
 // The program's start-up configuration: the record's free jams and region

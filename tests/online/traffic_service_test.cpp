@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "navcore/store2/jam_table.h"
+#include "support/app_directory_guard.h"
 #include "support/jam_file_writer.h"
 #include "support/loopback_http_server.h"
 #include "support/temp_dir.h"
@@ -562,7 +563,7 @@ TEST_F(TrafficService, StatusTextsAndErrorRange) {
     for (int code = 0; code <= 14; ++code) EXPECT_STREQ(CMainJamTransfer::statusTextId(code), ids[code]) << code;
     EXPECT_FALSE(s.isErrorStatus()) << "status 10 is an error, but no list was asked for yet";
     // The texts of the current language, for each status the service sets.
-    const std::string saved = platform::app_directory();
+    navtest::AppDirectoryGuard appDir;  // restores the program folder
     navtest::TempDir app;
     for (const char* lang : {"en.lang", "ru.lang"})
         app.write(std::string("langres/") + lang, navtest::read_text(std::filesystem::path(NAV_LANGRES_DIR) / lang));
@@ -599,7 +600,6 @@ TEST_F(TrafficService, StatusTextsAndErrorRange) {
         EXPECT_EQ(s.getStatusText().str(), c.text) << c.status;
         EXPECT_EQ(s.isErrorStatus(), c.error) << c.status;
     }
-    platform::set_app_directory(saved);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "navcore/render/resource_manager.h"
 #include "platform/paths.h"
 #include "render/png_test_image.h"
+#include "support/app_directory_guard.h"
 #include "support/temp_dir.h"
 
 namespace navcore {
@@ -36,7 +37,6 @@ public:
 class PointMarkers : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_app_dir_ = platform::app_directory();
         platform::set_app_directory(dir_.str());
         set_marker_folder_source({[this] { return String(icon_set_.c_str()); }, [] { return String("Wayfindorix 5"); }});
         rm_ = std::make_unique<Render_manager>(&props_);
@@ -47,7 +47,6 @@ protected:
     void TearDown() override {
         rm_.reset();
         set_marker_folder_source({});
-        platform::set_app_directory(saved_app_dir_);
     }
 
     fs::path poi() const { return dir_.path() / "img" / "poi"; }
@@ -58,7 +57,7 @@ protected:
     }
 
     navtest::TempDir dir_;
-    std::string saved_app_dir_;
+    navtest::AppDirectoryGuard appDir;  // restores the program folder
     std::string icon_set_ = "Night icons";
     Product_props props_;
     std::unique_ptr<Render_manager> rm_;

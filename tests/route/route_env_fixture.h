@@ -12,6 +12,7 @@
 #include "navcore/router/route_manager.h"
 #include "navcore/router/router_props.h"
 #include "platform/paths.h"
+#include "support/app_directory_guard.h"
 #include "support/temp_dir.h"
 
 namespace routetest {
@@ -43,7 +44,6 @@ inline navcore::Router_option option(const Named& n, const std::string& current,
 class RouteManagerEnvTest : public testing::Test {
 protected:
     void SetUp() override {
-        savedApp_ = platform::app_directory();
         platform::set_app_directory(programDir.str());
         manager = navcore::Shared_ptr<navcore::Route_manager>(new navcore::Route_manager(propsDir.str(), false));
         navcore::Env_write_lock lock;
@@ -58,7 +58,6 @@ protected:
         savedManager_ = {};
         manager->shutdown();
         manager = {};
-        platform::set_app_directory(savedApp_);
     }
 
     void install(const std::vector<Named>& strategies, const std::string& current,
@@ -76,7 +75,7 @@ protected:
     navcore::Shared_ptr<navcore::Route_manager> manager;
 
 private:
-    std::string savedApp_;
+    navtest::AppDirectoryGuard appDir;  // restores the program folder
     navcore::Shared_ptr<navcore::Route_manager> savedManager_;
 };
 

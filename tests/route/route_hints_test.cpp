@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "support/app_directory_guard.h"
 #include "support/temp_dir.h"
 #include "zozodi/framework/CProfile.h"
 #include "zozodi/route/RouteHintStore.h"
@@ -26,14 +27,12 @@ CDynArray<RoutePoint> array(const Points& points) {
 class RouteHintStoreTest : public testing::Test {
 protected:
     void SetUp() override {
-        savedApp_ = platform::app_directory();
         platform::set_app_directory(dir.str());
         reopen();
     }
     void TearDown() override {
         store.reset();
         profile.reset();
-        platform::set_app_directory(savedApp_);
     }
     // Closes the profile and opens it again with a new store.
     void reopen() {
@@ -65,7 +64,7 @@ protected:
     std::unique_ptr<RouteHintStore> store;
 
 private:
-    std::string savedApp_;
+    navtest::AppDirectoryGuard appDir;  // restores the program folder
 };
 
 const Points kThree = {{47.10f, 9.50f}, {47.11f, 9.52f}, {47.13f, 9.49f}};

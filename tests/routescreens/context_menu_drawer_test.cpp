@@ -9,6 +9,7 @@
 
 #include "framework/recording_graph_context.h"
 #include "platform/paths.h"
+#include "support/app_directory_guard.h"
 #include "support/temp_dir.h"
 #include "zozodi/framework/CStrResMgr.h"
 #include "zozodi/framework/ColorSettings.h"
@@ -59,7 +60,6 @@ struct Redraws : CRedrawSink {
 class ContextMenuDrawerTest : public testing::Test {
 protected:
     void SetUp() override {
-        savedApp = platform::app_directory();
         platform::set_app_directory(tmp.str());
         // Text is measured at half the font size per byte: at 6.6 mm an
         // 8-letter label is 26.4 mm wide and fits a 30 mm row (27 mm room).
@@ -76,7 +76,6 @@ protected:
     void TearDown() override {
         set_redraw_sink(savedSink);
         ColorSettingsList::instance().setActiveScheme(ColorSettings::kDayScheme);
-        platform::set_app_directory(savedApp);
     }
     static int languageIndex(const char* locale) {
         for (int i = 0; i < CStrResMgr::instance().count(); ++i)
@@ -95,7 +94,7 @@ protected:
     }
 
     navtest::TempDir tmp;
-    std::string savedApp;
+    navtest::AppDirectoryGuard appDir;  // restores the program folder
     CRedrawSink* savedSink = nullptr;
     Redraws redraws;
 };

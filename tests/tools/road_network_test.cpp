@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <vector>
 
 #include "map_fixture.h"
 #include "mapbuild/scene.h"
@@ -165,6 +166,32 @@ Signature graph_signature(navtest::Dataset_fixture& f, uint32_t slot, const mapb
                        next};
     }
     return out;
+}
+
+// A network built without copies of the pieces' points names the same
+// stretches of its roads, and is otherwise the same network.
+TEST(Road_network, PiecesNameTheirPointsInTheirRoads) {
+    const mapbuild::Osm_extract extract = mapbuild::read_osm_file(fixture);
+    const mapbuild::Road_network copied = mapbuild::build_road_network(extract.roads);
+    const mapbuild::Road_network lean = mapbuild::build_road_network(extract.roads, false);
+    ASSERT_EQ(lean.pieces.size(), copied.pieces.size());
+    ASSERT_GT(copied.pieces.size(), 5u);
+    for (size_t p = 0; p < copied.pieces.size(); ++p) {
+        SCOPED_TRACE(p);
+        const mapbuild::Road_piece& a = copied.pieces[p];
+        const mapbuild::Road_piece& b = lean.pieces[p];
+        const std::vector<Map_point>& road = extract.roads[a.road].points;
+        ASSERT_LE(size_t(a.first_point) + a.point_count, road.size());
+        EXPECT_EQ(a.points, std::vector<Map_point>(road.begin() + a.first_point,
+                                                   road.begin() + a.first_point + a.point_count));
+        EXPECT_TRUE(b.points.empty());
+        EXPECT_EQ(std::tie(b.road, b.piece, b.first_point, b.point_count, b.length_m, b.begin_vertex, b.end_vertex,
+                           b.begin_fork, b.end_fork, b.forward_edge, b.backward_edge, b.network_id),
+                  std::tie(a.road, a.piece, a.first_point, a.point_count, a.length_m, a.begin_vertex, a.end_vertex,
+                           a.begin_fork, a.end_fork, a.forward_edge, a.backward_edge, a.network_id));
+    }
+    EXPECT_EQ(lean.vertices, copied.vertices);
+    EXPECT_EQ(lean.fork_vertices, copied.fork_vertices);
 }
 
 TEST(Road_network, ASceneWithTheSameRoadsBuildsTheSameGraph) {

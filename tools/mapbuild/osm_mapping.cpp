@@ -518,7 +518,9 @@ private:
     // Streets: one object per name and settlement, holding its road paths
     // (a car road cut at its junctions gives several, road_network.h).
     void streets() {
-        network_ = build_road_network(x_.roads);
+        // The pieces' points stay in the roads until each piece's path takes
+        // them.
+        network_ = build_road_network(x_.roads, false);
         // The network holds what the node ids and road tags said.
         if (consumed_)
             for (Osm_road& r : consumed_->roads) {
@@ -559,8 +561,10 @@ private:
             }
             for (bool first = true; next < network_.pieces.size() && network_.pieces[next].road == i;
                  ++next, first = false) {
-                const Road_piece& piece = network_.pieces[next];
+                Road_piece& piece = network_.pieces[next];
                 if (piece.rules.layer.empty()) continue;
+                piece.points.assign(r.points.begin() + piece.first_point,
+                                    r.points.begin() + piece.first_point + piece.point_count);
                 if (!first) summary_.names += uint32_t(road_names.size());
                 std::vector<Path_entry> entries(road_names.begin(), road_names.end());
                 if (street >= 0) {

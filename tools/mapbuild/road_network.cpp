@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -102,7 +103,7 @@ uint64_t morton(Map_point p) {
     return spread(uint32_t(p.x) ^ 0x80000000u) | spread(uint32_t(p.y) ^ 0x80000000u) << 1;
 }
 
-uint32_t length_of(const std::vector<Map_point>& points) {
+uint32_t length_of(std::span<const Map_point> points) {
     double m = 0;
     for (size_t i = 1; i < points.size(); ++i)
         m += navcore::map_point_distance(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
@@ -114,7 +115,7 @@ constexpr double fork_probe_m = 20;
 
 // The point `metres` along a polyline from its first point (`from_begin`)
 // or its last, the far end when the line is shorter.
-Map_point point_along(const std::vector<Map_point>& points, bool from_begin, double metres) {
+Map_point point_along(std::span<const Map_point> points, bool from_begin, double metres) {
     size_t n = points.size();
     auto at = [&](size_t i) { return from_begin ? points[i] : points[n - 1 - i]; };
     double left = metres;
@@ -240,7 +241,7 @@ Road_rules road_rules(const std::string& highway, const std::map<std::string, st
     return r;
 }
 
-Road_network build_road_network(const Extract_list<Osm_road>& roads) {
+Road_network build_road_network(const Extract_list<Osm_road>& roads, bool copy_points) {
     Road_network net;
     std::vector<Road_rules> rules(roads.size());
     for (size_t i = 0; i < roads.size(); ++i) rules[i] = road_rules(roads[i].highway, roads[i].tags, net.unparsed_maxspeeds);
@@ -318,7 +319,8 @@ Road_network build_road_network(const Extract_list<Osm_road>& roads) {
         const Osm_road& road = roads[i];
         uint64_t way = road.way_id > 0 ? uint64_t(road.way_id) : uint64_t(i + 1);
         uint32_t pieces = 0;
-        auto add_piece = [&](std::vector<Map_point> points, int32_t begin, int32_t end) {
+        auto add_piece = [&](size_t first, size_t count, int32_t begin, int32_t end) {
+            const std::span<const Map_point> points(road.points.data() + first, count);
             Road_piece piece;
             piece.road = i;
             piece.piece = pieces++;
@@ -326,20 +328,21 @@ Road_network build_road_network(const Extract_list<Osm_road>& roads) {
             piece.network_id = way << 16 | piece.piece;
             piece.rules = rules[i];
             piece.length_m = length_of(points);
-            piece.points = std::move(points);
+            piece.first_point = uint32_t(first);
+            piece.point_count = uint32_t(count);
+            if (copy_points) piece.points.assign(points.begin(), points.end());
             piece.begin_vertex = begin;
             piece.end_vertex = end;
             net.pieces.push_back(std::move(piece));
         };
         if (!rules[i].car()) {
-            add_piece(road.points, -1, -1);
+            add_piece(0, road.points.size(), -1, -1);
             continue;
         }
         size_t start = 0;
         for (size_t p = 1; p < road.points.size(); ++p) {
             if (!is_cut(i, p)) continue;
-            add_piece(std::vector<Map_point>(road.points.begin() + long(start), road.points.begin() + long(p) + 1),
-                      vertex_of[key(i, start)], vertex_of[key(i, p)]);
+            add_piece(start, p - start + 1, vertex_of[key(i, start)], vertex_of[key(i, p)]);
             start = p;
         }
     }
@@ -360,8 +363,10 @@ Road_network build_road_network(const Extract_list<Osm_road>& roads) {
     for (size_t p = 0; p < net.pieces.size(); ++p) {
         const Road_piece& piece = net.pieces[p];
         if (piece.begin_vertex < 0) continue;
-        ends.push_back({piece.begin_vertex, true, uint32_t(p), point_along(piece.points, true, fork_probe_m)});
-        ends.push_back({piece.end_vertex, false, uint32_t(p), point_along(piece.points, false, fork_probe_m)});
+        const std::span<const Map_point> points(roads[piece.road].points.data() + piece.first_point,
+                                                piece.point_count);
+        ends.push_back({piece.begin_vertex, true, uint32_t(p), point_along(points, true, fork_probe_m)});
+        ends.push_back({piece.end_vertex, false, uint32_t(p), point_along(points, false, fork_probe_m)});
     }
     std::stable_sort(ends.begin(), ends.end(), [](const End& a, const End& b) { return a.vertex < b.vertex; });
     for (size_t first = 0, last = 0; first < ends.size(); first = last) {

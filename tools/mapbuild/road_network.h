@@ -47,6 +47,10 @@ const std::vector<std::string>& road_layer_names();
 struct Road_piece {
     size_t road = 0;     // index of its road
     uint32_t piece = 0;  // index along the road
+    // Its points: road points first_point on, point_count of them; a copy
+    // of them unless the network was built without.
+    uint32_t first_point = 0;
+    uint32_t point_count = 0;
     std::vector<navcore::Map_point> points;
     Road_rules rules;
     uint64_t network_id = 0;
@@ -74,7 +78,9 @@ struct Road_network {
     uint32_t fork_vertices = 0;
 };
 
-Road_network build_road_network(const Extract_list<Osm_road>& roads);
+// Without `copy_points` the pieces' points stay in the roads alone (a large
+// map's road points are then not held twice).
+Road_network build_road_network(const Extract_list<Osm_road>& roads, bool copy_points = true);
 
 // The road graph of a built map.
 struct Graph_figures {

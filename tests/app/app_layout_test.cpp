@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "support/screen_shapes.h"
 #include "zozodi/app/AppLayout.h"
+#include "zozodi/app/AppRoots.h"
 
 namespace {
 
@@ -94,6 +96,22 @@ TEST(AppLayout, FramesOfA96By72Screen) {
         {"curve editor", l.curveEditor(), {0.03f * H, 0.12f * H, W - 0.06f * H, 0.73f * H}},
     };
     for (const Row& r : rows) expectRect(r.got, r.want, r.frame);
+}
+
+// Every frame the program lays out at start, on every screen shape it
+// accepts: each has a size and lies on the screen (the user-functions
+// button and the scaler above it reach 0.3 beyond the screen's edges).
+TEST(AppLayout, EveryFrameHasASizeAndStaysOnTheScreenAtEveryAcceptedShape) {
+    for (const navtest::ScreenShape& s : navtest::accepted_screen_shapes()) {
+        const AppLayout l(s.width, s.height);
+        for (const zozodi::AppRootRow& root : zozodi::app_root_table())
+            for (const zozodi::AppChildRow& child : root.children)
+                EXPECT_EQ(navtest::misfit((l.*child.rect)(), s.width, s.height, 0.3f), "")
+                    << s.name << " " << root.rootKey << " " << child.name;
+        // The traffic panel and the emerging menu sit left of the clock.
+        EXPECT_LE(l.jamPanel().x + l.jamPanel().width, l.clockPanel().x) << s.name;
+        EXPECT_LE(l.emergingMenu().x + l.emergingMenu().width, l.clockPanel().x) << s.name;
+    }
 }
 
 }  // namespace

@@ -17,24 +17,37 @@ AppLayout::AppLayout(float width, float height) : W(width), H(height) {
     yB = H - hB;
     wB = 0.14f * W;
     if (wB < 12.0f) wB = 12.0f;
+    // On a narrow screen the two corner buttons leave the bar half the row.
+    if (wB > 0.25f * W) wB = 0.25f * W;
     g = 0.01f * H;
     const float corner = 0.14f * W;
     if (corner < 15.0f)
         wC = corner > 12.0f ? corner : 12.0f;
     else
         wC = 15.0f;
+    if (wC > 0.25f * W) wC = 0.25f * W;
     hC = 0.667f * wC;
     if (7.0f < hC) hC = 7.0f;
+    // The scaler below the clock keeps room above the bottom row.
+    if (hC > 0.5f * yB) hC = 0.5f * yB;
     hJ = 0.17f * H;
     if (12.0f < hJ) hJ = 12.0f;
     wJ = 0.35f * W;
     if (30.0f > wJ) wJ = 30.0f;
     m = 0.02f * H;
     if (1.5f < m) m = 1.5f;
+    // The traffic panel and the emerging menu reach at most to the screen's
+    // left edge, and the menu down to the bottom row, on screens too narrow
+    // or too low for their least sizes.
+    const float leftOfClock = W - wC - m;
+    if (wJ > leftOfClock) wJ = leftOfClock;
     wE = 0.19f * W;
     if (!(wE > 19.0f)) wE = 19.0f;
+    if (wE > leftOfClock) wE = leftOfClock;
     hE = 1.125f * wE;
     if (!(hE > minEmergingMenuHeight)) hE = minEmergingMenuHeight;
+    const float belowPanel = yB - (hJ + g);
+    if (hE > belowPanel) hE = belowPanel;
     a = float(0.275 * double(H));
     b = float(0.875 * double(H));
 }

@@ -52,7 +52,7 @@ ZOZODI_REGISTER_CLASS(CJamPanelNoticeEvent, CEvent, "zozodi.event.panel.jam.noti
 void CJamPanelDrawer::layout(const CRectF& r) {
     const float base = std::clamp(0.14f * r.width, 12.0f, 15.0f);
     const float margin = std::min(0.01f * r.height, 0.4f);
-    const float side = std::min(0.667f * base, 7.0f);
+    const float side = std::min({0.667f * base, 7.0f, r.width - 2 * margin});
     m_LightRect = {r.x + r.width - side - margin, r.y, side, side};
     m_Widget.setRect(r, CInfoWidget::kDockTop);
     m_LaidOut = true;

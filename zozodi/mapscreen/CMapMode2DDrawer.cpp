@@ -20,10 +20,12 @@ CMapMode2DDrawer::CMapMode2DDrawer() {
 void CMapMode2DDrawer::layout(const CRectF& r) {
     const float X = r.x, Y = r.y, W = r.width, H = r.height;
     m_FrameRect = r;
-    const float u = 0.01f * H, g = std::min(u, 0.4f), q = std::clamp(0.14f * W, 12.0f, 15.0f);
-    const float backH = std::max(0.11f * H, 6.0f), backW = std::max(0.12f * W, 10.0f);
+    // The compass keeps clear of a right corner of a quarter of a narrow frame at most.
+    const float u = 0.01f * H, g = std::min(u, 0.4f),
+                q = std::min(std::clamp(0.14f * W, 12.0f, 15.0f), 0.25f * W);
+    const float backH = std::max(0.11f * H, 6.0f), backW = std::min(std::max(0.12f * W, 10.0f), 0.5f * W);
     m_Items[kBackButton].rect = {(W - backW) / 2, Y + H - backH, backW, backH};
-    const float c = std::min(0.3f * H, 30.0f);
+    const float c = std::min({0.3f * H, 30.0f, W - q - u});
     m_Items[kCompass].rect = {X + W - c - q - u, Y + 0.89f * H - g - c, c, c};
     m_Compass.setRect(m_Items[kCompass].rect);
     // Browse mode neither draws nor hits the text lines; the banner's

@@ -126,7 +126,9 @@ void CMapScalerDrawer::layout(CRectF& rect) {
 
 void CMapScalerDrawer::layout(CRectF& rect, float screenHeight) {
     const float x = rect.x, y = rect.y, w = rect.width, h = rect.height;
-    const float b = w * 2.0f / 3.0f;
+    // The middle part takes half a low rectangle at most, so that the
+    // buttons keep a height.
+    const float b = std::min(w * 2.0f / 3.0f, h / 2);
     const float c = 2 * w < h - b ? w : (h - b) / 2;
     const float top = y + ((h - 2 * c) - b) / 2;
     m_Parts[kZoomIn] = {x, top, w, c};

@@ -8,7 +8,9 @@ NavModeLayout NavModeLayout::compute(const CRectF& r, float u) {
     NavModeLayout out;
     const float X = r.x, Y = r.y, W = r.width, H = r.height;
     const float g = std::min(0.01f * H, 0.4f);
-    const float q = std::clamp(0.14f * W, 12.0f, 15.0f);
+    // The manoeuvre widget's width; a quarter of a narrow frame and half of
+    // a low one at most, so that the column below it keeps its rows.
+    const float q = std::min({std::clamp(0.14f * W, 12.0f, 15.0f), 0.25f * W, 0.5f * H});
     const float d = std::min(0.17f * H, 11.0f);
     const float t = (H - 1.33f * q - 0.11f * H - g) * 0.324f - g;
     const float row = std::min(d, t);
@@ -25,11 +27,11 @@ NavModeLayout NavModeLayout::compute(const CRectF& r, float u) {
     out.items[kSpeed] = {0, speedY, q, 1.09f * row};
     out.items[kRouteRemain] = {0, speedY - g - row, 1.35f * q, row};
 
-    const float c = std::min(0.3f * H, 30.0f);
+    const float c = std::min({0.3f * H, 30.0f, W - q - u});
     out.items[kCompass] = {X + W - c - q - u, tripY + row - c, c, c};
 
     const float S = W - 2 * u;
-    const float U = std::max(0.14f * S, 12.0f);
+    const float U = std::min(std::max(0.14f * S, 12.0f), 0.25f * S);
     out.items[kTopBanner] = {U + u, 0, S - 2 * U, 0.65f * row};
     out.items[kBottomLine] = out.items[kTopBanner];
     out.items[kBottomLine].y = Y + H - out.items[kTopBanner].height;

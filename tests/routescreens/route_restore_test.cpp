@@ -7,6 +7,8 @@
 
 #include "graphics/support/surface_image.h"
 #include "route/route_fixture.h"
+#include "support/screen_shapes.h"
+#include "zozodi/app/AppLayout.h"
 #include "zozodi/framework/ButtonPairHitTest.h"
 #include "zozodi/framework/CHideEmergingMapPanelsEvent.h"
 #include "zozodi/framework/CProfile.h"
@@ -224,6 +226,19 @@ TEST(RouteRestoreLayout, ButtonsAtBothEndsAndTheQuestionBetween) {
     // Laid out once: a later rectangle changes nothing.
     d->layout({0, 0, 50, 50});
     EXPECT_FLOAT_EQ(d->yesRect().x, 10 + m);
+}
+
+// On the banner of every screen shape the program accepts, down to the
+// strip of 4096 x 320 pixels, both buttons have a size and stay on the banner.
+TEST(RouteRestoreLayout, BothButtonsHaveASizeOnTheBannerOfEveryAcceptedScreen) {
+    for (const navtest::ScreenShape& s : navtest::accepted_screen_shapes()) {
+        const CRectF banner = AppLayout(s.width, s.height).routeRestoreBanner();
+        CRefPtr<CRouteRestoreDrawer> d(new CRouteRestoreDrawer());
+        d->layout(banner);
+        for (const CRectF& button : {d->yesRect(), d->noRect()})
+            EXPECT_EQ(navtest::misfit(button, banner.width, banner.height), "") << s.name;
+        EXPECT_GT(d->questionWidth(), 0) << s.name;
+    }
 }
 
 TEST(ButtonPairHitTest, FirstRectangleThatHoldsThePoint) {

@@ -1,5 +1,7 @@
 #include "zozodi/routescreens/CRouteRestoreDrawer.h"
 
+#include <algorithm>
+
 #include "zozodi/framework/TextFitting.h"
 #include "zozodi/framework/Theme.h"
 
@@ -41,7 +43,8 @@ CRouteRestoreDrawer::~CRouteRestoreDrawer() {
 
 void CRouteRestoreDrawer::layout(const CRectF& r) {
     if (m_bLayoutDone) return;
-    const float margin = r.width * 0.01f;
+    // A quarter of a low banner at most, so that the buttons keep a height.
+    const float margin = std::min(r.width * 0.01f, 0.25f * r.height);
     const float buttonWidth = 0.2f * r.width - 2 * margin;
     const float buttonHeight = r.height - 2 * margin;
     m_Yes = {r.x + margin, r.y + margin, buttonWidth, buttonHeight};

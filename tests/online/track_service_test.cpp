@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -222,6 +223,28 @@ protected:
         return *service;
     }
     std::vector<std::string> takePackets() { return track.packets(); }
+    // A traffic service whose one entry, `traffic`, serves a jam file of the
+    // local time now (fresh data), with a region list on disk.
+    std::shared_ptr<CMainJamTransfer> trafficWithData(navtest::LoopbackHttpServer& traffic,
+                                                      std::function<void(uint32_t)> onWait = {}) {
+        navtest::JamFileWriter w;
+        w.keyV6(5, true, 10, 1);
+        std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        w.time = uint32_t(int64_t(now) + local.tm_gmtoff);
+        traffic.script("/jams.php", ScriptedReply::text(navtest::gzipBytes(w.bytes()), "application/octet-stream"));
+        dir.write("regions.list", R"({"1": "Moscow"})");
+        CMainJamTransfer::Config c;
+        c.servers = {CString::fromBytes(traffic.url(""))};
+        CMainJamTransfer::Hooks h;
+        h.folder = dir.str();
+        h.connection = [this]() -> CMainConnectionManager& { return manager; };
+        h.waitAppReady = [](const std::function<bool()>& stopped) { return !stopped(); };
+        h.onWait = std::move(onWait);
+        h.holder = [this] { return jamHolder; };
+        return CMainJamTransfer::create(c, h);
+    }
 
     navtest::TempDir dir;
     navtest::AppDirectoryGuard appDir;  // restores the program folder
@@ -233,6 +256,7 @@ protected:
     navtest::FakeTrackServer track;
     std::mutex mutex;  // waits
     std::vector<uint32_t> waits;
+    navcore::Shared_ptr<navcore::Jam_table_ref> jamHolder{new navcore::Jam_table_ref};
 };
 
 TEST_F(TrackService, UploadsCarryTheCookieAndTheServersCredentials) {
@@ -420,23 +444,7 @@ TEST_F(TrackService, DumpFilesKeepTheFirstPacketOfAMinutePrivate) {
 
 TEST_F(TrackService, StarterFollowsTheTrafficService) {
     navtest::LoopbackHttpServer traffic;
-    navtest::JamFileWriter w;
-    w.keyV6(5, true, 10, 1);
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    w.time = uint32_t(int64_t(now) + local.tm_gmtoff);
-    traffic.script("/jams.php", ScriptedReply::text(navtest::gzipBytes(w.bytes()), "application/octet-stream"));
-    dir.write("regions.list", R"({"1": "Moscow"})");
-    CMainJamTransfer::Config jc;
-    jc.servers = {CString::fromBytes(traffic.url(""))};
-    CMainJamTransfer::Hooks jh;
-    jh.folder = dir.str();
-    jh.connection = [this]() -> CMainConnectionManager& { return manager; };
-    jh.waitAppReady = [](const std::function<bool()>& stopped) { return !stopped(); };
-    navcore::Shared_ptr<navcore::Jam_table_ref> holder(new navcore::Jam_table_ref);
-    jh.holder = [&] { return holder; };
-    auto jams = CMainJamTransfer::create(jc, jh);
+    auto jams = trafficWithData(traffic);
     jams->setUpdatePeriod(600000);
     CMainTrackTransfer& t = make();
     {
@@ -479,25 +487,8 @@ TEST_F(TrackService, AHeldTrackServerNeverHoldsUpTheTrafficService) {
     service = CMainTrackTransfer::create(c, h);
 
     navtest::LoopbackHttpServer traffic;
-    navtest::JamFileWriter w;
-    w.keyV6(5, true, 10, 1);
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    w.time = uint32_t(int64_t(now) + local.tm_gmtoff);
-    traffic.script("/jams.php", ScriptedReply::text(navtest::gzipBytes(w.bytes()), "application/octet-stream"));
-    dir.write("regions.list", R"({"1": "Moscow"})");
-    CMainJamTransfer::Config jc;
-    jc.servers = {CString::fromBytes(traffic.url(""))};
-    CMainJamTransfer::Hooks jh;
-    jh.folder = dir.str();
-    jh.connection = [this]() -> CMainConnectionManager& { return manager; };
-    jh.waitAppReady = [](const std::function<bool()>& stopped) { return !stopped(); };
     std::atomic<bool> trafficWaits{false};
-    jh.onWait = [&](uint32_t) { trafficWaits = true; };
-    navcore::Shared_ptr<navcore::Jam_table_ref> holder(new navcore::Jam_table_ref);
-    jh.holder = [&] { return holder; };
-    auto jams = CMainJamTransfer::create(jc, jh);
+    auto jams = trafficWithData(traffic, [&](uint32_t) { trafficWaits = true; });
     jams->setUpdatePeriod(600000);
     {
         CTrackUploadStarter starter(*jams, *service);

@@ -9,6 +9,7 @@
 #include "framework/recording_graph_context.h"
 #include "mapscreen/mapscreen_fixture.h"
 #include "mapscreen/paint_context.h"
+#include "zozodi/base/CThread.h"
 #include "zozodi/framework/Theme.h"
 #include "zozodi/mapscreen/CRouterInformer.h"
 
@@ -112,6 +113,10 @@ TEST_F(RouterInformerTest, StartShowsFinishHidesAndRendersTheMap) {
         EXPECT_TRUE(first.x == strip.x && first.y == strip.y && first.width == strip.width && first.height == strip.height)
             << s.what;
     }
+    // The finish's render waits its turn: the renderer's priority is raised
+    // only for urgent renders (and no render ran here to lower it again).
+    ASSERT_TRUE(map->view().thread());
+    EXPECT_EQ(map->view().thread()->priority(), 0);
 }
 
 TEST_F(RouterInformerTest, NoRenderWhileTheMapMovesOrWithoutAMap) {

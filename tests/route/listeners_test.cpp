@@ -1,3 +1,7 @@
+#include <atomic>
+#include <memory>
+#include <thread>
+
 #include "route/route_fixture.h"
 #include "zozodi/route/IRouterMainListener.h"
 
@@ -121,6 +125,56 @@ TEST_F(RouterTest, PlainListenersAreCalledNewestFirstUntilRemoved) {
     c.removeListener(&first);
     c.notifyListeners(IRouterMainListener::FixInfoShown, 0);
     EXPECT_EQ(log, (std::vector<std::string>{"second:5/0", "first:5/0", "first:1/3"}));
+}
+
+// A listener removed on one thread while another notifies: once
+// removeListener has returned it is neither called nor inside its call, so
+// it may be destroyed at once; one removed during a notification is not
+// called by the rest of it.
+TEST_F(RouterTest, APlainListenerRemovedIsNotCalledAfterwardsFromAnyThread) {
+    struct Counting : IRouterMainListener {
+        void onRouterEvent(int32_t, int32_t) override {
+            if (removed.load()) lateCalls.fetch_add(1);
+            inside.fetch_add(1);
+            std::this_thread::yield();
+            inside.fetch_sub(1);
+        }
+        std::atomic<bool> removed{false};
+        std::atomic<int> inside{0}, lateCalls{0};
+    };
+    CRouterMain& c = controller();
+    std::vector<std::string> log;
+    RecordingPlainListener older("older", &log);
+    struct Remover : IRouterMainListener {
+        void onRouterEvent(int32_t, int32_t) override { controller->removeListener(other); }
+        CRouterMain* controller = nullptr;
+        IRouterMainListener* other = nullptr;
+    } remover;
+    remover.controller = &c;
+    remover.other = &older;
+    c.addListener(&older);
+    c.addListener(&remover);  // called first
+    c.notifyListeners(IRouterMainListener::BannerShown, 0);
+    c.removeListener(&remover);
+    EXPECT_TRUE(log.empty());
+
+    std::atomic<bool> stop{false};
+    std::thread notifier([&] {
+        while (!stop.load()) c.notifyListeners(IRouterMainListener::BannerShown, 0);
+    });
+    int lateCalls = 0;
+    for (int i = 0; i < 300; ++i) {
+        auto counting = std::make_unique<Counting>();
+        c.addListener(counting.get());
+        while (counting->inside.load() == 0) std::this_thread::yield();
+        c.removeListener(counting.get());
+        counting->removed = true;
+        EXPECT_EQ(counting->inside.load(), 0);
+        lateCalls += counting->lateCalls.load();
+    }
+    stop = true;
+    notifier.join();
+    EXPECT_EQ(lateCalls, 0);
 }
 
 }  // namespace

@@ -350,6 +350,8 @@ void CRouterMain::removeListener(IRouterMainListener* listener) {
         }
     }
     listenerPool().release(found);
+    // A notification on another thread may be inside its call.
+    m_ListenerCalls.waitUntilIdle(listener);
 }
 
 void CRouterMain::notifyListeners(int32_t code, int32_t argument) {
@@ -359,7 +361,18 @@ void CRouterMain::notifyListeners(int32_t code, int32_t argument) {
         for (ListenerNode* node = m_Listeners; node; node = node->next)
             if (node->listener) listeners.push_back(node->listener);
     }
-    for (IRouterMainListener* listener : listeners) listener->onRouterEvent(code, argument);
+    for (IRouterMainListener* listener : listeners) {
+        CListenerCalls::Call call;
+        {
+            // Removed since the copy: not called any more.
+            std::lock_guard<std::mutex> guard(m_Lock);
+            bool listed = false;
+            for (ListenerNode* node = m_Listeners; node && !listed; node = node->next) listed = node->listener == listener;
+            if (!listed) continue;
+            call = m_ListenerCalls.enter(listener);
+        }
+        listener->onRouterEvent(code, argument);
+    }
 }
 
 void CRouterMain::addRouteListener(IRouteListener* listener) {

@@ -20,6 +20,7 @@
 
 #include "navcore/router/key_point.h"
 #include "navcore/shared_ptr.h"
+#include "zozodi/base/CListenerCalls.h"
 #include "zozodi/base/CString.h"
 #include "zozodi/host/IMapDatasetListener.h"
 #include "zozodi/location/ILocationListener.h"
@@ -142,7 +143,10 @@ public:
     CString routeText() const;
     CString bannerText() const;
 
-    // Plain listeners: the one added last is called first.
+    // Plain listeners: the one added last is called first, outside the lock,
+    // on the notifying thread. Once removeListener has returned the listener
+    // is not called again and no other thread is inside its call, so it may
+    // be destroyed (see CListenerCalls).
     void addListener(IRouterMainListener* listener);
     void removeListener(IRouterMainListener* listener);
     void notifyListeners(int32_t code, int32_t argument);
@@ -233,6 +237,7 @@ private:
     float m_RerouteDelay = 2.0f;
     std::vector<navcore::Key_point> m_KeyPoints;
     ListenerNode* m_Listeners = nullptr;
+    CListenerCalls m_ListenerCalls;
     Audio_sink* m_pVoiceHandler = nullptr;
     RouteRecord m_RouteRecord;
     CString m_BannerText;

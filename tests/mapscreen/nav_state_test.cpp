@@ -3,6 +3,7 @@
 // listeners, the pointer, the hide-panels event, and the GPS thread racing
 // the main thread's paints, entries and leaves.
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 #include "guidance_fixture.h"
@@ -566,10 +567,21 @@ TEST_F(NavStateTest, ACompassTapTogglesTheMapOrientation) {
     state->onMouse(2, at);
     EXPECT_EQ(mapRecord->m_Rotation.get(), 0);
     EXPECT_FLOAT_EQ(state->orientationAngle(), 0);
+    // The map itself turns: the direction on the map of a step to the right
+    // on the screen, once the view is applied.
+    auto rightOnTheMap = [this] {
+        map->view().applyView();
+        const CPointF pivot{rect.width * 0.5f, rect.height * 0.64f};
+        const navcore::Map_point a = map->view().mapPointAt(pivot);
+        const navcore::Map_point b = map->view().mapPointAt({pivot.x + 50, pivot.y});
+        return std::atan2(double(b.y) - a.y, double(b.x) - a.x);
+    };
+    const double northUp = rightOnTheMap();
     state->onMouse(1, at);
     state->onMouse(2, at);
     EXPECT_EQ(mapRecord->m_Rotation.get(), 1);
     EXPECT_FLOAT_EQ(state->orientationAngle(), 0.5f);
+    EXPECT_NEAR(std::fabs(std::remainder(rightOnTheMap() - northUp, 2 * M_PI)), 0.5, 0.01);
     running = false;  // no compass without a provider
     state->onMouse(1, at);
     state->onMouse(2, at);

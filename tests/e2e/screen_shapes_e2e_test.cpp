@@ -52,7 +52,9 @@ TEST(DemoScreenShapes, TheMapScreenIsDrawnOnEveryAcceptedShape) {
         // A few fixes of the drive reach the navigation view between the pictures.
         for (int shot = 0; shot < 3; ++shot) {
             std::this_thread::sleep_for(1s);
-            const std::string reply = zozodi::SingleInstance::send(run->folder.string(), "screenshot", 10000);
+            // A 4096 x 4096 picture takes seconds to encode under the
+            // sanitizers, more with six programs and other tests running.
+            const std::string reply = zozodi::SingleInstance::send(run->folder.string(), "screenshot", 90000);
             ASSERT_EQ(reply.rfind("ok ", 0), 0u) << name << ": " << reply;
             std::string why;
             const std::optional<demotest::Picture> picture = navtest::read_png(reply.substr(3), &why);

@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -32,9 +33,8 @@ bool socketAddress(const std::string& path, sockaddr_un& address) {
 constexpr size_t maxCommand = 256;
 constexpr int ioTimeoutMs = 2000;
 
-bool readLine(int fd, std::string& line) {
+bool readLine(int fd, std::string& line, std::chrono::steady_clock::time_point until) {
     line.clear();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ioTimeoutMs);
     while (line.size() < maxCommand) {
         const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count());
         if (left <= 0) return false;
@@ -137,7 +137,7 @@ void SingleInstance::answer(int client) {
         return;
     }
     std::string command;
-    if (!readLine(client, command)) return;
+    if (!readLine(client, command, std::chrono::steady_clock::now() + std::chrono::milliseconds(ioTimeoutMs))) return;
     platform::log_printf("SingleInstance: command \"%s\"", command.c_str());
     writeAll(client, (m_Handler ? m_Handler(command) : std::string("unknown")) + "\n");
 }
@@ -170,7 +170,9 @@ std::string SingleInstance::send(const std::string& folder, const std::string& c
         if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
             writeAll(fd, command + "\n");
             std::string reply;
-            const bool ok = readLine(fd, reply);
+            // The answer may take long (a screenshot of a large screen): the
+            // caller's wait covers it, but never less than the usual I/O time.
+            const bool ok = readLine(fd, reply, std::max(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(ioTimeoutMs)));
             ::close(fd);
             return ok ? reply : std::string();
         }

@@ -592,6 +592,9 @@ private:
                 }
             }
         }
+        // The graph needs only a little of each piece until the layout
+        // says where the road paths went.
+        graph_ = graph_network(std::move(network_), [&](const std::string& name) { return layer(name); });
     }
 
     bool is_square(const std::string& name, const std::vector<Name_spec>& names) const {
@@ -604,8 +607,8 @@ private:
     // went (its record's place is the edges' road id).
     void road_graph(Database_spec& spec) {
         spec.graph = road_graph_spec(
-            network_, [&](const std::string& name) { return layer(name); },
-            [&](uint32_t piece) { return feature_refs_[size_t(piece_feature_[piece])]; }, &summary_.graph);
+            graph_, [&](uint32_t piece) { return feature_refs_[size_t(piece_feature_[piece])]; }, &summary_.graph);
+        graph_ = Graph_network();
     }
 
     // The street object of an address: the street of that name in the
@@ -896,7 +899,8 @@ private:
     std::map<std::pair<std::string, int>, int> roadless_by_key_;
     std::map<int, std::vector<const std::vector<Map_point>*>> street_lines_;
     std::deque<std::vector<Map_point>> kept_lines_;  // the lines of a consumed extract's named roads
-    Road_network network_;
+    Road_network network_;  // while the streets are made
+    Graph_network graph_;   // from then on
     std::vector<int> piece_feature_;  // feature of each road piece
     std::vector<Path_ref> feature_refs_;  // where each feature went
 };

@@ -426,47 +426,93 @@ Path_spec road_path_spec(const Road_piece& piece, std::vector<Path_entry> entrie
     return path;
 }
 
-Graph_spec road_graph_spec(const Road_network& network, const std::function<uint32_t(const std::string&)>& layer,
-                           const std::function<Path_ref(uint32_t piece)>& where, Graph_figures* figures) {
+namespace {
+
+std::vector<Graph_piece> graph_pieces(const std::vector<Road_piece>& pieces,
+                                      const std::function<uint32_t(const std::string&)>& layer) {
+    std::vector<Graph_piece> out;
+    out.reserve(pieces.size());
+    for (const Road_piece& piece : pieces) {
+        Graph_piece p;
+        p.network_id = piece.network_id;
+        p.length_m = piece.length_m;
+        p.road = !piece.rules.layer.empty();
+        p.car = piece.rules.car();
+        // Only the pieces with edges need their layer's number.
+        if (p.car) {
+            p.layer = layer(piece.rules.layer);
+            if (p.layer > navcore::edge_layer_mask) throw std::invalid_argument("more than 2048 layers");
+        }
+        p.speed_forward = piece.rules.speed_forward;
+        p.speed_backward = piece.rules.speed_backward;
+        out.push_back(p);
+    }
+    return out;
+}
+
+}  // namespace
+
+Graph_network graph_network(Road_network&& network, const std::function<uint32_t(const std::string&)>& layer) {
+    Graph_network g;
+    g.pieces = graph_pieces(network.pieces, layer);
+    g.vertices = std::move(network.vertices);
+    g.edges = std::move(network.edges);
+    g.unparsed_maxspeeds = network.unparsed_maxspeeds;
+    g.fork_vertices = network.fork_vertices;
+    network = Road_network();
+    return g;
+}
+
+Graph_spec road_graph_spec(const Graph_network& network, const std::function<Path_ref(uint32_t piece)>& where,
+                           Graph_figures* figures) {
     // Room for each list at once: a large map's graph is never copied to
     // grow.
     Graph_spec g;
     g.vertices.reserve(network.vertices.size());
     g.edges.reserve(network.edges.size());
     for (const Map_point& v : network.vertices) g.vertices.push_back({v, false});
-    std::vector<std::pair<uint32_t, uint32_t>> arcs;
-    if (figures) arcs.reserve(network.edges.size());
     for (const Road_edge& e : network.edges) {
-        const Road_piece& piece = network.pieces[e.piece];
-        uint32_t layer_number = layer(piece.rules.layer);
-        if (layer_number > navcore::edge_layer_mask) throw std::invalid_argument("more than 2048 layers");
+        const Graph_piece& piece = network.pieces[e.piece];
         Graph_edge_spec edge;
         edge.source = e.source;
         edge.target = e.target;
         edge.source_id = piece.network_id;
-        edge.flags = uint16_t(layer_number | navcore::edge_real | (e.forward ? navcore::edge_direction : 0));
-        edge.base_speed = base_speed_of(e.forward ? piece.rules.speed_forward : piece.rules.speed_backward);
+        edge.flags = uint16_t(piece.layer | navcore::edge_real | (e.forward ? navcore::edge_direction : 0));
+        edge.base_speed = base_speed_of(e.forward ? piece.speed_forward : piece.speed_backward);
         edge.length = piece.length_m;
         edge.road_path = where(e.piece);
         g.edges.push_back(edge);
-        if (figures) arcs.push_back({e.source, e.target});
     }
     if (figures) {
         Graph_figures& f = *figures;
         f.vertices = uint32_t(g.vertices.size());
         f.edges = uint32_t(g.edges.size());
-        for (const Road_piece& piece : network.pieces) {
-            if (piece.rules.layer.empty()) continue;
-            if (piece.rules.car())
+        for (const Graph_piece& piece : network.pieces) {
+            if (!piece.road) continue;
+            if (piece.car)
                 f.car_network_km += piece.length_m / 1000.0;
             else
                 ++f.paths_without_car_edges;
         }
+        std::vector<std::pair<uint32_t, uint32_t>> arcs;
+        arcs.reserve(network.edges.size());
+        for (const Road_edge& e : network.edges) arcs.push_back({e.source, e.target});
         f.largest_component_share = largest_component_share(f.vertices, arcs);
         f.unparsed_maxspeeds = network.unparsed_maxspeeds;
         f.fork_vertices = network.fork_vertices;
     }
     return g;
+}
+
+Graph_spec road_graph_spec(const Road_network& network, const std::function<uint32_t(const std::string&)>& layer,
+                           const std::function<Path_ref(uint32_t piece)>& where, Graph_figures* figures) {
+    Graph_network g;
+    g.pieces = graph_pieces(network.pieces, layer);
+    g.vertices = network.vertices;
+    g.edges = network.edges;
+    g.unparsed_maxspeeds = network.unparsed_maxspeeds;
+    g.fork_vertices = network.fork_vertices;
+    return road_graph_spec(g, where, figures);
 }
 
 double largest_component_share(uint32_t n, const std::vector<std::pair<uint32_t, uint32_t>>& edges) {

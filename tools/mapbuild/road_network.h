@@ -99,9 +99,35 @@ struct Graph_figures {
 // (car pieces) after `entries`.
 Path_spec road_path_spec(const Road_piece& piece, std::vector<Path_entry> entries);
 
-// The graph of the network for the writer: `layer` numbers a layer name,
-// `where` says where a piece's road path went in the layout. Fills
-// `figures` when given.
+// What the graph takes from a piece once its road path is made: a large
+// map's network need not be held whole until the layout is done.
+struct Graph_piece {
+    uint64_t network_id = 0;
+    uint32_t length_m = 0;
+    uint32_t layer = 0;  // its number; 0 when the piece is not a road
+    uint32_t speed_forward = 0;
+    uint32_t speed_backward = 0;
+    bool road = false;
+    bool car = false;
+};
+
+struct Graph_network {
+    std::vector<Graph_piece> pieces;
+    std::vector<navcore::Map_point> vertices;
+    std::vector<Road_edge> edges;
+    uint32_t unparsed_maxspeeds = 0;
+    uint32_t fork_vertices = 0;
+};
+
+// The network's graph part, taken from it (the network is left empty);
+// `layer` numbers a layer name.
+Graph_network graph_network(Road_network&& network, const std::function<uint32_t(const std::string&)>& layer);
+
+// The graph of the network for the writer: `where` says where a piece's road
+// path went in the layout. Fills `figures` when given.
+Graph_spec road_graph_spec(const Graph_network& network, const std::function<Path_ref(uint32_t piece)>& where,
+                           Graph_figures* figures);
+// The same from the whole network: `layer` numbers a layer name.
 Graph_spec road_graph_spec(const Road_network& network, const std::function<uint32_t(const std::string&)>& layer,
                            const std::function<Path_ref(uint32_t piece)>& where, Graph_figures* figures);
 

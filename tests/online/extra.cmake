@@ -5,8 +5,6 @@ if(TARGET zozodi)
 endif()
 # The language files of the program (status texts in the current language).
 target_compile_definitions(${NAV_TEST_TARGET} PRIVATE NAV_LANGRES_DIR="${PROJECT_SOURCE_DIR}/resources/langres")
-# The replayed drive of the track program test is written in-process.
-target_link_libraries(${NAV_TEST_TARGET} PRIVATE nmeagen)
 # Drawings compared with references kept in tests/online/reference.
 target_sources(${NAV_TEST_TARGET} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/graphics/support/surface_image.cpp)
 target_compile_definitions(${NAV_TEST_TARGET} PRIVATE NAV_REFERENCE_FOLDER="online")

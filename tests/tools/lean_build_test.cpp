@@ -1,4 +1,6 @@
-// mapgen's lean way of building a map (node locations in a file, the
+// mapgen's lean way of building a map (node locations in a file whose
+// pages leave memory now and then, the road pieces let go as the streets
+// take them, the
 // buildings held packed and mapped as they are unpacked, the extract let go
 // part by part while it is mapped, no decoded copy of the written paths, the map's blocks let
 // go once written, the pages going to the file as they are finished)

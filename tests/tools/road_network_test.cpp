@@ -194,39 +194,6 @@ TEST(Road_network, PiecesNameTheirPointsInTheirRoads) {
     EXPECT_EQ(lean.fork_vertices, copied.fork_vertices);
 }
 
-// The graph part taken from a network (what a large map keeps until its
-// layout is done) gives the graph of the whole network and leaves the
-// network empty.
-TEST(Road_network, TheGraphPartGivesTheSameGraph) {
-    const mapbuild::Osm_extract extract = mapbuild::read_osm_file(fixture);
-    mapbuild::Road_network network = mapbuild::build_road_network(extract.roads, false);
-    auto layer = [](const std::string& name) { return uint32_t(name.size()); };
-    auto where = [](uint32_t piece) { return mapbuild::Path_ref{piece, 1, 2, false}; };
-    mapbuild::Graph_figures whole_figures, part_figures;
-    const mapbuild::Graph_spec whole = mapbuild::road_graph_spec(network, layer, where, &whole_figures);
-    const mapbuild::Graph_network part = mapbuild::graph_network(std::move(network), layer);
-    EXPECT_TRUE(network.pieces.empty() && network.vertices.empty() && network.edges.empty());
-    const mapbuild::Graph_spec from_part = mapbuild::road_graph_spec(part, where, &part_figures);
-    ASSERT_GT(whole.edges.size(), 5u);
-    ASSERT_EQ(from_part.vertices.size(), whole.vertices.size());
-    for (size_t v = 0; v < whole.vertices.size(); ++v) EXPECT_EQ(from_part.vertices[v].point, whole.vertices[v].point);
-    ASSERT_EQ(from_part.edges.size(), whole.edges.size());
-    for (size_t i = 0; i < whole.edges.size(); ++i) {
-        SCOPED_TRACE(i);
-        const mapbuild::Graph_edge_spec& a = whole.edges[i];
-        const mapbuild::Graph_edge_spec& b = from_part.edges[i];
-        EXPECT_EQ(std::tie(b.source, b.target, b.source_id, b.flags, b.base_speed, b.length, b.road_path.block,
-                           b.road_path.list, b.road_path.path, b.road_path.none),
-                  std::tie(a.source, a.target, a.source_id, a.flags, a.base_speed, a.length, a.road_path.block,
-                           a.road_path.list, a.road_path.path, a.road_path.none));
-    }
-    EXPECT_EQ(part_figures.car_network_km, whole_figures.car_network_km);
-    EXPECT_EQ(part_figures.paths_without_car_edges, whole_figures.paths_without_car_edges);
-    EXPECT_EQ(part_figures.largest_component_share, whole_figures.largest_component_share);
-    EXPECT_EQ(part_figures.fork_vertices, whole_figures.fork_vertices);
-    EXPECT_EQ(part_figures.unparsed_maxspeeds, whole_figures.unparsed_maxspeeds);
-}
-
 TEST(Road_network, ASceneWithTheSameRoadsBuildsTheSameGraph) {
     navtest::Mapped_map osm(mapbuild::read_osm_file(fixture));
     std::string text = navtest::read_text(std::string(NAV_SOURCE_DIR) + "/tests/tools/data/road_network_scene.json");

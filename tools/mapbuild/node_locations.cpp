@@ -48,4 +48,12 @@ void Node_locations::drop_unused_room() {
     if (to > from) ::madvise(mapped + from, to - from, MADV_DONTNEED);
 }
 
+void Node_locations::drop_pages() {
+    if (!file_index_ || file_index_->size() == 0) return;
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    const size_t used = file_index_->size() * sizeof(File_index::element_type);
+    auto* mapped = reinterpret_cast<char*>(const_cast<File_index::element_type*>(&*file_index_->cbegin()));
+    ::madvise(mapped, (used + page - 1) / page * page, MADV_DONTNEED);
+}
+
 }  // namespace mapbuild

@@ -40,6 +40,12 @@ public:
     // of staying there to the end of the read.
     void drop_unused_room();
 
+    // Lets all the file array's pages leave the process's memory; the file
+    // keeps their bytes and the pages read next come back from it. Called
+    // now and then during the pass over the ways, this keeps only the pages
+    // in use lately (the ways of one area name nodes near each other).
+    void drop_pages();
+
 private:
     int fd_ = -1;
     std::unique_ptr<Memory_index> memory_index_;

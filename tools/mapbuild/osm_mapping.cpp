@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "mapbuild/build_memory.h"
 #include "mapbuild/path_pack.h"
 #include "mapbuild/plane_geometry.h"
 #include "mapbuild/road_network.h"
@@ -141,6 +142,7 @@ public:
         streets();
         release(&Osm_extract::roads);
         buildings_and_addresses();
+        forget_street_lookup();
         release(&Osm_extract::buildings);
         release(&Osm_extract::address_points);
         points_of_interest();
@@ -528,6 +530,11 @@ private:
                 std::map<std::string, std::string>().swap(r.tags);
             }
         piece_feature_.assign(network_.pieces.size(), -1);
+        // The graph needs only a little of each piece until the layout says
+        // where the road paths went.
+        graph_ = Graph_network();
+        graph_.pieces.reserve(network_.pieces.size());
+        const auto layer_number = [&](const std::string& name) { return layer(name); };
         size_t next = 0;
         for (size_t i = 0; i < x_.roads.size(); ++i) {
             const Osm_road& r = x_.roads[i];
@@ -559,9 +566,14 @@ private:
                 road_names = names(r.names, true);
                 named = street;
             }
-            for (bool first = true; next < network_.pieces.size() && network_.pieces[next].road == i;
-                 ++next, first = false) {
-                Road_piece& piece = network_.pieces[next];
+            // Each piece goes once its path is made; the graph keeps what it
+            // needs of it.
+            for (bool first = true; !network_.pieces.empty() && network_.pieces.front().road == i;
+                 ++next, network_.pieces.pop_front(), first = false) {
+                Road_piece& piece = network_.pieces.front();
+                graph_.pieces.push_back(graph_piece(piece, layer_number));
+                // The pieces let go (1 MiB at a time) serve what comes next.
+                if (consumed_ && next % 8192 == 8191) give_back_free_memory();
                 if (piece.rules.layer.empty()) continue;
                 piece.points.assign(r.points.begin() + piece.first_point,
                                     r.points.begin() + piece.first_point + piece.point_count);
@@ -577,8 +589,6 @@ private:
                 int f = add_feature(piece.rules.layer, std::move(path), box_of(piece.points));
                 piece_feature_[next] = f;
                 if (street >= 0) hier_paths_[street].push_back(f);
-                // The path holds the points now; the graph needs none.
-                std::vector<Map_point>().swap(network_.pieces[next].points);
             }
             // Addresses look for the nearest street of their name along its
             // roads, after the roads of a consumed extract are gone: the
@@ -592,9 +602,25 @@ private:
                 }
             }
         }
-        // The graph needs only a little of each piece until the layout
-        // says where the road paths went.
-        graph_ = graph_network(std::move(network_), [&](const std::string& name) { return layer(name); });
+        graph_.vertices = std::move(network_.vertices);
+        graph_.edges = std::move(network_.edges);
+        graph_.unparsed_maxspeeds = network_.unparsed_maxspeeds;
+        graph_.fork_vertices = network_.fork_vertices;
+        network_ = Road_network();
+        // The pieces went in small blocks, which the heap keeps unless told.
+        if (consumed_) give_back_free_memory();
+    }
+
+    // Once the addresses are attached, nothing looks streets up by name or
+    // along their roads.
+    void forget_street_lookup() {
+        decltype(street_by_key_)().swap(street_by_key_);
+        decltype(street_by_spelling_)().swap(street_by_spelling_);
+        decltype(streets_by_spelling_)().swap(streets_by_spelling_);
+        decltype(roadless_by_key_)().swap(roadless_by_key_);
+        decltype(street_lines_)().swap(street_lines_);
+        decltype(kept_lines_)().swap(kept_lines_);
+        if (consumed_) give_back_free_memory();
     }
 
     bool is_square(const std::string& name, const std::vector<Name_spec>& names) const {

@@ -311,9 +311,14 @@ void read_features(const osmium::io::File& file, Node_locations& nodes, Collecto
         locations.ignore_errors();
         osmium::io::Reader reader(file, osmium::osm_entity_bits::nwr, osmium::io::read_meta::no);
         auto area_handler = areas.handler([&](osmium::memory::Buffer&& built) { osmium::apply(built, collector); });
+        // Every so many buffers the node locations' pages leave memory; the
+        // next ways bring back the ones they need.
+        const int drop_every = 16;
+        int buffers = 0;
         while (osmium::memory::Buffer buffer = reader.read()) {
             osmium::apply(buffer, locations, collector, area_handler);
             nodes.drop_unused_room();
+            if (++buffers % drop_every == 0) nodes.drop_pages();
             if (progress) progress(2, std::min(1.0, double(reader.offset()) / size));
         }
         reader.close();

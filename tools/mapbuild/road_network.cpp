@@ -304,17 +304,6 @@ Road_network build_road_network(const Extract_list<Osm_road>& roads, bool copy_p
         return p == 0 || p + 1 == key_count(road) || vertex_of.count(key(road, p)) > 0;
     };
 
-    // Room for every piece at once: a large map's pieces are never copied
-    // to grow.
-    size_t piece_count = 0;
-    for (size_t i = 0; i < roads.size(); ++i) {
-        if (!rules[i].car()) {
-            ++piece_count;
-            continue;
-        }
-        for (size_t p = 1; p < roads[i].points.size(); ++p) piece_count += is_cut(i, p);
-    }
-    net.pieces.reserve(piece_count);
     for (size_t i = 0; i < roads.size(); ++i) {
         const Osm_road& road = roads[i];
         uint64_t way = road.way_id > 0 ? uint64_t(road.way_id) : uint64_t(i + 1);
@@ -426,67 +415,43 @@ Path_spec road_path_spec(const Road_piece& piece, std::vector<Path_entry> entrie
     return path;
 }
 
+Graph_piece graph_piece(const Road_piece& piece, const std::function<uint32_t(const std::string&)>& layer) {
+    Graph_piece p;
+    p.network_id = piece.network_id;
+    p.length_m = piece.length_m;
+    p.road = !piece.rules.layer.empty();
+    p.car = piece.rules.car();
+    // Only the pieces with edges need their layer's number.
+    if (p.car) {
+        const uint32_t number = layer(piece.rules.layer);
+        if (number > navcore::edge_layer_mask) throw std::invalid_argument("more than 2048 layers");
+        p.layer = uint16_t(number);
+    }
+    p.base_speed_forward = base_speed_of(piece.rules.speed_forward);
+    p.base_speed_backward = base_speed_of(piece.rules.speed_backward);
+    return p;
+}
+
 namespace {
 
-std::vector<Graph_piece> graph_pieces(const std::vector<Road_piece>& pieces,
+std::vector<Graph_piece> graph_pieces(const std::deque<Road_piece>& pieces,
                                       const std::function<uint32_t(const std::string&)>& layer) {
     std::vector<Graph_piece> out;
     out.reserve(pieces.size());
-    for (const Road_piece& piece : pieces) {
-        Graph_piece p;
-        p.network_id = piece.network_id;
-        p.length_m = piece.length_m;
-        p.road = !piece.rules.layer.empty();
-        p.car = piece.rules.car();
-        // Only the pieces with edges need their layer's number.
-        if (p.car) {
-            p.layer = layer(piece.rules.layer);
-            if (p.layer > navcore::edge_layer_mask) throw std::invalid_argument("more than 2048 layers");
-        }
-        p.speed_forward = piece.rules.speed_forward;
-        p.speed_backward = piece.rules.speed_backward;
-        out.push_back(p);
-    }
+    for (const Road_piece& piece : pieces) out.push_back(graph_piece(piece, layer));
     return out;
 }
 
 }  // namespace
 
-Graph_network graph_network(Road_network&& network, const std::function<uint32_t(const std::string&)>& layer) {
-    Graph_network g;
-    g.pieces = graph_pieces(network.pieces, layer);
-    g.vertices = std::move(network.vertices);
-    g.edges = std::move(network.edges);
-    g.unparsed_maxspeeds = network.unparsed_maxspeeds;
-    g.fork_vertices = network.fork_vertices;
-    network = Road_network();
-    return g;
-}
-
 Graph_spec road_graph_spec(const Graph_network& network, const std::function<Path_ref(uint32_t piece)>& where,
                            Graph_figures* figures) {
-    // Room for each list at once: a large map's graph is never copied to
-    // grow.
-    Graph_spec g;
-    g.vertices.reserve(network.vertices.size());
-    g.edges.reserve(network.edges.size());
-    for (const Map_point& v : network.vertices) g.vertices.push_back({v, false});
-    for (const Road_edge& e : network.edges) {
-        const Graph_piece& piece = network.pieces[e.piece];
-        Graph_edge_spec edge;
-        edge.source = e.source;
-        edge.target = e.target;
-        edge.source_id = piece.network_id;
-        edge.flags = uint16_t(piece.layer | navcore::edge_real | (e.forward ? navcore::edge_direction : 0));
-        edge.base_speed = base_speed_of(e.forward ? piece.speed_forward : piece.speed_backward);
-        edge.length = piece.length_m;
-        edge.road_path = where(e.piece);
-        g.edges.push_back(edge);
-    }
+    // The figures first: their working lists are gone before the graph
+    // takes its room.
     if (figures) {
         Graph_figures& f = *figures;
-        f.vertices = uint32_t(g.vertices.size());
-        f.edges = uint32_t(g.edges.size());
+        f.vertices = uint32_t(network.vertices.size());
+        f.edges = uint32_t(network.edges.size());
         for (const Graph_piece& piece : network.pieces) {
             if (!piece.road) continue;
             if (piece.car)
@@ -500,6 +465,24 @@ Graph_spec road_graph_spec(const Graph_network& network, const std::function<Pat
         f.largest_component_share = largest_component_share(f.vertices, arcs);
         f.unparsed_maxspeeds = network.unparsed_maxspeeds;
         f.fork_vertices = network.fork_vertices;
+    }
+    // Room for each list at once: a large map's graph is never copied to
+    // grow.
+    Graph_spec g;
+    g.vertices.reserve(network.vertices.size());
+    g.edges.reserve(network.edges.size());
+    for (const Map_point& v : network.vertices) g.vertices.push_back({v, false});
+    for (const Road_edge& e : network.edges) {
+        const Graph_piece& piece = network.pieces[e.piece];
+        Graph_edge_spec edge;
+        edge.source = e.source;
+        edge.target = e.target;
+        edge.source_id = piece.network_id;
+        edge.flags = uint16_t(piece.layer | navcore::edge_real | (e.forward ? navcore::edge_direction : 0));
+        edge.base_speed = e.forward ? piece.base_speed_forward : piece.base_speed_backward;
+        edge.length = piece.length_m;
+        edge.road_path = where(e.piece);
+        g.edges.push_back(edge);
     }
     return g;
 }

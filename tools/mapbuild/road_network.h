@@ -5,6 +5,7 @@
 // road paths at the nodes they share, and the graph of those paths
 // (docs/map-format.md, "Road network").
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -71,7 +72,9 @@ struct Road_edge {
 };
 
 struct Road_network {
-    std::vector<Road_piece> pieces;  // by road, then along it
+    // By road, then along it. A deque: a large map's pieces are never
+    // copied to grow, and a user done with the first ones can let them go.
+    std::deque<Road_piece> pieces;
     std::vector<navcore::Map_point> vertices;
     std::vector<Road_edge> edges;  // sorted by source vertex, then piece order
     uint32_t unparsed_maxspeeds = 0;
@@ -100,13 +103,14 @@ struct Graph_figures {
 Path_spec road_path_spec(const Road_piece& piece, std::vector<Path_entry> entries);
 
 // What the graph takes from a piece once its road path is made: a large
-// map's network need not be held whole until the layout is done.
+// map's network need not be held whole until the layout is done (the
+// vertices and edges come from the network as they are).
 struct Graph_piece {
     uint64_t network_id = 0;
     uint32_t length_m = 0;
-    uint32_t layer = 0;  // its number; 0 when the piece is not a road
-    uint32_t speed_forward = 0;
-    uint32_t speed_backward = 0;
+    uint16_t layer = 0;  // its number, for a car piece (the edges' layer bits)
+    uint8_t base_speed_forward = 0;  // base_speed_of the piece's speeds
+    uint8_t base_speed_backward = 0;
     bool road = false;
     bool car = false;
 };
@@ -119,9 +123,8 @@ struct Graph_network {
     uint32_t fork_vertices = 0;
 };
 
-// The network's graph part, taken from it (the network is left empty);
-// `layer` numbers a layer name.
-Graph_network graph_network(Road_network&& network, const std::function<uint32_t(const std::string&)>& layer);
+// What the graph takes from a piece; `layer` numbers a layer name.
+Graph_piece graph_piece(const Road_piece& piece, const std::function<uint32_t(const std::string&)>& layer);
 
 // The graph of the network for the writer: `where` says where a piece's road
 // path went in the layout. Fills `figures` when given.

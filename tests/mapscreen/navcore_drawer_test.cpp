@@ -141,6 +141,32 @@ TEST_F(NavcoreDrawerTest, AReleaseWhileBusyCommitsWhenTheInterruptedRenderReport
     EXPECT_EQ(std::count(codes.begin(), codes.end(), int(CNavcoreDrawer::DragFinished)), 1);
 }
 
+TEST_F(NavcoreDrawerTest, ADragReleasedWhileTheRenderCompletesEndsAtItsLastOffset) {
+    gate.let(false);
+    const navcore::Map_point touched = drawer->view().mapPointAt({100, 100});
+    drawer->beginDrag({100, 100});
+    drawer->requestRender(false);
+    gate.waitEntered(1);
+    drawer->onDrag({200, 100});
+    drawer->endDrag();
+    EXPECT_TRUE(drawer->commitPending());
+    // The running render completes (not interrupted): the drag's offset is
+    // applied and rendered before the drag ends; the image of the centre
+    // before is not shown.
+    gate.let(true);
+    ASSERT_TRUE(recorder.waitForCount(CNavcoreDrawer::RenderShown, 1));
+    const navcore::Map_point under = drawer->view().mapPointAt({200, 100});
+    // Within two pixels (5 m each at 1:5,000 and one pixel a millimetre).
+    EXPECT_LT(navcore::map_point_distance(under.x, under.y, touched.x, touched.y), 12.0);
+    EXPECT_FALSE(drawer->dragging());
+    EXPECT_FALSE(drawer->commitPending());
+    EXPECT_GE(gate.count(), 2);
+    const std::vector<int> codes = recorder.seen();
+    ASSERT_GE(codes.size(), 3u);
+    EXPECT_EQ(std::vector<int>(codes.begin(), codes.begin() + 3),
+              (std::vector<int>{CNavcoreDrawer::DragStarted, CNavcoreDrawer::DragFinished, CNavcoreDrawer::RenderShown}));
+}
+
 TEST_F(NavcoreDrawerTest, ZoomFactorsAndTheStretchedPaint) {
     drawer->setScale(5000);
     drawer->beginZoom();

@@ -147,27 +147,35 @@ void CNavcoreDrawer::onDrag(CPointF point) {
 }
 
 void CNavcoreDrawer::endDrag() {
-    if (!m_bDragging.load()) return;
-    if (m_View->isBusy()) {
-        m_bCommitPending.store(true);
-        return;
-    }
-    const float dx = m_DragOffsetX.load(), dy = m_DragOffsetY.load();
-    if (CRectF::contains({-1, -1, 2, 2}, dx, dy)) {
+    {
+        // Decided under the commit lock, as a zoom's release is: a render
+        // that reports after this sees the pending commit.
+        std::lock_guard<std::mutex> guard(m_CommitLock);
+        if (!m_bDragging.load()) return;
+        if (m_View->isBusy()) {
+            m_bCommitPending.store(true);
+            // As for a zoom: the render woken here reports after the one
+            // running and takes the commit.
+            requestRender(true);
+            return;
+        }
+        const float dx = m_DragOffsetX.load(), dy = m_DragOffsetY.load();
+        if (!CRectF::contains({-1, -1, 2, 2}, dx, dy)) {
+            // The map point first touched ends under the release point.
+            m_View->setPivotAndCenter({m_PressPoint.x + dx - m_PressOffset.x, m_PressPoint.y + dy - m_PressOffset.y},
+                                      m_PressMapPoint);
+            m_View->applyView();
+            m_bCommitted.store(true);
+            requestRender(true);
+            return;
+        }
         // A tap: 1 mm each way.
         m_bCommitted.store(false);
         m_bDragging.store(false);
         m_DragOffsetX.store(0);
         m_DragOffsetY.store(0);
-        notify(DragFinished);
-        return;
     }
-    // The map point first touched ends under the release point.
-    m_View->setPivotAndCenter({m_PressPoint.x + dx - m_PressOffset.x, m_PressPoint.y + dy - m_PressOffset.y},
-                              m_PressMapPoint);
-    m_View->applyView();
-    m_bCommitted.store(true);
-    requestRender(true);
+    notify(DragFinished);
 }
 
 void CNavcoreDrawer::beginZoom() {
@@ -196,9 +204,9 @@ void CNavcoreDrawer::setZoomFactor(float f) {
 }
 
 void CNavcoreDrawer::endZoom() {
-    // Decided under the zoom lock, which the render's report of a zoom also
-    // takes: a render that reports after this sees the pending commit.
-    std::lock_guard<std::mutex> guard(m_ZoomLock);
+    // Decided under the commit lock, which the render's report of a zoom
+    // also takes: a render that reports after this sees the pending commit.
+    std::lock_guard<std::mutex> guard(m_CommitLock);
     if (!m_bZooming.load()) return;
     if (m_View->isBusy()) {
         m_bCommitPending.store(true);
@@ -215,25 +223,30 @@ void CNavcoreDrawer::endZoom() {
 
 void CNavcoreDrawer::renderFinished(bool interrupted) {
     if (m_bDragging.load()) {
-        if (interrupted && m_bCommitPending.load()) {
-            const CRectF shown = drawRect();
-            const CPointF centre{shown.x + shown.width / 2 - m_DragOffsetX.load(),
-                                 shown.y + shown.height / 2 - m_DragOffsetY.load()};
-            m_View->setCenter(m_View->mapPointAt(centre));
-            m_bCommitPending.store(false);
-            m_bCommitted.store(true);
-            requestRender(true);
-            return;
+        {
+            std::lock_guard<std::mutex> guard(m_CommitLock);
+            // A drag released while this render ran: its last offset wins,
+            // whether the render was interrupted or completed. The image of
+            // the centre before is not shown.
+            if (m_bCommitPending.exchange(false)) {
+                const CRectF shown = drawRect();
+                const CPointF centre{shown.x + shown.width / 2 - m_DragOffsetX.load(),
+                                     shown.y + shown.height / 2 - m_DragOffsetY.load()};
+                m_View->setCenter(m_View->mapPointAt(centre));
+                m_bCommitted.store(true);
+                requestRender(true);
+                return;
+            }
+            m_bCommitted.store(false);
+            if (interrupted) return;
+            m_bDragging.store(false);
+            m_DragOffsetX.store(0);
+            m_DragOffsetY.store(0);
         }
-        m_bCommitted.store(false);
-        if (interrupted) return;
-        m_bDragging.store(false);
-        m_DragOffsetX.store(0);
-        m_DragOffsetY.store(0);
         notify(DragFinished);
     } else if (m_bZooming.load()) {
         {
-            std::lock_guard<std::mutex> guard(m_ZoomLock);
+            std::lock_guard<std::mutex> guard(m_CommitLock);
             // A zoom released while this render ran: its last factor wins,
             // whether the render was interrupted or completed. The image of
             // the scale before is not shown.

@@ -137,9 +137,10 @@ private:
     std::atomic<float> m_ZoomFactor{1.0f};
     std::atomic<float> m_ZoomFactorAtPress{1.0f};
     std::atomic<bool> m_bCommitPending{false};
-    // Held by endZoom and by a render's report of a zoom: a release is
-    // either seen by the report as a pending commit or comes after it.
-    std::mutex m_ZoomLock;
+    // Held by endDrag, endZoom and by a render's report of a drag or a zoom:
+    // a release is either seen by the report as a pending commit or comes
+    // after it.
+    std::mutex m_CommitLock;
     std::atomic<bool> m_bCommitted{false};
     std::mutex m_ListLock;
     std::vector<MapViewNotification*> m_Notify;  // head first

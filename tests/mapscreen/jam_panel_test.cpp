@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <thread>
 
 #include "graphics/support/test_surfaces.h"
 #include "mapscreen/widget_contexts.h"
 #include "online/jam_page_fixture.h"
 #include "support/jam_file_writer.h"
+#include "support/wait_for.h"
 #include "zozodi/base/CDateTime.h"
 #include "zozodi/framework/AppEvents.h"
 #include "zozodi/framework/CHideEmergingMapPanelsEvent.h"
@@ -496,13 +496,6 @@ TEST_F(JamPanelImages, ExpandedWithBothLinesAndAnErrorInRed) {
 // the main queue (the test's thread dispatches it), a download animates the
 // light until the data arrive, and a panel gone is never called again.
 TEST_F(JamPanel, TheRealServiceShowsThePanelAnimatesAndBringsThePoints) {
-    auto waitFor = [](const std::function<bool()>& condition) {
-        for (auto end = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < end;) {
-            if (condition()) return true;
-            std::this_thread::sleep_for(2ms);
-        }
-        return condition();
-    };
     navtest::LoopbackHttpServer server;
     navtest::JamFileWriter w;
     w.time = 1700000000;
@@ -520,10 +513,10 @@ TEST_F(JamPanel, TheRealServiceShowsThePanelAnimatesAndBringsThePoints) {
     build(service);
     service->start();
     ASSERT_TRUE(server.waitForBodyBytes(1, 20s));
-    ASSERT_TRUE(waitFor([&] { return service->getState() == CMainJamTransfer::kDownloading; }));
+    ASSERT_TRUE(navtest::wait_for([&] { return service->getState() == CMainJamTransfer::kDownloading; }));
     EXPECT_FALSE(frame->isVisible()) << "not before the main queue is dispatched";
     EXPECT_EQ(fsm->blinking, 0);
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(navtest::wait_for([&] {
         notices.dispatch();
         return fsm->blinking == 1;
     }));
@@ -540,9 +533,9 @@ TEST_F(JamPanel, TheRealServiceShowsThePanelAnimatesAndBringsThePoints) {
     EXPECT_NEAR(drawer->m_Angle, kTrafficLightStartAngle + 0.314f, 1e-5);
 
     // The data: told on the worker, applied here.
-    ASSERT_TRUE(waitFor([&] { return service->getState() == CMainJamTransfer::kDataReceived; }));
+    ASSERT_TRUE(navtest::wait_for([&] { return service->getState() == CMainJamTransfer::kDataReceived; }));
     EXPECT_EQ(drawer->m_Points, 0);
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(navtest::wait_for([&] {
         notices.dispatch();
         return drawer->m_Points == 7;
     }));

@@ -9,19 +9,14 @@
 
 #include "online/jam_page_machine.h"
 #include "support/jam_file_writer.h"
+#include "support/wait_for.h"
 
 namespace jampage {
 namespace {
 
 using namespace std::chrono_literals;
 
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s) {
-    for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(2ms);
-    }
-    return condition();
-}
+using navtest::wait_for;
 
 class JamPageService : public JamPageMachineTest {};
 
@@ -44,9 +39,9 @@ TEST_F(JamPageService, DownloadAnimatesTheLightAndItsEndShowsThePoints) {
 
     // Progress reaches the page only through the main queue.
     ASSERT_TRUE(server.waitForBodyBytes(1, 20s));
-    ASSERT_TRUE(waitFor([&] { return service->getReceivedBytes() > 0 || service->getState() == 2; }));
+    ASSERT_TRUE(wait_for([&] { return service->getReceivedBytes() > 0 || service->getState() == 2; }));
     EXPECT_EQ(page->blinking, 0);
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(wait_for([&] {
         mainEQ().dispatch();
         return page->blinking == 1;
     }));
@@ -54,7 +49,7 @@ TEST_F(JamPageService, DownloadAnimatesTheLightAndItsEndShowsThePoints) {
     EXPECT_TRUE(drawer->m_LightPhase);
     EXPECT_FLOAT_EQ(drawer->m_Angle, kTrafficLightStartAngle);
     // The first reports may come before any body byte.
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(wait_for([&] {
         mainEQ().dispatch();
         return drawer->m_LastKB > 0.0f;
     }));
@@ -77,7 +72,7 @@ TEST_F(JamPageService, DownloadAnimatesTheLightAndItsEndShowsThePoints) {
     EXPECT_EQ(redraws.full, 0);
 
     // The end of the attempt: told on the worker, applied here.
-    ASSERT_TRUE(waitFor([&] { return service->getState() == CMainJamTransfer::kDataReceived; }));
+    ASSERT_TRUE(wait_for([&] { return service->getState() == CMainJamTransfer::kDataReceived; }));
     EXPECT_EQ(page->blinking, 1) << "not before the main queue is dispatched";
     EXPECT_FALSE(drawer->m_HasData);
     mainEQ().dispatch();

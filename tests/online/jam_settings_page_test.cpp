@@ -238,8 +238,9 @@ TEST_F(JamPage, ServiceButtonWithoutRegionsFetchesTheList) {
     ASSERT_NO_FATAL_FAILURE(build());
     activate();
     EXPECT_EQ(drawer->buttonText(), text("T_ID_GET_REGIONS"));
-    // The first opening, before anything was downloaded: no error yet.
-    EXPECT_EQ(drawer->m_Status, 0);
+    // The first opening, before anything was downloaded: the service says 10
+    // (no list yet), which is no failure to show.
+    EXPECT_EQ(drawer->m_Status, 10);
     EXPECT_TRUE(drawer->statusText().empty()) << drawer->statusText().str();
     bool red = true;
     EXPECT_TRUE(drawer->trafficText(red).empty());
@@ -261,6 +262,25 @@ TEST_F(JamPage, ServiceButtonWithoutRegionsFetchesTheList) {
     stored.Init("settings.db");
     JamSettings reread(stored);
     EXPECT_FALSE(reread.existsInProfile() && reread.isServiceOn()) << "the service-on setting is not touched";
+}
+
+TEST_F(JamPage, AFailedDownloadOfTheRegionListShowsItsError) {
+    navtest::LoopbackHttpServer server;
+    server.script("/jam/list-of-regions", navtest::ScriptedReply::text("<html>error</html>", "text/html"));
+    install(makeService(false, &server));
+    ASSERT_NO_FATAL_FAILURE(build());
+    activate();
+    EXPECT_TRUE(drawer->statusText().empty()) << "nothing tried yet";
+    tap(centre(drawer->buttonRect()));
+    ASSERT_TRUE(server.waitForRequests(1, 10s));
+    for (int i = 0; i < 5000 && service->hasWorker(); ++i) std::this_thread::sleep_for(2ms);
+    ASSERT_FALSE(service->hasWorker());
+    mainEQ().dispatch();
+    EXPECT_EQ(drawer->m_State, 0);
+    EXPECT_EQ(drawer->m_Status, 10);
+    EXPECT_FALSE(drawer->statusText().empty()) << "the list's error on the upper line";
+    EXPECT_EQ(drawer->statusText().str(), service->getStatusText().str());
+    deactivate();
 }
 
 TEST_F(JamPage, ServiceButtonStartsAndStopsAndTheUserStopShows) {

@@ -148,9 +148,10 @@ TEST_F(TrafficService, RegionListIsFetchedOnceParsedFirstAndKeptOnlyWhenItParses
     server->script("/jam/list-of-regions", std::vector<ScriptedReply>{ScriptedReply::text("<html>error</html>"),
                                                                        ScriptedReply::text(kRegions)});
     CMainJamTransfer& s = make();
-    // No list yet, and none was asked for: no error before a download fails.
-    EXPECT_EQ(s.getStatus(), 0);
-    EXPECT_FALSE(s.isErrorStatus());
+    // No list yet: status 10 until the first attempt, which screens do not
+    // show as a failure while no download of the list was tried.
+    EXPECT_EQ(s.getStatus(), 10) << "no list yet";
+    EXPECT_TRUE(s.isAwaitingRegionList());
     EXPECT_EQ(s.getRegionCount(), 0);
     Recorder recorder(&s);
     s.add(&recorder);
@@ -159,6 +160,7 @@ TEST_F(TrafficService, RegionListIsFetchedOnceParsedFirstAndKeptOnlyWhenItParses
     s.start();
     ASSERT_TRUE(waitUntil([&] { return !s.hasWorker(); }));
     EXPECT_EQ(s.getStatus(), 10);
+    EXPECT_FALSE(s.isAwaitingRegionList()) << "a failed download is a failure to show";
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "regions.list"));
     EXPECT_FALSE(recorder.has(2));
 
@@ -192,6 +194,7 @@ TEST_F(TrafficService, BadRegionListsAreRefused) {
         writeRegions("{\"1\": ");
         CMainJamTransfer& s = make();
         EXPECT_EQ(s.getStatus(), 10);
+        EXPECT_FALSE(s.isAwaitingRegionList()) << "a stored list that does not parse is a failure";
         EXPECT_EQ(s.getRegionCount(), 0);
         EXPECT_TRUE(std::filesystem::exists(dir.path() / "regions.list.bad"));
         EXPECT_FALSE(std::filesystem::exists(dir.path() / "regions.list"));

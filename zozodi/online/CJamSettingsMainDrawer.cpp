@@ -131,7 +131,8 @@ CString CJamSettingsMainDrawer::statusText() const {
             return isResultStatus(m_Status) ? dataTimeText() : CString();
         case CMainJamTransfer::kIdle: {
             const std::shared_ptr<CMainJamTransfer> service = jam_page_service();
-            if (!isResultStatus(m_Status)) return service->getStatusText();
+            // A list that was never asked for is no failure yet.
+            if (!isResultStatus(m_Status)) return service->isAwaitingRegionList() ? CString() : service->getStatusText();
             if (m_StoppedByUser && service->getRegionCount() > 0) return text_id_string(m_TCanceled);
             return CString();
         }

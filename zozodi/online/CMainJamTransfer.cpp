@@ -537,6 +537,7 @@ bool CMainJamTransfer::loadRegions(bool allowDownload) {
     std::error_code ec;
     int status = 10;
     if (fs::exists(file, ec)) {
+        m_bRegionListAwaited = false;
         std::ifstream in(file, std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
@@ -547,11 +548,8 @@ bool CMainJamTransfer::loadRegions(bool allowDownload) {
             fs::rename(file, fs::path(folder()) / "regions.list.bad", ec);
             platform::log_printf("CMainJamTransfer::loadRegions: regions.list does not parse; moved aside");
         }
-    } else if (!allowDownload) {
-        // Nothing was tried yet: a missing list is no error until a
-        // download of it fails.
-        return false;
-    } else {
+    } else if (allowDownload) {
+        m_bRegionListAwaited = false;
         std::vector<uint8_t> bytes;
         status = downloadRegions(bytes);
         if (status < 2) {
@@ -575,6 +573,8 @@ bool CMainJamTransfer::loadRegions(bool allowDownload) {
                 fs::remove(temp, ec);
             }
         }
+    } else {
+        m_bRegionListAwaited = true;
     }
     m_Jams.setStatus(status);
     return status < 2;

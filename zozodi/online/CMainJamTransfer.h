@@ -109,6 +109,9 @@ public:
     };
     StatusInfo getStatusInfo() const;
     bool isErrorStatus() const;
+    // Status 10 only because there is no region list yet and no download of
+    // it was tried: nothing failed that a screen should show as an error.
+    bool isAwaitingRegionList() const { return m_bRegionListAwaited.load(); }
     bool isDataStale() const;
     int getHostCount() const { return m_bProtocol6 ? kHostCount : 1; }
     // Applies a jam file (native path) on the calling thread; true when the
@@ -167,6 +170,7 @@ private:
 
     std::atomic<bool> m_bRunning{false};
     std::atomic<bool> m_bRegionsDownload{false};
+    std::atomic<bool> m_bRegionListAwaited{false};
     std::atomic<bool> m_bStopRequested{false};
     std::atomic<int> m_nState{kIdle};
     std::atomic<uint32_t> m_nReceived{0};

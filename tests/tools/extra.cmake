@@ -1,7 +1,8 @@
 # The command-line tools run as their own processes; the demo town map is
-# built with the program.
+# built with the program. The map pictures draw the style's point markers
+# from the program folder.
 add_dependencies(${NAV_TEST_TARGET} ndb-dump mapgen ndb-check nav_demo_map props-dump nmea-gen nav_demo_nmea render-map
-  map-draw nav_style nav_fonts)
+  map-draw nav_style nav_fonts nav_poi_markers)
 target_compile_definitions(${NAV_TEST_TARGET} PRIVATE NDB_DUMP_PATH="$<TARGET_FILE:ndb-dump>"
   MAPGEN_PATH="$<TARGET_FILE:mapgen>" NDB_CHECK_PATH="$<TARGET_FILE:ndb-check>"
   PROPS_DUMP_PATH="$<TARGET_FILE:props-dump>" RENDER_MAP_PATH="$<TARGET_FILE:render-map>"

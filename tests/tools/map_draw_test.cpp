@@ -22,6 +22,9 @@ namespace {
 const std::string demo_map = std::string(NAV_BINARY_DIR) + "/maps/demo-town.ndb";
 const std::string style = std::string(NAV_BINARY_DIR) + "/apps/default.props";
 const std::string osm_file = std::string(NAV_OSM_DIR) + "/liechtenstein-2013-08-03.osm.pbf";
+// The style's point markers; without them the renderer draws its stand-in
+// marker and the pictures no longer match their references.
+const std::string markers = std::string(NAV_BINARY_DIR) + "/apps/img/poi/125";
 
 navtest::Command_run map_draw(const std::string& args) {
     return navtest::run_command(std::string(MAP_DRAW_PATH) + " " + args);
@@ -115,6 +118,8 @@ double fraction_of(const graphtest::RgbaImage& image, Area_colour c) {
 
 TEST(MapDraw, LiechtensteinByDayAndByNight) {
     if (!std::filesystem::exists(osm_file)) GTEST_SKIP() << "OpenStreetMap extract " << osm_file << " is absent";
+    ASSERT_TRUE(std::filesystem::exists(markers + "/attraction.png"))
+        << "the point markers " << markers << " are missing: build the target nav_poi_markers";
     navtest::TempDir dir;
     const std::string map = (dir.path() / "liechtenstein.ndb").string();
     navtest::Command_run built = navtest::run_command(std::string(MAPGEN_PATH) + " " + quoted(osm_file) + " " + quoted(map));

@@ -145,7 +145,9 @@ TEST_F(BrowseTest, EnteringByATapPlacesTheCursorAndOpensTheMenu) {
         EXPECT_TRUE(sent.x == m.x && sent.y == m.y && sent.w == m.w && sent.h == m.h);
         ASSERT_GT(m.w, 0);
         EXPECT_NEAR(m.w, m.h, 1);
-        if (width) EXPECT_NEAR(m.w, width, 1);
+        if (width) {
+            EXPECT_NEAR(m.w, width, 1);
+        }
         width = m.w;
         const CPointF middle = screenOf({m.x + m.w / 2, m.y + m.h / 2});
         // Whole pixels of a millimetre each.

@@ -422,6 +422,12 @@ TEST_F(JamPanel, CollapsedLightCarriesThePointsAndARegionNotListedHasNoName) {
     EXPECT_STREQ(Copy::of(*service).regionName.c_str(), "Tver");
     settings->setRegion(7);
     EXPECT_STREQ(Copy::of(*service).regionName.c_str(), "");
+
+    // Without a region list and before any download of it: status 10, but
+    // no error text to show.
+    install(makeService(false));
+    EXPECT_EQ(Copy::of(*service).status, 10);
+    EXPECT_STREQ(Copy::of(*service).statusText.c_str(), "");
 }
 
 TEST_F(JamPanel, ItsMachineCarriesItsOwnRecordAndTheNameFindsAnotherClass) {

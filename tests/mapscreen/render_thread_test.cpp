@@ -95,7 +95,9 @@ protected:
     }
     void startThread() { thread = CThread::create(view.get(), "Renderer", false, 0, 0); }
     void stopThread() {
-        if (thread) EXPECT_EQ(CThread::Destroy(thread, true, 5000), 0);
+        if (thread) {
+            EXPECT_EQ(CThread::Destroy(thread, true, 5000), 0);
+        }
         thread = nullptr;
     }
     static bool oneColour(const CRefPtr<CGraphLayer>& layer) {

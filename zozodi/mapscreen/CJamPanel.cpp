@@ -108,7 +108,8 @@ CJamPanelFSM::ServiceCopy CJamPanelFSM::ServiceCopy::of(const CMainJamTransfer& 
     c.retries = service.getRetries();
     c.stale = service.isDataStale();
     c.info = service.getStatusInfo();
-    c.statusText = service.getStatusText();
+    // A region list never asked for is no failure to show yet.
+    c.statusText = service.isAwaitingRegionList() ? CString() : service.getStatusText();
     const int region = jam_page_settings().region();
     for (const CMainJamTransfer::Region& r : service.getRegions())
         if (r.id == region) {

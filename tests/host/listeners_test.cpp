@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -36,6 +37,26 @@ TEST_F(HostTest, ListenersAreCalledByDescendingPriority) {
         for (const std::string& name : c.expected) expected.push_back(name + ":1");
         EXPECT_EQ(log, expected);
         for (auto& l : listeners) host->removeListener(l.get());
+    }
+}
+
+TEST_F(HostTest, AListenerAddedTwiceIsCalledOnceAndOneRemovalTakesItOut) {
+    // At the head (nothing of higher priority) and behind a higher head.
+    for (const int headPriority : {0, 9}) {
+        SCOPED_TRACE(headPriority);
+        auto host = makeHost();
+        std::vector<std::string> log;
+        RecordingListener head("head", headPriority, &log), twice("twice", 2, &log);
+        if (headPriority) host->addListener(&head);
+        host->addListener(&twice);
+        host->addListener(&twice);
+        host->notifyListeners(IMapDatasetListener::MapOpened);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "twice:1"), 1);
+        host->removeListener(&twice);
+        log.clear();
+        host->notifyListeners(IMapDatasetListener::MapOpened);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "twice:1"), 0);
+        host->removeListener(&head);
     }
 }
 

@@ -301,7 +301,9 @@ TEST_F(MapCommandsTest, ABesideMapClosedWhileASearchRunsOverIt) {
     while (searches.load() < before + 3) std::this_thread::yield();
     stop = true;
     searcher.join();
-    if (!closed) EXPECT_TRUE(succeed(closeMap, idArgs(idb)).isNull());
+    if (!closed) {
+        EXPECT_TRUE(succeed(closeMap, idArgs(idb)).isNull());
+    }
     EXPECT_FALSE(navcore::install_map_dataset()->pager().is_opened(idb));
 }
 

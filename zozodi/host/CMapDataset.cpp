@@ -348,6 +348,9 @@ void CMapDataset::setVoiceGuidanceHandOver(std::function<void()> hook) { m_Voice
 void CMapDataset::addListener(IMapDatasetListener* listener) {
     if (!listener) return;
     navcore::Mutex_guard guard(m_ListenerLock);
+    // Added once: a second add would have it called twice per notice.
+    for (ListenerNode* node = m_Listeners; node; node = node->next)
+        if (node->listener == listener) return;
     if (!m_Listeners || m_Listeners->listener->m_Priority <= listener->m_Priority) {
         ListenerNode* node = listenerNodePool().allocate();
         node->listener = listener;
@@ -357,7 +360,6 @@ void CMapDataset::addListener(IMapDatasetListener* listener) {
     }
     ListenerNode* after = nullptr;
     for (ListenerNode* node = m_Listeners; node; node = node->next) {
-        if (node->listener == listener) return;
         if (node->listener->m_Priority >= listener->m_Priority) after = node;
     }
     ListenerNode* node = listenerNodePool().allocate();

@@ -44,6 +44,7 @@
 #include <string>
 #include <vector>
 
+#include "census_file.h"
 #include "global_objects.h"
 #include "zozodi/framework/CClassInfo.h"
 #include "zozodi/framework/CEvent.h"
@@ -66,25 +67,11 @@ const char* parentKey(const CClassInfo* record) {
 }
 
 bool readCensus(const std::string& path, std::vector<CensusLine>& lines) {
-    std::ifstream in(path);
-    if (!in) {
-        std::fprintf(stderr, "class-census: cannot read %s\n", path.c_str());
-        return false;
-    }
-    std::string raw;
-    int lineNo = 0;
     bool ok = true;
-    while (std::getline(in, raw)) {
-        ++lineNo;
-        const auto first = raw.find_first_not_of(" \t");
-        if (first == std::string::npos || raw[first] == '#') continue;
+    const bool read = census::forEachCensusLine(path, [&](int lineNo, std::string& raw, std::string text) {
         CensusLine line;
         line.lineNo = lineNo;
-        const auto dashes = raw.find(" -- ");
-        if (dashes != std::string::npos) {
-            line.text = raw.substr(dashes + 4);
-            raw.resize(dashes);
-        }
+        line.text = std::move(text);
         std::istringstream fields(raw);
         fields >> line.key >> line.parent >> line.kind >> line.group;
         std::string mark;
@@ -102,11 +89,11 @@ bool readCensus(const std::string& path, std::vector<CensusLine>& lines) {
                         "[no-build] [-- text] (own and no-build need the text)\n",
                         path.c_str(), lineNo);
             ok = false;
-            continue;
+            return;
         }
         lines.push_back(line);
-    }
-    return ok;
+    });
+    return read && ok;
 }
 
 std::vector<const CClassInfo*> registeredRecords() {

@@ -28,6 +28,7 @@
 #include <sstream>
 #include <vector>
 
+#include "census_file.h"
 #include "navcore/global_object.h"
 #include "zozodi/framework/CEventQueue.h"
 #include "zozodi/framework/RootActivityEvents.h"
@@ -42,24 +43,11 @@ struct GlobalLine {
 };
 
 bool readGlobals(const std::string& path, std::vector<GlobalLine>& lines) {
-    std::ifstream in(path);
-    if (!in) {
-        std::fprintf(stderr, "class-census: cannot read %s\n", path.c_str());
-        return false;
-    }
-    std::string raw;
-    int lineNo = 0;
     bool ok = true;
-    while (std::getline(in, raw)) {
-        ++lineNo;
-        const auto first = raw.find_first_not_of(" \t");
-        if (first == std::string::npos || raw[first] == '#') continue;
+    const bool read = census::forEachCensusLine(path, [&](int lineNo, std::string& raw, std::string text) {
         GlobalLine line;
         line.lineNo = lineNo;
-        if (const auto dashes = raw.find(" -- "); dashes != std::string::npos) {
-            line.text = raw.substr(dashes + 4);
-            raw.resize(dashes);
-        }
+        line.text = std::move(text);
         if (const auto equals = raw.find(" = "); equals != std::string::npos) {
             line.value = raw.substr(raw.find_first_not_of(' ', equals + 3));
             line.value.erase(line.value.find_last_not_of(" \t") + 1);
@@ -83,11 +71,11 @@ bool readGlobals(const std::string& path, std::vector<GlobalLine>& lines) {
                         "unjournaled need the text)\n",
                         path.c_str(), lineNo);
             ok = false;
-            continue;
+            return;
         }
         lines.push_back(line);
-    }
-    return ok;
+    });
+    return read && ok;
 }
 
 // In the child: the journal to fd, then start-up is over and the program

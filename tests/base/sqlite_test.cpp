@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -210,6 +212,23 @@ TEST_F(SQLiteTest, DamagedFilesFoundOnOpeningAreMovedAside) {
         std::filesystem::remove(tmp.path() / names[1]);
         std::filesystem::remove(tmp.path() / "store.db");
     }
+}
+
+// The databases hold the user's own data: a new file, and the new file that
+// replaces a damaged one, are private to the user whatever the umask.
+TEST_F(SQLiteTest, NewDatabasesArePrivate) {
+    const mode_t umaskBefore = ::umask(0);
+    tmp.write("damaged.db", std::string(8192, 'n'));
+    for (const char* name : {"fresh.db", "damaged.db"}) {
+        CSQLiteDB db;
+        db.open(CString(name));
+        ASSERT_TRUE(db.isOpen()) << name;
+        EXPECT_EQ(db.execute("CREATE TABLE t (id INTEGER)"), SQLITE_OK) << name;
+        struct stat st {};
+        ASSERT_EQ(::stat((tmp.path() / name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+    }
+    ::umask(umaskBefore);
 }
 
 // A second damage within the same minute gets a name of its own; the first

@@ -2,8 +2,11 @@
 
 #include <json/reader.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/paths.h"
 #include "support/json_text.h"
@@ -128,6 +131,107 @@ TEST(DeviceConfigTest, SecretSettingsAreLoggedAsSet) {
     const Json::Value given = navtest::parse_json("{\"a\": [{\"server token\": 5}], \"server\": \"x\"}");
     const Json::Value shownAs = navtest::parse_json("{\"a\": [{\"server token\": \"(set)\"}], \"server\": \"x\"}");
     EXPECT_EQ(CDeviceConfig::withoutSecrets(given), shownAs);
+}
+
+// Sets an environment variable for one scope (unset when it was unset).
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : m_Name(name) {
+        const char* old = std::getenv(name);
+        if (old) m_Old = old;
+        m_Had = old != nullptr;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnvironment() {
+        if (m_Had)
+            ::setenv(m_Name.c_str(), m_Old.c_str(), 1);
+        else
+            ::unsetenv(m_Name.c_str());
+    }
+
+private:
+    std::string m_Name;
+    std::string m_Old;
+    bool m_Had = false;
+};
+
+bool warned(const CDeviceConfig& config, const std::string& part) {
+    for (const std::string& line : config.warnings())
+        if (line.find(part) != std::string::npos) return true;
+    return false;
+}
+
+// Secrets come from a file or the environment instead of the command line
+// or a device file other users can read; each risky place draws a warning.
+TEST(DeviceConfigTest, SecretsFromFilesAndTheEnvironmentWithWarnings) {
+    struct Case {
+        const char* name;
+        const char* deviceFile;    // null: none
+        mode_t deviceMode;
+        const char* tokenFile;     // written as "token.txt" when not null
+        mode_t tokenMode;
+        const char* environment;   // ZOZODI_SERVER_TOKEN; null: unset
+        const char* commandLine;
+        const char* token;         // "server token" afterwards; null: absent
+        std::vector<std::string> warnings;
+    };
+    const std::vector<Case> cases = {
+        {"from a private file", R"({"server token file": "token.txt"})", 0600, "s3cret\n", 0600, nullptr, "", "s3cret", {}},
+        {"a file with CR LF", R"({"server token file": "token.txt"})", 0600, "s3cret\r\n", 0600, nullptr, "", "s3cret", {}},
+        {"from the environment", R"({"server": ":0"})", 0644, nullptr, 0, "envtoken", "", "envtoken", {}},
+        {"the environment wins over the file", R"({"server token file": "token.txt"})", 0600, "s3cret", 0600,
+         "envtoken", "", "envtoken", {}},
+        {"the file wins over the value", R"({"server token": "plain", "server token file": "token.txt"})", 0600,
+         "s3cret", 0600, nullptr, "", "s3cret", {}},
+        {"a token file others can read", R"({"server token file": "token.txt"})", 0600, "s3cret", 0644, nullptr, "",
+         "s3cret", {"token.txt holds \"server token\" and other users can read it (mode 0644)"}},
+        {"a token file that is missing", R"({"server token file": "token.txt"})", 0600, nullptr, 0, nullptr, "",
+         nullptr, {"\"server token file\" names ", "token.txt, which cannot be read (No such file or directory)"}},
+        {"an empty token file", R"({"server token file": "token.txt"})", 0600, "\n", 0600, nullptr, "", nullptr,
+         {"which cannot be read (it is empty)"}},
+        {"a device file others can read", R"({"server token": "plain"})", 0644, nullptr, 0, nullptr, "", "plain",
+         {"unit.device holds \"server token\" and other users can read it (mode 0644); make it private"}},
+        {"a private device file", R"({"server token": "plain"})", 0600, nullptr, 0, nullptr, "", "plain", {}},
+        {"on the command line", nullptr, 0, nullptr, 0, nullptr, R"({"server token": "cmd", "Online credentials": "u:p"})",
+         "cmd",
+         {"\"server token\" on the command line can be read by every local user",
+          "\"Online credentials\" on the command line can be read by every local user"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        navtest::TempDir dir;
+        if (c.deviceFile) std::filesystem::permissions(dir.write("unit.device", c.deviceFile), std::filesystem::perms(c.deviceMode));
+        if (c.tokenFile) std::filesystem::permissions(dir.write("token.txt", c.tokenFile), std::filesystem::perms(c.tokenMode));
+        ScopedEnvironment environment("ZOZODI_SERVER_TOKEN", c.environment);
+        ScopedEnvironment credentials("ZOZODI_ONLINE_CREDENTIALS", nullptr);
+        navtest::LogCapture log;
+        CDeviceConfig config;
+        config.init(deviceFolder(dir), c.commandLine);
+        if (c.token) {
+            EXPECT_EQ(config.value("server token"), c.token);
+        } else {
+            EXPECT_TRUE(config.value("server token").isNull()) << config.value("server token").toStyledString();
+        }
+        for (const std::string& part : c.warnings) EXPECT_TRUE(warned(config, part)) << part;
+        if (c.warnings.empty()) {
+            EXPECT_TRUE(config.warnings().empty()) << config.warnings()[0];
+        }
+        // A later apply() builds the data again from the device file: the
+        // secret is still filled, and nothing is said twice.
+        const size_t said = config.warnings().size();
+        config.apply("", "");
+        if (c.token && !c.commandLine[0]) {
+            EXPECT_EQ(config.value("server token"), c.token);
+        }
+        EXPECT_EQ(config.warnings().size(), said);
+        for (const std::string& line : log.lines()) {
+            EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+            EXPECT_EQ(line.find("envtoken"), std::string::npos) << line;
+        }
+    }
 }
 
 TEST(DeviceConfigTest, NoInstanceIsAnAssertionFailure) {

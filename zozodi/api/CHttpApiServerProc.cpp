@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/event.h"
@@ -78,6 +79,14 @@ CRefPtr<CHttpApiServerProc> CHttpApiServerProc::start(const Json::Value& config,
         limits.maxBodyBytes = static_cast<size_t>(maxBody.asLargestUInt());
     const Json::Value& token = config["server token"];
     if (token.isString()) limits.token = token.asString();
+    // A token file that gave nothing must not leave a server open to every
+    // local program.
+    const Json::Value& tokenFile = config["server token file"];
+    if (tokenFile.isString() && !tokenFile.asString().empty() && limits.token.empty()) {
+        platform::log_printf("remote control: not started: \"server token file\" gave no token");
+        std::fprintf(stderr, "remote control: not started: \"server token file\" gave no token\n");
+        return {};
+    }
     const Json::Value& origins = config["server origins"];
     if (origins.isArray()) {
         for (const Json::Value& origin : origins)

@@ -32,9 +32,10 @@ public:
 
     // Starts the server thread when the configuration has a "server" string;
     // an empty reference otherwise. "server token" (string) asks every
-    // request for that bearer token; "server max body" (bytes) moves the
-    // body cap; "server origins" (array of strings) names the web origins
-    // whose pages may send requests.
+    // request for that bearer token (a "server token file" that gave none
+    // starts no server); "server max body" (bytes) moves the body cap;
+    // "server origins" (array of strings) names the web origins whose pages
+    // may send requests.
     //
     // The observer is told, on the server thread, when the socket listens
     // and when setting it up fails, each only when that changes: a server

@@ -1,5 +1,8 @@
 #include "zozodi/base/CSQLiteDB.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 
@@ -11,6 +14,15 @@ namespace zozodi {
 namespace {
 
 unsigned short_id(const void* p) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)); }
+
+// The databases hold the user's own data (last position, route points):
+// a new file is made readable by its owner only. SQLite would make it
+// 0644; it takes an empty file as a new database, and gives its journals
+// the database's mode.
+void createPrivately(const std::string& native) {
+    const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+}
 
 }  // namespace
 
@@ -27,6 +39,7 @@ void CSQLiteDB::open(const CString& path) {
     close();
     m_path = path;
     std::string native = native_path(m_path);
+    createPrivately(native);
     int rc = sqlite3_open(native.c_str(), &m_db);
     if (rc == SQLITE_OK) {
         // SQLite reads the file only on first use: read its header and
@@ -157,6 +170,7 @@ void CSQLiteDB::replaceCorruptDb() {
         if (file_exists(from)) move_file(from, aside + suffix);
     }
     ++m_Replacements;
+    createPrivately(native_path(m_path));
     int rc = sqlite3_open(native_path(m_path).c_str(), &m_db);
     if (rc != SQLITE_OK) {
         platform::log_printf("CSQLiteDB::replaceCorruptDb(%s): failed again, giving up (%d)", m_path.c_str(), rc);

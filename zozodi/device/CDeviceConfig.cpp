@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include <json/reader.h>
@@ -17,6 +18,7 @@
 #include "zozodi/base/JsonReader.h"
 #include "zozodi/base/NSAssertion.h"
 #include "zozodi/device/DeviceServices.h"
+#include "zozodi/device/SecretSettings.h"
 #include "zozodi/framework/CDeviceInfo.h"
 #include "zozodi/framework/MainSettings.h"
 
@@ -136,7 +138,30 @@ void CDeviceConfig::load(const CPath& folder) {
     m_DeviceFileText = CString();
     CPath path = readConfigFile(folder, "device", m_DeviceFileValue, &m_DeviceFileText, "CDeviceConfig::load()");
     if (!path.empty()) m_DevicePath = path;
+    m_Folder = native_path(folder);
+    std::vector<std::string> warnings;
+    if (!path.empty() && m_DeviceFileValue.isObject()) {
+        for (const SecretSetting& secret : secret_settings())
+            if (m_DeviceFileValue.isMember(secret.key)) warn_readable_secret_file(native_path(path), secret.key, warnings);
+    }
+    for (const std::string& text : warnings) warn(text);
     m_DeviceData = m_DeviceFileValue;
+    resolveSecrets();
+}
+
+void CDeviceConfig::resolveSecrets() {
+    std::vector<std::string> warnings;
+    resolve_secret_settings(m_DeviceData, m_Folder, warnings);
+    for (const std::string& text : warnings) warn(text);
+}
+
+void CDeviceConfig::warn(const std::string& text) {
+    // Once per run: the data is built again by every apply().
+    for (const std::string& given : m_Warnings)
+        if (given == text) return;
+    m_Warnings.push_back(text);
+    platform::log_printf("CDeviceConfig: warning: %s", text.c_str());
+    std::fprintf(stderr, "zozodi: warning: %s\n", text.c_str());
 }
 
 void CDeviceConfig::loadDeviceDb(const CPath& folder) {
@@ -165,7 +190,11 @@ void CDeviceConfig::init(const CPath& folder, const CString& commandLine) {
         return;
     }
     platform::log_printf("CDeviceConfig::init(): success");
+    std::vector<std::string> warnings;
+    warn_command_line_secrets(parsed, warnings);
+    for (const std::string& text : warnings) warn(text);
     merge(m_DeviceData, parsed);
+    resolveSecrets();
 }
 
 // ---------------------------------------------------------------- apply
@@ -192,6 +221,7 @@ void CDeviceConfig::apply(const CString& device, const CString& variant) {
                                  styled(m_DeviceData).c_str());
         }
     }
+    resolveSecrets();
     initMiscSettings();
 }
 

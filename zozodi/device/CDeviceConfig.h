@@ -11,9 +11,14 @@
 // Between init() and the first apply() the device data is the device file
 // with the command line merged in; apply() rebuilds it from the device file
 // and the chosen database entry (the command line no longer counts then).
+// Secret settings are then filled from their files or the environment
+// (SecretSettings.h).
 //
 // One instance per process (the device profile, a static object of the
 // program; tests make their own). Used on the UI thread.
+#include <string>
+#include <vector>
+
 #include <json/value.h>
 
 #include "zozodi/base/CDynArray.h"
@@ -83,6 +88,11 @@ public:
     // A copy with every secret setting's value replaced by "(set)".
     static Json::Value withoutSecrets(const Json::Value& value);
 
+    // What was said on stderr (and in the log) about the configuration:
+    // secrets on the command line, secret files others can read, secret
+    // files that cannot be read. Each once per run.
+    const std::vector<std::string>& warnings() const { return m_Warnings; }
+
 protected:
     Json::Value m_DeviceData;
 
@@ -92,7 +102,14 @@ private:
     CPath readConfigFile(const CPath& folder, const char* extension, Json::Value& value, CString* text,
                          const char* who);
 
+    // Secret settings from their files and the environment (SecretSettings.h).
+    void resolveSecrets();
+    void warn(const std::string& text);
+
     CPath m_DevicePath;
+    // The folder of the device file, as the system names it.
+    std::string m_Folder;
+    std::vector<std::string> m_Warnings;
     CString m_DeviceFileText;
     CString m_CommandLine;
     Json::Value m_DeviceFileValue;

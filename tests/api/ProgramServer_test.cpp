@@ -168,6 +168,126 @@ TEST(ProgramServerTest, TheTokenStaysOutOfTheLogFile) {
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
+// Starts the program headless on a program folder with extra environment
+// variables; its standard output and error go to "out.txt" there.
+pid_t startProgram(const navtest::TempDir& appdir, const std::vector<std::string>& extraArgs,
+                   const std::vector<std::string>& environment = {}) {
+    const std::string dir = appdir.str();
+    const std::string out = (appdir.path() / "out.txt").string();
+    std::vector<std::string> args = {NAV_PROGRAM, "--headless", "--appdir", dir};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> variables = environment;
+    for (char** e = environ; *e; ++e) variables.push_back(*e);
+    std::vector<char*> envp;
+    for (std::string& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, NAV_PROGRAM, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
+}
+
+// The token read from a private file, or from the environment: the server
+// asks for it, the device data never holds it in clear on the command line,
+// and a token on the command line draws a warning.
+TEST(ProgramServerTest, TheTokenFromAFileOrTheEnvironment) {
+    const struct {
+        const char* name;
+        bool file;
+        const char* environment;  // ZOZODI_SERVER_TOKEN=...; empty: none
+        bool onCommandLine;
+    } cases[] = {
+        {"a token file", true, "", false},
+        {"the environment", false, "ZOZODI_SERVER_TOKEN=FROM-ENV-5", false},
+        {"the command line", false, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        navtest::TempDir appdir;
+        const int port = navtest::freeLoopbackPort();
+        std::string token = c.file ? "FROM-FILE-3" : c.onCommandLine ? "FROM-ARGS-4" : "FROM-ENV-5";
+        std::string config = "{\"server\": \"127.0.0.1:" + std::to_string(port) + "\"";
+        if (c.file) {
+            std::filesystem::permissions(appdir.write("token.txt", token + "\n"), std::filesystem::perms(0600));
+            config += ", \"server token file\": \"token.txt\"";
+        }
+        if (c.onCommandLine) config += ", \"server token\": \"" + token + "\"";
+        config += "}";
+        std::vector<std::string> environment;
+        if (*c.environment) environment.push_back(c.environment);
+        const pid_t pid = startProgram(appdir, {config}, environment);
+        ASSERT_GT(pid, 0);
+        const std::string bearer = "Authorization: Bearer " + token + "\r\n";
+        std::string reply = navtest::waitUntilStarted(port, std::chrono::seconds(20), bearer);
+        EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
+        reply = askLoopback(port, "GET /api/json/zozodi.api.events.currentTimestamp HTTP/1.1\r\n\r\n");
+        EXPECT_EQ(reply.rfind("HTTP/1.1 401 Unauthorized\r\n", 0), 0u) << reply;
+        reply = askLoopback(port, "POST /api/json/zozodi.api.app.close HTTP/1.1\r\n" + bearer + "Content-Length: 2\r\n\r\n{}");
+        EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
+        EXPECT_EQ(waitForExit(pid), 0);
+        const std::string printed = navtest::read_text(appdir.path() / "out.txt");
+        EXPECT_EQ(printed.find("on the command line can be read by every local user") != std::string::npos,
+                  c.onCommandLine)
+            << printed;
+        // settings.db holds the user's data: private to the user.
+        struct stat st {};
+        ASSERT_EQ(::stat((appdir.path() / "settings.db").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+}
+
+// A token file that cannot be read leaves no server open to everyone: the
+// remote control does not start, and says why.
+TEST(ProgramServerTest, AnUnreadableTokenFileStartsNoServer) {
+    navtest::TempDir appdir;
+    const int port = navtest::freeLoopbackPort();
+    const std::string config =
+        "{\"server\": \"127.0.0.1:" + std::to_string(port) + "\", \"server token file\": \"missing.txt\"}";
+    const pid_t pid = startProgram(appdir, {config});
+    ASSERT_GT(pid, 0);
+    const std::string out = (appdir.path() / "out.txt").string();
+    for (int64_t end = platform::tick_count_ms() + 20000;
+         navtest::read_text(out).find("running headless") == std::string::npos && platform::tick_count_ms() < end;)
+        platform::sleep_ms(20);
+    EXPECT_NE(navtest::read_text(out).find("remote control: not started"), std::string::npos) << navtest::read_text(out);
+    EXPECT_EQ(askLoopback(port, "GET /api/json/zozodi.api.events.currentTimestamp HTTP/1.1\r\n\r\n"), "");
+    kill(pid, SIGTERM);
+    EXPECT_EQ(waitForExit(pid), 0);
+}
+
+// A closing save that fails is said on the console with the reason, and a
+// client that asked for the close learns it from the answer; the program
+// still ends. (A folder where settings.db should be makes every save fail
+// whoever runs the test, root included.)
+TEST(ProgramServerTest, AFailedSaveAtCloseIsSaidOnStderrAndAnswered) {
+    navtest::TempDir appdir;
+    std::filesystem::create_directories(appdir.path() / "settings.db");
+    const int port = navtest::freeLoopbackPort();
+    const pid_t pid = startProgram(appdir, {"{\"server\": \"127.0.0.1:" + std::to_string(port) + "\"}"});
+    ASSERT_GT(pid, 0);
+    std::string reply = navtest::waitUntilStarted(port, std::chrono::seconds(20));
+    ASSERT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
+    const Json::Value answer = navtest::callCommand(port, "zozodi.api.app.close");
+    EXPECT_EQ(answer["status"], "fail") << answer.toStyledString();
+    EXPECT_EQ(answer["error"]["code"], "ioError") << answer.toStyledString();
+    EXPECT_NE(answer["error"]["message"].asString().find("closing; the settings could not be saved: the settings database"),
+              std::string::npos)
+        << answer.toStyledString();
+    EXPECT_EQ(waitForExit(pid), 0);
+    const std::string printed = navtest::read_text(appdir.path() / "out.txt");
+    EXPECT_NE(printed.find("zozodi: the settings could not be saved: the settings database " +
+                           (appdir.path() / "settings.db").string() + " could not be opened"),
+              std::string::npos)
+        << printed;
+}
+
 // The command line's JSON: objects merged in order; anything else ends the
 // program at once with exit code 2 and a message.
 TEST(ProgramServerTest, CommandLineObjectsMergeAndOthersEndTheProgram) {

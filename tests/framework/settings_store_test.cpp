@@ -126,11 +126,13 @@ TEST_F(SettingsTest, FailedSaveKeepsEveryChangeUntilTheDatabaseTakesIt) {
         bool savedBefore;  // profile row and SampleSettings exist when the fault starts
         const char* fault;
         const char* mend;
+        const char* reason;  // what the failed save says, as SQLite put it
     };
     const Case cases[] = {
-        {"read-only", true, "PRAGMA query_only = 1", "PRAGMA query_only = 0"},
-        {"read-only before the profile exists", false, "PRAGMA query_only = 1", "PRAGMA query_only = 0"},
-        {"full", true, "PRAGMA max_page_count = 1", "PRAGMA max_page_count = 1000000"},
+        {"read-only", true, "PRAGMA query_only = 1", "PRAGMA query_only = 0", "attempt to write a readonly database"},
+        {"read-only before the profile exists", false, "PRAGMA query_only = 1", "PRAGMA query_only = 0",
+         "attempt to write a readonly database"},
+        {"full", true, "PRAGMA max_page_count = 1", "PRAGMA max_page_count = 1000000", "database or disk is full"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,6 +158,7 @@ TEST_F(SettingsTest, FailedSaveKeepsEveryChangeUntilTheDatabaseTakesIt) {
             sample.number.set(2);  // an update of an existing row ...
             other.ratio.set(0.5);  // ... and a table that needs creating
             EXPECT_FALSE(profile.saveAll());
+            EXPECT_EQ(profile.lastSaveError(), c.reason);
             EXPECT_TRUE(sample.m_bDirty);
             EXPECT_TRUE(other.m_bDirty);
             EXPECT_TRUE(profile.recordsChanged());
@@ -163,6 +166,7 @@ TEST_F(SettingsTest, FailedSaveKeepsEveryChangeUntilTheDatabaseTakesIt) {
 
             ASSERT_TRUE(CSQLiteDB::ok(profile.db().execute(c.mend)));
             EXPECT_TRUE(profile.saveAll());
+            EXPECT_EQ(profile.lastSaveError(), "");
             EXPECT_FALSE(sample.m_bDirty);
             EXPECT_FALSE(other.m_bDirty);
         }
@@ -293,12 +297,51 @@ TEST_F(SettingsTest, MarkingAllChangedStoresDefaultsButNeverOverwritesStoredValu
     EXPECT_EQ(query("SELECT Field0, Field1 FROM SampleSettings"), (Rows{{"11", "abc"}}));
 }
 
+// A table of profiles none of which is active (edited by hand, or left so
+// by another program) is repaired when opened: the first profile becomes
+// active, its settings are read, and saving works again.
+TEST_F(SettingsTest, ProfilesWithoutAnActiveOneAreRepairedWithTheFirst) {
+    const struct {
+        const char* name;
+        const char* extraProfile;  // inserted after the first; null: none
+    } cases[] = {
+        {"one profile", nullptr},
+        {"two profiles", "INSERT INTO Profiles (name, active) VALUES ('second', 0)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete_file(CString("settings.db"));
+        {
+            CProfile profile;
+            profile.Init("settings.db");
+            Sample sample(profile);
+            sample.number.set(41);
+            ASSERT_TRUE(profile.saveAll());
+        }
+        if (c.extraProfile) exec(c.extraProfile);
+        exec("UPDATE Profiles SET active=0");
+        {
+            CProfile profile;
+            profile.Init("settings.db");
+            EXPECT_EQ(profile.profileId(), 1);
+            Sample sample(profile);
+            EXPECT_EQ(sample.number.get(), 41);  // the stored value, not the default
+            sample.number.set(42);
+            EXPECT_TRUE(profile.saveAll());
+        }
+        EXPECT_EQ(query("SELECT id, active FROM Profiles ORDER BY id"),
+                  c.extraProfile ? (Rows{{"1", "1"}, {"2", "0"}}) : (Rows{{"1", "1"}}));
+        EXPECT_EQ(query("SELECT Field0 FROM SampleSettings"), (Rows{{"42"}}));
+    }
+}
+
 TEST_F(SettingsTest, NothingIsStoredWithoutADatabase) {
     CProfile profile;  // never opened
     Sample sample(profile);
     sample.number.set(3);
     EXPECT_EQ(sample.number.get(), 3);
     EXPECT_FALSE(profile.saveAll());
+    EXPECT_NE(profile.lastSaveError().find("could not be opened"), std::string::npos) << profile.lastSaveError();
     sample.save();
     EXPECT_TRUE(sample.m_bDirty);
 }

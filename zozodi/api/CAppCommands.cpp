@@ -5,10 +5,12 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "zozodi/api/CApiDispatcher.h"
 #include "zozodi/framework/AppReady.h"
+#include "zozodi/framework/CloseSaveReport.h"
 #include "zozodi/framework/AppEvents.h"
 #include "zozodi/framework/CEventQueue.h"
 #include "zozodi/framework/MainThreadCall.h"
@@ -198,7 +200,13 @@ bool CAppShowCommand::execute(const Json::Value& args, Json::Value& result) {
 bool CAppCloseCommand::execute(const Json::Value& args, Json::Value& result) {
     uint32_t delayMs = 0;
     if (!readDelay(args, "delay must be int", delayMs, result)) return false;
+    const bool waitForSave = delayMs == 0 && close_save_reports_expected();
+    const uint64_t made = close_save_reports_made();
     postOnMainQueue(new CCloseAppEvent, delayMs);
+    if (!waitForSave) return true;
+    std::optional<CloseSaveOutcome> outcome = wait_close_save(made, maxSaveWaitMs);
+    if (outcome && !outcome->saved)
+        return fail(result, "ioError", ("closing; the settings could not be saved: " + outcome->reason).c_str());
     return true;
 }
 

@@ -29,10 +29,15 @@ public:
     bool execute(const Json::Value& args, Json::Value& result) override;
 };
 
-// "zozodi.api.app.close" {"delay": ms}: posts "zozodi.event.closeapp".
+// "zozodi.api.app.close" {"delay": ms}: posts "zozodi.event.closeapp". A
+// close at once in a program whose shell reports its closing save answers
+// only once the settings are saved (at most maxSaveWaitMs), and answers
+// "ioError" with the reason when they could not be: the program closes
+// either way, but the client learns that the settings are not on disk.
 class CAppCloseCommand : public CApiCommand {
     ZOZODI_CLASS(CAppCloseCommand)
 public:
+    static constexpr uint32_t maxSaveWaitMs = 20000;
     bool execute(const Json::Value& args, Json::Value& result) override;
 };
 

@@ -32,6 +32,7 @@
 #include "zozodi/framework/CDeviceInfo.h"
 #include "zozodi/framework/CMainThreadProc.h"
 #include "zozodi/framework/CProfile.h"
+#include "zozodi/framework/CloseSaveReport.h"
 #include "zozodi/framework/DeveloperProps.h"
 #include "zozodi/framework/MainSettings.h"
 #include "zozodi/framework/ShellState.h"
@@ -133,6 +134,22 @@ void onKey(platform::Window& window, const platform::Window_message& m, bool dow
     if (key == 'Q') onCommand(window, 1);
 }
 
+// The last save of the run. A failure is said on the console too (a full
+// disk must not go unnoticed when logging is off) and answers a remote
+// client that asked for the close.
+void reportClosingSave(CProfile& profile) {
+    CloseSaveOutcome outcome;
+    outcome.saved = profile.saveAll();
+    if (outcome.saved) {
+        platform::log_printf("WndProc(): WM_DESTROY, settings saved");
+    } else {
+        outcome.reason = profile.lastSaveError();
+        platform::log_printf("WndProc(): WM_DESTROY, the settings could not all be saved: %s", outcome.reason.c_str());
+        std::fprintf(stderr, "zozodi: the settings could not be saved: %s\n", outcome.reason.c_str());
+    }
+    report_close_save(outcome);
+}
+
 void windowProcedureImpl(platform::Window& window, const platform::Window_message& m) {
     CMainThreadProc* proc = run().mainProc.get();
     const int x = platform::pointer_x(m.lparam);
@@ -144,10 +161,7 @@ void windowProcedureImpl(platform::Window& window, const platform::Window_messag
             runShutdownSteps();
             // The last save is this one.
             CProfile::instance().setAutosavePeriod(-1);
-            if (CProfile::instance().saveAll())
-                platform::log_printf("WndProc(): WM_DESTROY, settings saved");
-            else
-                platform::log_printf("WndProc(): WM_DESTROY, the settings could not all be saved");
+            reportClosingSave(CProfile::instance());
             window.destroy();
             break;
         case wm_command: onCommand(window, uint32_t(m.wparam & 0xFFFF)); break;
@@ -305,6 +319,8 @@ int AppMain(const ShellOptions& options, SingleInstance& instance) {
     // The application object starts the settings autosave once its
     // screens are built.
     CBaseApp::Create();
+    // A remote close learns whether the closing save worked.
+    expect_close_save_reports(true);
 
     CCEDeviceConfig& profile = deviceProfile();
     profile.setProcessControlEnabled(developerOptions().m_bProcessControl);
@@ -355,6 +371,7 @@ int AppMain(const ShellOptions& options, SingleInstance& instance) {
 
     // Also when the window never ran (the steps run once).
     runShutdownSteps();
+    expect_close_save_reports(false);
     // Nothing may reach the window any more before it goes.
     instance.release();
     signals.stop();

@@ -1,5 +1,7 @@
 #include "zozodi/framework/CAutosaveSettingsProc.h"
 
+#include <cstdio>
+
 #include "platform/event.h"
 #include "platform/wait.h"
 #include "zozodi/framework/CProfile.h"
@@ -25,7 +27,16 @@ int CAutosaveSettingsProc::run() {
         // this one.
         navcore::Unique_lock lock(m_pProfile->lock(), std::try_to_lock);
         if (!lock) continue;
-        m_pProfile->saveAll();
+        const bool saved = m_pProfile->saveAll();
+        // Said on the console once when saving starts to fail (a full disk)
+        // and once when it works again, not at every period.
+        if (!saved && !m_Failing) {
+            std::fprintf(stderr, "zozodi: the settings could not be saved: %s; trying again at the next autosave\n",
+                         m_pProfile->lastSaveError().c_str());
+        } else if (saved && m_Failing) {
+            std::fprintf(stderr, "zozodi: the settings are saved again\n");
+        }
+        m_Failing = !saved;
         m_Saves.fetch_add(1, std::memory_order_relaxed);
     }
 }

@@ -33,6 +33,8 @@ public:
 private:
     std::atomic<uint32_t> m_Period;
     std::atomic<uint32_t> m_Saves{0};
+    // Touched by the autosave thread only.
+    bool m_Failing = false;
     CRefPtr<CWinHandle> m_StopEvent;
     // Held while the profile is used, so that stop() can wait for a save.
     std::mutex m_ProfileGuard;

@@ -77,10 +77,32 @@ void CProfile::Init(const CPath& fileName) {
         m_Name = active.columnText(1);
     }
     active.close();
+    if (m_ProfileId == 0 && m_Db.isOpen()) activateFirstProfile();
     // Damage met while opening or reading the profile: the new file gets its
     // table now; nothing had been read into the records yet.
     if (m_Db.isOpen() && !m_Db.tableExists("Profiles")) createProfilesTable();
     m_DbReplacements = m_Db.replacements();
+}
+
+void CProfile::activateFirstProfile() {
+    // Profiles without an active one: the save would add a second profile
+    // of the same name, which the table refuses, on every run, and the
+    // stored settings would never be read. The first profile is taken.
+    CSQLiteRecordset first("SELECT id,name FROM Profiles ORDER BY id LIMIT 1", &m_Db);
+    if (first.eof()) return;
+    const int64_t id = first.columnInt64(0);
+    const CString name = first.columnText(1);
+    first.close();
+    CSQLiteRecordset activate;
+    if (!activate.prepare("UPDATE Profiles SET active=1 WHERE id=?", &m_Db) || !activate.bindInt64(1, id) ||
+        activate.step() != SQLITE_DONE) {
+        platform::log_printf("CProfile: no profile is active and profile %lld could not be made active",
+                             static_cast<long long>(id));
+        return;
+    }
+    m_ProfileId = id;
+    m_Name = name;
+    platform::log_printf("CProfile: no profile was active; profile %lld made active", static_cast<long long>(id));
 }
 
 bool CProfile::createProfilesTable() {
@@ -329,16 +351,40 @@ bool CProfile::saveChangedRecords() {
 bool CProfile::saveAll() {
     Guard guard(m_Lock);
     const unsigned replacements = m_Db.replacements();
+    m_LastSaveError.clear();
     bool saved = saveAllOnce();
     // Damage found during this save replaced the file: write everything
     // once more on the new one, so that a save at exit is not lost.
-    if (!saved && m_Db.replacements() != replacements) saved = saveAllOnce();
+    if (!saved && m_Db.replacements() != replacements) {
+        m_LastSaveError.clear();
+        saved = saveAllOnce();
+    }
     return saved;
+}
+
+std::string CProfile::lastSaveError() const {
+    Guard guard(m_Lock);
+    return m_LastSaveError;
+}
+
+void CProfile::noteSaveFailure() {
+    // SQLite's text for the last failed call: "database or disk is full",
+    // "attempt to write a readonly database", ...
+    if (!m_LastSaveError.empty()) return;
+    if (!m_Db.isOpen()) {
+        m_LastSaveError = "the settings database " + native_path(m_DbPath) + " could not be opened";
+        return;
+    }
+    const char* text = sqlite3_errmsg(m_Db.handle());
+    m_LastSaveError = text && *text && sqlite3_errcode(m_Db.handle()) != SQLITE_OK ? text : "the database refused the write";
 }
 
 bool CProfile::saveAllOnce() {
     adoptReplacedDb();
-    if (!m_Db.isOpen()) return false;
+    if (!m_Db.isOpen()) {
+        noteSaveFailure();
+        return false;
+    }
     if (m_ProfileId == 0) {
         bool stored = false;
         try {
@@ -347,6 +393,7 @@ bool CProfile::saveAllOnce() {
             platform::log_printf("CProfile::saveAll(): %s", e.what());
         }
         if (!stored) {
+            noteSaveFailure();
             m_Db.rollback();
             m_ProfileId = 0;
             platform::log_printf("CProfile::saveAll(): the profile could not be stored");
@@ -369,6 +416,7 @@ bool CProfile::saveAllOnce() {
     }
     // The database took nothing of this save: every record gets its changes
     // back, so the next save writes them again.
+    noteSaveFailure();
     m_Db.rollback();
     restore(before);
     platform::log_printf("CProfile::saveAll(): settings could not be stored; kept for the next save");

@@ -1,7 +1,9 @@
 #pragma once
 // The store of the user's settings: settings.db with its table "Profiles"
 // and one table per record class. One profile is active; it is created the
-// first time anything is saved and never changed afterwards.
+// first time anything is saved and never changed afterwards. A table of
+// profiles none of which is active is repaired when opened: the first
+// profile becomes the active one.
 //
 // Every database operation, the record chain and the field values are
 // guarded by the profile lock (re-entrant). A save that fails (read-only or
@@ -49,6 +51,9 @@ public:
     // Writes the profile row and every dirty record in one transaction.
     // False when anything could not be stored (it is kept for the next call).
     bool saveAll();
+    // Why the last saveAll failed, as the database said it; empty after a
+    // save that worked.
+    std::string lastSaveError() const;
 
     // Above 0 starts or retunes the "AutosaveSettings" thread; 0 or below
     // stops it.
@@ -80,9 +85,13 @@ private:
     // record that holds values marked for writing.
     void adoptReplacedDb();
     bool createProfilesTable();
+    // Repairs a table of profiles none of which is active.
+    void activateFirstProfile();
     bool insertProfileRow();
     bool saveChangedRecords();
     bool saveAllOnce();
+    // Keeps the reason of the first failure of a save.
+    void noteSaveFailure();
     bool writeStruct(CSettingsStruct* record);
     bool insertRecord(CSettingsStruct* record, const std::string& name);
     bool updateRecord(CSettingsStruct* record, const std::string& name);
@@ -97,9 +106,10 @@ private:
     CSettingsStruct* m_pFirst = nullptr;
     CRefPtr<CAutosaveSettingsProc> m_Autosave;
     bool m_bRecordsChanged = false;
-    navcore::CMutex m_Lock;
+    mutable navcore::CMutex m_Lock;
     CPath m_DbPath;
     unsigned m_DbReplacements = 0;
+    std::string m_LastSaveError;
 };
 
 }  // namespace zozodi

@@ -4,6 +4,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -312,17 +314,29 @@ TEST(Mapgen, RefusesBadOutputsBeforeConverting) {
     ASSERT_EQ(::link(in.c_str(), link.c_str()), 0);
     std::filesystem::create_directories(dir.path() / "folder");
     const std::string file = dir.write("plain-file", "x").string();
+    // Special files in the test's own folder: a FIFO, a device node (the
+    // null device's numbers, where the system lets us make one) and a link
+    // to the null device. None may be replaced by a map.
+    const std::string fifo = (dir.path() / "fifo.ndb").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string device = (dir.path() / "device.ndb").string();
+    const bool haveDevice = ::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    const std::string deviceLink = (dir.path() / "null-link.ndb").string();
+    ASSERT_EQ(::symlink("/dev/null", deviceLink.c_str()), 0);
     struct Case {
         std::string output;
         const char* message;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {in, "is the input file"},
         {link, "is the input file"},
         {(dir.path() / "folder").string(), "is a folder"},
         {file + "/map.ndb", "cannot create the folder"},
         {"/proc/mapgen-test.ndb", "cannot write in the folder"},
+        {fifo, "is a FIFO, not a regular file"},
+        {deviceLink, "is a character device, not a regular file"},
     };
+    if (haveDevice) cases.push_back({device, "is a character device, not a regular file"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
         Command_run r = run_command(std::string(MAPGEN_PATH) + " " + shell_quoted(in) + " " + shell_quoted(c.output));
@@ -332,6 +346,16 @@ TEST(Mapgen, RefusesBadOutputsBeforeConverting) {
         EXPECT_FALSE(has(r.out, "reading")) << r.out;
         EXPECT_FALSE(std::filesystem::exists(c.output + ".partial"));
         EXPECT_EQ(navtest::read_text(in), osm);
+    }
+    // The special files are still what they were.
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(::lstat(deviceLink.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    if (haveDevice) {
+        ASSERT_EQ(::lstat(device.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
     }
     // The same input into a good place converts.
     Command_run good = run_command(std::string(MAPGEN_PATH) + " " + shell_quoted(in) + " " +

@@ -70,7 +70,8 @@ TEST(NdbDump, RefusesDamagedFiles) {
 }
 
 // A map cut short, anywhere, is damage: the length does not fit whole pages,
-// or pages that stay refer to pages that are gone. Neither needs a query.
+// the end is not the writer's zero padding, or pages that stay refer to
+// pages that are gone. None of it needs a query.
 TEST(NdbDump, FindsMapsCutShort) {
     const std::string map = std::string(NAV_BINARY_DIR) + "/maps/demo-town.ndb";
     const std::string bytes = navtest::read_text(map);
@@ -87,6 +88,10 @@ TEST(NdbDump, FindsMapsCutShort) {
         {dir.write("half.ndb", bytes.substr(0, half)).string(), "beyond the end of the file"},
         {dir.write("odd.ndb", bytes.substr(0, half + 1000)).string(), "cut at 880 bytes into page"},
         {(dir.path() / "folder.ndb").string(), ": Is a directory"},
+        // Cut at a page boundary, where the length alone fits the padded
+        // form: the first two pages only, and every page but the last.
+        {dir.write("two-pages.ndb", bytes.substr(0, 2 * 8192)).string(), "cut at a page boundary"},
+        {dir.write("last-gone.ndb", bytes.substr(0, bytes.size() - 8192)).string(), "cut at a page boundary"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

@@ -93,10 +93,34 @@ bool same_file(const std::string& a, const std::string& b) {
            sa.st_ino == sb.st_ino;
 }
 
+// What a file that is neither a regular file, a folder nor a link is; null
+// for those three (and for a name that does not exist).
+const char* special_kind(mode_t mode) {
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    return nullptr;
+}
+
+// The map replaces what stands at its name by a rename: only a regular file
+// (or a link, which the rename replaces and whose target stays) may stand
+// there. A device or FIFO would be replaced (/dev/full by a map file, when
+// run as root), and a link to one is refused as well.
+void refuse_special(const std::string& path) {
+    struct stat st {};
+    const char* kind = nullptr;
+    if (::lstat(path.c_str(), &st) == 0) kind = special_kind(st.st_mode);
+    if (!kind && ::stat(path.c_str(), &st) == 0) kind = special_kind(st.st_mode);
+    if (kind) throw Output_error(path, std::string("is ") + kind + ", not a regular file; name a map file");
+}
+
 // Before any conversion: the output is not the input, a map file is not a
-// folder, and the folder that will hold it can take a new file.
+// folder nor a special file, and the folder that will hold it can take a
+// new file.
 void check_output(const std::string& input, const std::string& output, bool output_is_folder) {
     if (same_file(input, output)) throw Output_error(output, "is the input file; name another output");
+    if (!output_is_folder) refuse_special(output);
     std::error_code ec;
     std::filesystem::path folder = std::filesystem::path(output);
     if (!output_is_folder) {
@@ -118,10 +142,13 @@ void check_output(const std::string& input, const std::string& output, bool outp
 template <class Build>
 void write(const std::string& input, const std::string& path, const Build& build) {
     if (same_file(input, path)) throw Output_error(path, "is the input file; name another output");
+    refuse_special(path);
     std::filesystem::path p(path);
     std::error_code ec;
     if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
     std::string partial = path + ".partial";
+    // A FIFO there would stall the build at its first write.
+    refuse_special(partial);
     try {
         build(partial);
         std::filesystem::rename(partial, path);

@@ -5,6 +5,7 @@
 // registers the database with a dataset and lists its languages, layers,
 // name classes and tags. A damaged file is reported with the reason and a
 // non-zero exit status.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -44,10 +45,21 @@ int usage() {
     return 2;
 }
 
+// Whether `length` bytes from `offset` on are all zero (false when they
+// cannot be read).
+bool padding_is_zero(navcore::Engine_file& file, uint64_t offset, uint32_t length) {
+    std::vector<uint8_t> bytes(length);
+    if (file.seek(offset) != int64_t(offset) || file.read(bytes.data(), length) != int64_t(length)) return false;
+    for (uint8_t b : bytes)
+        if (b != 0) return false;
+    return true;
+}
+
 // The header as the file holds it, and the number of whole page slots
 // behind it; false (reason printed) when the file cannot be read or its
-// length does not fit its pages.
-bool print_header(const std::string& path, uint32_t& slots) {
+// length does not fit its pages. A file cut at a page boundary is still
+// dumped (the pages that stay may tell more) but sets `cut`.
+bool print_header(const std::string& path, uint32_t& slots, bool& cut) {
     auto file = navcore::open_engine_file(path, navcore::Engine_file::read_only);
     uint8_t bytes[navcore::Db_header_fmt::size];
     if (!file->is_open()) {
@@ -80,6 +92,18 @@ bool print_header(const std::string& path, uint32_t& slots) {
                     path.c_str(), static_cast<long long>(size), h.page_size,
                     static_cast<unsigned long long>(behind % h.page_size), slots + 1);
             return false;
+        }
+        // The header keeps no page count, so a file cut at a page boundary
+        // has a length of the padded form too; what tells them apart is the
+        // padding itself, which the writer fills with zero bytes. A cut
+        // leaves the start of a page there instead.
+        if (padded && !padding_is_zero(*file, uint64_t(size) - (h.page_size - h.header_size),
+                                       h.page_size - h.header_size)) {
+            fprintf(stderr,
+                    "ndb-dump: %s: damaged database: its last %u bytes should be the zero padding behind page %u, "
+                    "but hold data (the file is cut at a page boundary)\n",
+                    path.c_str(), h.page_size - h.header_size, slots);
+            cut = true;
         }
     }
     return true;
@@ -230,7 +254,9 @@ int main(int argc, char** argv) {
     platform::configure_log(quiet);
 
     uint32_t slots = 0;
-    if (!print_header(path, slots)) return 1;
+    bool cut = false;
+    if (!print_header(path, slots, cut)) return 1;
+    const int whole = cut ? 1 : 0;
     navcore::Shared_ptr<navcore::Store2_pager> shared_pager(new navcore::Store2_pager);
     navcore::Store2_pager& pager = *shared_pager;
     uint32_t db = 0;
@@ -240,9 +266,9 @@ int main(int argc, char** argv) {
             navcore::Global_dataset dataset(shared_pager);
             dataset.register_db(db);
             print_tables(*dataset.tables(), db);
-            return 0;
+            return whole;
         }
-        if (graph) return print_graph(pager, db, path);
+        if (graph) return std::max(print_graph(pager, db, path), whole);
     } catch (const std::exception& e) {
         fprintf(stderr, "ndb-dump: %s: damaged database: %s\n", path.c_str(), e.what());
         return 1;
@@ -276,5 +302,5 @@ int main(int argc, char** argv) {
                 damaged == 1 ? "" : "s");
         return 1;
     }
-    return 0;
+    return whole;
 }

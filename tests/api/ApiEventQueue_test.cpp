@@ -46,6 +46,44 @@ TEST(ApiEventQueueTest, ReceivesEventsFromATimestampOldestFirst) {
     EXPECT_EQ(result[0], []{ Json::Value e = payload("n", 1); e["eventType"] = "A"; e["timestamp"] = 1u; return e; }());
 }
 
+// The queue keeps the latest events only; a reply from a timestamp whose
+// events are gone says how many of them it misses.
+TEST(ApiEventQueueTest, KeepsTheLatestEventsAndTellsWhatWasDropped) {
+    CApiEventQueue queue;
+    const uint32_t kept = static_cast<uint32_t>(CApiEventQueue::maxKeptEvents);
+    const uint32_t posted = kept + 5;
+    for (uint32_t i = 1; i <= posted; ++i) queue.post("E", payload("n", static_cast<int>(i)));
+    EXPECT_EQ(queue.currentTimestamp(), posted);
+    const struct {
+        uint32_t from;
+        size_t size;
+        uint32_t first;
+        int dropped;  // -1: no "droppedEvents" member
+    } cases[] = {
+        {0, kept, 6, 5}, {1, kept, 6, 5}, {4, kept, 6, 2}, {5, kept, 6, 1},
+        {6, kept, 6, -1}, {posted, 1, posted, -1},
+    };
+    for (const auto& c : cases) {
+        Json::Value result;
+        ASSERT_TRUE(queue.collect(c.from, result)) << c.from;
+        ASSERT_EQ(result.size(), c.size) << c.from;
+        EXPECT_EQ(result[0]["timestamp"], c.first) << c.from;
+        EXPECT_EQ(result[0]["n"], static_cast<int>(c.first)) << c.from;
+        if (c.dropped < 0) {
+            EXPECT_FALSE(result[0].isMember("droppedEvents")) << c.from;
+        } else {
+            EXPECT_EQ(result[0]["droppedEvents"].asInt(), c.dropped) << c.from;
+        }
+        // Only the first event says it.
+        if (result.size() > 1) {
+            EXPECT_FALSE(result[1].isMember("droppedEvents")) << c.from;
+        }
+    }
+    Json::Value none;
+    EXPECT_FALSE(queue.collect(posted + 1, none));
+    EXPECT_EQ(none, Json::Value(Json::arrayValue));
+}
+
 TEST(ApiEventQueueTest, ReceiveWaitsOnlyWhenNothingMatches) {
     CApiEventQueue queue;
     Json::Value result;

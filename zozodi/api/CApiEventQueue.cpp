@@ -29,6 +29,10 @@ void CApiEventQueue::post(const char* type, const Json::Value& payload) {
         navcore::Mutex_guard guard(m_Lock);
         ++m_Counter;
         m_Entries.push_back({m_Counter, std::move(copy)});
+        while (m_Entries.size() > maxKeptEvents) {
+            m_LastDropped = m_Entries.front().timestamp;
+            m_Entries.pop_front();
+        }
     }
     {
         std::lock_guard<std::mutex> wait(m_WaitLock);
@@ -54,6 +58,10 @@ bool CApiEventQueue::collect(uint32_t minTimestamp, Json::Value& result) {
         Json::Value& event = result.append(it->payload);
         event["timestamp"] = Json::UInt(it->timestamp);
     }
+    // Asked from a timestamp whose events are partly gone: say how many.
+    const uint32_t firstAsked = std::max<uint32_t>(minTimestamp, 1);
+    if (!result.empty() && m_LastDropped >= firstAsked)
+        result[0]["droppedEvents"] = Json::UInt(m_LastDropped - firstAsked + 1);
     return !result.empty();
 }
 

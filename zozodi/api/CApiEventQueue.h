@@ -1,8 +1,10 @@
 #pragma once
 // CApiEventQueue: the events remote clients poll. Each event is a JSON object
 // with "eventType"; receivers get copies with a running "timestamp" (1 for
-// the first event of the run). The queue keeps every event of the run. Any
-// thread may post; the lock is never held while a receiver waits.
+// the first event of the run). The queue keeps the latest maxKeptEvents
+// events: a client that falls further behind learns how many it missed from
+// "droppedEvents" on the first event it gets. Any thread may post; the lock
+// is never held while a receiver waits.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -20,6 +22,9 @@ public:
     // The longest a receive waits, whatever the client asks: a waiting
     // receive holds one of the server's few request slots.
     static constexpr uint32_t maxReceiveTimeoutMs = 60000;
+    // Older events go: a full receive stays a reply of some 100 KB however
+    // long the program runs.
+    static constexpr size_t maxKeptEvents = 1000;
 
     CApiEventQueue();
     ~CApiEventQueue();
@@ -35,7 +40,9 @@ public:
     // The timestamp of the last event; 0 before the first.
     uint32_t currentTimestamp();
     // Makes result an array of the events with a timestamp of at least
-    // minTimestamp, oldest first; true when there is any.
+    // minTimestamp, oldest first; true when there is any. When events from
+    // minTimestamp on were dropped to bound the queue, the first event
+    // handed out carries "droppedEvents", their number.
     bool collect(uint32_t minTimestamp, Json::Value& result);
     // Collects; when nothing matched, waits once for a post (at most the
     // time-out, capped at maxReceiveTimeoutMs) and collects again. A post
@@ -57,6 +64,8 @@ private:
     };
 
     std::deque<Entry> m_Entries;
+    // Timestamp of the newest event dropped to bound the queue; 0 when none.
+    uint32_t m_LastDropped = 0;
     uint32_t m_Counter = 0;
     navcore::CMutex m_Lock;
 

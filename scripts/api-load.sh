@@ -3,8 +3,11 @@
 # starts an instance of its own (a temporary program folder, not a program
 # that is already running) with the server on loopback and runs wrk against
 # zozodi.api.events.currentTimestamp with 32 connections (four times the
-# server's request slots), then closes the program through the API. The last
-# line sums up: requests per second and the 50th and 99th percentile latency.
+# server's request slots) that keep their connections ("Connection:
+# keep-alive"; NAV_CONNECTION=close makes every request a connection of its
+# own), then closes the program through the API. The last line sums up:
+# requests per second and the 50th and 99th percentile latency.
+# scripts/api-load-vs-nginx.sh runs the same load beside nginx.
 #
 #   scripts/api-load.sh [SECONDS] [PORT] [CONNECTIONS]   defaults: 10 s, port 5598, 32
 #
@@ -27,7 +30,8 @@ url="http://127.0.0.1:$port/api/json/zozodi.api.events.currentTimestamp"
 for _ in $(seq 100); do curl -sf "$url" >/dev/null && break; sleep 0.1; done
 threads=2
 [ "$connections" -lt "$threads" ] && threads="$connections"
-wrk -t "$threads" -c "$connections" -d "${seconds}s" --latency "$url" | tee "$appdir/wrk.txt"
+wrk -t "$threads" -c "$connections" -d "${seconds}s" --latency -H "Connection: ${NAV_CONNECTION:-keep-alive}" "$url" |
+  tee "$appdir/wrk.txt"
 awk -v c="$connections" '
   $1 == "50%" { p50 = $2 } $1 == "99%" { p99 = $2 } $1 == "Requests/sec:" { rps = $2 }
   END { printf "api-load: %s connections: %s requests/s, latency p50 %s, p99 %s\n", c, rps, p50, p99 }' "$appdir/wrk.txt"

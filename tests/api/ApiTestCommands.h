@@ -3,9 +3,13 @@
 // as "zozodi.api.test.*" (ApiTestCommands_test.cpp), and registered classes
 // that a request must never reach.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 
 #include "zozodi/api/CApiCommand.h"
+#include "zozodi/api/ApiClientWatch.h"
 #include "zozodi/api/CApiDispatcher.h"
 
 namespace apitest {
@@ -71,6 +75,61 @@ public:
     static inline zozodi::CApiDispatcher* dispatcher = nullptr;
     bool execute(const Json::Value& args, Json::Value& result) override {
         return dispatcher->call("zozodi.api.test.echo", args, result);
+    }
+};
+
+// Holds its request until the test lets one through (open()), the server
+// stops or ten seconds pass: a request being worked on for as long as a
+// test needs. Answers "passed", "stopped" or "late".
+class GateCommand : public zozodi::CApiCommand {
+    ZOZODI_CLASS(GateCommand)
+public:
+    static inline std::atomic<int> waiting{0};
+    static void open(int passes = 1) {
+        {
+            std::lock_guard<std::mutex> guard(lock());
+            passesLeft() += passes;
+        }
+        changed().notify_all();
+    }
+    // Forgets passes nobody took.
+    static void close() {
+        std::lock_guard<std::mutex> guard(lock());
+        passesLeft() = 0;
+    }
+    bool execute(const Json::Value&, Json::Value& result) override {
+        ++waiting;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::unique_lock<std::mutex> guard(lock());
+        result = "late";
+        while (std::chrono::steady_clock::now() < end) {
+            if (passesLeft() > 0) {
+                --passesLeft();
+                result = "passed";
+                break;
+            }
+            if (zozodi::api_client_gone()) {
+                result = "stopped";
+                break;
+            }
+            changed().wait_for(guard, std::chrono::milliseconds(10));
+        }
+        --waiting;
+        return true;
+    }
+
+private:
+    static std::mutex& lock() {
+        static std::mutex m;
+        return m;
+    }
+    static std::condition_variable& changed() {
+        static std::condition_variable c;
+        return c;
+    }
+    static int& passesLeft() {
+        static int n = 0;
+        return n;
     }
 };
 

@@ -9,6 +9,7 @@ ZOZODI_REGISTER_CLASS(ThrowCommand, zozodi::CApiCommand, "zozodi.api.test.throw"
 ZOZODI_REGISTER_CLASS(BytesCommand, zozodi::CApiCommand, "zozodi.api.test.bytes")
 ZOZODI_REGISTER_CLASS(RawCommand, zozodi::CApiCommand, "zozodi.api.test.raw")
 ZOZODI_REGISTER_CLASS(NestingCommand, zozodi::CApiCommand, "zozodi.api.test.nest")
+ZOZODI_REGISTER_CLASS(GateCommand, zozodi::CApiCommand, "zozodi.api.test.gate")
 ZOZODI_REGISTER_CLASS(NotACommand, zozodi::CObject, "zozodi.api.test.notACommand")
 ZOZODI_REGISTER_CLASS(OutsideCommand, zozodi::CApiCommand, "zozodi.test.outsideCommand")
 

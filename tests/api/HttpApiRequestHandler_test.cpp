@@ -155,6 +155,41 @@ TEST_F(HttpApiRequestHandlerTest, AnswersEachRequestWithTheExactReply) {
     }
 }
 
+// A client that asks keeps the connection: each answer says so, and the
+// requests it sent at once are answered in order; the first request that
+// does not ask is the last one served.
+TEST_F(HttpApiRequestHandlerTest, KeepsTheConnectionForClientsThatAsk) {
+    auto kept = [](const std::string& reply) {
+        std::string text = reply;
+        const size_t at = text.find("Connection: close\r\n");
+        if (at != std::string::npos) text.replace(at, 17, "Connection: keep-alive");
+        return text;
+    };
+    auto echo = [](const char* args, const char* connection) {
+        return "GET /api/json/zozodi.api.test.echo?" + std::string(args) + " HTTP/1.1\r\nHost: localhost\r\n" +
+               connection + "\r\n";
+    };
+    const std::string one = jsonReply(200, "OK", success("[1]"));
+    const std::string two = jsonReply(200, "OK", success("[2]"));
+    const std::string three = jsonReply(200, "OK", success("[3]"));
+    const ReplyCase cases[] = {
+        {"one kept", echo("%5B1%5D", "Connection: keep-alive\r\n"), kept(one)},
+        {"two kept, in order", echo("%5B1%5D", "Connection: keep-alive\r\n") + echo("%5B2%5D", "Connection: Keep-Alive\r\n"),
+         kept(one) + kept(two)},
+        {"the first not asking is the last",
+         echo("%5B1%5D", "Connection: keep-alive\r\n") + echo("%5B2%5D", "") + echo("%5B3%5D", "Connection: keep-alive\r\n"),
+         kept(one) + two},
+        {"a kept one, then a malformed one", echo("%5B1%5D", "Connection: keep-alive\r\n") + "GARBAGE\r\n\r\n",
+         kept(one) + jsonReply(400, "Bad Request", error("invalidRequest", "malformed request: invalid HTTP method"))},
+        {"a kept one cut short", echo("%5B1%5D", "Connection: keep-alive\r\n") + "GET /api/json HTT", kept(one)},
+        {"HTTP/1.0 keeps only when asked",
+         "GET /api/json/zozodi.api.test.echo?%5B3%5D HTTP/1.0\r\nConnection: keep-alive\r\n\r\n" +
+             echo("%5B2%5D", "Connection: close\r\n") + echo("%5B1%5D", ""),
+         kept(three) + two},
+    };
+    for (const ReplyCase& c : cases) EXPECT_EQ(serve(c.request), c.reply) << c.name;
+}
+
 TEST_F(HttpApiRequestHandlerTest, RefusesRequestsBeyondTheSizeCaps) {
     const std::string tooLarge =
         jsonReply(400, "Bad Request", error("invalidRequest", "request too large"));

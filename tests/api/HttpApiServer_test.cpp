@@ -2,9 +2,14 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include <atomic>
 #include <mutex>
@@ -15,6 +20,8 @@
 #include "platform/clock.h"
 #include "platform/thread.h"
 #include "platform/wait.h"
+#include "ApiTestCommands.h"
+#include "zozodi/api/CApiEventQueue.h"
 #include "zozodi/api/CHttpApiServerProc.h"
 #include "zozodi/base/CThread.h"
 #include "support/log_capture.h"
@@ -65,6 +72,64 @@ std::string readReply(int fd, int ms) {
 const std::string timestampRequest =
     "POST /api/json HTTP/1.1\r\nContent-Length: 47\r\n\r\n"
     "{\"method\":\"zozodi.api.events.currentTimestamp\"}";
+
+// A request that asks to keep the connection open.
+std::string keptAlive(const std::string& command, const std::string& body = "{}") {
+    return "POST /api/json/" + command + " HTTP/1.1\r\nConnection: keep-alive\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// One answer on a connection that stays open: the header, then as many
+// bytes as its Content-Length says; empty when it does not come within ms.
+std::string readOneReply(int fd, int ms) {
+    timeval t{ms / 1000, (ms % 1000) * 1000};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+    std::string reply;
+    char byte;
+    while (reply.find("\r\n\r\n") == std::string::npos) {
+        if (recv(fd, &byte, 1, 0) != 1) return "";
+        reply += byte;
+    }
+    const size_t at = reply.find("Content-Length: ");
+    if (at == std::string::npos) return reply;
+    size_t length = std::stoul(reply.substr(at + 16));
+    std::string body(length, '\0');
+    for (size_t got = 0; got < length;) {
+        ssize_t n = recv(fd, body.data() + got, length - got, 0);
+        if (n <= 0) return "";
+        got += static_cast<size_t>(n);
+    }
+    return reply + body;
+}
+
+// Whether the server has closed this connection (without waiting).
+bool closedByServer(int fd) {
+    char byte;
+    const ssize_t n = recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+// Sends a request and waits for its whole answer; the time it took in ms,
+// or -1 when no answer came within five seconds.
+int64_t timedRequest(int port, const std::string& request, std::string& reply) {
+    const int64_t start = platform::tick_count_ms();
+    int fd = connectTo(port);
+    if (fd < 0) return -1;
+    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    reply = readReply(fd, 5000);
+    close(fd);
+    return reply.rfind("HTTP/1.1 200 OK\r\n", 0) == 0 ? platform::tick_count_ms() - start : -1;
+}
+
+// Lets the test process hold many connections (each end is a file of ours).
+void allowFiles(rlim_t wanted) {
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < wanted) {
+        files.rlim_cur = std::min(wanted, files.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+}
 
 // A server on the loopback address and the given port, on its own thread.
 struct RunningServer {
@@ -185,15 +250,19 @@ TEST(HttpApiServerTest, DropsIdleAndSlowClients) {
     limits.requestTimeoutMs = 600;
     RunningServer running("0", limits);
     ASSERT_TRUE(eventually([&] { return running.server->boundPort() != 0; }));
+    auto& open = CHttpApiServerProc::connectionsOpen();
     auto& inFlight = zozodi::http_api_requests_in_flight();
-    const int32_t base = inFlight.load();
+    const int32_t base = open.load();
+    const int32_t working = inFlight.load();
 
     int idle = connectTo(running.server->boundPort());
-    ASSERT_TRUE(eventually([&] { return inFlight.load() == base + 1; }));
+    ASSERT_TRUE(eventually([&] { return open.load() == base + 1; }));
+    // Waiting for a request is not working on one.
+    EXPECT_EQ(inFlight.load(), working);
     const int64_t connected = platform::tick_count_ms();
     EXPECT_EQ(readReply(idle, 5000), "");  // ends when the server closes, well before 5 s
     EXPECT_GE(platform::tick_count_ms() - connected, 100);
-    EXPECT_TRUE(eventually([&] { return inFlight.load() == base; }));
+    EXPECT_TRUE(eventually([&] { return open.load() == base; }));
     close(idle);
 
     // Never idle for long, but the whole request takes too long.
@@ -210,7 +279,206 @@ TEST(HttpApiServerTest, DropsIdleAndSlowClients) {
     EXPECT_TRUE(dropped);
     EXPECT_GE(platform::tick_count_ms() - started, 550);
     close(slow);
-    EXPECT_TRUE(eventually([&] { return inFlight.load() == base; }));
+    EXPECT_TRUE(eventually([&] { return open.load() == base; }));
+    EXPECT_EQ(inFlight.load(), working);
+}
+
+// A client that asks for a large answer and never reads it: the answer
+// waits in the server without a worker, and the client is dropped once it
+// has taken nothing for the idle time.
+TEST(HttpApiServerTest, AnAnswerNobodyReadsHoldsNoWorkerAndIsDropped) {
+    zozodi::HttpApiLimits limits;
+    limits.idleTimeoutMs = 1000;
+    RunningServer running("0", limits);
+    ASSERT_TRUE(eventually([&] { return running.server->boundPort() != 0; }));
+    auto& open = CHttpApiServerProc::connectionsOpen();
+    auto& inFlight = zozodi::http_api_requests_in_flight();
+    const int32_t base = open.load();
+    const int32_t working = inFlight.load();
+    // A small receive window (set before connecting, so that it counts):
+    // the answer cannot all wait in the sockets' buffers.
+    int reader = socket(AF_INET, SOCK_STREAM, 0);
+    int buffer = 4096;
+    setsockopt(reader, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(running.server->boundPort()));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(reader, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const std::string big = "{\"bytes\":8000000}";
+    const std::string request = "POST /api/json/zozodi.api.test.bytes HTTP/1.1\r\nContent-Length: " +
+                                std::to_string(big.size()) + "\r\n\r\n" + big;
+    send(reader, request.data(), request.size(), MSG_NOSIGNAL);
+    // Made (the first bytes arrive), partly sent, and left to the loop.
+    pollfd arrived{reader, POLLIN, 0};
+    ASSERT_EQ(poll(&arrived, 1, 30000), 1);
+    const int64_t waiting = platform::tick_count_ms();
+    ASSERT_TRUE(eventually([&] { return open.load() == base + 1 && inFlight.load() == working; }));
+    EXPECT_TRUE(eventually([&] { return open.load() == base; }));
+    EXPECT_GE(platform::tick_count_ms() - waiting, 500);
+    EXPECT_TRUE(closedByServer(reader) || readReply(reader, 5000).size() < 8000000u);
+    close(reader);
+}
+
+// Idle connections and clients that send their requests slowly wait without
+// a worker: with 200 of the first and 64 of the second open (and deadlines
+// far away, so that none is dropped), every normal request is answered, and
+// the server runs no thread more than before.
+TEST(HttpApiServerTest, IdleAndSlowConnectionsHoldNoWorker) {
+    allowFiles(4096);
+    zozodi::HttpApiLimits limits;
+    limits.idleTimeoutMs = 120000;
+    limits.requestTimeoutMs = 120000;
+    RunningServer running("0", limits);
+    ASSERT_TRUE(eventually([&] { return running.server->boundPort() != 0; }));
+    const int port = running.server->boundPort();
+    auto& open = CHttpApiServerProc::connectionsOpen();
+    auto& inFlight = zozodi::http_api_requests_in_flight();
+    const int32_t base = open.load();
+    const int32_t working = inFlight.load();
+    std::string reply;
+    ASSERT_GE(timedRequest(port, timestampRequest, reply), 0) << reply;
+    const int threads = platform::running_thread_count();
+
+    std::vector<int> idle;
+    for (int i = 0; i < 200; ++i) idle.push_back(connectTo(port));
+    std::vector<int> slow;
+    const std::string part = "POST /api/json HTTP/1.1\r\nContent-Length: 47\r\n\r\n{\"method\":";
+    for (int i = 0; i < 64; ++i) {
+        slow.push_back(connectTo(port));
+        send(slow.back(), part.data(), part.size(), MSG_NOSIGNAL);
+    }
+    ASSERT_TRUE(eventually([&] { return open.load() == base + 264; }));
+    int64_t slowest = 0;
+    for (int i = 0; i < 20; ++i) {
+        // The slow ones go on sending, a byte each round.
+        for (int fd : slow) send(fd, " ", 1, MSG_NOSIGNAL);
+        const int64_t took = timedRequest(port, timestampRequest, reply);
+        ASSERT_GE(took, 0) << "request " << i << ": " << reply;
+        slowest = std::max(slowest, took);
+    }
+    ::testing::Test::RecordProperty("slowest_ms", std::to_string(slowest));
+    EXPECT_EQ(platform::running_thread_count(), threads);
+    EXPECT_EQ(inFlight.load(), working);
+    // Nobody was dropped to make room (the normal ones are counted out).
+    EXPECT_TRUE(eventually([&] { return open.load() == base + 264; })) << open.load() - base;
+    for (int fd : idle) EXPECT_FALSE(closedByServer(fd));
+    for (int fd : slow) EXPECT_FALSE(closedByServer(fd));
+    for (int fd : idle) close(fd);
+    for (int fd : slow) close(fd);
+    EXPECT_TRUE(eventually([&] { return open.load() == base; }));
+}
+
+// Long-polls wait on the event queue, not on a worker: more of them than
+// there are workers leave normal requests answered, and one event answers
+// them all.
+TEST(HttpApiServerTest, LongPollsWaitWithoutAWorker) {
+    RunningServer running("0");
+    ASSERT_TRUE(eventually([&] { return running.server->boundPort() != 0; }));
+    const int port = running.server->boundPort();
+    auto& queue = zozodi::CApiEventQueue::instance();
+    auto& parked = CHttpApiServerProc::waitsParked();
+    auto& inFlight = zozodi::http_api_requests_in_flight();
+    const int32_t base = parked.load();
+    const int32_t working = inFlight.load();
+    const uint32_t next = queue.currentTimestamp() + 1;
+    const std::string body = "{\"minTimestamp\":" + std::to_string(next) + ",\"timeout\":60000}";
+    const std::string poll = "POST /api/json/zozodi.api.events.receive HTTP/1.1\r\nContent-Length: " +
+                             std::to_string(body.size()) + "\r\n\r\n" + body;
+    const int polls = 2 * CHttpApiServerProc::inFlightLimit;
+    std::vector<int> waiting;
+    for (int i = 0; i < polls; ++i) {
+        waiting.push_back(connectTo(port));
+        send(waiting.back(), poll.data(), poll.size(), MSG_NOSIGNAL);
+    }
+    ASSERT_TRUE(eventually([&] { return parked.load() == base + polls; }));
+    EXPECT_EQ(inFlight.load(), working);
+    std::string reply;
+    for (int i = 0; i < 5; ++i) EXPECT_GE(timedRequest(port, timestampRequest, reply), 0) << reply;
+    for (int fd : waiting) EXPECT_EQ(readReply(fd, 50), "");
+
+    Json::Value payload(Json::objectValue);
+    payload["n"] = 7;
+    queue.post("TestWake", payload);
+    for (int fd : waiting) {
+        reply = readReply(fd, 5000);
+        EXPECT_NE(reply.find("{\"result\":[{\"eventType\":\"TestWake\",\"n\":7,\"timestamp\":" +
+                             std::to_string(next) + "}],\"status\":\"success\"}"),
+                  std::string::npos)
+            << reply;
+        close(fd);
+    }
+    EXPECT_TRUE(eventually([&] { return parked.load() == base; }));
+}
+
+// A client that asks for it keeps its connection: its requests are answered
+// one after another on it, also when it sends them at once; a client that
+// does not ask is answered and closed as always.
+TEST(HttpApiServerTest, KeepsConnectionsOpenWhenAsked) {
+    RunningServer running("0");
+    ASSERT_TRUE(eventually([&] { return running.server->boundPort() != 0; }));
+    const int port = running.server->boundPort();
+    int fd = connectTo(port);
+    const std::string first = keptAlive("zozodi.api.test.echo", "[1]");
+    send(fd, first.data(), first.size(), MSG_NOSIGNAL);
+    std::string reply = readOneReply(fd, 5000);
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\nConnection: keep-alive\r\n", 0), 0u) << reply;
+    EXPECT_NE(reply.find("{\"result\":[1],\"status\":\"success\"}"), std::string::npos) << reply;
+    EXPECT_FALSE(closedByServer(fd));
+    // Two at once, the second closing.
+    const std::string two = keptAlive("zozodi.api.test.echo", "[2]") +
+                            "GET /api/json/zozodi.api.test.echo?%5B3%5D HTTP/1.1\r\nConnection: close\r\n\r\n";
+    send(fd, two.data(), two.size(), MSG_NOSIGNAL);
+    reply = readOneReply(fd, 5000);
+    EXPECT_NE(reply.find("{\"result\":[2],\"status\":\"success\"}"), std::string::npos) << reply;
+    reply = readReply(fd, 5000);  // to the close
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\nConnection: close\r\n", 0), 0u) << reply;
+    EXPECT_NE(reply.find("{\"result\":[3],\"status\":\"success\"}"), std::string::npos) << reply;
+    close(fd);
+    // HTTP/1.0 asks the same way.
+    fd = connectTo(port);
+    const std::string old = "GET /api/json/zozodi.api.test.echo?%5B4%5D HTTP/1.0\r\nConnection: keep-alive\r\n\r\n";
+    send(fd, old.data(), old.size(), MSG_NOSIGNAL);
+    reply = readOneReply(fd, 5000);
+    EXPECT_NE(reply.find("Connection: keep-alive\r\n"), std::string::npos) << reply;
+    EXPECT_FALSE(closedByServer(fd));
+    close(fd);
+}
+
+// A thousand idle kept-alive connections cost the server no thread each,
+// and each still serves its next request.
+TEST(HttpApiServerTest, AThousandIdleKeptAliveConnectionsHoldNoThread) {
+    allowFiles(4096);
+    zozodi::HttpApiLimits limits;
+    limits.idleTimeoutMs = 120000;
+    RunningServer running("0", limits);
+    ASSERT_TRUE(eventually([&] { return running.server->boundPort() != 0; }));
+    const int port = running.server->boundPort();
+    auto& open = CHttpApiServerProc::connectionsOpen();
+    const int32_t base = open.load();
+    std::string reply;
+    ASSERT_GE(timedRequest(port, timestampRequest, reply), 0) << reply;
+    const int threads = platform::running_thread_count();
+    const std::string request = keptAlive("zozodi.api.events.currentTimestamp");
+    std::vector<int> kept;
+    for (int i = 0; i < 1000; ++i) {
+        int fd = connectTo(port);
+        ASSERT_GE(fd, 0) << i;
+        kept.push_back(fd);
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        reply = readOneReply(fd, 5000);
+        ASSERT_EQ(reply.rfind("HTTP/1.1 200 OK\r\nConnection: keep-alive\r\n", 0), 0u) << i << ": " << reply;
+    }
+    EXPECT_EQ(open.load(), base + 1000);
+    EXPECT_EQ(platform::running_thread_count(), threads);
+    EXPECT_GE(timedRequest(port, timestampRequest, reply), 0) << reply;
+    for (size_t i = 0; i < kept.size(); i += 97) {
+        send(kept[i], request.data(), request.size(), MSG_NOSIGNAL);
+        reply = readOneReply(kept[i], 5000);
+        EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << i << ": " << reply;
+    }
+    for (int fd : kept) close(fd);
+    EXPECT_TRUE(eventually([&] { return open.load() == base; }));
 }
 
 TEST(HttpApiServerTest, ServesOnAnEphemeralPort) {
@@ -225,56 +493,71 @@ TEST(HttpApiServerTest, ServesOnAnEphemeralPort) {
     EXPECT_NE(reply.find("\"status\":\"success\""), std::string::npos) << reply;
 }
 
-TEST(HttpApiServerTest, NinthClientIsServedWhenASlotFrees) {
+// Eight requests being worked on take every worker: a ninth waits (its
+// connection open, no worker) and is served as soon as one of them ends.
+TEST(HttpApiServerTest, NinthRequestIsServedWhenAWorkerFrees) {
     RunningServer running("0");
     ASSERT_TRUE(eventually([&] { return running.server->boundPort() != 0; }));
-    int port = running.server->boundPort();
+    const int port = running.server->boundPort();
     auto& inFlight = zozodi::http_api_requests_in_flight();
-    int32_t base = inFlight.load();
-    std::vector<int> slow;
-    for (int i = 0; i < CHttpApiServerProc::inFlightLimit; ++i) slow.push_back(connectTo(port));
+    const int32_t base = inFlight.load();
+    apitest::GateCommand::close();
+    std::vector<int> held;
+    for (int i = 0; i < CHttpApiServerProc::inFlightLimit; ++i) {
+        held.push_back(connectTo(port));
+        const std::string request = "POST /api/json/zozodi.api.test.gate HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}";
+        send(held.back(), request.data(), request.size(), MSG_NOSIGNAL);
+    }
     ASSERT_TRUE(eventually([&] { return inFlight.load() == base + CHttpApiServerProc::inFlightLimit; }));
-    int accepted = CHttpApiServerProc::requestsAccepted().load();
+    EXPECT_EQ(apitest::GateCommand::waiting.load(), CHttpApiServerProc::inFlightLimit);
 
     int ninth = connectTo(port);
     ASSERT_GE(ninth, 0);
     send(ninth, timestampRequest.data(), timestampRequest.size(), MSG_NOSIGNAL);
     EXPECT_EQ(readReply(ninth, 100), "");
-    EXPECT_EQ(CHttpApiServerProc::requestsAccepted().load(), accepted);
+    EXPECT_EQ(inFlight.load(), base + CHttpApiServerProc::inFlightLimit);
 
-    close(slow[0]);
+    apitest::GateCommand::open(1);
     std::string reply = readReply(ninth, 5000);
     EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
     close(ninth);
-    for (size_t i = 1; i < slow.size(); ++i) close(slow[i]);
+    apitest::GateCommand::open(CHttpApiServerProc::inFlightLimit);
+    for (int fd : held) {
+        reply = readReply(fd, 5000);
+        EXPECT_NE(reply.find("{\"result\":\"passed\",\"status\":\"success\"}"), std::string::npos) << reply;
+        close(fd);
+    }
+    EXPECT_TRUE(eventually([&] { return inFlight.load() == base; }));
 }
 
-// The server waits for a free slot on a signal: a handler that leaves wakes
-// it, and so does a stop while every slot is still taken.
-TEST(HttpApiServerTest, AWaitForAFreeSlotEndsWhenAHandlerLeavesOrOnStop) {
-    enum class End { handlerLeaves, stop };
-    for (End end : {End::handlerLeaves, End::stop}) {
-        auto& inFlight = zozodi::http_api_requests_in_flight();
-        const int32_t limit = inFlight.load() + 2;
-        inFlight.fetch_add(2);
-        std::atomic<bool> stop{false};
-        std::atomic<bool> done{false};
-        std::thread server([&] {
-            zozodi::http_api_wait_for_slot(limit, stop);
-            done = true;
-        });
-        platform::sleep_ms(20);  // lets it reach the wait; the test holds either way
-        EXPECT_FALSE(done.load());
-        if (end == End::handlerLeaves) {
-            zozodi::http_api_leave_slot();
-        } else {
-            stop = true;
-            zozodi::http_api_wake_slot_waiters();
-        }
-        EXPECT_TRUE(eventually([&] { return done.load(); })) << static_cast<int>(end);
-        server.join();
-        while (inFlight.load() > limit - 2) zozodi::http_api_leave_slot();
+// A stop while every worker is busy and more requests wait: the commands
+// that wait learn of it, their answers go out, and the server ends.
+TEST(HttpApiServerTest, StopsWhileEveryWorkerIsBusy) {
+    const int threads = platform::running_thread_count();
+    auto running = std::make_unique<RunningServer>("0");
+    ASSERT_TRUE(eventually([&] { return running->server->boundPort() != 0; }));
+    const int port = running->server->boundPort();
+    auto& inFlight = zozodi::http_api_requests_in_flight();
+    const int32_t base = inFlight.load();
+    apitest::GateCommand::close();
+    std::vector<int> held;
+    for (int i = 0; i < CHttpApiServerProc::inFlightLimit + 2; ++i) {
+        held.push_back(connectTo(port));
+        const std::string request = "POST /api/json/zozodi.api.test.gate HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}";
+        send(held.back(), request.data(), request.size(), MSG_NOSIGNAL);
     }
+    ASSERT_TRUE(eventually([&] { return inFlight.load() == base + CHttpApiServerProc::inFlightLimit; }));
+    running.reset();  // stops the server and waits for its thread
+    EXPECT_EQ(platform::running_thread_count(), threads);
+    EXPECT_EQ(inFlight.load(), base);
+    int stopped = 0;
+    for (int fd : held) {
+        std::string reply = readReply(fd, 5000);
+        stopped += reply.find("\"result\":\"stopped\"") != std::string::npos;
+        close(fd);
+    }
+    // Those at work were answered; those still queued may be closed unanswered.
+    EXPECT_GE(stopped, CHttpApiServerProc::inFlightLimit);
 }
 
 // Sends a long-poll that no event will end (its first timestamp is far
@@ -294,14 +577,16 @@ TEST(HttpApiServerTest, LongPollsEndWhenTheirClientHangsUpOrTheServerStops) {
     RunningServer running("0");
     ASSERT_TRUE(eventually([&] { return running.server->boundPort() != 0; }));
     const int port = running.server->boundPort();
-    auto& inFlight = zozodi::http_api_requests_in_flight();
-    const int32_t base = inFlight.load();
+    auto& parked = CHttpApiServerProc::waitsParked();
+    auto& open = CHttpApiServerProc::connectionsOpen();
+    const int32_t base = parked.load();
+    const int32_t connections = open.load();
 
     std::vector<int> polls;
     for (int i = 0; i < CHttpApiServerProc::inFlightLimit; ++i) polls.push_back(startLongPoll(port));
-    ASSERT_TRUE(eventually([&] { return inFlight.load() == base + CHttpApiServerProc::inFlightLimit; }));
+    ASSERT_TRUE(eventually([&] { return parked.load() == base + CHttpApiServerProc::inFlightLimit; }));
     for (int fd : polls) close(fd);
-    EXPECT_TRUE(eventually([&] { return inFlight.load() == base; }));
+    EXPECT_TRUE(eventually([&] { return parked.load() == base && open.load() == connections; }));
     int fd = connectTo(port);
     send(fd, timestampRequest.data(), timestampRequest.size(), MSG_NOSIGNAL);
     std::string reply = readReply(fd, 5000);
@@ -309,13 +594,11 @@ TEST(HttpApiServerTest, LongPollsEndWhenTheirClientHangsUpOrTheServerStops) {
     EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
 
     // Still connected when the server stops: each gets its (empty) answer.
-    // (The handler of the request above leaves the count just after closing.)
-    ASSERT_TRUE(eventually([&] { return inFlight.load() == base; }));
     polls.clear();
     for (int i = 0; i < 2; ++i) polls.push_back(startLongPoll(port));
-    ASSERT_TRUE(eventually([&] { return inFlight.load() == base + 2; }));
+    ASSERT_TRUE(eventually([&] { return parked.load() == base + 2; }));
     running.server->requestStop();
-    EXPECT_TRUE(eventually([&] { return inFlight.load() == base; }));
+    EXPECT_TRUE(eventually([&] { return parked.load() == base; }));
     for (int poll : polls) {
         reply = readReply(poll, 5000);
         EXPECT_NE(reply.find("{\"result\":[],\"status\":\"success\"}"), std::string::npos) << reply;
@@ -328,14 +611,14 @@ TEST(HttpApiServerTest, LongPollsEndWhenTheirClientHangsUpOrTheServerStops) {
 TEST(HttpApiServerTest, AClientThatHangsUpMidRequestFreesItsSlot) {
     RunningServer running("0");
     ASSERT_TRUE(eventually([&] { return running.server->boundPort() != 0; }));
-    auto& inFlight = zozodi::http_api_requests_in_flight();
-    const int32_t base = inFlight.load();
+    auto& open = CHttpApiServerProc::connectionsOpen();
+    const int32_t base = open.load();
     int fd = connectTo(running.server->boundPort());
     const std::string part = "POST /api/json HTTP/1.1\r\nContent-Length: 100\r\n\r\n{";
     send(fd, part.data(), part.size(), MSG_NOSIGNAL);
-    ASSERT_TRUE(eventually([&] { return inFlight.load() == base + 1; }));
+    ASSERT_TRUE(eventually([&] { return open.load() == base + 1; }));
     close(fd);
-    EXPECT_TRUE(eventually([&] { return inFlight.load() == base; }));
+    EXPECT_TRUE(eventually([&] { return open.load() == base; }));
 }
 
 // The observer hears of the listening socket once, and of a failure once

@@ -3,6 +3,9 @@
 // A command that waits (a long-poll) asks, so that a client that hung up
 // frees its request slot at once instead of when the wait ends.
 #include <atomic>
+#include <optional>
+
+#include "zozodi/api/ApiParkedWait.h"
 
 namespace zozodi {
 
@@ -15,7 +18,10 @@ bool api_client_gone();
 class ApiClientWatch {
 public:
     // `stopping`, when given, is the server's flag (it outlives the watch).
-    explicit ApiClientWatch(int socket, const std::atomic<bool>* stopping = nullptr);
+    // `parking`, when given, takes the wait of a command that parks
+    // (ApiParkedWait.h); without it commands wait on their thread.
+    explicit ApiClientWatch(int socket, const std::atomic<bool>* stopping = nullptr,
+                            std::optional<ApiParkedWait>* parking = nullptr);
     ~ApiClientWatch();
     ApiClientWatch(const ApiClientWatch&) = delete;
     ApiClientWatch& operator=(const ApiClientWatch&) = delete;
@@ -23,6 +29,7 @@ public:
 private:
     int m_PreviousSocket;
     const std::atomic<bool>* m_PreviousStopping;
+    std::optional<ApiParkedWait>* m_PreviousParking;
 };
 
 }  // namespace zozodi

@@ -40,6 +40,7 @@ void CApiEventQueue::post(const char* type, const Json::Value& payload) {
         m_PostUnseen = true;
     }
     m_Changed.notify_all();
+    tellListeners();
 }
 
 uint32_t CApiEventQueue::currentTimestamp() {
@@ -116,6 +117,44 @@ void CApiEventQueue::endWaits() {
         ++m_Ends;
     }
     m_Changed.notify_all();
+    tellListeners();
+}
+
+CApiEventQueue::WaitTicket CApiEventQueue::beginWait() {
+    std::lock_guard<std::mutex> wait(m_WaitLock);
+    return {m_Posts, m_Ends};
+}
+
+CApiEventQueue::WaitState CApiEventQueue::checkWait(const WaitTicket& ticket) {
+    std::lock_guard<std::mutex> wait(m_WaitLock);
+    if (m_Ends != ticket.ends) return WaitState::ended;
+    if (!m_PostUnseen && m_Posts == ticket.posts) return WaitState::waiting;
+    // This wait has seen the post, as a blocking receive would.
+    m_PostUnseen = false;
+    return WaitState::posted;
+}
+
+int CApiEventQueue::addChangeListener(std::function<void()> listener) {
+    std::lock_guard<std::mutex> guard(m_ListenerLock);
+    const int id = m_NextListener++;
+    m_Listeners.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void CApiEventQueue::removeChangeListener(int id) {
+    // Calls run under the same lock: none of this listener runs after this.
+    std::lock_guard<std::mutex> guard(m_ListenerLock);
+    for (auto it = m_Listeners.begin(); it != m_Listeners.end(); ++it) {
+        if (it->first == id) {
+            m_Listeners.erase(it);
+            return;
+        }
+    }
+}
+
+void CApiEventQueue::tellListeners() {
+    std::lock_guard<std::mutex> guard(m_ListenerLock);
+    for (auto& [id, listener] : m_Listeners) listener();
 }
 
 void post_custom_button_pressed(const char* buttonId) {

@@ -10,6 +10,8 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include <json/value.h>
 
@@ -19,8 +21,7 @@ namespace zozodi {
 
 class CApiEventQueue {
 public:
-    // The longest a receive waits, whatever the client asks: a waiting
-    // receive holds one of the server's few request slots.
+    // The longest a receive waits, whatever the client asks.
     static constexpr uint32_t maxReceiveTimeoutMs = 60000;
     // Older events go: a full receive stays a reply of some 100 KB however
     // long the program runs.
@@ -55,6 +56,25 @@ public:
     // receives wait as usual.
     void endWaits();
 
+    // A wait in pieces, for a receiver that does not block a thread (the
+    // server's parked long-polls): take the ticket, collect, and while
+    // nothing matched ask checkWait() whenever the queue tells its change
+    // listeners. checkWait() ends the wait as receive() would: on a post
+    // since the ticket, on a post nobody waited for yet, or on endWaits().
+    struct WaitTicket {
+        uint64_t posts = 0;
+        uint64_t ends = 0;
+    };
+    enum class WaitState { waiting, posted, ended };
+    WaitTicket beginWait();
+    WaitState checkWait(const WaitTicket& ticket);
+
+    // Called (on the posting thread, no lock held) after every post and
+    // endWaits(); the listener must not call back into the queue's waits.
+    // Removing returns only once no call of that listener is running.
+    int addChangeListener(std::function<void()> listener);
+    void removeChangeListener(int id);
+
     static constexpr uint32_t abandonedPollMs = 50;
 
 private:
@@ -76,6 +96,11 @@ private:
     uint64_t m_Posts = 0;
     uint64_t m_Ends = 0;
     bool m_PostUnseen = false;
+
+    void tellListeners();
+    std::mutex m_ListenerLock;
+    std::vector<std::pair<int, std::function<void()>>> m_Listeners;
+    int m_NextListener = 1;
 };
 
 // Posts "CustomButtonPressedEvent" {"buttonId": id}; nothing for an empty id.

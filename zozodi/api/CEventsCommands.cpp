@@ -1,5 +1,9 @@
 #include "zozodi/api/CEventsCommands.h"
 
+#include <algorithm>
+#include <memory>
+
+#include "platform/clock.h"
 #include "zozodi/api/ApiClientWatch.h"
 #include "zozodi/api/CApiEventQueue.h"
 
@@ -42,8 +46,33 @@ bool CEventsReceiveCommand::execute(const Json::Value& args, Json::Value& result
         return false;
     }
     result = Json::Value();
+    CApiEventQueue& queue = CApiEventQueue::instance();
+    if (timeoutMs > 0 && api_can_park()) {
+        // The server waits for the events without a thread: collect now,
+        // and when nothing matched leave the wait to the server.
+        const CApiEventQueue::WaitTicket ticket = queue.beginWait();
+        if (queue.collect(minTimestamp, result)) return true;
+        auto endedByQueue = std::make_shared<bool>(false);
+        ApiParkedWait wait;
+        wait.deadlineMs = platform::tick_count_ms() + std::min(timeoutMs, CApiEventQueue::maxReceiveTimeoutMs);
+        wait.ready = [ticket, endedByQueue] {
+            const CApiEventQueue::WaitState state = CApiEventQueue::instance().checkWait(ticket);
+            *endedByQueue = state == CApiEventQueue::WaitState::ended;
+            return state != CApiEventQueue::WaitState::waiting;
+        };
+        wait.finish = [minTimestamp, endedByQueue](ApiParkedWait::End end, Json::Value& out) {
+            if (end == ApiParkedWait::End::ended || *endedByQueue) {
+                out = Json::Value(Json::arrayValue);
+            } else {
+                CApiEventQueue::instance().collect(minTimestamp, out);
+            }
+            return true;
+        };
+        api_park(std::move(wait));
+        return true;
+    }
     // A client that hung up frees its request slot now, not at the time-out.
-    CApiEventQueue::instance().receive(minTimestamp, timeoutMs, result, &api_client_gone);
+    queue.receive(minTimestamp, timeoutMs, result, &api_client_gone);
     return true;
 }
 

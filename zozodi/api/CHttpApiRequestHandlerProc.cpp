@@ -4,18 +4,15 @@
 #include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <mutex>
 
 #include <json/reader.h>
 #include <json/writer.h>
@@ -24,7 +21,6 @@
 #include "platform/log.h"
 #include "zozodi/api/ApiClientWatch.h"
 #include "zozodi/api/CApiDispatcher.h"
-#include "zozodi/api/CHttpApiSocketHelper.h"
 #include "zozodi/api/JsonText.h"
 #include "zozodi/api/UrlDecode.h"
 #include "zozodi/base/CrashReport.h"
@@ -137,43 +133,7 @@ std::atomic<int32_t>& http_api_requests_in_flight() {
     return count;
 }
 
-namespace {
-
-// The count changes under this mutex when a handler leaves, and the waiting
-// server checks it under the same mutex: a slot that frees between its
-// check and its wait still wakes it.
-struct SlotSignal {
-    std::mutex mutex;
-    std::condition_variable freed;
-};
-
-SlotSignal& slotSignal() {
-    static SlotSignal* signal = new SlotSignal;  // handlers may outlive static destruction
-    return *signal;
-}
-
-}  // namespace
-
-void http_api_leave_slot() {
-    SlotSignal& signal = slotSignal();
-    {
-        std::lock_guard<std::mutex> lock(signal.mutex);
-        http_api_requests_in_flight().fetch_sub(1);
-    }
-    signal.freed.notify_all();
-}
-
-void http_api_wait_for_slot(int32_t limit, const std::atomic<bool>& stop) {
-    SlotSignal& signal = slotSignal();
-    std::unique_lock<std::mutex> lock(signal.mutex);
-    signal.freed.wait(lock, [&] { return stop.load() || http_api_requests_in_flight().load() < limit; });
-}
-
-void http_api_wake_slot_waiters() {
-    SlotSignal& signal = slotSignal();
-    { std::lock_guard<std::mutex> lock(signal.mutex); }
-    signal.freed.notify_all();
-}
+void http_api_leave_slot() { http_api_requests_in_flight().fetch_sub(1); }
 
 CHttpApiRequestHandlerProc::CHttpApiRequestHandlerProc(int socket, const HttpApiLimits& limits,
                                                        CApiDispatcher* dispatcher)
@@ -215,44 +175,87 @@ void CHttpApiRequestHandlerProc::closeSocket() {
 
 int CHttpApiRequestHandlerProc::run() {
     char buffer[receiveBufferBytes];
-    const int64_t deadline = platform::tick_count_ms() + m_Limits.requestTimeoutMs;
-    // A client that stops reading its answer is dropped the same way.
-    timeval sendLimit{static_cast<time_t>(m_Limits.idleTimeoutMs / 1000),
-                      static_cast<suseconds_t>(m_Limits.idleTimeoutMs % 1000) * 1000};
-    ::setsockopt(m_Socket, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
-    while (m_Reading) {
-        const int64_t left = deadline - platform::tick_count_ms();
-        const int64_t wait = std::min<int64_t>(left, m_Limits.idleTimeoutMs);
-        pollfd ready{m_Socket, POLLIN, 0};
-        int polled = wait > 0 ? ::poll(&ready, 1, static_cast<int>(wait)) : 0;
-        if (polled < 0) {
-            if (errno == EINTR) continue;
-            logSocketError("poll");
+    int64_t deadline = platform::tick_count_ms() + m_Limits.requestTimeoutMs;
+    const int sendWaitMs = static_cast<int>(std::min<uint32_t>(m_Limits.idleTimeoutMs, INT32_MAX));
+    Progress progress = resume();
+    for (;;) {
+        while (progress == Progress::needMore) {
+            const int64_t left = deadline - platform::tick_count_ms();
+            const int64_t wait = std::min<int64_t>(left, m_Limits.idleTimeoutMs);
+            pollfd ready{m_Socket, POLLIN, 0};
+            int polled = wait > 0 ? ::poll(&ready, 1, static_cast<int>(wait)) : 0;
+            if (polled < 0) {
+                if (errno == EINTR) continue;
+                logSocketError("poll");
+                break;
+            }
+            if (polled == 0) {
+                platform::log_printf("CHttpApiRequestHandlerProc::run(): %s, dropping the connection",
+                                     wait == left ? "the request took too long" : "the client is idle");
+                break;
+            }
+            ssize_t received = ::recv(m_Socket, buffer, sizeof buffer, 0);
+            if (received < 0) {
+                if (errno == EINTR) continue;
+                logSocketError("recv");
+                break;
+            }
+            if (received == 0) break;
+            progress = feed(buffer, static_cast<size_t>(received));
+        }
+        if (progress == Progress::needMore) break;
+        if (progress == Progress::requestReady) serveRequest();
+        if (!m_Reply.sendAll(m_Socket, sendWaitMs)) {
+            logSocketError("send");
             break;
         }
-        if (polled == 0) {
-            platform::log_printf("CHttpApiRequestHandlerProc::run(): %s, dropping the connection",
-                                 left <= m_Limits.idleTimeoutMs ? "request not complete in time"
-                                                                : "client idle");
-            break;
-        }
-        ssize_t received = ::recv(m_Socket, buffer, sizeof buffer, 0);
-        if (received < 0) {
-            if (errno == EINTR) continue;
-            logSocketError("recv");
-            break;
-        }
-        if (received == 0) break;
-        if (!feed(buffer, static_cast<size_t>(received))) break;
+        if (progress == Progress::replyReady || !m_KeepAlive) break;
+        deadline = platform::tick_count_ms() + m_Limits.requestTimeoutMs;
+        progress = resume();
     }
-    if (!m_Reading) platform::log_printf("CHttpApiRequestHandlerProc::run(): closing connection");
+    platform::log_printf("CHttpApiRequestHandlerProc::run(): closing connection");
     closeSocket();
     http_api_leave_slot();
     platform::log_printf("CHttpApiRequestHandlerProc::run(): done");
     return 0;
 }
 
-bool CHttpApiRequestHandlerProc::feed(const char* data, size_t length) {
+CHttpApiRequestHandlerProc::Progress CHttpApiRequestHandlerProc::feed(const char* data, size_t length) {
+    // A request in progress keeps what arrives behind it for the next one.
+    if (m_RequestReady || !m_Pending.empty()) {
+        m_Pending.append(data, length);
+        return m_RequestReady ? Progress::requestReady : resume();
+    }
+    return parse(data, length);
+}
+
+CHttpApiRequestHandlerProc::Progress CHttpApiRequestHandlerProc::resume() {
+    if (m_RequestReady) startNextRequest();
+    std::string pending;
+    pending.swap(m_Pending);
+    return pending.empty() ? Progress::needMore : parse(pending.data(), pending.size());
+}
+
+void CHttpApiRequestHandlerProc::startNextRequest() {
+    m_RequestReady = false;
+    m_KeepAlive = false;
+    m_Reply.clear();
+    m_Parked.reset();
+    m_Field = Field::other;
+    m_InFieldName = false;
+    m_FieldName.clear();
+    m_Host.clear();
+    m_Authorization.clear();
+    m_Origin.clear();
+    m_FetchSite.clear();
+    m_HasOrigin = m_HasFetchSite = m_HasHost = false;
+    m_HeaderBytes = 0;
+    m_HeadersComplete = false;
+    m_TooLarge = false;
+    http_parser_pause(&m_Parser, 0);
+}
+
+CHttpApiRequestHandlerProc::Progress CHttpApiRequestHandlerProc::parse(const char* data, size_t length) {
     size_t offset = 0;
     while (offset < length) {
         size_t piece = length - offset;
@@ -263,10 +266,13 @@ bool CHttpApiRequestHandlerProc::feed(const char* data, size_t length) {
         if (!m_HeadersComplete) m_HeaderBytes += used;
         if (m_TooLarge) {
             sendError(400, "Bad Request", "invalidRequest", "request too large");
-            return false;
+            return Progress::replyReady;
         }
-        // The request was answered; whatever follows it is not served.
-        if (!m_Reading) return false;
+        if (m_RequestReady) {
+            // Only a kept-alive connection serves what follows.
+            if (m_KeepAlive) m_Pending.append(data + offset + used, length - offset - used);
+            return Progress::requestReady;
+        }
         if (HTTP_PARSER_ERRNO(&m_Parser) != HPE_OK || used < piece) {
             // Only up to the first line end: the header fields may carry the
             // bearer token.
@@ -277,15 +283,15 @@ bool CHttpApiRequestHandlerProc::feed(const char* data, size_t length) {
                 static_cast<int>(offset + used), bounded(received, maxLoggedBytes), data);
             sendError(400, "Bad Request", "invalidRequest", "malformed request: %s",
                       http_errno_description(HTTP_PARSER_ERRNO(&m_Parser)));
-            return false;
+            return Progress::replyReady;
         }
         offset += used;
         if (!m_HeadersComplete && m_HeaderBytes >= m_Limits.maxHeaderBytes) {
             sendError(400, "Bad Request", "invalidRequest", "request too large");
-            return false;
+            return Progress::replyReady;
         }
     }
-    return true;
+    return Progress::needMore;
 }
 
 int CHttpApiRequestHandlerProc::onMessageBegin(http_parser* parser) {
@@ -369,7 +375,21 @@ int CHttpApiRequestHandlerProc::onBody(http_parser* parser, const char* at, size
 
 int CHttpApiRequestHandlerProc::onMessageComplete(http_parser* parser) {
     auto* self = static_cast<CHttpApiRequestHandlerProc*>(parser->data);
-    std::string_view url(self->m_Url);
+    self->m_RequestReady = true;
+    // Kept open only when the client asks for it in so many words: a client
+    // of the one-request protocol may read its answer until the close.
+    self->m_KeepAlive = self->m_KeepAliveAllowed && (parser->flags & F_CONNECTION_KEEP_ALIVE) != 0 &&
+                        http_should_keep_alive(parser) != 0;
+    // Stop before a pipelined second request.
+    http_parser_pause(parser, 1);
+    return 0;
+}
+
+void CHttpApiRequestHandlerProc::serveRequest() {
+    if (!m_RequestReady) return;
+    // The server may have refused since the request arrived.
+    if (!m_KeepAliveAllowed) m_KeepAlive = false;
+    std::string_view url(m_Url);
     std::string_view path;
     std::string_view query;
     http_parser_url parts;
@@ -380,11 +400,7 @@ int CHttpApiRequestHandlerProc::onMessageComplete(http_parser* parser) {
         if (parts.field_set & (1 << UF_QUERY))
             query = url.substr(parts.field_data[UF_QUERY].off, parts.field_data[UF_QUERY].len);
     }
-    if (self->admit()) self->handleRequest(parser->method, path, query, self->m_Body);
-    self->m_Reading = false;
-    // One request per connection: stop before a pipelined second one.
-    http_parser_pause(parser, 1);
-    return 0;
+    if (admit()) handleRequest(m_Parser.method, path, query, m_Body);
 }
 
 bool CHttpApiRequestHandlerProc::admit() {
@@ -419,12 +435,13 @@ bool CHttpApiRequestHandlerProc::handleRequest(int method, std::string_view rawP
     std::string query = urlDecode(rawQuery);
     if (path == "/clientaccesspolicy.xml") {
         const std::string policy = accessPolicy(m_Limits.origins);
-        return sendResponseRaw(200, "OK", "application/xml", "", policy.data(), policy.size());
+        return sendResponseRaw(200, "OK", "application/xml", "", std::vector<uint8_t>(policy.begin(), policy.end()));
     }
     std::vector<std::string_view> segments = splitSegments(path);
     if (segmentAt(segments, 2) != "json") {
-        return sendError(404, "Not Found", "invalidPath", "Invalid path (%.*s)",
-                         bounded(path, maxEchoedBytes), path.c_str());
+        sendError(404, "Not Found", "invalidPath", "Invalid path (%.*s)", bounded(path, maxEchoedBytes),
+                  path.c_str());
+        return false;
     }
     std::string_view text;
     if (method == HTTP_GET) {
@@ -432,8 +449,9 @@ bool CHttpApiRequestHandlerProc::handleRequest(int method, std::string_view rawP
     } else if (method == HTTP_POST) {
         text = body;
     } else {
-        return sendError(400, "Bad Request", "invalidHttpMethod", "Invalid HTTP method: %s",
-                         http_method_str(static_cast<http_method>(method)));
+        sendError(400, "Bad Request", "invalidHttpMethod", "Invalid HTTP method: %s",
+                  http_method_str(static_cast<http_method>(method)));
+        return false;
     }
 
     Json::Value args;
@@ -444,50 +462,84 @@ bool CHttpApiRequestHandlerProc::handleRequest(int method, std::string_view rawP
     } else if (!text.empty()) {
         Json::Value parsed;
         if (!parseJsonText(text, parsed)) {
-            return sendError(400, "Bad Request", "invalidJson", "Invalid JSON data: %.*s",
-                             bounded(text, maxEchoedBytes), text.data());
+            sendError(400, "Bad Request", "invalidJson", "Invalid JSON data: %.*s", bounded(text, maxEchoedBytes),
+                      text.data());
+            return false;
         }
         if (name.empty()) {
-            if (!parsed.isObject() || !parsed.isMember("method") || !parsed["method"].isString())
-                return sendError(400, "Bad Request", "methodNotFound", "No method specified");
+            if (!parsed.isObject() || !parsed.isMember("method") || !parsed["method"].isString()) {
+                sendError(400, "Bad Request", "methodNotFound", "No method specified");
+                return false;
+            }
             name = parsed["method"].asString();
             args = parsed.get("arguments", Json::Value());
         } else {
             args = std::move(parsed);
         }
     }
-    if (name.empty()) return sendError(400, "Bad Request", "methodNotFound", "No method specified");
+    if (name.empty()) {
+        sendError(400, "Bad Request", "methodNotFound", "No method specified");
+        return false;
+    }
     if (!args.isObject() && !args.isArray() && !args.isNull()) {
-        return sendError(400, "Bad Request", "invalidArguments",
-                         "Arguments should be passed as an JSON object");
+        sendError(400, "Bad Request", "invalidArguments", "Arguments should be passed as an JSON object");
+        return false;
     }
 
     Json::Value result;
     CString contentType("application/json");
     CString extraHeaders;
     std::vector<uint8_t> bytes;
-    if (!callMethodHandler1(CString::fromBytes(name), args, result, contentType, extraHeaders,
-                            bytes)) {
-        return sendResponse(500, "Internal Server Error", result, bytes, false);
+    const bool ok = callMethodHandler1(CString::fromBytes(name), args, result, contentType, extraHeaders, bytes);
+    // A parked wait answers when it ends (finishParkedWait).
+    if (m_Parked) return true;
+    answerCommand(ok, result, contentType, extraHeaders, std::move(bytes));
+    return ok;
+}
+
+void CHttpApiRequestHandlerProc::answerCommand(bool ok, const Json::Value& result, const CString& contentType,
+                                               const CString& extraHeaders, std::vector<uint8_t> bytes) {
+    if (!ok) {
+        sendResponse(500, "Internal Server Error", result, std::move(bytes), false);
+    } else if (contentType == "application/json") {
+        sendResponse(200, "OK", result, std::move(bytes), true);
+    } else {
+        sendResponseRaw(200, "OK", contentType.c_str(), extraHeaders.c_str(), std::move(bytes));
     }
-    if (contentType == "application/json") return sendResponse(200, "OK", result, bytes, true);
-    return sendResponseRaw(200, "OK", contentType.c_str(), extraHeaders.c_str(), bytes.data(),
-                           bytes.size());
+}
+
+void CHttpApiRequestHandlerProc::finishParkedWait(ApiParkedWait::End end) {
+    if (!m_Parked) return;
+    ApiParkedWait wait = std::move(*m_Parked);
+    m_Parked.reset();
+    Json::Value result;
+    bool ok = false;
+    try {
+        ok = wait.finish(end, result);
+    } catch (const std::exception& e) {
+        result = Json::Value();
+        result["code"] = "internalError";
+        result["message"] = std::string("C++ exception: ") + e.what();
+    }
+    answerCommand(ok, result, CString("application/json"), CString(), {});
 }
 
 bool CHttpApiRequestHandlerProc::callMethodHandler1(const CString& name, const Json::Value& args,
                                                     Json::Value& result, CString& contentType,
                                                     CString& extraHeaders,
                                                     std::vector<uint8_t>& body) {
-    // A waiting command learns from the watch when its client hangs up.
-    ApiClientWatch watch(m_Socket, m_ServerStopping.get());
+    // A waiting command learns from the watch when its client hangs up, and
+    // may leave its wait to the server.
+    ApiClientWatch watch(m_Socket, m_ServerStopping.get(), m_ParkingAllowed ? &m_Parked : nullptr);
     try {
         return m_Dispatcher->callHttp(name, args, result, contentType, extraHeaders, body);
     } catch (const std::exception& e) {
+        m_Parked.reset();
         result = Json::Value();
         result["code"] = "internalError";
         result["message"] = std::string("C++ exception: ") + e.what();
     } catch (...) {
+        m_Parked.reset();
         report_error(CString().format("remote-control command %s: exception of unknown type",
                                       name.c_str()),
                      true);
@@ -498,9 +550,8 @@ bool CHttpApiRequestHandlerProc::callMethodHandler1(const CString& name, const J
     return false;
 }
 
-bool CHttpApiRequestHandlerProc::sendResponse(int code, const char* reason,
-                                              const Json::Value& value,
-                                              const std::vector<uint8_t>& trailing, bool success) {
+bool CHttpApiRequestHandlerProc::sendResponse(int code, const char* reason, const Json::Value& value,
+                                              std::vector<uint8_t> trailing, bool success) {
     Json::Value envelope(Json::objectValue);
     envelope["status"] = success ? "success" : "fail";
     envelope[success ? "result" : "error"] = value;
@@ -510,36 +561,31 @@ bool CHttpApiRequestHandlerProc::sendResponse(int code, const char* reason,
     size_t length = text.size() + (trailing.empty() ? 0 : 1 + trailing.size());
     char header[256];
     int headerLength = std::snprintf(header, sizeof header,
-                                     "HTTP/1.1 %d %s\r\nConnection: close\r\n"
+                                     "HTTP/1.1 %d %s\r\nConnection: %s\r\n"
                                      "Content-Type: application/json;charset=UTF-8\r\n"
                                      "Content-Length: %zu\r\n\r\n",
-                                     code, reason, length);
-    static const char zero = 0;
-    bool sent = CHttpApiSocketHelper::sendBinary(m_Socket, header, static_cast<size_t>(headerLength)) &&
-                CHttpApiSocketHelper::sendBinary(m_Socket, text.data(), text.size()) &&
-                (trailing.empty() ||
-                 (CHttpApiSocketHelper::sendBinary(m_Socket, &zero, 1) &&
-                  CHttpApiSocketHelper::sendBinary(m_Socket, trailing.data(), trailing.size())));
-    if (!sent) logSocketError("send");
-    return sent;
+                                     code, reason, connectionHeader(), length);
+    m_Reply.clear();
+    std::string& head = m_Reply.head();
+    head.reserve(static_cast<size_t>(headerLength) + text.size() + 1);
+    head.append(header, static_cast<size_t>(headerLength));
+    head += text;
+    if (!trailing.empty()) {
+        head += '\0';
+        m_Reply.body() = std::move(trailing);
+    }
+    return true;
 }
 
-bool CHttpApiRequestHandlerProc::sendResponseRaw(int code, const char* reason,
-                                                 const char* contentType,
-                                                 const char* extraHeaders, const void* body,
-                                                 size_t length) {
-    std::string header = CString()
-                             .format("HTTP/1.1 %d %s\r\nConnection: close\r\nContent-Type: %s\r\n"
-                                     "Content-Length: %zu\r\n%s\r\n",
-                                     code, reason, contentType, length, extraHeaders)
-                             .str();
-    bool sent = CHttpApiSocketHelper::sendBinary(m_Socket, header.data(), header.size()) &&
-                CHttpApiSocketHelper::sendBinary(m_Socket, body, length);
-    if (!sent) {
-        logSocketError("send");
-        return false;
-    }
-    platform::log_printf("CHttpApiRequestHandlerProc::sendResponseRaw(): done");
+bool CHttpApiRequestHandlerProc::sendResponseRaw(int code, const char* reason, const char* contentType,
+                                                 const char* extraHeaders, std::vector<uint8_t> body) {
+    m_Reply.clear();
+    m_Reply.head() = CString()
+                         .format("HTTP/1.1 %d %s\r\nConnection: %s\r\nContent-Type: %s\r\n"
+                                 "Content-Length: %zu\r\n%s\r\n",
+                                 code, reason, connectionHeader(), contentType, body.size(), extraHeaders)
+                         .str();
+    m_Reply.body() = std::move(body);
     return true;
 }
 

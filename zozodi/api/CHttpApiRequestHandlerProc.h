@@ -1,9 +1,19 @@
 #pragma once
-// CHttpApiRequestHandlerProc: serves one accepted remote-control connection:
-// reads one HTTP/1.x request, finds the command and its JSON arguments in
-// it, runs the command through the dispatcher, writes one response and
-// closes the connection ("Connection: close"; bytes after the request are
-// not served).
+// CHttpApiRequestHandlerProc: the protocol side of one accepted
+// remote-control connection: reads HTTP/1.x requests, finds the command and
+// its JSON arguments in each, runs the command through the dispatcher and
+// writes one response per request.
+//
+// A connection serves one request and closes ("Connection: close"; bytes
+// after the request are not served), unless the client asks with
+// "Connection: keep-alive": then the answer says "Connection: keep-alive"
+// and the connection serves the next request (pipelined ones in order).
+// Clients that read until the connection closes keep working unchanged.
+//
+// Two ways to drive it: run() serves the connection on the calling thread
+// (blocking); the server (CHttpApiServerProc) instead feeds the bytes its
+// event loop receives, has serveRequest() run on one of its workers and
+// sends the reply that collects in reply() without a thread waiting.
 //
 // Paths: /<any>/json[/<command>[/<unused>[/<arg>...]]]. The JSON text is the
 // decoded query of a GET or the body of a POST: the arguments themselves
@@ -23,12 +33,15 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <json/value.h>
 
+#include "zozodi/api/ApiParkedWait.h"
+#include "zozodi/api/HttpApiReply.h"
 #include "zozodi/base/CRunnable.h"
 #include "zozodi/base/CString.h"
 
@@ -57,22 +70,21 @@ struct HttpApiLimits {
     std::vector<std::string> origins;
 
     // A client that sends nothing for idleTimeoutMs, or has not sent its
-    // whole request (headers and body) requestTimeoutMs after connecting, is
-    // dropped without an answer: slow clients must not hold one of the few
-    // request slots.
+    // whole request (headers and body) requestTimeoutMs after the
+    // connection began to wait for it (accepted, or the previous answer
+    // sent), is dropped without an answer; so is one that takes no byte of
+    // its answer for idleTimeoutMs. Slow clients hold a connection, never a
+    // worker, and not for long.
     uint32_t idleTimeoutMs = 10000;
     uint32_t requestTimeoutMs = 10000;
 };
 
-// Connections accepted and not yet closed by their handler.
+// Requests being worked on (a command running, or its answer being made):
+// the server's workers count them; a connection waiting for its request, a
+// parked long-poll or an answer on its way counts not.
 std::atomic<int32_t>& http_api_requests_in_flight();
-// A handler leaves the count through here, which wakes a server that waits
-// for a free slot.
+// A handler served by run() leaves the count through here.
 void http_api_leave_slot();
-// Waits until fewer than `limit` connections are in flight or `stop` is
-// set. Whoever sets `stop` calls http_api_wake_slot_waiters() after it.
-void http_api_wait_for_slot(int32_t limit, const std::atomic<bool>& stop);
-void http_api_wake_slot_waiters();
 
 class CHttpApiRequestHandlerProc : public CRunnable {
 public:
@@ -88,21 +100,53 @@ public:
     // The flag the server sets when it stops: a waiting command then ends.
     void setServerStopping(std::shared_ptr<const std::atomic<bool>> stopping) { m_ServerStopping = std::move(stopping); }
 
-    // Serves the connection, closes the socket and leaves the in-flight
-    // count; always 0.
+    // Serves the connection on this thread until it closes, closes the
+    // socket and leaves the in-flight count; always 0.
     int run() override;
 
-    // Answers one parsed request; the outcome of the last send, false after a
-    // request error.
+    // ---- driven by the server's event loop
+    enum class Progress {
+        needMore,      // the request is not complete yet
+        requestReady,  // a whole request waits for serveRequest()
+        replyReady,    // a refusal (too large, malformed) is in reply(); close after it
+    };
+    // Parses received bytes. Bytes behind a whole request are kept for the
+    // next one (resume()).
+    Progress feed(const char* data, size_t length);
+    // After an answer on a kept-alive connection: starts the next request
+    // and parses the bytes kept from before.
+    Progress resume();
+    // Answers the request feed() reported: the answer goes into reply(), or
+    // the command parks its wait (parkedWait()). Runs on a worker.
+    void serveRequest();
+    // Answers a parked wait that ended. Runs on a worker.
+    void finishParkedWait(ApiParkedWait::End end);
+    // Lets commands park their waits (the event loop's server does).
+    void allowParking(bool allow) { m_ParkingAllowed = allow; }
+    // The wait a command parked while serveRequest() ran; empty otherwise.
+    std::optional<ApiParkedWait>& parkedWait() { return m_Parked; }
+    // The answer, whole or in part still to send.
+    HttpApiReply& reply() { return m_Reply; }
+    // Whether the connection stays open once the answer is sent.
+    bool keepAlive() const { return m_KeepAlive; }
+    // The server refuses to keep the connection (it stops, or has too many).
+    void refuseKeepAlive() { m_KeepAliveAllowed = false; }
+    int socket() const { return m_Socket; }
+    // Ends the sending side, drops unread bytes and closes the socket.
+    void closeSocket();
+
+    // Answers one parsed request into reply(); the outcome of the command
+    // call or the access policy, false after a request error.
     bool handleRequest(int method, std::string_view path, std::string_view query,
                        std::string_view body);
     bool callMethodHandler1(const CString& name, const Json::Value& args, Json::Value& result,
                             CString& contentType, CString& extraHeaders,
                             std::vector<uint8_t>& body);
+    // The answers, put into reply(); true.
     bool sendResponse(int code, const char* reason, const Json::Value& value,
-                      const std::vector<uint8_t>& trailing, bool success);
+                      std::vector<uint8_t> trailing, bool success);
     bool sendResponseRaw(int code, const char* reason, const char* contentType,
-                         const char* extraHeaders, const void* body, size_t length);
+                         const char* extraHeaders, std::vector<uint8_t> body);
     bool sendError(int code, const char* reason, const char* errorCode, const char* format, ...)
         __attribute__((format(printf, 5, 6)));
 
@@ -115,11 +159,15 @@ private:
     static int onBody(http_parser* parser, const char* at, size_t length);
     static int onMessageComplete(http_parser* parser);
 
-    // Feeds received bytes to the parser; false when the connection is done.
-    bool feed(const char* data, size_t length);
-    void closeSocket();
+    Progress parse(const char* data, size_t length);
+    // Forgets the request that was answered.
+    void startNextRequest();
     // Sends the refusal and returns false when the request may not be served.
     bool admit();
+    // The answer of a command call (steps after the command ran).
+    void answerCommand(bool ok, const Json::Value& result, const CString& contentType,
+                       const CString& extraHeaders, std::vector<uint8_t> bytes);
+    const char* connectionHeader() const { return m_KeepAlive ? "keep-alive" : "close"; }
 
     http_parser_settings m_Settings{};
     http_parser m_Parser{};
@@ -145,7 +193,14 @@ private:
     size_t m_BodyBytes = 0;
     bool m_HeadersComplete = false;
     bool m_TooLarge = false;
-    bool m_Reading = true;
+    bool m_RequestReady = false;
+    bool m_KeepAlive = false;
+    bool m_KeepAliveAllowed = true;
+    bool m_ParkingAllowed = false;
+    // Bytes received behind the request being served.
+    std::string m_Pending;
+    std::optional<ApiParkedWait> m_Parked;
+    HttpApiReply m_Reply;
 };
 
 }  // namespace zozodi

@@ -1,25 +1,53 @@
 #include "zozodi/api/CHttpApiServerProc.h"
 
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include "platform/event.h"
 #include "platform/log.h"
 #include "platform/wait.h"
 #include "zozodi/api/CApiEventQueue.h"
+#include "zozodi/api/HttpApiEventLoop.h"
 #include "zozodi/base/CThread.h"
-#include "zozodi/base/CThreadPool.h"
 
 namespace zozodi {
 namespace {
 
-constexpr int listenBacklog = 10;
+// Descriptors the process keeps for everything but the server's
+// connections (maps, logs, sockets of the online services).
+constexpr rlim_t reservedFiles = 128;
+
+// The connections the process can open beside its other files.
+int connectionRoom() {
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY)
+        return CHttpApiServerProc::maxConnections;
+    const rlim_t room = files.rlim_cur > reservedFiles * 2 ? files.rlim_cur - reservedFiles : files.rlim_cur / 2;
+    return static_cast<int>(std::min<rlim_t>(room, CHttpApiServerProc::maxConnections));
+}
+
+// Many systems start a process with 1024 files at most (the soft limit)
+// while allowing far more: the server's connections get the room they are
+// promised, up to the hard limit.
+void raiseFileLimit() {
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0) return;
+    const rlim_t wanted = static_cast<rlim_t>(CHttpApiServerProc::maxConnections) + reservedFiles;
+    if (files.rlim_cur >= wanted) return;
+    files.rlim_cur = files.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, files.rlim_max);
+    if (::setrlimit(RLIMIT_NOFILE, &files) != 0)
+        platform::log_printf("CHttpApiServerProc: cannot raise the file limit: %s", std::strerror(errno));
+}
 
 }  // namespace
 
@@ -65,6 +93,16 @@ std::atomic<int32_t>& CHttpApiServerProc::requestsAccepted() {
     return count;
 }
 
+std::atomic<int32_t>& CHttpApiServerProc::connectionsOpen() {
+    static std::atomic<int32_t> count{0};
+    return count;
+}
+
+std::atomic<int32_t>& CHttpApiServerProc::waitsParked() {
+    static std::atomic<int32_t> count{0};
+    return count;
+}
+
 CRefPtr<CHttpApiServerProc> CHttpApiServerProc::start(const Json::Value& config, ListenObserver observer) {
     if (!config.isObject() || !config.isMember("server") || !config["server"].isString()) return {};
     CApiEventQueue::instance();
@@ -92,6 +130,7 @@ CRefPtr<CHttpApiServerProc> CHttpApiServerProc::start(const Json::Value& config,
         for (const Json::Value& origin : origins)
             if (origin.isString() && !origin.asString().empty()) limits.origins.push_back(origin.asString());
     }
+    raiseFileLimit();
     CRefPtr<CHttpApiServerProc> server(new CHttpApiServerProc(host, port, limits));
     server->setListenObserver(std::move(observer));
     if (!CThread::create(server.get(), "HttpApiServer", true, 1, 0)) return {};
@@ -100,23 +139,26 @@ CRefPtr<CHttpApiServerProc> CHttpApiServerProc::start(const Json::Value& config,
 
 CHttpApiServerProc::CHttpApiServerProc(const CString& host, const CString& port,
                                        const HttpApiLimits& limits)
-    : m_Host(host), m_Port(port), m_Limits(limits), m_Stop(platform::event_create(false, false)) {}
+    : m_Host(host),
+      m_Port(port),
+      m_Limits(limits),
+      m_Stop(platform::event_create(false, false)),
+      m_Wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 CHttpApiServerProc::~CHttpApiServerProc() {
     closeListener();
     platform::close_handle(m_Stop);
+    if (m_Wake >= 0) ::close(m_Wake);
 }
 
 void CHttpApiServerProc::requestStop() {
     m_Stopping = true;
     *m_HandlersStop = true;
-    // Long-polls end now: the program is closing and waits for its workers.
+    // Waits on the event queue by threads of their own end now too.
     CApiEventQueue::instance().endWaits();
-    http_api_wake_slot_waiters();
     platform::event_set(m_Stop);
-    int fd = m_Listen.load();
-    // Wakes the accept; the server thread closes the socket itself.
-    if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+    const uint64_t one = 1;
+    if (m_Wake >= 0) (void)!::write(m_Wake, &one, sizeof one);
 }
 
 int CHttpApiServerProc::run() {
@@ -183,34 +225,19 @@ void CHttpApiServerProc::closeListener() {
 }
 
 bool CHttpApiServerProc::step() {
-    bool listening = !m_Stopping && setUpListener();
+    bool listening = !m_Stopping && m_Wake >= 0 && setUpListener();
     if (!m_Stopping) noteListening(listening);
     if (listening) {
-        std::atomic<int32_t>& inFlight = http_api_requests_in_flight();
-        while (!m_Stopping) {
-            sockaddr_storage peer{};
-            socklen_t length = sizeof peer;
-            int client = ::accept4(m_Listen.load(), reinterpret_cast<sockaddr*>(&peer), &length,
-                                   SOCK_CLOEXEC);
-            if (client < 0) {
-                if (errno == EINTR || errno == ECONNABORTED) continue;
-                if (!m_Stopping) reportErrno("accept");
-                break;
-            }
-            inFlight.fetch_add(1);
-            requestsAccepted().fetch_add(1);
-            CRefPtr<CHttpApiRequestHandlerProc> handler(
-                new CHttpApiRequestHandlerProc(client, m_Limits));
-            handler->setServerStopping(m_HandlersStop);
-            // A worker that cannot start frees its slot: the handler's run
-            // never comes to close the socket and leave the count.
-            if (!CThreadPool::startWorker(handler.get(), 1)) {
-                handler.reset();
-                http_api_leave_slot();
-            }
-            // Further clients wait in the backlog until a handler leaves.
-            http_api_wait_for_slot(inFlightLimit, m_Stopping);
-        }
+        const int fd = m_Listen.load();
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        HttpApiEventLoop::Settings settings;
+        settings.limits = m_Limits;
+        settings.workers = inFlightLimit;
+        settings.maxConnections = connectionRoom();
+        settings.stopping = m_HandlersStop;
+        HttpApiEventLoop loop(fd, m_Wake, settings);
+        // A failed accept is logged by the loop; the server sets up again.
+        loop.run();
     }
     closeListener();
     return true;

@@ -1,9 +1,18 @@
 #pragma once
-// CHttpApiServerProc: the remote-control server. It runs on its own thread
-// ("HttpApiServer"), accepts connections and serves each on a worker thread
-// of its own, at most inFlightLimit at once; further clients wait in the
-// listening backlog. When the listening socket cannot be set up or accepting
-// fails, it waits retryWaitMs and sets up again.
+// CHttpApiServerProc: the remote-control server. One thread
+// ("HttpApiServer") runs an event loop (epoll) over the listening socket and
+// every open connection: it accepts, reads requests, sends answers and keeps
+// the deadlines. A whole request goes to one of inFlightLimit long-lived
+// workers ("HttpApiWorker"); further requests wait in a queue until one is
+// free. So the limit of requests in flight counts requests being worked on:
+// connections waiting for their request, kept-alive idle connections,
+// answers on their way to a slow reader and parked long-polls
+// ("zozodi.api.events.receive" waiting for events) hold no thread. Idle and
+// slow connections are bounded in number (maxConnections) and in time (the
+// deadlines of HttpApiLimits).
+//
+// When the listening socket cannot be set up or accepting fails, it waits
+// retryWaitMs and sets up again.
 //
 // The device configuration's "server" string is "host[:port]". An empty host
 // listens on the loopback address only: other addresses must be named.
@@ -29,6 +38,10 @@ public:
     static constexpr const char* defaultHost = "127.0.0.1";
     static constexpr uint32_t retryWaitMs = 1000;
     static constexpr int32_t inFlightLimit = 8;
+    // Open connections at most (fewer when the process may open fewer
+    // files); beyond them new clients wait in the listening backlog.
+    static constexpr int32_t maxConnections = 4096;
+    static constexpr int listenBacklog = 128;
 
     // Starts the server thread when the configuration has a "server" string;
     // an empty reference otherwise. "server token" (string) asks every
@@ -51,10 +64,12 @@ public:
     ~CHttpApiServerProc() override;
 
     int run() override;
-    // Sets up the listening socket and accepts until accepting fails; true.
+    // Sets up the listening socket and serves until accepting fails or the
+    // server stops; true.
     bool step();
-    // Ends the server: wakes a blocked accept and the retry wait, and ends
-    // the long-polls in progress.
+    // Ends the server: the loop stops accepting, answers the parked
+    // long-polls (empty), lets the requests in flight finish and their
+    // answers go out (a few seconds at most), and closes every connection.
     void requestStop() override;
 
     const CString& host() const { return m_Host; }
@@ -69,6 +84,9 @@ public:
 
     // Connections accepted in this run (only reported).
     static std::atomic<int32_t>& requestsAccepted();
+    // Connections open now, and parked long-polls now, over all servers.
+    static std::atomic<int32_t>& connectionsOpen();
+    static std::atomic<int32_t>& waitsParked();
 
 private:
     bool setUpListener();
@@ -87,6 +105,8 @@ private:
     CString m_Port;
     HttpApiLimits m_Limits;
     platform::Handle m_Stop;
+    // Wakes the event loop (an eventfd), for requestStop from any thread.
+    int m_Wake = -1;
     ListenObserver m_Observer;
     // Touched by the server thread only.
     std::string m_LastError;

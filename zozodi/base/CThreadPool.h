@@ -1,5 +1,5 @@
 #pragma once
-// Self-deleting worker threads for short jobs (one per remote-control request).
+// Self-deleting worker threads for short jobs.
 #include "zozodi/base/CRunnable.h"
 
 namespace zozodi {

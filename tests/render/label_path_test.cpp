@@ -88,6 +88,41 @@ TEST(LabelPath, PathIntersectionNeedsACrossing) {
     EXPECT_FALSE(navcore::paths_intersect(Label_path{}, outer));
 }
 
+TEST(LabelPath, OutlinesOverlapWhenTheyCrossOrOneHoldsTheOther) {
+    auto box = [](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        return navcore::outline_of(path_from_points({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}}));
+    };
+    // A band turned by 45 degrees, whose bounding box holds the corner box
+    // below without the band itself reaching it.
+    const auto slanted = navcore::outline_of(path_from_points({{0, 100}, {100, 0}, {1100, 1000}, {1000, 1100}, {0, 100}}));
+    const struct Row {
+        const char* name;
+        navcore::Label_outline a, b;
+        bool overlap;
+    } rows[] = {
+        {"apart", box(0, 0, 100, 100), box(200, 0, 300, 100), false},
+        {"crossing", box(0, 0, 100, 100), box(50, 50, 150, 150), true},
+        {"inside", box(0, 0, 1000, 1000), box(100, 100, 200, 200), true},
+        {"touching", box(0, 0, 100, 100), box(100, 0, 200, 100), true},
+        {"slanted, crossed", slanted, box(500, 450, 600, 600), true},
+        {"slanted, in its box only", slanted, box(800, 0, 1000, 150), false},
+        {"slanted, inside", slanted, box(540, 540, 560, 560), true},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(navcore::outlines_overlap(r.a, r.b), r.overlap) << r.name;
+        EXPECT_EQ(navcore::outlines_overlap(r.b, r.a), r.overlap) << r.name;
+    }
+    // Points along a path by arc length, clamped at the ends.
+    const Label_path bend = path_from_points({{0, 0}, {100, 0}, {100, 50}});
+    size_t k = 9;
+    EXPECT_EQ(navcore::point_along(bend, 40, &k), (Label_point{40, 0}));
+    EXPECT_EQ(k, 0u);
+    EXPECT_EQ(navcore::point_along(bend, 120, &k), (Label_point{100, 20}));
+    EXPECT_EQ(k, 1u);
+    EXPECT_EQ(navcore::point_along(bend, -5), (Label_point{0, 0}));
+    EXPECT_EQ(navcore::point_along(bend, 500), (Label_point{100, 50}));
+}
+
 TEST(LabelPath, SideNormalsAndOffsets) {
     struct Row {
         int32_t dx, dy, d;

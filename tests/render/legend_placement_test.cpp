@@ -4,7 +4,9 @@
 // in constant memory, and a property test over random label sets.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
+#include <string>
 #include <stdexcept>
 
 #include "navcore/legendmgr/legend_placement.h"
@@ -75,8 +77,9 @@ TEST(LegendPlacement, OneSegmentCentresItsLabel) {
     EXPECT_EQ(records[0].x, 640 + (6400 - 1920) / 2);
     EXPECT_EQ(records[0].y, 6400 - 320);
     EXPECT_EQ(records[0].angle, 0);
-    // Glyphs spaced by their advance and an eighth.
-    EXPECT_EQ(records[1].x, records[0].x + 640 + 80);
+    // Glyphs follow each other at their advance.
+    EXPECT_EQ(records[1].x, records[0].x + 640);
+    EXPECT_EQ(records[2].x, records[0].x + 2 * 640);
     EXPECT_EQ(f.analyzer().legends[0]->placed_outlines.size(), 1u);
 }
 
@@ -91,8 +94,9 @@ TEST(LegendPlacement, APathBetweenOneAndTwoWidthsCarriesOneLabel) {
     EXPECT_EQ(legend.placed_count, 1);
     ASSERT_EQ(legend.glyph_records.size(), 5u);
     // The start segment is the first whose running length reaches
-    // 4000 / 2 - 2500 / 2 = 750: segment 1, from x = 1500.
-    EXPECT_EQ(legend.glyph_records[0].x, 1500);
+    // 4000 / 2 - 2500 / 2 = 750: segment 1, from x = 1500. The window grows
+    // to x = 4500, and the text stands in its middle.
+    EXPECT_EQ(legend.glyph_records[0].x, 1500 + (3000 - 2500) / 2);
 }
 
 TEST(LegendPlacement, EarlierLabelsAreObstacles) {
@@ -128,26 +132,138 @@ TEST(LegendPlacement, EarlierLabelsAreObstacles) {
     EXPECT_EQ(apart.analyzer().legends[0]->placed_count, 2);
 }
 
-TEST(LegendPlacement, GlyphsStepRoundBendsOrTheLabelIsDropped) {
-    // Glyph 0 outruns segment 0 (1000 long, advance 1280) and glyph 1 starts
-    // on segment 1. Turning down, glyph 1's box meets glyph 0's at first and
-    // again after a quarter advance; it is laid after two quarters.
-    Frame f;
-    f.analyzer().add_line_legend(line_spec({}, 2, 1280, 1, 1, 640));
-    Legend& legend = *f.analyzer().legends[0];
-    Label_path bend = path_from_points({{0, 0}, {1000, 0}, {1000, 3000}});
-    ASSERT_TRUE(navcore::lay_out_glyphs(legend, bend, 0));
-    ASSERT_EQ(legend.glyph_records.size(), 2u);
-    EXPECT_EQ(legend.glyph_records[1].y, 2 * 320);
-    EXPECT_EQ(legend.glyph_records[1].x, 1000 + 320);
-    EXPECT_EQ(legend.glyph_records[1].angle, -900);
+// The glyphs of one label along its path, in 26.6 legend space (y down).
+struct Laid_case {
+    const char* name;
+    std::vector<Label_point> path;
+    bool laid;
+    bool reads_from_end;  // the path runs right to left: laid on its reverse
+};
 
-    // Turning back, glyph 1 never clears glyph 0 before segment 1 ends: no
-    // records, no outline.
-    Label_path hairpin = path_from_points({{0, 0}, {1000, 0}, {0, 100}});
-    EXPECT_FALSE(navcore::lay_out_glyphs(legend, hairpin, 0));
-    EXPECT_EQ(legend.glyph_records.size(), 2u);
-    EXPECT_EQ(legend.placed_outlines.size(), 1u);
+// A label reads as one run when each glyph starts where the one before
+// ends (at its advance along the path), no glyph leans past upright, and
+// neighbouring glyphs turn by little.
+void expect_one_readable_run(const Legend& legend, const char* name) {
+    const auto& r = legend.glyph_records;
+    ASSERT_EQ(r.size(), legend.glyphs.size()) << name;
+    for (size_t i = 0; i < r.size(); ++i) {
+        EXPECT_LE(std::abs(r[i].angle), 900 + 35) << name << " glyph " << i << " leans past upright";
+        if (i == 0) continue;
+        // The glyphs' feet on the path (the corner less half the height
+        // toward the top of the text) lie one advance apart: no gaps, no
+        // overlaps, the whole text one run.
+        auto foot = [&](const navcore::Glyph_record& g) {
+            const double t = g.angle * M_PI / 1800, d = legend.height / 2;
+            return std::pair{g.x + std::sin(t) * d, g.y + std::cos(t) * d};
+        };
+        const auto [x0, y0] = foot(r[i - 1]);
+        const auto [x1, y1] = foot(r[i]);
+        const double advance = legend.glyphs[i - 1].advance;
+        EXPECT_NEAR(std::hypot(x1 - x0, y1 - y0), advance, advance * 0.02 + 3) << name << " glyph " << i;
+        EXPECT_LE(std::abs(r[i].angle - r[i - 1].angle), 350) << name << " glyph " << i;
+        // Each glyph stands ahead of the last in the direction it is written.
+        const double a = r[i - 1].angle * M_PI / 1800;
+        EXPECT_GT((r[i].x - r[i - 1].x) * std::cos(a) - (r[i].y - r[i - 1].y) * std::sin(a), 0) << name << " glyph " << i;
+    }
+}
+
+TEST(LegendPlacement, LabelsAlongPathsAreWholeAndUprightOrNotLaid) {
+    // Eight glyphs of 8 px, 12 px high: 512 wide in 26.6.
+    const Laid_case cases[] = {
+        {"straight", {{0, 3200}, {8000, 3200}}, true, false},
+        {"straight, falling", {{0, 0}, {6000, 6000}}, true, false},
+        {"gentle bend", {{0, 3200}, {1500, 3200}, {3000, 3000}, {4500, 2600}, {6000, 2000}}, true, false},
+        {"gentle bend, many points",
+         {{0, 3200}, {700, 3200}, {1400, 3190}, {2100, 3170}, {2800, 3140}, {3500, 3100}, {4200, 3050}, {4900, 2990},
+          {5600, 2920}},
+         true, false},
+        {"right to left", {{8000, 3200}, {0, 3200}}, true, true},
+        {"right to left, climbing", {{6000, 1000}, {3000, 1800}, {0, 2200}}, true, true},
+        {"straight up", {{1000, 8000}, {1000, 0}}, true, false},
+        {"hairpin", {{0, 3200}, {3000, 3200}, {0, 3700}}, false, false},
+        {"right angle", {{0, 3200}, {3000, 3200}, {3000, 0}}, false, false},
+        {"zigzag", {{0, 3200}, {600, 2200}, {1200, 3200}, {1800, 2200}, {2400, 3200}, {3000, 2200}}, false, false},
+    };
+    for (const Laid_case& c : cases) {
+        Frame f;
+        f.analyzer().add_line_legend(line_spec({}, 8, 64 * 8, 1, 1, 12 * 64));
+        Legend& legend = *f.analyzer().legends[0];
+        const Label_path path = path_from_points(c.path);
+        ASSERT_EQ(navcore::place_on_path(legend, path), c.laid) << c.name;
+        if (!c.laid) {
+            EXPECT_TRUE(legend.glyph_records.empty()) << c.name;
+            EXPECT_TRUE(legend.placed_outlines.empty()) << c.name;
+            continue;
+        }
+        expect_one_readable_run(legend, c.name);
+        // The run stands on the path: the first glyph's box corner lies half
+        // the height from the path's point at (length - W) / 2 from the end
+        // it is read from.
+        const Label_path read = c.reads_from_end ? navcore::reverse_path(path) : path;
+        const Label_point start = navcore::point_along(read, (read.length - legend.text_width) / 2);
+        const auto& first = legend.glyph_records.front();
+        EXPECT_NEAR(std::hypot(double(first.x) - start.x, double(first.y) - start.y), 6 * 64, 3) << c.name;
+        // The near side is above the path on the picture (y smaller).
+        if (std::string(c.name) != "straight up") EXPECT_LT(first.y, start.y) << c.name;
+        // Vertical text reads upward, turned a quarter counter-clockwise.
+        if (std::string(c.name) == "straight up") EXPECT_EQ(first.angle, 900);
+    }
+}
+
+TEST(LegendPlacement, LabelsKeepOffEachOtherAndOffIcons) {
+    // A point label wholly inside a long line label's box: no edges cross,
+    // still the second is not placed.
+    Frame f;
+    f.analyzer().add_line_legend(line_spec({straight(0, 6400, 64 * 300)}, 30, 640, 5, 1, 32 * 64));
+    Legend_spec point;
+    point.points = {{64 * 150, 6400}};
+    for (int i = 0; i < 2; ++i) point.glyphs.push_back({uint32_t('a' + i), {}, style, 320});
+    point.height = 640;
+    point.rank = 1;
+    point.max_names = 1;
+    f.analyzer().add_point_legend(point);
+    f.analyzer().place(navcore::analyze_city);
+    EXPECT_EQ(f.analyzer().legends[0]->placed_count, 1);
+    EXPECT_EQ(f.analyzer().legends[1]->placed_count, 0);
+
+    // An icon's box keeps line labels away; the label of the icon's own
+    // point may stand beside it; a second icon over the first is refused.
+    Frame g;
+    const Label_point icon{64 * 100, 6400};
+    ASSERT_TRUE(g.analyzer().reserve_icon(icon, icon.x - 320, icon.y - 320, icon.x + 320, icon.y + 320));
+    EXPECT_FALSE(g.analyzer().reserve_icon({icon.x + 200, icon.y}, icon.x - 120, icon.y - 320, icon.x + 520, icon.y + 320));
+    g.analyzer().add_line_legend(line_spec({straight(64 * 80, 6400, 64 * 120)}, 3, 640));
+    Legend_spec own = point;
+    own.points = {icon};
+    own.place_strategy = 0;  // centred on its point, over its own icon: it would hide the point
+    g.analyzer().add_point_legend(own);
+    own.place_strategy = 2;  // to the right, reaching into its icon's box only
+    own.glyphs[0].code_point = 'r';
+    g.analyzer().add_point_legend(own);
+    Legend_spec other = own;
+    other.points = {{icon.x + 64, icon.y + 64}};
+    other.glyphs[0].code_point = 'x';
+    g.analyzer().add_point_legend(other);
+    g.analyzer().place(navcore::analyze_city);
+    EXPECT_EQ(g.analyzer().legends[0]->placed_count, 0);  // the line through the icon
+    EXPECT_EQ(g.analyzer().legends[1]->placed_count, 0);  // over its own point
+    EXPECT_EQ(g.analyzer().legends[2]->placed_count, 1);  // beside its own point
+    EXPECT_EQ(g.analyzer().legends[3]->placed_count, 0);  // over another's icon and label
+
+    // The same text at two points close together is shown once, though
+    // the labels' boxes would not meet; far apart it is shown at both.
+    for (const auto& [dx, placed] : {std::pair{64 * 20, 0}, std::pair{64 * 200, 1}}) {
+        Frame h;
+        Legend_spec a = point;
+        for (auto& glyph : a.glyphs) glyph.advance = 640;
+        a.points = {{64 * 100, 64 * 100}};
+        h.analyzer().add_point_legend(a);
+        a.points = {{64 * 100 + dx, 64 * 100 + 64 * 20}};
+        h.analyzer().add_point_legend(a);
+        h.analyzer().place(navcore::analyze_city);
+        EXPECT_EQ(h.analyzer().legends[0]->placed_count, 1);
+        EXPECT_EQ(h.analyzer().legends[1]->placed_count, placed) << dx;
+    }
 }
 
 TEST(LegendPlacement, OutputIsInTheTargetsFrame) {

@@ -8,10 +8,14 @@
 #include <agg_span_allocator.h>
 #include <agg_span_pattern_rgba.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "navcore/assert.h"
 #include "navcore/env.h"
+#include "navcore/legendmgr/label_export.h"
+#include "navcore/legendmgr/legend_analyzer.h"
+#include "navcore/render/render_parts.h"
 #include "navcore/render/point_markers.h"
 #include "navcore/render/render_manager.h"
 #include "platform/log.h"
@@ -243,6 +247,17 @@ void Point_marker_sink::reset() {
     marker_names.clear();
 }
 
+bool Point_marker_sink::reserve_icon_box(double x, double y, int left, int top, const Rgba_img& icon) {
+    Text_context* context = state->text_context;
+    Legend_analyzer* analyzer = context ? context->analyzer.get() : nullptr;
+    if (!analyzer) return true;
+    const Label_point anchor = legend_space_point(*context, static_cast<float>(x), static_cast<float>(y));
+    const Label_point a = legend_space_point(*context, static_cast<float>(left), static_cast<float>(top));
+    const Label_point b = legend_space_point(*context, static_cast<float>(left + static_cast<int>(icon.width())),
+                                             static_cast<float>(top + static_cast<int>(icon.height())));
+    return analyzer->reserve_icon(anchor, std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
+}
+
 void Point_marker_sink::render(const std::atomic<int32_t>*) {
     if (vertices.total_vertices() == 0) return;
     Rgba_img* px = marker.get();
@@ -264,6 +279,7 @@ void Point_marker_sink::render(const std::atomic<int32_t>*) {
         if (name && render_manager) {
             named_marker = get_point_marker(*render_manager, nullptr, name);
             if (named_marker) {
+                if (!reserve_icon_box(x, y, left, top, *named_marker)) continue;
                 agg::rendering_buffer named_buffer = bottom_up_buffer(*named_marker);
                 Pixfmt named(named_buffer);
                 state->renderer_base.blend_from(named, nullptr, left, top, 255);
@@ -271,6 +287,7 @@ void Point_marker_sink::render(const std::atomic<int32_t>*) {
             }
             // Not found: the layer's marker stands in.
         }
+        if (!reserve_icon_box(x, y, left, top, *px)) continue;
         state->renderer_base.blend_from(pixels, nullptr, left, top, 255);
     }
     vertices.remove_all();

@@ -152,6 +152,72 @@ bool paths_intersect(const Label_path& a, const Label_path& b) {
     return false;
 }
 
+Label_outline outline_of(Label_path path) {
+    Label_outline o;
+    if (!path.points.empty()) {
+        o.x0 = o.x1 = path.points[0].x;
+        o.y0 = o.y1 = path.points[0].y;
+    }
+    for (const Label_point& p : path.points) {
+        o.x0 = std::min(o.x0, p.x);
+        o.y0 = std::min(o.y0, p.y);
+        o.x1 = std::max(o.x1, p.x);
+        o.y1 = std::max(o.y1, p.y);
+    }
+    o.path = std::move(path);
+    return o;
+}
+
+namespace {
+
+// Even-odd rule on the closed polygon of the path's points.
+bool holds_point(const Label_path& polygon, Label_point p) {
+    const auto& v = polygon.points;
+    bool inside = false;
+    for (size_t i = 0, j = v.size() - 1; i < v.size(); j = i++) {
+        if ((v[i].y > p.y) == (v[j].y > p.y)) continue;
+        const double x = double(v[j].x - v[i].x) * double(p.y - v[i].y) / double(v[j].y - v[i].y) + v[i].x;
+        if (double(p.x) < x) inside = !inside;
+    }
+    return inside;
+}
+
+}  // namespace
+
+bool outline_holds(const Label_outline& outline, Label_point p) {
+    if (p.x < outline.x0 || p.x > outline.x1 || p.y < outline.y0 || p.y > outline.y1) return false;
+    return outline.path.points.size() >= 3 && holds_point(outline.path, p);
+}
+
+bool outlines_overlap(const Label_outline& a, const Label_outline& b) {
+    if (a.x1 < b.x0 || b.x1 < a.x0 || a.y1 < b.y0 || b.y1 < a.y0) return false;
+    if (a.path.points.size() < 3 || b.path.points.size() < 3) return false;
+    for (const Label_segment& s : a.path.segments)
+        for (const Label_segment& r : b.path.segments)
+            if (segments_intersect(s, r)) return true;
+    return holds_point(b.path, a.path.points[0]) || holds_point(a.path, b.path.points[0]);
+}
+
+Label_point point_along(const Label_path& path, int64_t s, size_t* segment) {
+    const auto& segs = path.segments;
+    if (segs.empty()) {
+        if (segment) *segment = 0;
+        return path.points.empty() ? Label_point{} : path.points[0];
+    }
+    size_t k = 0;
+    if (s < 0) s = 0;
+    while (k + 1 < segs.size() && s > segs[k].length) {
+        s -= segs[k].length;
+        ++k;
+    }
+    const Label_segment& g = segs[k];
+    if (s > g.length) s = g.length;
+    if (segment) *segment = k;
+    const double t = double(s) / double(g.length);
+    return {static_cast<int32_t>(std::lround(g.x0 + (double(g.x1) - g.x0) * t)),
+            static_cast<int32_t>(std::lround(g.y0 + (double(g.y1) - g.y0) * t))};
+}
+
 Label_path shape_geographic(const Label_path& path) {
     const auto& pts = path.points;
     const size_t n = pts.size();

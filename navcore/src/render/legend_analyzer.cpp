@@ -77,6 +77,28 @@ void Legend_analyzer::add_point_legend(const Legend_spec& spec) {
     legends.push_back(std::move(legend));
 }
 
+bool Legend_analyzer::reserve_icon(Label_point anchor, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    Label_outline box = outline_of(path_from_points({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}}));
+    if (!is_free(box)) return false;
+    reserved.push_back({std::move(box), true, anchor});
+    return true;
+}
+
+void Legend_analyzer::reserve_label(Label_outline outline) { reserved.push_back({std::move(outline), false, {}}); }
+
+bool Legend_analyzer::is_free(const Label_outline& outline, const Label_point* own) const {
+    for (const Reserved_box& r : reserved) {
+        // A point's label may touch the icon of its point, beside it, but
+        // not cover the point itself.
+        if (own && r.has_anchor && r.anchor == *own) {
+            if (outline_holds(outline, *own)) return false;
+            continue;
+        }
+        if (outlines_overlap(outline, r.outline)) return false;
+    }
+    return true;
+}
+
 Label_point rotate_offset(Label_point a, int32_t dx, int32_t dy, float angle) {
     if (angle < 0.0f) angle = std::numbers::pi_v<float> - angle;
     const int32_t deg = static_cast<int32_t>(angle * 57.2957764f + 0.5f) % 360;

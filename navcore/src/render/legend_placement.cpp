@@ -22,11 +22,6 @@ int32_t reading_degrees(float angle) {
     return deg;
 }
 
-Label_point point_on(const Label_segment& s, float t) {
-    return {static_cast<int32_t>(static_cast<float>(s.x0) + static_cast<float>(s.x1 - s.x0) * t),
-            static_cast<int32_t>(static_cast<float>(s.y0) + static_cast<float>(s.y1 - s.y0) * t)};
-}
-
 double timer_ms(const Perf_timer& t) {
     return static_cast<double>(t.total) * 1000.0 / static_cast<double>(platform::query_performance_frequency());
 }
@@ -71,86 +66,157 @@ Text_fit fit_text(const Label_path& path, int32_t width, float angle) {
     return best;
 }
 
-bool lay_out_glyphs(Legend& legend, const Label_path& path, size_t i0) {
-    const auto& segs = path.segments;
-    const size_t m = segs.size(), g = legend.glyphs.size();
-    const int32_t height = legend.height;
-    int32_t offset = m == 1 ? (path.length - legend.text_width) / 2 : 0;
-    size_t i = i0, j = 0;
-    Label_path previous_box;
-    std::vector<Label_point> near_side, far_side;
-    std::vector<Glyph_record> records;
-    records.reserve(g);
-    bool down = i < m && segs[i].x1 < segs[i].x0;
-    while (j < g && i < m) {
-        if (offset == 0) down = segs[i].x1 < segs[i].x0;
-        const Label_segment& seg = segs[i];
-        const int32_t len = seg.length;
-        const int32_t adv = legend.glyphs[j].advance;
-        const Label_point a = point_on(seg, static_cast<float>(offset) / static_cast<float>(len));
-        const Label_point b = point_on(seg, static_cast<float>(offset + adv) / static_cast<float>(len));
-        Label_path box = glyph_box(a, b, height);
-        if (paths_intersect(box, previous_box)) {
-            const int32_t step = static_cast<int32_t>(static_cast<uint32_t>(adv) >> 2);
-            offset += step != 0 ? step : 2;
-            if (offset > len) {
-                ++i;
-                offset = 0;
-            }
-            continue;
-        }
-        const Label_point n = side_normal(b.x - a.x, b.y - a.y, height / 2, Label_side::b);
-        const Label_point near_a{a.x + n.x, a.y + n.y}, near_b{b.x + n.x, b.y + n.y};
-        const Label_point far_a{a.x - n.x, a.y - n.y}, far_b{b.x - n.x, b.y - n.y};
-        previous_box = std::move(box);
-        const float slope = static_cast<float>(seg.y1 - seg.y0) / static_cast<float>(seg.x1 - seg.x0);
-        // A segment between equal points has no slope: read it as level.
-        const double rise = std::isnan(slope) ? 0.0 : std::atan(static_cast<double>(slope));
-        const int32_t angle = static_cast<int32_t>((down ? 1800.0 : 0.0) - rise * 572.958);
-        records.push_back({legend.glyphs[j].code_point, angle, near_a.x, near_a.y, legend.glyphs[j].fd});
-        if (j == 0) {
-            near_side.push_back(near_a);
-            far_side.push_back(far_a);
-        }
-        if (j == g - 1) {
-            near_side.push_back(near_b);
-            far_side.push_back(far_b);
-        }
-        if (len < adv + offset) {
-            near_side.push_back(near_a);
-            near_side.push_back(near_b);
-            far_side.push_back(far_a);
-            far_side.push_back(far_b);
-            ++j;
-            offset = 0;
-            ++i;
-        } else {
-            ++j;
-            offset += adv + static_cast<int32_t>(static_cast<uint32_t>(adv) >> 3);
-        }
+namespace {
+
+// The sharpest turn between the chords of two neighbouring glyphs that
+// still reads as one run, and the farthest a glyph may lean back against
+// the reading direction before the text counts as upside down.
+constexpr double max_glyph_turn = 0.6;            // radians, about 34 degrees
+constexpr double max_lean = 1.5707963 + 0.06;     // a quarter turn and a little
+
+// The reading direction of the screen angle, counter-clockwise on the
+// picture (legend space runs y downward).
+double reading_angle(float screen_angle) {
+    switch (reading_degrees(screen_angle)) {
+        case 90: return -std::numbers::pi / 2;
+        case 180: return std::numbers::pi;
+        case 270: return std::numbers::pi / 2;
+        default: return 0.0;
     }
-    if (j < g || g == 0) return false;
-    legend.glyph_records.insert(legend.glyph_records.end(), records.begin(), records.end());
-    far_side.push_back(near_side.front());
-    near_side.insert(near_side.end(), far_side.rbegin(), far_side.rend());
-    legend.placed_outlines.push_back(path_from_points(near_side));
+}
+
+double wrapped(double a) {
+    while (a > std::numbers::pi) a -= 2 * std::numbers::pi;
+    while (a <= -std::numbers::pi) a += 2 * std::numbers::pi;
+    return a;
+}
+
+}  // namespace
+
+Laid_label lay_out_text(const Legend& legend, const Label_path& path) {
+    Laid_label laid;
+    const size_t g = legend.glyphs.size();
+    const int64_t width = legend.text_width;
+    if (g == 0 || path.segments.empty() || width <= 0 || path.length < width) return laid;
+    const double reading = reading_angle(legend.screen_angle);
+    // The run stands in the middle of the path, every glyph at its advance
+    // from the one before: its chord joins the path's points at its start
+    // and end advance.
+    int64_t at = (int64_t(path.length) - width) / 2;
+    std::vector<Label_point> near_side, far_side;
+    near_side.reserve(g + 1);
+    far_side.reserve(g + 1);
+    laid.records.reserve(g);
+    double previous = 0.0, cos_sum = 0.0, sin_sum = 0.0;
+    for (size_t j = 0; j < g; ++j) {
+        const int32_t adv = legend.glyphs[j].advance;
+        size_t ka = 0, kb = 0;
+        const Label_point a = point_along(path, at, &ka);
+        const Label_point b = point_along(path, at + adv, &kb);
+        at += adv;
+        double direction;
+        if (ka == kb) {
+            const Label_segment& seg = path.segments[ka];
+            direction = std::atan2(-(double(seg.y1) - seg.y0), double(seg.x1) - seg.x0);
+        } else {
+            // Across a joint the chord is shorter than the advance; folded
+            // back on itself it no longer carries the glyph.
+            const double chord = std::hypot(double(b.x) - a.x, double(b.y) - a.y);
+            if (chord * 2 < adv) return laid;
+            direction = std::atan2(-(double(b.y) - a.y), double(b.x) - a.x);
+        }
+        const double lean = wrapped(direction - reading);
+        if (std::fabs(lean) > max_lean) return laid;
+        if (j > 0 && std::fabs(wrapped(direction - previous)) > max_glyph_turn) return laid;
+        previous = direction;
+        cos_sum += std::cos(lean);
+        sin_sum += std::sin(lean);
+        // The glyph's box stands on the chord's direction at a: its near side
+        // half the height toward the top of the text.
+        const int32_t ux = static_cast<int32_t>(std::lround(std::cos(direction) * 4096.0));
+        const int32_t uy = static_cast<int32_t>(std::lround(-std::sin(direction) * 4096.0));
+        const Label_point n = side_normal(ux, uy, legend.height / 2, Label_side::b);
+        const Label_point end{static_cast<int32_t>(a.x + std::lround(std::cos(direction) * adv)),
+                              static_cast<int32_t>(a.y - std::lround(std::sin(direction) * adv))};
+        near_side.push_back({a.x + n.x, a.y + n.y});
+        far_side.push_back({a.x - n.x, a.y - n.y});
+        if (j + 1 == g) {
+            near_side.push_back({end.x + n.x, end.y + n.y});
+            far_side.push_back({end.x - n.x, end.y - n.y});
+        }
+        const int32_t tenths = static_cast<int32_t>(direction * 572.958);
+        laid.records.push_back({legend.glyphs[j].code_point, tenths, a.x + n.x, a.y + n.y, legend.glyphs[j].fd});
+    }
+    std::vector<Label_point> ring = near_side;
+    ring.insert(ring.end(), far_side.rbegin(), far_side.rend());
+    ring.push_back(near_side.front());
+    laid.outline = outline_of(path_from_points(ring));
+    laid.ok = true;
+    laid.score = cos_sum;
+    laid.rise = sin_sum;
+    return laid;
+}
+
+void commit_label(Legend& legend, Laid_label&& laid) {
+    legend.glyph_records.insert(legend.glyph_records.end(), laid.records.begin(), laid.records.end());
+    legend.placed_outlines.push_back(laid.outline.path);
+}
+
+bool lay_out_glyphs(Legend& legend, const Label_path& path, size_t) {
+    Laid_label laid = lay_out_text(legend, path);
+    if (!laid.ok) return false;
+    commit_label(legend, std::move(laid));
     return true;
 }
 
-bool place_on_path(Legend& legend, const Label_path& candidate) {
-    const Label_path reversed = reverse_path(candidate);
-    const Text_fit fwd = fit_text(candidate, legend.text_width, legend.screen_angle);
-    const Text_fit rev = fit_text(reversed, legend.text_width, legend.screen_angle);
-    const Label_path* chosen = nullptr;
-    if (fwd.fits && rev.fits)
-        chosen = fwd.score > rev.score ? &candidate : &reversed;
-    else if (fwd.fits && fwd.score >= 0)
-        chosen = &candidate;
-    else if (rev.fits && rev.score >= 0)
-        chosen = &reversed;
-    if (!chosen) return false;
-    return lay_out_glyphs(legend, *chosen, 0);
+Laid_label lay_out_readable(const Legend& legend, const Label_path& candidate) {
+    Laid_label fwd = lay_out_text(legend, candidate);
+    Laid_label rev = lay_out_text(legend, reverse_path(candidate));
+    if (!fwd.ok) return rev;
+    if (!rev.ok) return fwd;
+    // Both upright (a path across the reading direction): the one that
+    // reads more along it, then the one that rises.
+    constexpr double eps = 1e-6;
+    if (fwd.score > rev.score + eps) return fwd;
+    if (rev.score > fwd.score + eps) return rev;
+    return fwd.rise >= rev.rise ? fwd : rev;
 }
+
+bool place_on_path(Legend& legend, const Label_path& candidate) {
+    Laid_label laid = lay_out_readable(legend, candidate);
+    if (!laid.ok) return false;
+    commit_label(legend, std::move(laid));
+    return true;
+}
+
+namespace {
+
+bool same_text(const Legend& a, const Legend& b) {
+    if (a.glyphs.size() != b.glyphs.size()) return false;
+    for (size_t i = 0; i < a.glyphs.size(); ++i)
+        if (a.glyphs[i].code_point != b.glyphs[i].code_point || a.glyphs[i].fd != b.glyphs[i].fd) return false;
+    return true;
+}
+
+// A point label repeats one placed nearby with the same text (a stop on
+// each side of a road, a square and its stop): the reader sees one.
+bool repeats_nearby(const std::vector<std::unique_ptr<Legend>>& legends, size_t li) {
+    const Legend& legend = *legends[li];
+    if (legend.kind != Legend::point) return false;
+    const auto& anchors = static_cast<const Point_legend&>(legend).anchors;
+    if (anchors.empty()) return false;
+    const double reach = 2.0 * legend.text_width;
+    for (size_t other = 0; other < li; ++other) {
+        const Legend& o = *legends[other];
+        if (o.kind != Legend::point || o.placed_count == 0 || !same_text(o, legend)) continue;
+        const auto& theirs = static_cast<const Point_legend&>(o).anchors;
+        if (theirs.empty()) continue;
+        if (std::hypot(double(theirs[0].x) - anchors[0].x, double(theirs[0].y) - anchors[0].y) < reach) return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 void place_legends(Legend_analyzer& analyzer) {
     auto& legends = analyzer.legends;
@@ -160,6 +226,10 @@ void place_legends(Legend_analyzer& analyzer) {
         const int32_t w = legend.text_width;
         // A text without width cannot be spread along a path.
         if (w <= 0) continue;
+        if (repeats_nearby(legends, li)) continue;
+        const Label_point* own_icon = nullptr;
+        if (legend.kind == Legend::point && !static_cast<Point_legend&>(legend).anchors.empty())
+            own_icon = &static_cast<Point_legend&>(legend).anchors.front();
         const uint32_t path_count = static_cast<uint32_t>(legend.candidate_paths.size());
         for (const Label_path& path : legend.candidate_paths) {
             if (path.length < w) continue;
@@ -197,16 +267,14 @@ void place_legends(Legend_analyzer& analyzer) {
                     }
                     const Label_path& candidate = geographic ? (shaped = shape_geographic(window)) : window;
                     if (candidate.length < w) continue;
-                    const Label_path band = label_band(candidate, legend.height);
-                    bool collides = false;
-                    for (size_t other = 0; other <= li && !collides; ++other)
-                        for (const Label_path& outline : legends[other]->placed_outlines)
-                            if (paths_intersect(band, outline)) {
-                                collides = true;
-                                break;
-                            }
-                    if (!collides) {
-                        accepted = place_on_path(legend, candidate);
+                    // A label that cannot be laid here, or meets a box
+                    // reserved before, waits for a longer window: the text
+                    // moves along with the window's middle.
+                    Laid_label laid = lay_out_readable(legend, candidate);
+                    if (laid.ok && analyzer.is_free(laid.outline, own_icon)) {
+                        analyzer.reserve_label(laid.outline);
+                        commit_label(legend, std::move(laid));
+                        accepted = true;
                         o = j - 1;
                     }
                 }

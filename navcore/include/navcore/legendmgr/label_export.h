@@ -71,9 +71,15 @@ struct Label_export_input {
     Text_context* context = nullptr;
     Exported_name_table* names = nullptr;
     bool trace = false;
+    // The object's label point was exported already: its area gets no
+    // label of its own.
+    bool area_named_at_point = false;
+    // Set when a point of the object got a label.
+    bool* point_exported = nullptr;
 };
 
-// Points, then polylines, then areas of the current object.
+// Points, then polylines, then areas of the current object; an area whose
+// object was labelled at a point is not labelled again.
 void export_point_object(const Label_export_input& in);
 // The same for the object the render state's path storages hold: the
 // stage at the end of the map path sink's flush.

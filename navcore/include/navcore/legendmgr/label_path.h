@@ -3,6 +3,7 @@
 // and y counted from the top of the picture downward. A label path is a
 // polyline with its segments, their lengths and two reference corners for
 // a quick overlap test.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -67,6 +68,22 @@ bool segments_intersect(const Label_segment& p, const Label_segment& q, Label_po
 // Some segment of `a` crosses or touches some segment of `b`; containment
 // alone is no intersection.
 bool paths_intersect(const Label_path& a, const Label_path& b);
+
+// The bounding box of a closed outline, kept with it so that the overlap
+// tests of many labels reject far ones by four comparisons.
+struct Label_outline {
+    Label_path path;
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+Label_outline outline_of(Label_path path);
+// Two closed outlines overlap when their edges meet or one holds a point
+// of the other: a small label wholly inside a large one overlaps it.
+bool outlines_overlap(const Label_outline& a, const Label_outline& b);
+// The point lies inside the closed outline (even-odd rule).
+bool outline_holds(const Label_outline& outline, Label_point p);
+// The point at arc length s along the path (clamped to its ends) and the
+// index of the segment that holds it.
+Label_point point_along(const Label_path& path, int64_t s, size_t* segment = nullptr);
 
 // A label window smoothed into the parabola through its leftmost point,
 // the mean of its inner points and its rightmost point, sampled at five

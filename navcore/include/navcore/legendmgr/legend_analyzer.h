@@ -17,6 +17,15 @@ struct Legend_viewport {
     float screen_angle = 0.0f;
 };
 
+// A box that later labels and icons keep off: a placed label's outline, or
+// the box of a drawn icon with the point it stands for (a point label may
+// stand beside the icon of its own point).
+struct Reserved_box {
+    Label_outline outline;
+    bool has_anchor = false;
+    Label_point anchor;
+};
+
 class Legend_analyzer {
 public:
     Legend_analyzer(const int32_t viewport_rect_26_6[4], float screen_angle);
@@ -30,7 +39,16 @@ public:
     // ranks in the order they were added) and places them.
     void place(int32_t strategy);
 
+    // Reserves an icon's box (x0, y0)-(x1, y1) in legend space; false, and
+    // nothing reserved, when it meets a box reserved before.
+    bool reserve_icon(Label_point anchor, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    void reserve_label(Label_outline outline);
+    // The outline meets no reserved box, apart from the icon of `own`,
+    // which it may meet as long as it leaves the point itself free.
+    bool is_free(const Label_outline& outline, const Label_point* own = nullptr) const;
+
     std::vector<std::unique_ptr<Legend>> legends;  // in the order they were added
+    std::vector<Reserved_box> reserved;
     Legend_viewport viewport;
     std::vector<Glyph_record> glyph_records;
     int32_t analyze_strategy = 1;  // city

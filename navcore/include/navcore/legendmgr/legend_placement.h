@@ -6,6 +6,7 @@
 // target's frame for the glyph renderer.
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "navcore/legendmgr/legend_analyzer.h"
 #include "navcore/legendmgr/placed_glyph.h"
@@ -34,12 +35,36 @@ struct Text_fit {
     int32_t score = 0;
 };
 Text_fit fit_text(const Label_path& path, int32_t width, float angle);
-// Lays the legend's glyphs along the path from segment i0; on success their
-// records and the label's outline are added to the legend.
+// A label laid along a path, not yet placed: its glyphs, its outline, and
+// how well it reads (the sum over the glyphs of the cosine of their lean
+// against the reading direction; `rise` the sum of the sines).
+struct Laid_label {
+    bool ok = false;
+    std::vector<Glyph_record> records;
+    Label_outline outline;
+    double score = 0.0;
+    double rise = 0.0;
+};
+// The text as one run in the middle of the path, every glyph at its
+// advance along it and turned to its chord. Not laid (ok false) when the
+// path is shorter than the text, when two neighbouring glyphs turn by
+// more than a third of a right angle or so, when the path folds back
+// under a glyph, or when a glyph would lean past upright: such a text
+// would be read in pieces or upside down.
+Laid_label lay_out_text(const Legend& legend, const Label_path& path);
+// The better of the path read either way (a path running right to left is
+// read from its end); not laid when neither way reads.
+Laid_label lay_out_readable(const Legend& legend, const Label_path& candidate);
+void commit_label(Legend& legend, Laid_label&& laid);
+// Lays the legend's glyphs along the path; on success their records and
+// the label's outline are added to the legend. The segment index is kept
+// for callers and has no effect: the run stands in the path's middle.
 bool lay_out_glyphs(Legend& legend, const Label_path& path, size_t i0);
-// Lays the text on the path or its reverse, whichever reads better.
+// Lays the text on the path or its reverse, whichever reads.
 bool place_on_path(Legend& legend, const Label_path& candidate);
-// Every legend's labels along its candidate paths, in the analyzer's order.
+// Every legend's labels along its candidate paths, in the analyzer's order;
+// a label whose outline meets a reserved box (an earlier label or an icon
+// other than its own point's) is not placed there.
 void place_legends(Legend_analyzer& analyzer);
 // The glyph records of all legends, in the analyzer's order.
 void collect_placed_glyphs(Legend_analyzer& analyzer);

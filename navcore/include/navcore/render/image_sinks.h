@@ -79,6 +79,10 @@ public:
     void add_points(Tagged_path_storage& storage, uint64_t path_id, const char* marker_name) override;
     void render(const std::atomic<int32_t>* interrupt_flag) override;
     void reset() override;
+    // Reserves the box of an icon about to be drawn at (left, top) for the
+    // point (x, y) with the frame's labels; false when it meets an icon or
+    // label box reserved before, and the icon is then left out.
+    bool reserve_icon_box(double x, double y, int left, int top, const Rgba_img& icon);
 
     Shared_ptr<Rgba_img> marker;
     Shared_ptr<Rgba_img> named_marker;

@@ -121,6 +121,60 @@ TEST(Osm_mapping, SettlementLayers) {
     }
 }
 
+// A settlement area is named at its place node (or its boundary's label
+// node), not at the middle of its area: the point goes first in the area's
+// path. A region is named at its label node. The other settlements inside
+// a municipality become named points of their own settlement layers.
+TEST(Osm_mapping, AreasCarryTheirLabelPointsAndInnerSettlementsArePoints) {
+    World w;
+    w.area(6, "Region", 0, 0, 20000, 20000);
+    w.area(8, "Town", 0, 0, 10000, 4000);
+    w.place("town", "Town", 9000, 500);       // far from the middle of the area
+    w.place("village", "Hamlet Hill", 2000, 3000);
+    w.place("hamlet", "Mill", 4000, 1000);
+    w.place("village", "", 5000, 2000);       // no name: nothing to draw
+    w.area(8, "Empty", 12000, 0, 14000, 2000);  // no place inside
+    w.place("", "Region label", 15000, 15000);
+    w.x.boundaries[0].label_nodes.push_back(w.x.places.back().node_id);
+    w.x.boundaries[0].centre_nodes.push_back(w.x.places.back().node_id);
+    navtest::Mapped_map m(w.x);
+
+    auto first_part = [&](const char* name) {
+        const int i = m.find(name);
+        EXPECT_GE(i, 0) << name;
+        const navcore::Map_path& path = m.objects.get_path(m.hier(size_t(i)).paths.at(0));
+        return path.parts.empty() ? navcore::Map_path_segment{} : path.parts.front();
+    };
+    const struct Row {
+        const char* area;
+        bool labelled;
+        Map_point at;
+    } rows[] = {
+        {"Town", true, w.at(9000, 500)},
+        {"Region", true, w.at(15000, 15000)},
+        {"Empty", false, {}},
+    };
+    for (const Row& r : rows) {
+        const navcore::Map_path_segment part = first_part(r.area);
+        if (!r.labelled) {
+            EXPECT_NE(part.kind, 0u) << r.area;
+            continue;
+        }
+        EXPECT_EQ(part.kind, 0u) << r.area;
+        ASSERT_EQ(part.points.size(), 1u) << r.area;
+        EXPECT_LE(std::abs(part.points[0].x - r.at.x), 2) << r.area;
+        EXPECT_LE(std::abs(part.points[0].y - r.at.y), 2) << r.area;
+    }
+    // The villages inside the town: a point each in its own layer; the
+    // town's own place is not repeated, and a nameless place is left out.
+    EXPECT_EQ(m.summary.paths_per_layer["admin:village"], 1u);
+    EXPECT_EQ(m.summary.paths_per_layer["admin:hamlet"], 1u);
+    EXPECT_EQ(m.summary.paths_per_layer["admin:town"], 2u);  // Town and Empty
+    // Search finds them through the town, as before: no objects of their own.
+    EXPECT_LT(m.find("Hamlet Hill"), 0);
+    EXPECT_EQ(m.chain(m.hier_id(size_t(m.find("Town")))), (std::vector<std::string>{"Town", "Region"}));
+}
+
 // An address whose street differs from a road's name only in its spelling
 // attaches to that road's street; one with no road of its name gets a street
 // of its own per settlement, boxed by its houses.

@@ -35,6 +35,7 @@ struct Osm_boundary {
     std::vector<Ring> outers;
     std::vector<Ring> inners;
     std::vector<int64_t> centre_nodes;  // admin_centre and label members
+    std::vector<int64_t> label_nodes;   // label members: where the area's name is drawn
 };
 
 struct Osm_place {

@@ -10,6 +10,7 @@
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "mapbuild/build_memory.h"
 #include "mapbuild/path_pack.h"
@@ -106,6 +107,11 @@ struct Admin {
     double area = 0;  // of the shape, square map units (asked for by every containment test)
     bool is_area = true;
     Map_point at;  // reference point: inside the area
+    // Where the area's name is drawn: its label node, or for a settlement
+    // its place node, when the area holds it; else the renderer finds a
+    // point of the area itself.
+    bool has_label_point = false;
+    Map_point label_point;
     int parent = -1;
     int feature = -1;
 };
@@ -392,6 +398,7 @@ private:
         std::unordered_map<int64_t, const Osm_place*> places_by_node;
         for (const Osm_place& p : x_.places) places_by_node[p.node_id] = &p;
         std::vector<bool> place_in_settlement(x_.places.size(), false);
+        std::unordered_set<const Osm_place*> settlement_places;
         for (const Osm_boundary& b : x_.boundaries) {
             Admin a;
             a.names = b.names;
@@ -423,12 +430,41 @@ private:
                     if (!place || p.names.name == a.names.name || place_rank(p.place) > place_rank(place->place))
                         place = &p;
                 }
-                if (place && a.shape.contains(place->at)) a.at = place->at;
+                if (place && a.shape.contains(place->at)) {
+                    a.at = place->at;
+                    a.has_label_point = true;
+                    a.label_point = place->at;
+                    settlement_places.insert(place);
+                }
                 a.layer = settlement_layer(place);
             } else {
                 a.rank = level, a.layer = "admin:district";
             }
+            for (int64_t id : b.label_nodes) {
+                auto it = places_by_node.find(id);
+                if (it == places_by_node.end() || !a.shape.contains(it->second->at)) continue;
+                a.has_label_point = true;
+                a.label_point = it->second->at;
+                break;
+            }
             admins_.push_back(std::move(a));
+        }
+        // Settlements inside a municipality that are not its own place (the
+        // villages of a commune, the quarters of a town) are drawn by name at
+        // their place: points of their settlement layer, found by search
+        // through the municipality.
+        for (size_t i = 0; i < x_.places.size(); ++i) {
+            const Osm_place& p = x_.places[i];
+            if (!place_in_settlement[i] || settlement_places.count(&p) || place_rank(p.place) == 0 ||
+                p.names.name.empty())
+                continue;
+            Path_spec path;
+            path.kind = 3;
+            path.parts.push_back({0, {p.at}});
+            for (const Name_spec& n : names(p.names, false)) path.entries.push_back(n);
+            Map_rect box = Map_rect::empty_box();
+            box.widen(p.at.x, p.at.y);
+            add_feature(settlement_layer(&p), std::move(path), box);
         }
         for (size_t i = 0; i < x_.places.size(); ++i) {
             const Osm_place& p = x_.places[i];
@@ -456,6 +492,9 @@ private:
             Map_rect box = Map_rect::empty_box();
             if (a.is_area) {
                 box = a.shape.box();
+                // The label point goes first: the renderer labels the area
+                // there and nowhere else.
+                if (a.has_label_point) path.parts.push_back({0, {a.label_point}});
             } else {
                 path.parts.push_back({0, {a.at}});
                 box.widen(a.at.x, a.at.y);

@@ -129,6 +129,7 @@ void add_area_rules(osmium::TagsFilter& filter) {
 // Pass 1: the administrative relations and their centre and label nodes.
 struct Relation_collector : osmium::handler::Handler {
     std::unordered_map<int64_t, std::vector<int64_t>> centres;  // relation id -> nodes
+    std::unordered_map<int64_t, std::vector<int64_t>> labels;   // relation id -> label nodes
     std::unordered_set<int64_t> centre_nodes;
     std::unordered_set<int64_t> admin_relations;
 
@@ -139,6 +140,7 @@ struct Relation_collector : osmium::handler::Handler {
             if (m.type() != osmium::item_type::node) continue;
             if (std::strcmp(m.role(), "admin_centre") == 0 || std::strcmp(m.role(), "label") == 0) {
                 centres[r.id()].push_back(m.ref());
+                if (std::strcmp(m.role(), "label") == 0) labels[r.id()].push_back(m.ref());
                 centre_nodes.insert(m.ref());
             }
         }
@@ -297,6 +299,7 @@ struct Collector : osmium::handler::Handler {
         if (b.outers.empty()) return;
         auto c = relations.centres.find(b.id);
         if (c != relations.centres.end()) b.centre_nodes = c->second;
+        if (auto l = relations.labels.find(b.id); l != relations.labels.end()) b.label_nodes = l->second;
         built_relations.insert(b.id);
         out.boundaries.push_back(std::move(b));
     }

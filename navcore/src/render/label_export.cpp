@@ -216,12 +216,13 @@ void export_point_object(const Label_export_input& in) {
             if (in.trace)
                 platform::log_printf("export_point_object(): %.*s: %.1f %.1f", text_length, in.text.data(),
                                      static_cast<double>(x), static_cast<double>(y));
+            if (in.point_exported) *in.point_exported = true;
             if (count_exported_name(*in.names, text))
                 export_point_legend(*in.context, in.text, *in.style, in.place_strategy, in.rank, in.max_names, x, y);
         }
     }
     export_polyline_object(in);
-    if (has_vertices(in.polygons)) {
+    if (has_vertices(in.polygons) && !in.area_named_at_point) {
         float cx = 0.0f, cy = 0.0f;
         if (area_label_centre(*in.polygons, static_cast<float>(in.label_rect[3]), cx, cy)) {
             if (in.trace)

@@ -26,7 +26,14 @@ void export_point_object(Render_state& s) {
     in.context = s.text_context;
     in.names = &s.exported_names;
     in.trace = s.trace;
+    in.area_named_at_point = s.has_point_labelled_path && s.point_labelled_path == s.reading.path_id;
+    bool point_exported = false;
+    in.point_exported = &point_exported;
     export_point_object(in);
+    if (point_exported) {
+        s.point_labelled_path = s.reading.path_id;
+        s.has_point_labelled_path = true;
+    }
 }
 
 }  // namespace navcore

@@ -163,6 +163,11 @@ struct Render_state {
     std::map<Offset_point, float> offset_map;
     Text_context* text_context = nullptr;
     Exported_name_table exported_names;  // point and area labels per text
+    // The path whose point part got a label: an area that carries its label
+    // point (a settlement and its place) is named there and not again at its
+    // middle. Its point part comes first in its path.
+    uint64_t point_labelled_path = 0;
+    bool has_point_labelled_path = false;
     int32_t point_clip_margin = 0;
     String trace_setting;
     bool trace = false;

@@ -8,6 +8,7 @@
 #include "zozodi/framework/CStrResMgr.h"
 #include "zozodi/framework/GenericDrawers.h"
 #include "zozodi/framework/Theme.h"
+#include "zozodi/mapscreen/CNavcoreDrawer.h"
 
 namespace zozodi {
 
@@ -36,7 +37,15 @@ void announceRouteRestore(const CRefPtr<CRootFrame>& mapRoot, const CRectF& bann
     mapRoot->queue().post(CRefPtr<CEvent>(event.get()));
 }
 
+// The controls that stand over the map for as long as the map screen shows:
+// the map keeps its labels from under them.
+bool coversTheMap(const std::string& name) {
+    return name == "MENU button" || name == "clock panel" || name == "user-functions button" || name == "map scaler" ||
+           name == "custom button bar";
+}
+
 void addChildren(const CRefPtr<CRootFrame>& root, const AppRootRow& row, const AppRootContext& context) {
+    std::vector<CRectF> controls;
     for (const AppChildRow& child : row.children) {
         const AppFrameFactory& factory = context.wiring->frames.*child.factory;
         if (!factory) continue;  // its subsystem is not built yet
@@ -51,7 +60,11 @@ void addChildren(const CRefPtr<CRootFrame>& root, const AppRootRow& row, const A
         root->addChild(frame);
         if (child.hidden) frame->setVisible(false, false);
         if (child.name == routeRestoreRow) announceRouteRestore(root, args.rect);
+        if (!child.hidden && coversTheMap(child.name)) controls.push_back(args.rect);
     }
+    if (row.drawer == AppRootDrawer::map)
+        if (auto* map = queryAs<CNavcoreDrawer>(context.mapDrawer.get()))
+            map->setLabelKeepOut(CNavcoreDrawer::kScreenControls, std::move(controls));
 }
 
 }  // namespace

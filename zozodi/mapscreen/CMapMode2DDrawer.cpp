@@ -67,6 +67,11 @@ void CMapMode2DDrawer::centreCursor(CPointF centre) {
 
 void CMapMode2DDrawer::draw(const CRectF& rect, CGraphContext& gc) {
     if (!laidOut()) layout(rect);
+    // The back button and the compass cover the browsed map: no label
+    // goes under them.
+    if (m_MapDrawer && m_MapDrawer->viewWidgetsOwner() != this)
+        m_MapDrawer->setLabelKeepOut(CNavcoreDrawer::kViewWidgets,
+                                     {m_Items[kBackButton].rect, m_Items[kCompass].rect}, this);
     for (ItemRect& item : m_Items) item.hittable = false;
     const CRectF clip = gc.getClipRect();
 

@@ -169,6 +169,22 @@ void CNavMode2DDrawer::layout(const CRectF& rect, float unit) {
     m_Compass.setRect(l.items[NavModeLayout::kCompass]);
     m_TopLabel.setRect(l.items[NavModeLayout::kTopBanner], 3);
     m_BottomLabel.setRect(l.items[NavModeLayout::kBottomLine], 4);
+    m_bKeepOutStale = true;
+}
+
+void CNavMode2DDrawer::reportKeepOut(CNavcoreDrawer& map) {
+    if (!m_bKeepOutStale && map.viewWidgetsOwner() == this) return;
+    std::vector<CRectF> rects;
+    {
+        std::lock_guard<std::mutex> lock(m_LayoutLock);
+        // The widgets that stand over the map whenever the view shows;
+        // the banner and the bottom line come and go with the route.
+        for (int item : {NavModeLayout::kCompass, NavModeLayout::kNextManeuver, NavModeLayout::kSecondManeuver,
+                         NavModeLayout::kSpeed, NavModeLayout::kRouteRemain, NavModeLayout::kTrip})
+            rects.push_back(m_Layout.items[item]);
+    }
+    map.setLabelKeepOut(CNavcoreDrawer::kViewWidgets, std::move(rects), this);
+    m_bKeepOutStale = false;
 }
 
 void CNavMode2DDrawer::draw(const CRectF& rect, CGraphContext& gc) {
@@ -178,6 +194,7 @@ void CNavMode2DDrawer::draw(const CRectF& rect, CGraphContext& gc) {
     const bool fix = running && hasFix();
 
     CRefPtr<CNavcoreDrawer> map = mapDrawer();
+    if (map) reportKeepOut(*map);
     if (m_bDrawRouteFlags && map) {
         CRenderViewProjection projection(map->view());
         draw_route_flags(rect, gc, projection);

@@ -106,6 +106,10 @@ public:
 
 private:
     void layout(const CRectF& rect, float unit);
+    // Tells the map drawer where the view's widgets cover the map, when the
+    // layout changed or another view told it last.
+    void reportKeepOut(CNavcoreDrawer& map);
+    bool m_bKeepOutStale = true;
     void drawMarker(CGraphContext& gc, const CRectF& frame);
     void drawManeuvers(CGraphContext& gc);
     void drawLabels(CGraphContext& gc, float unit);

@@ -74,12 +74,20 @@ void CNavcoreDrawer::draw(const CRectF& rect, CGraphContext& gc) {
     const bool turn = CRenderThreadProc::decideRotate90(gc.deviceOrientation(), gc.userOrientation(), px.x, px.y);
     const bool sameRect = rect.x == m_LastRect.x && rect.y == m_LastRect.y && rect.width == m_LastRect.width &&
                           rect.height == m_LastRect.height;
+    bool pushKeepOut = false;
     if (!sameRect || turn != m_View->rotated()) {
         m_View->resize(rect, gc);
         m_LastRect = rect;
+        pushKeepOut = true;
         std::lock_guard<std::mutex> guard(m_RectLock);
         m_DrawRect = rect;
     }
+    {
+        std::lock_guard<std::mutex> guard(m_KeepOutLock);
+        pushKeepOut = pushKeepOut || m_bKeepOutChanged;
+        m_bKeepOutChanged = false;
+    }
+    if (pushKeepOut) m_View->setLabelKeepOut(labelKeepOut());
     if (m_bDragging.load() || m_bZooming.load()) {
         const ColorF backdrop = map_backdrop_colors(ColorSettingsList::instance()).first;
         gc.setAntialias(false);
@@ -109,6 +117,25 @@ void CNavcoreDrawer::draw(const CRectF& rect, CGraphContext& gc) {
         }
     }
     drawMessages(rect, gc);
+}
+
+void CNavcoreDrawer::setLabelKeepOut(KeepOutKind kind, std::vector<CRectF> rects, const void* owner) {
+    std::lock_guard<std::mutex> guard(m_KeepOutLock);
+    m_KeepOut[kind] = std::move(rects);
+    if (kind == kViewWidgets) m_pViewWidgetsOwner = owner;
+    m_bKeepOutChanged = true;
+}
+
+const void* CNavcoreDrawer::viewWidgetsOwner() {
+    std::lock_guard<std::mutex> guard(m_KeepOutLock);
+    return m_pViewWidgetsOwner;
+}
+
+std::vector<CRectF> CNavcoreDrawer::labelKeepOut() {
+    std::lock_guard<std::mutex> guard(m_KeepOutLock);
+    std::vector<CRectF> all = m_KeepOut[kScreenControls];
+    all.insert(all.end(), m_KeepOut[kViewWidgets].begin(), m_KeepOut[kViewWidgets].end());
+    return all;
 }
 
 void CNavcoreDrawer::setScale(float scale) { m_View->setScale(std::clamp(scale, kMinScale, kMaxScale)); }

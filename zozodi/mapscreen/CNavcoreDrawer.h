@@ -90,6 +90,17 @@ public:
     void addViewListener(const CRefPtr<COptionalMapDrawer>& overlay);
     void removeViewListener(COptionalMapDrawer* overlay);
 
+    // What covers the map (window millimetres), so that no label is placed
+    // under it: the screen's own controls (kScreenControls: buttons,
+    // scaler, clock) and the current view's widgets (kViewWidgets). Taken
+    // by the next paint and the fresh renders after it.
+    enum KeepOutKind { kScreenControls = 0, kViewWidgets = 1 };
+    // `owner` names who set the view's widgets, so that a view coming back
+    // finds out that another one replaced them.
+    void setLabelKeepOut(KeepOutKind kind, std::vector<CRectF> rects, const void* owner = nullptr);
+    std::vector<CRectF> labelKeepOut();
+    const void* viewWidgetsOwner();
+
     // Lines over the map for `durationMs` after the first paint that shows
     // them (0: until replaced).
     void showMessage(const std::vector<std::string>& lines, int64_t durationMs);
@@ -153,6 +164,10 @@ private:
     int64_t m_MessageDuration = 0;
     int64_t m_MessageShownSince = 0;
     float m_Anchor[2] = {0.5f, 0.5f};
+    std::mutex m_KeepOutLock;
+    std::vector<CRectF> m_KeepOut[2];
+    const void* m_pViewWidgetsOwner = nullptr;
+    bool m_bKeepOutChanged = false;
 };
 
 }  // namespace zozodi

@@ -1,5 +1,6 @@
 #include "zozodi/mapscreen/CRenderThreadProc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -316,6 +317,22 @@ void CRenderThreadProc::setPivotAndCenter(CPointF pivot, navcore::Map_point cent
     m_Pivot[0] = pivot.x;
     m_Pivot[1] = pivot.y;
     m_bDirty.store(true);
+}
+
+void CRenderThreadProc::setLabelKeepOut(const std::vector<CRectF>& rects) {
+    navcore::Render_manager* rm = m_Renderer.get();
+    CRefPtr<CGraphContext> gc = targetContext();
+    if (!rm || !gc) return;
+    std::vector<std::array<int32_t, 4>> pixels;
+    pixels.reserve(rects.size());
+    for (const CRectF& r : rects) {
+        if (!(r.width > 0) || !(r.height > 0)) continue;
+        // Turned targets swap the axes: the corners' extremes are the box.
+        const CPointF a = gc->mmToPixel(r.x, r.y), b = gc->mmToPixel(r.x + r.width, r.y + r.height);
+        pixels.push_back({int32_t(std::floor(std::min(a.x, b.x))), int32_t(std::floor(std::min(a.y, b.y))),
+                          int32_t(std::ceil(std::max(a.x, b.x))), int32_t(std::ceil(std::max(a.y, b.y)))});
+    }
+    rm->set_label_keep_out(std::move(pixels));
 }
 
 navcore::Map_point CRenderThreadProc::mapPointAt(CPointF point) {

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "navcore/geo_math.h"
 #include "navcore/mutex.h"
@@ -76,6 +77,9 @@ public:
     float getScale() const { return m_Scale.load(); }
     void setView(navcore::Map_point center, float scale, float angle, bool applyNow);
     void setAnchor(float x, float y);
+    // The screen's controls over the map (window millimetres): the renderer
+    // places no label under them from the next fresh render on.
+    void setLabelKeepOut(const std::vector<CRectF>& rects);
     CPointF anchor();
     void setDisplayMode(bool is3D, bool night);
     void setView3D(bool is3D);

@@ -93,6 +93,9 @@ void rebuild_legend_analyzer(Text_context& context) {
     int32_t rect[4];
     for (int i = 0; i < 4; ++i) rect[i] = context.viewport_rect[i] * 64;
     context.analyzer = Shared_ptr<Legend_analyzer>(new Legend_analyzer(rect, context.screen_angle));
+    for (const auto& r : context.keep_out)
+        context.analyzer->reserve_label(outline_of(path_from_points(
+            {{r[0] * 64, r[1] * 64}, {r[2] * 64, r[1] * 64}, {r[2] * 64, r[3] * 64}, {r[0] * 64, r[3] * 64}, {r[0] * 64, r[1] * 64}})));
     context.timer = Perf_timer();
 }
 
@@ -394,7 +397,10 @@ Render_result Render_manager::render_pass(uint32_t time_limit) {
     if (check_interrupt()) return leave_interrupted();
 
     state.rasterizer.clip_box(viewport_rect[0], viewport_rect[1], viewport_rect[2], viewport_rect[3]);
-    if (completed_render_order == -1 || !text_context.analyzer) rebuild_legend_analyzer(text_context);
+    if (completed_render_order == -1 || !text_context.analyzer) {
+        text_context.keep_out = label_keep_out();
+        rebuild_legend_analyzer(text_context);
+    }
     gamma_correction = make_gamma_correction(dmp);
     if (completed_render_order == -1) fill_background();
 

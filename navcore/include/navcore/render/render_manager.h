@@ -238,6 +238,13 @@ public:
     Named_mutex trace_setting_mutex{""};
     Named_mutex current_street_name_mutex{"Render_manager::current_street_name"};
     String current_street_name_;
+    // Rectangles of the target (pixels, x0 y0 x1 y1, rows from the top)
+    // that the screen covers with its own controls: no label goes there.
+    // Set from any thread; a fresh render takes the list it finds.
+    void set_label_keep_out(std::vector<std::array<int32_t, 4>> rects);
+    std::vector<std::array<int32_t, 4>> label_keep_out();
+    Named_mutex label_keep_out_mutex{"Render_manager::label_keep_out"};
+    std::vector<std::array<int32_t, 4>> label_keep_out_;
     String rendered_marker_icon_set;
     int32_t display_mode = 0;  // 1 flat, 2 perspective; set before the first render
     std::deque<std::unique_ptr<Render_sink_interface>> secondary_sinks;

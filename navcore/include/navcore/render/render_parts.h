@@ -72,6 +72,9 @@ struct Highlight_marker {
 // What the label placement of one render works with.
 struct Text_context {
     Perf_timer timer;
+    // Where the screen's controls cover the picture (pixels, x0 y0 x1 y1,
+    // rows from the top): reserved before any label is placed.
+    std::vector<std::array<int32_t, 4>> keep_out;
     int32_t viewport_rect[4] = {};
     float screen_angle = 0.0f;
     Font_manager* font_manager = nullptr;

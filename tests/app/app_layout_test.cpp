@@ -84,7 +84,7 @@ TEST(AppLayout, FramesOfA96By72Screen) {
         {"map scaler", l.mapScaler(), {W - 13.44f, 7, 13.74f, 64.08f - 7}},
         {"route progress strip", l.routeProgressStrip(), {0, 71, W, 1}},
         {"context menu", l.contextMenu(), {0, 10.8f, 18.24f, 50.4f}},
-        {"route restore banner", l.routeRestoreBanner(), {0, 0, W, 10.8f}},
+        {"route restore banner", l.routeRestoreBanner(), {0, 0, W - 13.44f - 1.44f, 10.8f}},
         {"custom button bar", l.customButtonBar(), {14.16f, 64.08f, W - 13.44f - 14.16f - 0.72f, 7.92f}},
         {"emerging menu", l.emergingMenu(), {W - 13.44f - 19 - 1.44f, 12.72f, 19, 27.599998f}},
         {"keyboard", l.keyboard(), {0, 17.28f, W, 64.08f - 17.28f}},
@@ -108,8 +108,10 @@ TEST(AppLayout, EveryFrameHasASizeAndStaysOnTheScreenAtEveryAcceptedShape) {
             for (const zozodi::AppChildRow& child : root.children)
                 EXPECT_EQ(navtest::misfit((l.*child.rect)(), s.width, s.height, 0.3f), "")
                     << s.name << " " << root.rootKey << " " << child.name;
-        // The traffic panel and the emerging menu sit left of the clock.
+        // The traffic panel, the emerging menu and the route restore banner
+        // sit left of the clock.
         EXPECT_LE(l.jamPanel().x + l.jamPanel().width, l.clockPanel().x) << s.name;
+        EXPECT_LT(l.routeRestoreBanner().x + l.routeRestoreBanner().width, l.clockPanel().x) << s.name;
         EXPECT_LE(l.emergingMenu().x + l.emergingMenu().width, l.clockPanel().x) << s.name;
     }
 }

@@ -70,7 +70,9 @@ CRectF AppLayout::routeProgressStrip() const { return {0.0f, H - 1.0f, W, 1.0f};
 
 CRectF AppLayout::contextMenu() const { return {0.0f, 0.15f * H, 0.19f * W, 0.7f * H}; }
 
-CRectF AppLayout::routeRestoreBanner() const { return {0.0f, 0.0f, W, 0.15f * H}; }
+// Left of the clock with a margin: a tap on the clock never lands on the
+// banner's buttons.
+CRectF AppLayout::routeRestoreBanner() const { return {0.0f, 0.0f, W - wC - m, 0.15f * H}; }
 
 CRectF AppLayout::customButtonBar() const { return {wB + g, yB, (W - wB) - (wB + g) - g, hB}; }
 

@@ -17,6 +17,7 @@
 #include "zozodi/framework/MainSettings.h"
 #include "zozodi/framework/RootActivityEvents.h"
 #include "zozodi/framework/Theme.h"
+#include "zozodi/host/CMapDataset.h"
 #include "zozodi/mapscreen/CAutoSwitchBrowse2DState.h"
 #include "zozodi/mapscreen/CNavcoreDrawer.h"
 #include "zozodi/mapscreen/CNavcoreFSM.h"
@@ -223,6 +224,26 @@ TEST_F(BrowseTest, TheAutomaticReturnNeedsAFixAndWaitsFiftySecondsAfterTheLastAc
     mainQueue.dispatch();
     after(10000);
     EXPECT_FALSE(browse());
+}
+
+// The drive goes on while the driver browses: each position the engine
+// host reports (on its GPS thread) moves the marker on the browsed map,
+// which itself stays where the driver put it.
+TEST_F(BrowseTest, TheMarkerMovesWithThePositionsTheHostReports) {
+    enter(-1, -1, false);
+    const navcore::Map_point start = position;
+    const CPointF at = centre(drawer().markerRect());
+    const navcore::Map_point browsed = map->view().center();
+    EXPECT_NEAR(at.x, screenOf(start).x, 0.01);
+    position = {start.x + 2000, start.y};
+    std::thread gps([] { CMapDataset::instance().notifyListeners(IMapDatasetListener::PositionChanged); });
+    gps.join();
+    mainQueue.dispatch();
+    const CPointF moved = centre(drawer().markerRect());
+    EXPECT_NEAR(moved.x, screenOf(position).x, 0.01);
+    EXPECT_NEAR(moved.y, screenOf(position).y, 0.01);
+    EXPECT_GT(moved.x, at.x + 1);
+    EXPECT_EQ(map->view().center(), browsed) << "the view does not follow";
 }
 
 TEST_F(BrowseTest, TheBackButtonReturnsAtOnceWithAndWithoutAFix) {

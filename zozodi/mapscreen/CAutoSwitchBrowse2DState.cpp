@@ -125,7 +125,13 @@ CAutoSwitchBrowse2DState::CAutoSwitchBrowse2DState()
     };
     m_Relay.reset(new BrowseRelay(this));
     if (queue) queue->installHandler(m_Relay, 1, noticeClasses);
-    if (CMapDataset* host = m_Sources.host()) host->addListener(this);
+    if (CMapDataset* host = m_Sources.host()) {
+        host->addListener(this);
+        // The host calls enabled listeners only; the state hears positions
+        // while it is current (m_Active), so that the marker moves on the
+        // browsed map.
+        m_Enabled.store(1);
+    }
 }
 
 CAutoSwitchBrowse2DState::~CAutoSwitchBrowse2DState() {

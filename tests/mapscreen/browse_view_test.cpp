@@ -679,8 +679,14 @@ TEST_F(BrowseTest, TheNavigationViewSwitchesByADragOrATap) {
     EXPECT_TRUE(map->dragging());
     drawer().draw(rect, gc);
     const CRectF marker = drawer().markerRect();
+    // The map moved with the pointer's whole travel from the press, the
+    // part before the switch too: the place under the finger stays under it.
+    EXPECT_FLOAT_EQ(map->dragOffset().x, 10);
+    EXPECT_FLOAT_EQ(map->dragOffset().y, 0);
     root->dispatchMouse(3, {312, 201});  // the same drag, the pointer never lifted
     EXPECT_FLOAT_EQ(drawer().markerRect().x - marker.x, 2);
+    EXPECT_FLOAT_EQ(map->dragOffset().x, 12);
+    EXPECT_FLOAT_EQ(map->dragOffset().y, 1);
     root->dispatchMouse(2, {312, 201});
     dispatch();
     EXPECT_FALSE(browse()->cursorShown());

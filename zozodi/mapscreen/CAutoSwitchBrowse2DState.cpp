@@ -221,8 +221,17 @@ void CAutoSwitchBrowse2DState::enter(CRefPtr<CEvent>& event) {
         m_PressPoint = {toggle->m_X, toggle->m_Y};
         m_PressTarget = CMapMode2DDrawer::kNone;
         if (toggle->m_bDrag) {
-            // The drag that switched modes goes on under the same pointer.
-            if (m_MapDrawer) m_MapDrawer->beginDrag(m_PressPoint);
+            // The drag that switched modes goes on under the same pointer,
+            // from where it was pressed: the place under the finger stays
+            // under it.
+            const CPointF pointer = m_PressPoint;
+            if (toggle->m_PressX >= 0.0f && toggle->m_PressY >= 0.0f) m_PressPoint = {toggle->m_PressX, toggle->m_PressY};
+            if (m_MapDrawer) {
+                m_MapDrawer->beginDrag(m_PressPoint);
+                m_MapDrawer->onDrag(pointer);
+            }
+            if (drawer) drawer->moveMarker(pointer.x - m_PressPoint.x, pointer.y - m_PressPoint.y);
+            m_PressPoint = pointer;
             m_bMapDrag = true;
         } else if (toggle->m_X > -1.0f && toggle->m_Y > -1.0f && drawer && m_MapDrawer) {
             m_bMapDrag = false;

@@ -253,11 +253,13 @@ CRefPtr<CToggleAutoSwitchMapEvent>& toggle_auto_switch_map_event() {
 
 }  // namespace
 
-void CNav2DState::postToggleAutoSwitch(CPointF point, bool drag) {
+void CNav2DState::postToggleAutoSwitch(CPointF point, bool drag, CPointF press) {
     CRefPtr<CToggleAutoSwitchMapEvent>& shared = toggle_auto_switch_map_event();
     shared->m_X = point.x;
     shared->m_Y = point.y;
     shared->m_bDrag = drag ? 1 : 0;
+    shared->m_PressX = press.x;
+    shared->m_PressY = press.y;
     postEvent(CRefPtr<CEvent>(shared.get()));
 }
 
@@ -271,6 +273,7 @@ bool CNav2DState::onMouse(int32_t kind, CPointF point) {
     case 1:
         m_PressTarget = nav->hitTest(point);
         m_PressPoint = point;
+        m_DragOrigin = point;
         frame->captureInput();
         nav->showPressed(m_PressTarget);
         m_bMapDrag = false;
@@ -316,7 +319,7 @@ bool CNav2DState::onMouse(int32_t kind, CPointF point) {
         const CPointF delta{point.x - m_PressPoint.x, point.y - m_PressPoint.y};
         m_PressPoint = point;
         if (m_PressTarget == CNavMode2DDrawer::kTargetMap) {
-            postToggleAutoSwitch(point, true);
+            postToggleAutoSwitch(point, true, m_DragOrigin);
         } else if (m_PressTarget == CNavMode2DDrawer::kTargetMarker && !is3D) {
             const CRectF r = nav->itemRect(NavModeLayout::kFrame);
             NavViewSettings& settings = Nav2Dsettings();

@@ -113,7 +113,7 @@ private:
     float pointerAngle(float heading, bool is3D);
     static void renderIfStill(CNavcoreDrawer& map);
     void resetAnchorFromSettings();
-    void postToggleAutoSwitch(CPointF point, bool drag);
+    void postToggleAutoSwitch(CPointF point, bool drag, CPointF press = {-1.0f, -1.0f});
     // Leaves the routing controller's and the trip statistics' lists.
     void unregister();
 
@@ -124,6 +124,7 @@ private:
     bool m_bEntered = false;                 // in the controller's and trip lists
     bool m_bSuspended = false;
     CPointF m_PressPoint;
+    CPointF m_DragOrigin;  // where the press that may become a drag was
     int m_PressTarget = CNavMode2DDrawer::kTargetMap;
     bool m_bMapDrag = false;
     CString m_BannerText;

@@ -70,6 +70,8 @@ public:
     void setZoomFactor(float factor);
     void endZoom();
     bool dragging() const { return m_bDragging.load(); }
+    // How far the image under a running drag is moved, mm.
+    CPointF dragOffset() const { return {m_DragOffsetX.load(), m_DragOffsetY.load()}; }
     bool zooming() const { return m_bZooming.load(); }
     bool commitPending() const { return m_bCommitPending.load(); }
     float zoomFactor() const { return m_ZoomFactor.load(); }

@@ -49,7 +49,9 @@ public:
 };
 
 // "zozodi.event.toggleautoswitchmap": navigation to browse, with the
-// pointer (screen millimetres) and whether it drags.
+// pointer (screen millimetres) and whether it drags. A drag also carries
+// the point where it was pressed (negative: not known), so that the map
+// moves by the pointer's whole travel, the part before the switch too.
 class CToggleAutoSwitchMapEvent : public CEvent {
     ZOZODI_CLASS(CToggleAutoSwitchMapEvent)
 public:
@@ -57,6 +59,8 @@ public:
     float m_X = 0.0f;
     float m_Y = 0.0f;
     uint8_t m_bDrag = 0;
+    float m_PressX = -1.0f;
+    float m_PressY = -1.0f;
 };
 
 // "zozodi.event.set_bookmark": the place (degrees) to bookmark.

@@ -47,6 +47,7 @@ protected:
         pointer->setPlacement({5000, 4000}, 0.5f);  // screen (50, 60)
         pointer->fixSource.fixPresent = [this] { return present; };
         pointer->fixSource.lastFix = [this] { return fix; };
+        pointer->fixSource.matchedPosition = nullptr;  // no opaque marker unless a test puts one
     }
 
     bool present = true;
@@ -103,6 +104,29 @@ TEST_F(GpsPointer, NothingWithoutAFixOrWithAnEmptyMarker) {
         pointer->setMarkerSize(size.x, size.y);
         pointer->drawWith(view, gc);
         EXPECT_TRUE(gc.calls.empty());
+    }
+}
+
+// The receiver's own position right by the matched one would only peek out
+// behind the opaque marker as a faded copy: left out within one and a half
+// marker lengths (7.5 mm here), drawn beyond.
+TEST_F(GpsPointer, LeftOutWhereTheMatchedMarkerCoversIt) {
+    const struct Row {
+        navcore::Map_point matched;  // the pointer stands at screen (50, 60)
+        bool drawn;
+    } rows[] = {
+        {{5000, 4000}, false},  // on it
+        {{5000, 3300}, false},  // 7 mm behind
+        {{5500, 3500}, false},  // about 7.1 mm aside
+        {{5000, 3200}, true},   // 8 mm
+        {{6000, 4000}, true},   // 10 mm
+    };
+    for (const Row& r : rows) {
+        pointer->fixSource.matchedPosition = [&] { return r.matched; };
+        FlatView view;
+        RecordingGraphContext gc;
+        pointer->drawWith(view, gc);
+        EXPECT_EQ(!gc.calls.empty(), r.drawn) << r.matched.x << " " << r.matched.y;
     }
 }
 

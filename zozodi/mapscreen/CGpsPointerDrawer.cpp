@@ -1,5 +1,8 @@
 #include "zozodi/mapscreen/CGpsPointerDrawer.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "zozodi/framework/Theme.h"
 #include "zozodi/host/CMapDataset.h"
 #include "zozodi/mapscreen/CNavcoreDrawer.h"
@@ -12,7 +15,8 @@ ZOZODI_REGISTER_CLASS(CGpsPointerDrawer, COptionalMapDrawer, "zozodi.optionalmap
 
 CGpsPointerDrawer::CGpsPointerDrawer()
     : fixSource{[] { return CMapDataset::instance().validFixSeen(); },
-                [] { return CMapDataset::instance().currentLocationFix(); }} {
+                [] { return CMapDataset::instance().currentLocationFix(); },
+                [] { return CMapDataset::instance().matchedPosition(); }} {
     setVisible(true);
 }
 
@@ -56,6 +60,13 @@ void CGpsPointerDrawer::drawWith(IMapViewProjection& view, CGraphContext& target
     if (!(marker.width > 0) || !(marker.height > 0)) return;
     CPointF screen;
     if (!view.mapToScreen(at.map, screen)) return;
+    if (fixSource.matchedPosition) {
+        CPointF matched;
+        const float reach = 1.5f * std::max(marker.width, marker.height);
+        if (view.mapToScreen(fixSource.matchedPosition(), matched) &&
+            std::hypot(matched.x - screen.x, matched.y - screen.y) < reach)
+            return;
+    }
     marker.x = screen.x - marker.width / 2;
     marker.y = screen.y - marker.height / 2;
     {

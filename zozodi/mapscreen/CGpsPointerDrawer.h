@@ -38,6 +38,10 @@ public:
     struct FixSource {
         std::function<bool()> fixPresent;
         std::function<CLocationFix()> lastFix;
+        // Where the opaque marker stands (the matched position); empty: not
+        // known. A pointer within a marker's length of it would only show
+        // as a faded copy peeking out behind the marker, and is left out.
+        std::function<navcore::Map_point()> matchedPosition;
     };
 
     CGpsPointerDrawer();

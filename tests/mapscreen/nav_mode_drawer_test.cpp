@@ -21,6 +21,7 @@ protected:
         drawer.reset(new CNavMode2DDrawer(values));
         drawer->providerRunning = [this] { return running; };
         drawer->hasFix = [this] { return fix; };
+        drawer->fixCurrent = [this] { return current; };
         drawer->routePointCount = [this] { return points; };
         drawer->transferRunning = [] { return false; };
         drawer->view3D = [] { return false; };
@@ -44,7 +45,7 @@ protected:
 
     static constexpr CRectF kWide{0, 0, 93.64055f, 56.18433f};
     static constexpr CRectF kSmall{0, 0, 56.18433f, 31.83779f};
-    bool running = true, fix = true;
+    bool running = true, fix = true, current = true;
     size_t points = 0;
     CRefPtr<CNavMode2DDrawer> drawer;
     CRefPtr<WidgetContext> gc;
@@ -147,6 +148,18 @@ TEST_F(NavModeDrawer, WithAFixPaintsMarkerWidgetsCompassAndTexts) {
         EXPECT_TRUE(blendedAt(drawer->itemRect(NavModeLayout::kCompass))) << c.accuracy;
         EXPECT_FALSE(g.named("showText:Main street").empty());
         EXPECT_FALSE(g.named("showText:Fix lost").empty());
+    }
+}
+
+// A drive that ended (no fix for a while, after arrival say) shows no
+// speed: not the last one it had. The trip and the compass stay.
+TEST_F(NavModeDrawer, NoSpeedWithoutACurrentFix) {
+    for (bool now : {true, false}) {
+        current = now;
+        paint();
+        EXPECT_EQ(blendedAt(drawer->itemRect(NavModeLayout::kSpeed)), now);
+        EXPECT_TRUE(blendedAt(drawer->itemRect(NavModeLayout::kTrip))) << now;
+        EXPECT_TRUE(blendedAt(drawer->itemRect(NavModeLayout::kCompass))) << now;
     }
 }
 

@@ -127,6 +127,24 @@ TEST_F(RouterTest, PlainListenersAreCalledNewestFirstUntilRemoved) {
     EXPECT_EQ(log, (std::vector<std::string>{"second:5/0", "first:5/0", "first:1/3"}));
 }
 
+// A removed route (arrival or clearing) leaves no guidance on the views:
+// they hear the manoeuvres cleared and hidden and the banner and the fix
+// line hidden; new and recalculated routes leave that to guidance.
+TEST_F(RouterTest, ARemovedRouteClearsTheGuidanceOfTheViews) {
+    CRouterMain& c = controller();
+    std::vector<std::string> log;
+    RecordingPlainListener view("view", &log);
+    c.addListener(&view);
+    for (int32_t kind : {1, 2}) runFake(kind, false);
+    EXPECT_TRUE(log.empty());
+    runFake(3, false);
+    EXPECT_EQ(log, (std::vector<std::string>{"view:1/0", "view:4/0", "view:6/0", "view:8/0"}));
+    log.clear();
+    runFake(3, true);  // a failed removal leaves the route where it was
+    EXPECT_TRUE(log.empty());
+    c.removeListener(&view);
+}
+
 // A listener removed on one thread while another notifies: once
 // removeListener has returned it is neither called nor inside its call, so
 // it may be destroyed at once; one removed during a notification is not

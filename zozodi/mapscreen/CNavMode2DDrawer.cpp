@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/clock.h"
 #include "zozodi/framework/RedrawSink.h"
 #include "zozodi/framework/Theme.h"
 #include "zozodi/host/CMapDataset.h"
@@ -38,6 +39,10 @@ CNavMode2DDrawer::CNavMode2DDrawer(IWidgetValueSource& values)
     : m_pValues(&values), m_RouteRemain(values), m_Speed(values), m_Compass(values), m_Trip(values) {
     providerRunning = [] { return CLocationManager::instance().isRunning(); };
     hasFix = [] { return CMapDataset::instance().validFixSeen(); };
+    fixCurrent = [] {
+        const CLocationFix last = CMapDataset::instance().currentLocationFix();
+        return platform::tick_count_ms() - last.receiveTick <= kCurrentFixMs;
+    };
     routePointCount = [] { return size_t(CRouterMain::instance().routePlan().points.size()); };
     transferRunning = [] { return CMainJamTransfer::instance().isRunning(); };
     view3D = [this] {
@@ -206,7 +211,7 @@ void CNavMode2DDrawer::draw(const CRectF& rect, CGraphContext& gc) {
     drawMarker(gc, rect);
     if (maneuversVisible() && running) drawManeuvers(gc);
     if (fix) {
-        m_Speed.paint(gc);
+        if (!fixCurrent || fixCurrent()) m_Speed.paint(gc);
         m_Trip.paint(gc);
     }
     gc.setFontSize("Tahoma", fontSize);

@@ -89,6 +89,11 @@ public:
     // Where the drawing reads the world; tests put their own.
     std::function<bool()> providerRunning;  // the location manager runs
     std::function<bool()> hasFix;           // the engine host saw a valid fix
+    // The latest fix came within kCurrentFixMs: the speed it carries is the
+    // vehicle's now. A drive that ended (the replay over, the receiver
+    // silent) shows no speed rather than its last one.
+    std::function<bool()> fixCurrent;
+    static constexpr int64_t kCurrentFixMs = 5000;
     std::function<size_t()> routePointCount;
     std::function<bool()> transferRunning;  // the traffic service transfers
     std::function<bool()> view3D;           // the map view is 3D

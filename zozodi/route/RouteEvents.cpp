@@ -59,8 +59,17 @@ void CRouterMain::onRouteEvent(int32_t code, const double*) {
             break;
         }
         case 3: {
-            std::lock_guard<std::mutex> guard(m_Lock);
-            m_bHasStart = false;
+            {
+                std::lock_guard<std::mutex> guard(m_Lock);
+                m_bHasStart = false;
+            }
+            // The route is gone (arrival, or cleared): guidance says nothing
+            // more about it, so the views drop its last manoeuvre, banner and
+            // line here.
+            notifyListeners(IRouterMainListener::ManoeuvresCleared, 0);
+            notifyListeners(IRouterMainListener::ManoeuvresHidden, 0);
+            notifyListeners(IRouterMainListener::BannerHidden, 0);
+            notifyListeners(IRouterMainListener::FixInfoHidden, 0);
             break;
         }
         default:

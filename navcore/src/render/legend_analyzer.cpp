@@ -79,12 +79,17 @@ void Legend_analyzer::add_point_legend(const Legend_spec& spec) {
 
 bool Legend_analyzer::reserve_icon(Label_point anchor, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     Label_outline box = outline_of(path_from_points({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}}));
-    if (!is_free(box)) return false;
+    for (const Reserved_box& r : reserved)
+        if (!r.keep_out && outlines_overlap(box, r.outline)) return false;
     reserved.push_back({std::move(box), true, anchor});
     return true;
 }
 
 void Legend_analyzer::reserve_label(Label_outline outline) { reserved.push_back({std::move(outline), false, {}}); }
+
+void Legend_analyzer::reserve_keep_out(Label_outline outline) {
+    reserved.push_back({std::move(outline), false, {}, true});
+}
 
 bool Legend_analyzer::is_free(const Label_outline& outline, const Label_point* own) const {
     for (const Reserved_box& r : reserved) {

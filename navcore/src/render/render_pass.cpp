@@ -94,7 +94,7 @@ void rebuild_legend_analyzer(Text_context& context) {
     for (int i = 0; i < 4; ++i) rect[i] = context.viewport_rect[i] * 64;
     context.analyzer = Shared_ptr<Legend_analyzer>(new Legend_analyzer(rect, context.screen_angle));
     for (const auto& r : context.keep_out)
-        context.analyzer->reserve_label(outline_of(path_from_points(
+        context.analyzer->reserve_keep_out(outline_of(path_from_points(
             {{r[0] * 64, r[1] * 64}, {r[2] * 64, r[1] * 64}, {r[2] * 64, r[3] * 64}, {r[0] * 64, r[3] * 64}, {r[0] * 64, r[1] * 64}})));
     context.timer = Perf_timer();
 }

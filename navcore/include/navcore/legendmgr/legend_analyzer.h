@@ -24,6 +24,7 @@ struct Reserved_box {
     Label_outline outline;
     bool has_anchor = false;
     Label_point anchor;
+    bool keep_out = false;  // a control of the screen: labels keep off, icons not
 };
 
 class Legend_analyzer {
@@ -43,6 +44,8 @@ public:
     // nothing reserved, when it meets a box reserved before.
     bool reserve_icon(Label_point anchor, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
     void reserve_label(Label_outline outline);
+    // A rectangle of the screen's controls: no label goes there.
+    void reserve_keep_out(Label_outline outline);
     // The outline meets no reserved box, apart from the icon of `own`,
     // which it may meet as long as it leaves the point itself free.
     bool is_free(const Label_outline& outline, const Label_point* own = nullptr) const;

@@ -83,7 +83,22 @@ TEST_F(AppObject, FinitBuildsTheScreensAndShowsTheMapOpeningScreen) {
         }
     // The screens whose machines are registered today.
     EXPECT_EQ(built, (std::vector<std::string>{"zozodi.root.navcore", "zozodi.map_open.root",
-                                               "zozodi.root.jam_settings"}));
+                                               "zozodi.root.address_search", "zozodi.root.jam_settings"}));
+    // The address search on its query page, with the hidden map scaler and
+    // the routing context menu (its keyboard comes with the keyboard's
+    // screens).
+    if (CRefPtr<CRootFrame> search = app->findRoot(findClass("zozodi.root.address_search"))) {
+        ASSERT_TRUE(search->getFSM());
+        EXPECT_STREQ(search->getFSM()->getClass()->name, "zozodi.fsm.address_search");
+        EXPECT_TRUE(search->getFSM()->currentState());
+        std::vector<std::string> children;
+        for (CRefPtr<CFrame> child = search->firstChild(); child; child = child->nextSibling()) {
+            ASSERT_TRUE(child->getFSM());
+            children.push_back(child->getFSM()->getClass()->name);
+            EXPECT_FALSE(child->isVisible()) << children.back();
+        }
+        EXPECT_EQ(children, (std::vector<std::string>{"zozodi.fsm.framefsm.mapscaler", "zozodi.fsm.routing.contextmenu"}));
+    }
     if (CRefPtr<CRootFrame> jams = app->findRoot(findClass("zozodi.root.jam_settings")); jams && jams->getFSM()) {
         EXPECT_STREQ(jams->getFSM()->getClass()->name, "zozodi.fsm.jam_settings");
     }
@@ -134,9 +149,9 @@ TEST_F(AppObject, TheStartsMemoryProbeWritesOnlyWhileItsOptionIsOn) {
     navtest::LogCapture log;
     finit();
     // Two at once, one after each of five steps, one per screen built
-    // (the map screen, the map-opening screen and the traffic settings),
-    // a last one.
-    EXPECT_EQ(probeLines(log), 2 + 5 + 3 + 1);
+    // (the map screen, the map-opening screen, the address search and the
+    // traffic settings), a last one.
+    EXPECT_EQ(probeLines(log), 2 + 5 + 4 + 1);
     std::vector<std::string> order;
     for (const std::string& line : log.lines()) {
         const size_t at = line.find("{REvezOdidevuZuz::init ; ");

@@ -30,6 +30,7 @@
 #include "zozodi/framework/AppReady.h"
 #include "zozodi/framework/CBaseApp.h"
 #include "zozodi/framework/CDeviceInfo.h"
+#include "zozodi/framework/CInputEvents.h"
 #include "zozodi/framework/CMainThreadProc.h"
 #include "zozodi/framework/CProfile.h"
 #include "zozodi/framework/CloseSaveReport.h"
@@ -122,6 +123,19 @@ void onCommand(platform::Window& window, uint32_t command) {
     }
 }
 
+}  // namespace
+
+int32_t device_key_code(int virtualKey) {
+    switch (virtualKey) {
+        case platform::vk_back: return CKeyboardEvent::keyDelete;
+        case platform::vk_return: return CKeyboardEvent::keySearch;
+        case platform::vk_escape: return CKeyboardEvent::keyBack;
+        default: return 0;
+    }
+}
+
+namespace {
+
 void onKey(platform::Window& window, const platform::Window_message& m, bool down) {
     const int key = int(m.wparam);
     if (key == platform::vk_control) {
@@ -129,6 +143,15 @@ void onKey(platform::Window& window, const platform::Window_message& m, bool dow
         return;
     }
     if (down && (key == platform::vk_return || key == platform::vk_escape) && closeOwnAbout()) return;
+    // The device's delete, search and back keys go to the current screen.
+    if (const int32_t code = down ? device_key_code(key) : 0; code != 0 && !run().ctrlDown) {
+        CRefPtr<CKeyboardEvent> event(new CKeyboardEvent);
+        event->m_Arg1 = CKeyboardEvent::kActionPressed;
+        event->m_Arg2 = CKeyboardEvent::kDeviceKey;
+        event->m_Arg3 = code;
+        mainEQ().post(CRefPtr<CEvent>(event.get()));
+        return;
+    }
     if (!down || !run().ctrlDown) return;
     if (key == 'A') onCommand(window, cmd_about);
     if (key == 'Q') onCommand(window, 1);

@@ -58,4 +58,8 @@ const char* aboutText();
 // The main window's procedure (UI thread).
 void shellWindowProcedure(platform::Window& window, const platform::Window_message& message);
 
+// The device key a window key stands for (CKeyboardEvent::DeviceCode:
+// Backspace delete, Return search, Escape back); 0 for any other key.
+int32_t device_key_code(int virtualKey);
+
 }  // namespace zozodi

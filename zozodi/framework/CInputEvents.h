@@ -1,7 +1,7 @@
 #pragma once
-// Input events: touch-screen pointer, keys and joystick. Nothing in the
-// program builds keyboard or joystick events itself; they exist for
-// handlers and for creation by name.
+// Input events: touch-screen pointer, keys and joystick. The window's
+// delete, search and back keys arrive as keyboard events; nothing in the
+// program builds joystick events itself.
 #include <cstdint>
 
 #include "zozodi/framework/CEvent.h"
@@ -43,6 +43,12 @@ public:
 class CKeyboardEvent : public CEvent {
     ZOZODI_CLASS(CKeyboardEvent)
 public:
+    // A device key: action 1 (pressed), key kind 0 and one of these codes.
+    // The window's Backspace, Return and Escape arrive as these.
+    static constexpr int32_t kActionPressed = 1;
+    static constexpr int32_t kDeviceKey = 0;
+    enum DeviceCode : int32_t { keyDelete = 1, keySearch = 3, keyBack = 8 };
+
     int32_t m_Arg1 = 0;
     int32_t m_Arg2 = 0;
     int32_t m_Arg3 = 0;

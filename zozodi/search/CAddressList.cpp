@@ -5,6 +5,8 @@
 
 #include "zozodi/search/CNamedObjectsSource.h"
 #include "zozodi/search/CNearObjectSource.h"
+#include "zozodi/search/CObjectSearchResults.h"
+#include "zozodi/search/SearchEngine.h"
 
 namespace zozodi {
 
@@ -15,8 +17,19 @@ CAddressList& CAddressList::instance() {
 
 bool CAddressList::start(std::unique_ptr<CAddressListSource> source) {
     m_pSource = std::move(source);
-    if (m_pSource) m_pSource->fill(*this);
+    ++m_Generation;
+    if (m_pSource)
+        m_pSource->fill(*this);
+    else
+        m_Items.freeStorage();
     return m_Items.size() > 0;
+}
+
+bool CAddressList::fillFromObjectResults(const CObjectSearchResults& results) {
+    // The old source goes before the new search starts (see
+    // fillFromCategory).
+    m_pSource.reset();
+    return start(search_engine().objectResultsSource(results.text()));
 }
 
 void CAddressList::fillFromCategory(navcore::obj_id category) {
@@ -29,11 +42,16 @@ void CAddressList::fillFromCategory(navcore::obj_id category) {
 bool CAddressList::startNamed(navcore::obj_id nameId, navcore::obj_id tag, const navcore::Hier_search_record& record) {
     m_pSource.reset();
     m_pSource = std::make_unique<CNamedObjectsSource>(nameId, tag, record);
+    ++m_Generation;
     if (m_pSource->fill(*this)) sortByDistance();
     return m_Items.size() > 0;
 }
 
 Hier_search_item* CAddressList::item(int32_t index) { return m_pSource ? m_pSource->item(*this, index) : nullptr; }
+
+Hier_search_item* CAddressList::item(uint32_t generation, int32_t index) {
+    return generation == m_Generation ? item(index) : nullptr;
+}
 
 Hier_search_item* CAddressList::at(int32_t index) {
     if (index < 0 || size_t(index) >= m_Items.size()) return nullptr;
@@ -52,6 +70,9 @@ void CAddressList::sortByName() {
     });
 }
 
-void CAddressList::clear() { m_Items.freeStorage(); }
+void CAddressList::clear() {
+    m_Items.freeStorage();
+    ++m_Generation;
+}
 
 }  // namespace zozodi

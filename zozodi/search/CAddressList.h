@@ -2,6 +2,11 @@
 // The address-search screens' list of concrete map objects, and the
 // interface of what fills it. A list has at most one source; a new source
 // replaces (and destroys) the previous one.
+//
+// No lock: filled on a worker while the pages show no list, read by the
+// drawers on "MainThread". Each new source starts a new generation, so that
+// a reader holding an index of an older list gets nothing rather than an
+// item of the new one.
 #include <cstdint>
 #include <memory>
 
@@ -13,6 +18,7 @@
 namespace zozodi {
 
 class CAddressList;
+class CObjectSearchResults;
 
 class CAddressListSource {
 public:
@@ -39,12 +45,20 @@ public:
     // The objects that carry a found name within one category, nearest
     // first; true when there is one.
     bool startNamed(navcore::obj_id nameId, navcore::obj_id tag, const navcore::Hier_search_record& record);
+    // The objects that the object search's text names, nearest the current
+    // position first, with no distance limit, fetched page by page; true
+    // when there is one.
+    bool fillFromObjectResults(const CObjectSearchResults& results);
     // Makes `source` the list's source (destroying the previous one) and
     // fills the list from it; true when the list holds an item.
     bool start(std::unique_ptr<CAddressListSource> source);
 
     // Through the source (null without one).
     Hier_search_item* item(int32_t index);
+    // The same for a reader that took `generation` before: null once a
+    // newer source replaced the list.
+    Hier_search_item* item(uint32_t generation, int32_t index);
+    uint32_t generation() const { return m_Generation; }
     CAddressListSource* source() const { return m_pSource.get(); }
 
     void sortByDistance();
@@ -61,6 +75,7 @@ public:
 
 private:
     std::unique_ptr<CAddressListSource> m_pSource;
+    uint32_t m_Generation = 0;
 };
 
 }  // namespace zozodi

@@ -1,6 +1,7 @@
 #include "zozodi/search/CNearObjectSource.h"
 
 #include <cfloat>
+#include <exception>
 
 #include "navcore/store2/global_dataset.h"
 #include "navcore/store2/hier_address.h"
@@ -9,6 +10,7 @@
 #include "navcore/store2/map_objects.h"
 #include "navcore/store2/map_path.h"
 #include "navcore/store2/path_geometry.h"
+#include "platform/log.h"
 #include "zozodi/search/CHierarchyMan.h"
 
 namespace zozodi {
@@ -50,6 +52,17 @@ Hier_search_item* CNearObjectSource::item(CAddressList& list, int32_t index) {
 }
 
 bool CNearObjectSource::fetch(CAddressList& list, int32_t n) {
+    // A map closed under the list ends it; the screens page on to nothing.
+    try {
+        fetchFromCursor(list, n);
+    } catch (const std::exception& e) {
+        platform::log_printf("address search: reading the objects near the position failed: %s", e.what());
+        m_bExhausted = true;
+    }
+    return list.m_Items.size() > 0;
+}
+
+void CNearObjectSource::fetchFromCursor(CAddressList& list, int32_t n) {
     navcore::Shared_ptr<Global_dataset> dataset = navcore::install_map_dataset();
     Map_objects& objects = dataset->objects();
     const obj_id language = navcore::address_language(*dataset);
@@ -78,7 +91,6 @@ bool CNearObjectSource::fetch(CAddressList& list, int32_t n) {
             item.text = CString::fromBytes(navcore::joined_names(ancestors));
         list.m_Items.pushBack(item);
     }
-    return list.m_Items.size() > 0;
 }
 
 }  // namespace zozodi

@@ -32,6 +32,8 @@ public:
     navcore::Geo_point position() const { return m_Position; }
 
 private:
+    void fetchFromCursor(CAddressList& list, int32_t n);
+
     navcore::Geo_point m_Position{};
     navcore::Shared_ptr<navcore::NN_obj_cursor> m_pResult;
     bool m_bExhausted = false;

@@ -4,13 +4,13 @@
 #include <unordered_set>
 #include <vector>
 
-#include "navcore/assert.h"
 #include "navcore/store2/global_dataset.h"
 #include "navcore/store2/hier_address.h"
 #include "navcore/store2/map_host.h"
 #include "navcore/store2/map_objects.h"
 #include "navcore/store2/map_path.h"
-#include "zozodi/search/CHierarchyMan.h"
+#include "navcore/store2/hier_query_result.h"
+#include "zozodi/search/SearchEngine.h"
 
 namespace zozodi {
 
@@ -57,49 +57,47 @@ CObjectSearchResults::~CObjectSearchResults() {
     release_text_id(m_BuildingsShort);
 }
 
-void CObjectSearchResults::search(const CString& text) {
+bool CObjectSearchResults::search(const CString& text, obj_id parent) {
     m_text = text;
-    m_result = CHierarchyMan::Search(text, navcore::invalid_obj_id);
     m_bGrouped = false;
     m_bExhausted = false;
+    // The new cursor is made before the old one goes, as the engine expects.
+    std::unique_ptr<IHierSearchCursor> cursor = search_engine().search(text, parent);
+    m_pCursor = std::move(cursor);
+    m_Rows.freeStorage();
+    m_Rows.reserve(pageSize);
+    ++m_Generation;
+    return true;
+}
+
+Object_search_group* CObjectSearchResults::item(int32_t index) {
+    if (index < 0) return nullptr;
+    if (!m_bExhausted && int64_t(index) >= int64_t(m_Rows.size()) - 2) {
+        groupCategories();
+        fetch(pageSize);
+    }
+    return size_t(index) < m_Rows.size() ? &m_Rows[size_t(index)] : nullptr;
+}
+
+Object_search_group* CObjectSearchResults::item(uint32_t generation, int32_t index) {
+    return generation == m_Generation ? item(index) : nullptr;
 }
 
 bool CObjectSearchResults::getNextChars(CDynArray<int>& out) const {
-    if (!m_result) return false;
-    std::set<std::uint32_t> chars = m_result->next_chars();
-    out.freeStorage();
-    for (std::uint32_t c : chars) out.pushBack(int(c));
-    return !out.empty();
+    return m_pCursor ? m_pCursor->nextChars(out) : false;
 }
 
-int CObjectSearchResults::getCount() const {
-    if (!m_result) return -1;
-    navcore::Shared_ptr<navcore::Name_cursor> cursor = m_result->item_cursor();
-    NAVCORE_ASSERT(cursor.get() != nullptr);
-    return cursor->exact_count();
-}
+int CObjectSearchResults::getCount() const { return m_pCursor ? m_pCursor->matchCount() : -1; }
 
 void CObjectSearchResults::groupCategories() {
-    if (!m_result || m_bGrouped) return;
+    if (!m_pCursor || m_bGrouped) return;
     m_bGrouped = true;
-    appendCategoryRows(m_result->matched_tags());
+    m_pCursor->prepare(*this);
 }
 
 bool CObjectSearchResults::fetch(int32_t n) {
-    if (!m_result) return true;
-    navcore::Shared_ptr<navcore::Name_cursor> cursor = m_result->item_cursor();
-    if (!cursor) return m_bExhausted = true;
-    navcore::Shared_ptr<navcore::Global_dataset> dataset = navcore::install_map_dataset();
-    for (int32_t i = 0; i < n; ++i) {
-        if (!cursor->step()) return m_bExhausted = true;
-        const obj_id id = cursor->current_id();
-        // A copy: the name lives in the dataset's cache while its search does.
-        const navcore::Map_hier_name* cached = dataset->hier_names().find(id);
-        if (!cached) continue;
-        const navcore::Map_hier_name name = *cached;
-        appendNameRow(id, name, cursor->current_item());
-    }
-    return false;
+    if (!m_pCursor) return m_bExhausted = true;
+    return m_bExhausted = m_pCursor->fetchRows(*this, n);
 }
 
 void CObjectSearchResults::appendCategoryRows(const std::set<obj_id>& tags) {
@@ -180,6 +178,7 @@ void CObjectSearchResults::appendNameRow(obj_id nameId, const navcore::Map_hier_
 void CObjectSearchResults::reset() {
     m_Rows.freeStorage();
     m_text.clear();
+    ++m_Generation;
 }
 
 }  // namespace zozodi

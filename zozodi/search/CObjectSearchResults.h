@@ -3,13 +3,18 @@
 // categories the text names (street, settlement, building, ...), then one
 // row per matched hierarchy name with its categories or, for a house-number
 // query, the house numbers found. The screens ask for rows by index and the
-// list grows as they scroll; they also ask the keyboard's questions here.
+// list grows as they scroll, ten rows at a time; they also ask the
+// keyboard's questions here.
+//
+// No lock: a search and its first rows run on the search worker while the
+// screens show no list; the drawers read on "MainThread". Each search has a
+// generation number, so that a reader holding an index of an older search
+// gets nothing rather than a row of the new one.
 #include <cstdint>
+#include <memory>
 #include <set>
 
-#include "navcore/shared_ptr.h"
 #include "navcore/store2/hier_name.h"
-#include "navcore/store2/hier_query_result.h"
 #include "navcore/store2/hier_search_record.h"
 #include "navcore/store2/obj_id.h"
 #include "zozodi/base/CDynArray.h"
@@ -27,8 +32,12 @@ struct Object_search_group {
     CDynArray<Hier_search_head> entries;
 };
 
+class IHierSearchCursor;
+
 class CObjectSearchResults {
 public:
+    static constexpr int32_t pageSize = 10;
+
     static CObjectSearchResults& instance();
 
     CObjectSearchResults();
@@ -36,9 +45,18 @@ public:
     CObjectSearchResults(const CObjectSearchResults&) = delete;
     CObjectSearchResults& operator=(const CObjectSearchResults&) = delete;
 
-    // A new search over the whole dataset; the rows are the caller's to
-    // rebuild.
-    void search(const CString& text);
+    // A new search of `text` over the whole hierarchy (parent 0) or the
+    // items of one object: the rows of the previous search go, and nothing
+    // is fetched yet. Always true.
+    bool search(const CString& text, navcore::obj_id parent = navcore::invalid_obj_id);
+    // Row `index`, fetching the next ten first when it is one of the last
+    // two held (the categories once before the first names); null past the
+    // last row. Never throws.
+    Object_search_group* item(int32_t index);
+    // The same for a reader that took `generation` before: null once a
+    // newer search replaced the rows.
+    Object_search_group* item(uint32_t generation, int32_t index);
+    uint32_t generation() const { return m_Generation; }
     // The characters that may follow the text, ascending, replacing `out`;
     // false (and `out` untouched) before any search; false too when there
     // are none.
@@ -64,7 +82,7 @@ public:
     // there is more than one category or object.
     static void categoryEntries(const navcore::Hier_search_record& record, const navcore::Map_hier_name& name,
                                 CDynArray<Hier_search_head>& entries);
-    // Empties the rows and the query text.
+    // Empties the rows and the query text; the search stays.
     void reset();
 
     bool m_bGrouped = false;
@@ -73,7 +91,8 @@ public:
 
 private:
     CString m_text;
-    navcore::Shared_ptr<navcore::Hier_query_result> m_result;
+    std::unique_ptr<IHierSearchCursor> m_pCursor;
+    uint32_t m_Generation = 0;
     TextId m_AddressTag = nullptr;
     TextId m_AddressesTag = nullptr;
     TextId m_BuildingsShort = nullptr;

@@ -1,0 +1,3 @@
+# The search screens' stores run on the demo town, built with the program.
+add_dependencies(${NAV_TEST_TARGET} nav_demo_map)
+target_compile_definitions(${NAV_TEST_TARGET} PRIVATE NAV_DEMO_MAP="${PROJECT_BINARY_DIR}/maps/demo-town.ndb")

@@ -71,6 +71,10 @@ void WiringScope::keepWiring() {
         journal.add("traffic watcher");
         return std::shared_ptr<void>();
     };
+    s.searchStoresWatcher = [this] {
+        journal.add("search stores watcher");
+        return std::shared_ptr<void>();
+    };
     s.trackUploadSwitch = [this] { return std::shared_ptr<void>(trackUploadSwitch); };
     s.configureTraffic = [this] { journal.add("traffic configured"); };
     s.trackUploadRunning = [] { return false; };

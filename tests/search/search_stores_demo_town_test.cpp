@@ -3,6 +3,7 @@
 // objects the text names nearest the position first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,10 @@ protected:
         dataset = navcore::install_map_dataset();
     }
     void TearDown() override {
-        addresses.start(nullptr);
+        // The cursors go before the map does.
+        results.releaseCursor();
+        addresses.releaseSource();
+        houses.releaseCursor();
         navcore::set_current_map_position({0, 0});
         dataset.reset();
         RouterTest::TearDown();
@@ -50,24 +54,45 @@ protected:
 };
 
 TEST_F(DemoTownStores, AStreetItsHousesAndTheObjectsNearestFirst) {
+    // The start of a name: every row holds it.
     ASSERT_TRUE(results.search(CString("Садов"), 0));
     std::vector<std::string> rows;
     for (int32_t i = 0; const Object_search_group* row = results.item(i); ++i) rows.push_back(row->name.str());
-    for (auto& r : rows) std::printf("row %s\n", r.c_str());
-    const Object_search_group* street = rowNamed("Садовая");
+    for (const std::string& row : rows) EXPECT_NE(row.find("Садов"), std::string::npos) << row;
+    const Object_search_group* street = rowNamed("улица Садовая");
     ASSERT_NE(street, nullptr);
+    EXPECT_NE(rowNamed("улица Садоводов"), nullptr);
     const navcore::obj_id object = streetOf(*street);
     ASSERT_NE(object, navcore::invalid_obj_id);
-    EXPECT_TRUE(houses.search(CString(""), object));
-    for (int32_t i = 0; Hier_search_head* h = houses.item(i); ++i) std::printf("house %s\n", h->label.c_str());
-    EXPECT_TRUE(houses.search(CString("1"), object));
-    for (int32_t i = 0; Hier_search_head* h = houses.item(i); ++i) std::printf("house1 %s\n", h->label.c_str());
 
+    // Its house numbers that begin with 1, ten at a time; and one number.
+    ASSERT_TRUE(houses.search(CString("1"), object));
+    EXPECT_EQ(houses.count(), 10);
+    std::vector<std::string> numbers;
+    for (int32_t i = 0; Hier_search_head* house = houses.item(i); ++i) numbers.push_back(house->label.str());
+    EXPECT_EQ(numbers, (std::vector<std::string>{"1", "10", "11", "12", "13", "14", "15", "16", "17", "18", "19"}));
+    EXPECT_TRUE(houses.exhausted());
+    ASSERT_TRUE(houses.search(CString("24"), object));
+    ASSERT_EQ(houses.count(), 1);
+    EXPECT_EQ(houses.item(0)->label, "24");
+    EXPECT_EQ(houses.item(1), nullptr);
+    EXPECT_FALSE(houses.search(CString("99"), object));
+
+    // The objects the text names, nearest the position first.
     navcore::set_current_map_position(CMapDataset::degreesToMap(55.5, 37.5));
     results.search(CString("Садовая"), 0);
-    EXPECT_TRUE(addresses.fillFromObjectResults(results));
-    for (int32_t i = 0; Hier_search_item* a = addresses.item(i); ++i)
-        std::printf("addr %s | %s | %d\n", a->label.c_str(), a->text.c_str(), a->sortKey);
+    ASSERT_TRUE(addresses.fillFromObjectResults(results));
+    EXPECT_EQ(addresses.source()->title(), "Садовая");
+    std::vector<std::string> labels;
+    int32_t previous = 0;
+    for (int32_t i = 0; Hier_search_item* item = addresses.item(i); ++i) {
+        labels.push_back(item->label.str());
+        EXPECT_NE(item->label.str().find("Садов"), std::string::npos) << item->label.str();
+        EXPECT_GE(item->sortKey, previous) << item->label.str();
+        previous = item->sortKey;
+    }
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "улица Садовая"), labels.end());
+    EXPECT_EQ(std::find(labels.begin(), labels.end(), "улица Садоводов"), labels.end());
 }
 
 }  // namespace

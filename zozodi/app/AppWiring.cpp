@@ -27,6 +27,7 @@
 #include "zozodi/route/CRouterMain.h"
 #include "zozodi/routescreens/ContextMenus.h"
 #include "zozodi/routescreens/RouteRestore.h"
+#include "zozodi/search/SearchStoresWatcher.h"
 
 namespace zozodi {
 
@@ -102,6 +103,7 @@ AppWiring AppWiring::program() {
     // 120 s unless the developer options shorten it.
     s.settingsAutosavePeriod = [] { return developerOptions().m_SettingsAutosavePeriod; };
     s.trafficMapWatcher = sharedTrafficMapWatcher;
+    s.searchStoresWatcher = [] { return std::make_shared<CSearchStoresWatcher>(CMapDataset::instance()); };
     s.trackUploadSwitch = programTrackUploadSwitch;
     s.configureTraffic = [] { configureTrafficService(JamSettings::instance(), CMainJamTransfer::instance()); };
     s.trackUploadRunning = [] { return CMainTrackTransfer::instance().isRunning(); };

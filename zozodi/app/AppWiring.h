@@ -78,6 +78,9 @@ struct AppServices {
     // A reference to the shared watcher that hands map changes to the
     // traffic service (made on first use); held for the object's life.
     std::function<std::shared_ptr<void>()> trafficMapWatcher;
+    // The address search's watcher that makes its result stores let go of
+    // the engine's cursors before a map goes; held for the object's life.
+    std::function<std::shared_ptr<void>()> searchStoresWatcher;
     // The traffic-status listener that starts and stops the track upload,
     // registered with the traffic service; letting go of it removes it.
     // Held from the object's construction to its end.

@@ -36,6 +36,7 @@ REvezOdidevuZuz::~REvezOdidevuZuz() {
     m_TrackUploadSwitch.reset();
     platform::flush_log_sinks();
     m_TrafficMapWatcher.reset();
+    m_SearchStoresWatcher.reset();
 }
 
 CRefPtr<CRootFrame> REvezOdidevuZuz::init() {
@@ -69,6 +70,7 @@ CRefPtr<CRootFrame> REvezOdidevuZuz::init() {
     // The opened map's id reaches the traffic service, which starts with a
     // map when the user left it on.
     if (services.trafficMapWatcher) m_TrafficMapWatcher = services.trafficMapWatcher();
+    if (services.searchStoresWatcher) m_SearchStoresWatcher = services.searchStoresWatcher();
     probe->log();
 
     CRefPtr<CHazeDrawer> haze;

@@ -64,6 +64,7 @@ private:
     std::shared_ptr<void> m_TrackUploadSwitch;
     // The traffic service's map-change watcher, from init on.
     std::shared_ptr<void> m_TrafficMapWatcher;
+    std::shared_ptr<void> m_SearchStoresWatcher;
 };
 
 }  // namespace zozodi

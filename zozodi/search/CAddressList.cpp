@@ -70,6 +70,8 @@ void CAddressList::sortByName() {
     });
 }
 
+void CAddressList::releaseSource() { m_pSource.reset(); }
+
 void CAddressList::clear() {
     m_Items.freeStorage();
     ++m_Generation;

@@ -59,6 +59,9 @@ public:
     // newer source replaced the list.
     Hier_search_item* item(uint32_t generation, int32_t index);
     uint32_t generation() const { return m_Generation; }
+    // Lets go of the source and its engine cursor (its map is going); the
+    // items stay, read with at().
+    void releaseSource();
     CAddressListSource* source() const { return m_pSource.get(); }
 
     void sortByDistance();

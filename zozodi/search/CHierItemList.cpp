@@ -25,6 +25,11 @@ bool CHierItemList::search(const CString& text, navcore::obj_id parent) {
     return m_Items.size() > 0;
 }
 
+void CHierItemList::releaseCursor() {
+    m_pCursor.reset();
+    m_bExhausted = true;
+}
+
 void CHierItemList::fetch() {
     if (!m_pCursor) {
         m_bExhausted = true;

@@ -45,6 +45,9 @@ public:
     navcore::obj_id parent() const { return m_Parent; }
     bool exhausted() const { return m_bExhausted; }
     uint32_t generation() const { return m_Generation; }
+    // Lets go of the engine's cursor (its map is going); the items stay and
+    // nothing more is fetched.
+    void releaseCursor();
 
 private:
     void fetch();

@@ -9,6 +9,7 @@
 #include "navcore/store2/map_host.h"
 #include "navcore/store2/map_objects.h"
 #include "navcore/store2/map_path.h"
+#include "navcore/store2/name_match.h"
 #include "navcore/store2/path_geometry.h"
 #include "platform/log.h"
 #include "zozodi/search/CHierarchyMan.h"
@@ -33,6 +34,29 @@ Geo_point host_position() {
 CNearObjectSource::CNearObjectSource(const CString& text) : m_Position(host_position()) {
     m_pResult = CHierarchyMan::SearchNear(m_Position, text, DBL_MAX);
     m_Title = text;
+}
+
+std::unique_ptr<CNearObjectSource> CNearObjectSource::matching(const CString& text) {
+    auto source = std::make_unique<CNearObjectSource>(text);
+    source->m_bMatchText = true;
+    // The words of the text, as the keyword search cuts them.
+    CString word;
+    auto addWord = [&] {
+        if (word.empty()) return;
+        CString lowered = word;
+        lowered.makeLower();
+        source->m_Keywords.emplace_back(std::string_view(word.c_str()), std::string_view(lowered.c_str()));
+        word.clear();
+    };
+    for (size_t i = 0, n = text.length(); i < n; ++i) {
+        const uint32_t ch = text.charAt(i);
+        if (CHierarchyMan::IsSeparator(ch))
+            addWord();
+        else
+            word.appendChar(ch);
+    }
+    addWord();
+    return source;
 }
 
 CNearObjectSource::CNearObjectSource(obj_id category) : m_Position(host_position()) {
@@ -67,7 +91,7 @@ void CNearObjectSource::fetchFromCursor(CAddressList& list, int32_t n) {
     Map_objects& objects = dataset->objects();
     const obj_id language = navcore::address_language(*dataset);
     const navcore::Map_point here = navcore::geo_to_map_point(m_Position.lon, m_Position.lat);
-    for (int32_t i = 0; i < n && !m_bExhausted; ++i) {
+    for (int32_t added = 0; added < n && !m_bExhausted;) {
         if (!m_pResult || !m_pResult->step()) {
             m_bExhausted = true;
             break;
@@ -84,12 +108,14 @@ void CNearObjectSource::fetchFromCursor(CAddressList& list, int32_t n) {
             dataset->format_name(names.front(), navcore::name_full, full);
             item.label = full.c_str();
         }
+        if (m_bMatchText && !navcore::all_keywords_in_words(m_Keywords, item.label.view())) continue;
         item.sortKey = path.encloses(here) ? 0 : int32_t(navcore::distance_to_path(path, m_Position));
         std::vector<navcore::String> ancestors;
         if (item.id != navcore::invalid_obj_id &&
             navcore::collect_hier_ancestor_names(*dataset, item.id, ancestors, language))
             item.text = CString::fromBytes(navcore::joined_names(ancestors));
         list.m_Items.pushBack(item);
+        ++added;
     }
 }
 

@@ -4,9 +4,12 @@
 // category, nearest first, handed to the list ten at a time as the user
 // scrolls.
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "navcore/geo_math.h"
 #include "navcore/shared_ptr.h"
+#include "navcore/store2/keyword_index.h"
 #include "navcore/store2/nn_obj_cursor.h"
 #include "navcore/store2/obj_id.h"
 #include "zozodi/search/CAddressList.h"
@@ -17,8 +20,13 @@ class CNearObjectSource final : public CAddressListSource {
 public:
     static constexpr int32_t pageSize = 10;
 
-    // Objects near the current position whose names match `text`.
+    // Objects near the current position that carry a name, `text` as the
+    // title.
     explicit CNearObjectSource(const CString& text);
+    // Those of them whose names hold every word of `text` as the start of
+    // a word (case and ё/е aside): the objects an object search's text
+    // names, nearest first.
+    static std::unique_ptr<CNearObjectSource> matching(const CString& text);
     // Objects near the current position of one tag or layer.
     explicit CNearObjectSource(navcore::obj_id category);
 
@@ -37,6 +45,8 @@ private:
     navcore::Geo_point m_Position{};
     navcore::Shared_ptr<navcore::NN_obj_cursor> m_pResult;
     bool m_bExhausted = false;
+    bool m_bMatchText = false;
+    std::vector<navcore::Keyword> m_Keywords;
 };
 
 }  // namespace zozodi

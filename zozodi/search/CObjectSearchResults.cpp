@@ -87,6 +87,11 @@ bool CObjectSearchResults::getNextChars(CDynArray<int>& out) const {
     return m_pCursor ? m_pCursor->nextChars(out) : false;
 }
 
+void CObjectSearchResults::releaseCursor() {
+    m_pCursor.reset();
+    m_bExhausted = true;
+}
+
 int CObjectSearchResults::getCount() const { return m_pCursor ? m_pCursor->matchCount() : -1; }
 
 void CObjectSearchResults::groupCategories() {

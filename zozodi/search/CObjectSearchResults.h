@@ -57,6 +57,9 @@ public:
     // newer search replaced the rows.
     Object_search_group* item(uint32_t generation, int32_t index);
     uint32_t generation() const { return m_Generation; }
+    // Lets go of the engine's cursor (its map is going); the rows stay and
+    // nothing more is fetched.
+    void releaseCursor();
     // The characters that may follow the text, ascending, replacing `out`;
     // false (and `out` untouched) before any search; false too when there
     // are none.

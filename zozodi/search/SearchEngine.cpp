@@ -113,7 +113,7 @@ public:
 
     std::unique_ptr<CAddressListSource> objectResultsSource(const CString& text) override {
         try {
-            return std::make_unique<CNearObjectSource>(text);
+            return CNearObjectSource::matching(text);
         } catch (const std::exception& e) {
             platform::log_printf("address search: the objects near the position failed: %s", e.what());
             return nullptr;

@@ -1,0 +1,27 @@
+#include "zozodi/search/SearchStoresWatcher.h"
+
+#include "zozodi/host/CMapDataset.h"
+#include "zozodi/search/CAddressList.h"
+#include "zozodi/search/CHierItemList.h"
+#include "zozodi/search/CObjectSearchResults.h"
+
+namespace zozodi {
+
+void release_search_cursors() {
+    CObjectSearchResults::instance().releaseCursor();
+    CAddressList::instance().releaseSource();
+    CHierItemList::instance().releaseCursor();
+}
+
+CSearchStoresWatcher::CSearchStoresWatcher(CMapDataset& host) : m_Host(host) {
+    m_Host.addListener(this);
+    m_Enabled.store(1);
+}
+
+CSearchStoresWatcher::~CSearchStoresWatcher() { m_Host.removeListener(this); }
+
+void CSearchStoresWatcher::onMapDatasetEvent(int32_t event) {
+    if (event == MapWillBeDestroyed) release_search_cursors();
+}
+
+}  // namespace zozodi

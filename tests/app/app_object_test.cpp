@@ -163,7 +163,7 @@ TEST_F(AppObject, TheStartsMemoryProbeWritesOnlyWhileItsOptionIsOn) {
     EXPECT_EQ(order[1], "{REvezOdidevuZuz::init ; 1}");
     EXPECT_EQ(order[2], "language");
     EXPECT_EQ(order[3], "{REvezOdidevuZuz::init ; 2}");
-    EXPECT_EQ(order.back(), "{REvezOdidevuZuz::init ; 10}");
+    EXPECT_EQ(order.back(), "{REvezOdidevuZuz::init ; 11}");
 }
 
 TEST_F(AppObject, VoiceVolumeAndLanguageFromTheStoredSettings) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <json/writer.h>
+
 #include "demo_folder.h"
 #include "support/program_process.h"
 #include "support/remote_control_client.h"

@@ -17,6 +17,7 @@
 #include "platform/thread.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "zozodi/app/AppLayout.h"
 #include "zozodi/app/AppRoots.h"
 #include "zozodi/app/REvezOdidevuZuz.h"
 #include "zozodi/framework/AppEvents.h"
@@ -84,9 +85,8 @@ TEST_F(AppObject, FinitBuildsTheScreensAndShowsTheMapOpeningScreen) {
     // The screens whose machines are registered today.
     EXPECT_EQ(built, (std::vector<std::string>{"zozodi.root.navcore", "zozodi.map_open.root",
                                                "zozodi.root.address_search", "zozodi.root.jam_settings"}));
-    // The address search on its query page, with the hidden map scaler and
-    // the routing context menu (its keyboard comes with the keyboard's
-    // screens).
+    // The address search on its query page, with the hidden keyboard, map
+    // scaler and routing context menu.
     if (CRefPtr<CRootFrame> search = app->findRoot(findClass("zozodi.root.address_search"))) {
         ASSERT_TRUE(search->getFSM());
         EXPECT_STREQ(search->getFSM()->getClass()->name, "zozodi.fsm.address_search");
@@ -97,7 +97,11 @@ TEST_F(AppObject, FinitBuildsTheScreensAndShowsTheMapOpeningScreen) {
             children.push_back(child->getFSM()->getClass()->name);
             EXPECT_FALSE(child->isVisible()) << children.back();
         }
-        EXPECT_EQ(children, (std::vector<std::string>{"zozodi.fsm.framefsm.mapscaler", "zozodi.fsm.routing.contextmenu"}));
+        EXPECT_EQ(children, (std::vector<std::string>{"zozodi.fsm.new_keyboard", "zozodi.fsm.framefsm.mapscaler",
+                                                      "zozodi.fsm.routing.contextmenu"}));
+        CRefPtr<CFrame> keyboard = search->firstChild();
+        const AppLayout layout(96, 72);
+        EXPECT_EQ(keyboard->getRect(), layout.keyboard());
     }
     if (CRefPtr<CRootFrame> jams = app->findRoot(findClass("zozodi.root.jam_settings")); jams && jams->getFSM()) {
         EXPECT_STREQ(jams->getFSM()->getClass()->name, "zozodi.fsm.jam_settings");
@@ -164,6 +168,21 @@ TEST_F(AppObject, TheStartsMemoryProbeWritesOnlyWhileItsOptionIsOn) {
     EXPECT_EQ(order[2], "language");
     EXPECT_EQ(order[3], "{REvezOdidevuZuz::init ; 2}");
     EXPECT_EQ(order.back(), "{REvezOdidevuZuz::init ; 11}");
+}
+
+TEST_F(AppObject, TheKeyboardIsLoadedAfterTheLanguageAndBeforeTheMapDrawer) {
+    classes.replace("zozodi.drawer.navcore", &PlainDrawer::classInfo());
+    appWiring().classes = classes.source();
+    journal.lines.clear();
+    ASSERT_NO_FATAL_FAILURE(create());
+    finit();
+    ASSERT_TRUE(waitForInitThread());
+    std::vector<std::string> steps;
+    for (const std::string& line : journal.copy())
+        if (line.rfind("language", 0) == 0 || line.rfind("keyboard", 0) == 0 || line == "traffic watcher")
+            steps.push_back(line.rfind("language", 0) == 0 ? "language" : line);
+    // The traffic watcher follows the map drawer's making.
+    EXPECT_EQ(steps, (std::vector<std::string>{"language", "keyboard layouts", "keyboard style", "traffic watcher"}));
 }
 
 TEST_F(AppObject, VoiceVolumeAndLanguageFromTheStoredSettings) {

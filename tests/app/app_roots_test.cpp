@@ -276,7 +276,8 @@ TEST_F(AppRoots, MapScreenFramesPresentAndPendingInTheProgram) {
     // context menu of the search and bookmark screens are there (built
     // with those screens); the rest wait for their subsystems.
     EXPECT_TRUE(f.routingContextMenu);
-    EXPECT_FALSE(f.keyboard || f.routeTab || f.curveEditor || f.locationManagerRoot);
+    EXPECT_TRUE(f.keyboard);
+    EXPECT_FALSE(f.routeTab || f.curveEditor || f.locationManagerRoot);
 }
 
 TEST_F(AppRoots, MapScreenFramesAtTheirPlacesWithoutARouteToRestore) {

@@ -71,6 +71,8 @@ void WiringScope::keepWiring() {
         journal.add("traffic watcher");
         return std::shared_ptr<void>();
     };
+    s.loadKeyboardLayouts = [this] { journal.add("keyboard layouts"); };
+    s.copyKeyboardStyle = [this] { journal.add("keyboard style"); };
     s.searchStoresWatcher = [this] {
         journal.add("search stores watcher");
         return std::shared_ptr<void>();

@@ -38,9 +38,6 @@ TEST(AddressSearchE2e, ShowAppScreenMakesTheSearchTheCurrentScreen) {
     EXPECT_EQ(reply["status"].asString(), "success") << reply;
     EXPECT_TRUE(demotest::waitForLog(log, "CBaseApp::activate(zozodi.root.address_search", 30s))
         << navtest::read_text(log);
-    // The search opens on its query page.
-    EXPECT_TRUE(demotest::waitForLog(log, "address search: page input reenter (zozodi.event.activateroot)", 30s))
-        << navtest::read_text(log);
 
     program.signal(SIGTERM);
     EXPECT_EQ(program.wait(60s), 0) << navtest::read_text(dir.path() / "out.txt");

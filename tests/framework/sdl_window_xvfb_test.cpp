@@ -15,6 +15,7 @@
 
 #include "platform/window.h"
 #include "support/temp_dir.h"
+#include "support/x_pointer.h"
 #include "support/xwd_picture.h"
 
 namespace {
@@ -84,7 +85,7 @@ TEST(SdlWindowUnderXvfb, ShowsTheSurface) {
 // 5 towards) come as wm_mousewheel with +120 and -120.
 TEST(SdlWindowUnderXvfb, WheelClicksArriveAsWheelMessages) {
     if (!std::getenv("NAV_XVFB_TEST")) GTEST_SKIP() << "runs under xvfb-run only (ctest -R SdlWindow.UnderXvfb)";
-    if (std::system("command -v xdotool > /dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+    if (const std::string missing = navtest::XPointer::missing(); !missing.empty()) GTEST_SKIP() << missing;
     ASSERT_TRUE(platform::display_available());
     platform::Window_config config;
     config.width = 320;
@@ -96,12 +97,11 @@ TEST(SdlWindowUnderXvfb, WheelClicksArriveAsWheelMessages) {
         if (m.message == platform::wm_mousewheel) deltas.push_back(platform::wheel_delta(m.wparam));
     });
     ASSERT_TRUE(window);
-    const std::string click = "xdotool search --sync --onlyvisible --name '" + config.title +
-                              "' mousemove --window %1 100 100 sleep 0.1 click --window %1 ";
+    navtest::XPointer pointer(config.title);
     // The window has to be mapped before xdotool finds it: pump meanwhile.
     std::thread sender([&] {
-        (void)std::system((click + "4").c_str());
-        (void)std::system((click + "5").c_str());
+        pointer.wheel(1, 100, 100);
+        pointer.wheel(-1, 100, 100);
     });
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (deltas.size() < 2 && std::chrono::steady_clock::now() < until) window->pump(20);

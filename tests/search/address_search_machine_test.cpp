@@ -236,16 +236,17 @@ TEST_F(AddressSearchMachine, EveryRowOfTheTableLeadsWhereItSays) {
         navtest::LogCapture log;
         post(row.event);
         EXPECT_EQ(page(), row.to);
-        const std::string from = std::string("address search: page ") + P::pageName(row.from);
-        const std::string to = std::string("address search: page ") + P::pageName(row.to);
-        const std::string with = std::string(" (") + row.event + ")";
+        // As the machine logs it: leave and enter, or re-enter.
+        const std::string handled = std::string("zozodi::CFSM::handle(") + row.event + ") try ";
+        const std::string from = machine->page(row.from)->getClass()->name;
+        const std::string to = machine->page(row.to)->getClass()->name;
         if (row.from == row.to) {
-            EXPECT_TRUE(log.contains(from + " reenter" + with));
-            EXPECT_FALSE(log.contains(from + " leave"));
+            EXPECT_TRUE(log.contains(handled + "reenter " + from));
+            EXPECT_FALSE(log.contains(handled + "leave"));
         } else {
-            EXPECT_TRUE(log.contains(from + " leave" + with));
-            EXPECT_TRUE(log.contains(to + " enter" + with));
-            EXPECT_FALSE(log.contains(" reenter"));
+            EXPECT_TRUE(log.contains(handled + "leave " + from));
+            EXPECT_TRUE(log.contains(handled + "enter " + to));
+            EXPECT_FALSE(log.contains(handled + "reenter"));
         }
         // The frame shows the page's own drawer.
         EXPECT_EQ(machine->stateDrawer(), machine->page(row.to)->getStateDrawer());
@@ -280,8 +281,8 @@ TEST_F(AddressSearchMachine, EventsOutsideThePagesRowsAndUnflaggedEventsLeaveThe
         navtest::LogCapture log;
         post(event);
         EXPECT_EQ(page(), c.stays);
-        EXPECT_FALSE(log.contains(" leave"));
-        EXPECT_EQ(log.contains(" reenter"), !c.clearFlag);
+        EXPECT_FALSE(log.contains(" try leave"));
+        EXPECT_EQ(log.contains(" try reenter"), !c.clearFlag);
     }
     // A class of no row of any page never reaches the machine.
     EXPECT_EQ(root->queue().classCount(), 21 + 2);
@@ -298,7 +299,7 @@ TEST_F(AddressSearchMachine, SuspendAndResumeKeepThePageThatLeavingTheRootResets
     EXPECT_EQ(page(), P::input);
     post(activate_root_event());
     EXPECT_EQ(page(), P::input);
-    EXPECT_TRUE(log.contains("address search: page input reenter (zozodi.event.activateroot)"));
+    EXPECT_TRUE(log.contains("zozodi::CFSM::handle(zozodi.event.activateroot) try reenter"));
     // The house list's input page leads on to the first browse page, not
     // back to the list it came from.
     TearDown();

@@ -1,3 +1,6 @@
 # The search screens' stores run on the demo town, built with the program.
 add_dependencies(${NAV_TEST_TARGET} nav_demo_map)
 target_compile_definitions(${NAV_TEST_TARGET} PRIVATE NAV_DEMO_MAP="${PROJECT_BINARY_DIR}/maps/demo-town.ndb")
+
+# The keyboard tapped in a real window through the tests' pointer helper.
+nav_add_xvfb_test(Keyboard.UnderXvfb search "KeyboardUnderXvfb.*" 142)

@@ -27,6 +27,9 @@
 #include "zozodi/route/CRouterMain.h"
 #include "zozodi/routescreens/ContextMenus.h"
 #include "zozodi/routescreens/RouteRestore.h"
+#include "zozodi/search/CKeyboardFSM.h"
+#include "zozodi/search/KeyboardKeyStyle.h"
+#include "zozodi/search/KeyboardLayouts.h"
 #include "zozodi/search/SearchStoresWatcher.h"
 
 namespace zozodi {
@@ -78,6 +81,8 @@ AppWiring AppWiring::program() {
     // The search and bookmark screens' routing menu, there once those screens are.
     f.routingContextMenu = [](const AppFrameArgs& args) { return createRoutingContextMenu(args.rect); };
     f.routeRestore = [](const AppFrameArgs& args) { return createRouteRestore(args.rect); };
+    // The on-screen keyboard of the typing screens, hidden until they show it.
+    f.keyboard = [](const AppFrameArgs& args) { return createKeyboardFrame(args.rect); };
     // The bar's button list goes to the application object's host field,
     // through which the remote commands reach it on the main thread.
     f.customButtonBar = [](const AppFrameArgs& args) {
@@ -103,6 +108,8 @@ AppWiring AppWiring::program() {
     // 120 s unless the developer options shorten it.
     s.settingsAutosavePeriod = [] { return developerOptions().m_SettingsAutosavePeriod; };
     s.trafficMapWatcher = sharedTrafficMapWatcher;
+    s.loadKeyboardLayouts = [] { KeyboardLayouts::instance().load(CString("default.layout"), 1); };
+    s.copyKeyboardStyle = copy_theme_to_keyboard_key_style;
     s.searchStoresWatcher = [] { return std::make_shared<CSearchStoresWatcher>(CMapDataset::instance()); };
     s.trackUploadSwitch = programTrackUploadSwitch;
     s.configureTraffic = [] { configureTrafficService(JamSettings::instance(), CMainJamTransfer::instance()); };

@@ -78,6 +78,10 @@ struct AppServices {
     // A reference to the shared watcher that hands map changes to the
     // traffic service (made on first use); held for the object's life.
     std::function<std::shared_ptr<void>()> trafficMapWatcher;
+    // The on-screen keyboard: its layouts read from "default.layout", and
+    // its key look copied from the theme.
+    std::function<void()> loadKeyboardLayouts;
+    std::function<void()> copyKeyboardStyle;
     // The address search's watcher that makes its result stores let go of
     // the engine's cursors before a map goes; held for the object's life.
     std::function<std::shared_ptr<void>()> searchStoresWatcher;

@@ -63,7 +63,10 @@ CRefPtr<CRootFrame> REvezOdidevuZuz::init() {
     if (services.setVoiceVolume) services.setVoiceVolume(uint8_t(settings.getSoundOff() ? 0 : stored));
     if (services.setLanguage) services.setLanguage(settings.getLanguage());
     probe->log();
-    // The on-screen keyboard's layouts and key style come with its subsystem.
+    // The on-screen keyboard's layouts ("default.layout", "Ru" current) and
+    // its key look from the theme.
+    if (services.loadKeyboardLayouts) services.loadKeyboardLayouts();
+    if (services.copyKeyboardStyle) services.copyKeyboardStyle();
     probe->log();
 
     m_MapDrawer = drawerOf(wiring.classes, "zozodi.drawer.navcore");

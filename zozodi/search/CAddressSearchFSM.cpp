@@ -10,6 +10,7 @@
 #include "zozodi/route/RouteController.h"
 #include "zozodi/search/AddressSearchEvents.h"
 #include "zozodi/search/AddressSearchStandIns.h"
+#include "zozodi/search/CKeyboardLanguagesScreen.h"
 #include "zozodi/search/KeyboardEvents.h"
 
 namespace zozodi {
@@ -23,10 +24,18 @@ using P = CAddressSearchFSM;
 // The pages whose screens are built get their own classes here; the rest
 // are placeholders.
 CRefPtr<CFrameState> makePageState(P::Page page) {
-    return CRefPtr<CFrameState>(new CAddrSrchStandInState(P::pageName(page)));
+    switch (page) {
+        case P::keyboard_languages: return CRefPtr<CFrameState>(new CKeyboardLanguagesState);
+        default: return CRefPtr<CFrameState>(new CAddrSrchStandInState(P::pageName(page)));
+    }
 }
 
-CRefPtr<CDrawer> makePageDrawer(P::Page) { return CRefPtr<CDrawer>(new CAddrSrchStandInDrawer); }
+CRefPtr<CDrawer> makePageDrawer(P::Page page) {
+    switch (page) {
+        case P::keyboard_languages: return CRefPtr<CDrawer>(new CKeyboardLanguagesDrawer);
+        default: return CRefPtr<CDrawer>(new CAddrSrchStandInDrawer);
+    }
+}
 
 // The order in which the pages get their drawers.
 constexpr P::Page drawerOrder[] = {

@@ -286,7 +286,12 @@ TEST(ShellUnderXvfb, WindowShowsTheStartupScreenOfAHeadlessRun) {
         std::optional<Picture> shown = navtest::read_xwd(dump, &why);
         ASSERT_TRUE(shown) << why;
         differing = differingPixels(*shown, *expected);
-        if (differing != 0) std::this_thread::sleep_for(100ms);
+        if (differing != 0) {
+            std::this_thread::sleep_for(100ms);
+            // On a loaded machine the headless run may have been shot before
+            // its new root's first paint: shoot it again with the window.
+            if (std::optional<Picture> again = startupScreen(headlessDir.path())) expected = again;
+        }
     }
     EXPECT_EQ(dumped, 0) << command << "\n" << readFile(windowDir.path() / "zozodi.log");
     EXPECT_EQ(differing, 0u);

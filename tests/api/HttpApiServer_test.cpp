@@ -509,7 +509,8 @@ TEST(HttpApiServerTest, NinthRequestIsServedWhenAWorkerFrees) {
         send(held.back(), request.data(), request.size(), MSG_NOSIGNAL);
     }
     ASSERT_TRUE(eventually([&] { return inFlight.load() == base + CHttpApiServerProc::inFlightLimit; }));
-    EXPECT_EQ(apitest::GateCommand::waiting.load(), CHttpApiServerProc::inFlightLimit);
+    // A worker counts its request in flight before its command reaches the gate.
+    EXPECT_TRUE(eventually([&] { return apitest::GateCommand::waiting.load() == CHttpApiServerProc::inFlightLimit; }));
 
     int ninth = connectTo(port);
     ASSERT_GE(ninth, 0);

@@ -271,6 +271,7 @@ TEST_F(GpxTrackDumpTest, WhatIsWrittenOfAFix) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(tracks());
+        setTime(5);  // the file is named after the wall clock's second: earlier cases took time
         makeManager(true);
         manager->onLocation(c.fix);
         EXPECT_NE(points().find(c.expected), std::string::npos) << points();

@@ -345,7 +345,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         zozodi::CRefPtr<zozodi::CHttpApiRequestHandlerProc> handler(
             new zozodi::CHttpApiRequestHandlerProc(fds[1], {}, nullptr));
         handler->handleRequest(HTTP_POST, path, "", text);
-    }  // closes its end of the pair
+        // The answer waits in the handler's reply until the connection sends it.
+        handler->reply().sendAll(fds[1], 5000);
+        handler->closeSocket();
+    }
     reader.join();
     close(fds[0]);
     // A path the URL parser would not have given the handler may be refused

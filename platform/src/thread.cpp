@@ -56,8 +56,7 @@ thread_local std::unique_ptr<Thread_object> t_foreign;
 // The program's stack sizes were chosen for 32-bit frames; 64-bit frames are
 // about twice as large, and sanitizer builds need several times more.
 size_t effective_stack_size(int requested) {
-    size_t size = static_cast<size_t>(requested > 0 ? requested : default_thread_stack_size);
-    size *= sizeof(void*) / 4;
+    size_t size = program_thread_stack_size(requested);
 #if defined(NAV_SANITIZED)
     size *= 4;
 #endif
@@ -99,6 +98,11 @@ void* trampoline(void* p) {
 Thread_object* thread_of(Handle h) { return h ? h->as_thread() : nullptr; }
 
 }  // namespace
+
+size_t program_thread_stack_size(int stack_size) {
+    const size_t size = static_cast<size_t>(stack_size > 0 ? stack_size : default_thread_stack_size);
+    return size * (sizeof(void*) / 4);
+}
 
 Handle thread_create(Thread_entry entry, void* arg, const std::string& name, int stack_size, bool suspended) {
     if (!entry || stack_size < 0) {

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/thread.h"
+#include "support/stack_run.h"
 #include "zozodi/base/JsonReader.h"
 
 namespace {
@@ -71,6 +73,24 @@ TEST(JsonReaderTest, CountsNestingWithoutRecursion) {
     for (const auto& c : cases) EXPECT_EQ(zozodi::jsonNestingDepth(c.text), c.depth) << c.text;
     // Counting stops one past the limit.
     EXPECT_EQ(zozodi::jsonNestingDepth(arrays(100000)), zozodi::maxJsonNesting + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Requests are read on the remote control's workers and device files on the
+// main thread, both with the program's default stack: the deepest text
+// allowed reads there, and no depth overflows it.
+TEST(JsonReaderTest, NestingIsLimitedTo64LevelsOnAProgramThreadsStack) {
+    for (size_t depth : {size_t(64), size_t(65), size_t(100000)}) {
+        SCOPED_TRACE(depth);
+        ASSERT_TRUE(navtest::run_on_stack(platform::program_thread_stack_size(0), [&] {
+            Json::Value value;
+            EXPECT_EQ(zozodi::readJsonText(arrays(depth), value), depth <= 64);
+            EXPECT_EQ(zozodi::readJsonText(objects(depth), value), depth <= 64);
+        }));
+    }
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include "navcore/render/image_bytes.h"
 #include "navcore/render/props_reader.h"
+#include "platform/thread.h"
 #include "support/log_capture.h"
+#include "support/stack_run.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -340,6 +342,41 @@ TEST(PropsReader, ImagesReadFromTheFileAreCounted) {
     read_text(dir, R"j([{"Layer display settings": [{"Line texture": {"width": 2, "height": 1, "data": "AQIDBA=="}}]}])j",
               props, log);
     EXPECT_EQ(navcore::image_bytes_in_use(), before + 8);
+}
+
+}  // namespace
+
+namespace {
+
+// The product properties are read on the map-opening thread, whose stack is
+// the program's default: a text nested as deep as allowed reads there, one
+// level more is refused unread, and no depth overflows the stack.
+TEST(PropsReader, NestingIsLimitedTo64LevelsOnTheMapOpeningThreadsStack) {
+    auto nested = [](size_t depth) {
+        // The root array is the first level; the rest lies in an element
+        // that the reader ignores.
+        return R"j([{"System": [{"Language": "de_DE"}]}, [], )j" + std::string(depth - 1, '[') +
+               std::string(depth - 1, ']') + "]";
+    };
+    const struct {
+        size_t depth;
+        bool read;
+    } cases[] = {{64, true}, {65, false}, {100000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.depth);
+        navtest::TempDir dir;
+        const String path = String(dir.write("default.props", nested(c.depth)).c_str());
+        ASSERT_TRUE(navtest::run_on_stack(platform::program_thread_stack_size(0), [&] {
+            navtest::LogCapture log;
+            Product_props props;
+            String kept;
+            EXPECT_EQ(navcore::read_product_props(props, path, kept), c.read);
+            EXPECT_EQ(props.system.language.peek(), c.read ? "de_DE" : "ru_RU");
+            if (!c.read) {
+                EXPECT_TRUE(log.contains("nested deeper than 64 levels"));
+            }
+        }));
+    }
 }
 
 }  // namespace

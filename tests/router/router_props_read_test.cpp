@@ -9,7 +9,9 @@
 
 #include "navcore/router/route_manager.h"
 #include "navcore/router/router_props.h"
+#include "platform/thread.h"
 #include "support/log_capture.h"
+#include "support/stack_run.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -137,6 +139,37 @@ TEST(Router_props_read, BlocksAndValues) {
     chosen.current_strategy = "fast";
     add_default_strategy(chosen);
     EXPECT_EQ(chosen.current_strategy, "fast");
+}
+
+}  // namespace
+
+namespace {
+
+// Routing strategies are read on the main thread, whose stack is the
+// program's default: a file nested as deep as allowed reads there, one level
+// more is skipped as unparsable, and no depth overflows the stack.
+TEST(Router_props_read, NestingIsLimitedTo64LevelsOnTheMainThreadsStack) {
+    auto nested = [](size_t depth) {
+        return R"({"Usage": "Routing strategy", "Strategy id": "deep", "Deep": )" + std::string(depth - 1, '[') +
+               std::string(depth - 1, ']') + "}";
+    };
+    const struct {
+        size_t depth;
+        bool read;
+    } cases[] = {{64, true}, {65, false}, {100000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.depth);
+        navtest::TempDir dir;
+        dir.write("deep.routes", nested(c.depth));
+        ASSERT_TRUE(navtest::run_on_stack(platform::program_thread_stack_size(0), [&] {
+            navtest::LogCapture log;
+            Router_props props = Route_manager::read_props(dir.str(), "routes");
+            EXPECT_EQ(props.strategies.count("deep"), c.read ? 1u : 0u);
+            if (!c.read) {
+                EXPECT_TRUE(log.contains("nested deeper than 64 levels"));
+            }
+        }));
+    }
 }
 
 }  // namespace

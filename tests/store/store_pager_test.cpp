@@ -13,6 +13,8 @@
 #include "mapbuild/memory_file.h"
 #include "navcore/errors.h"
 #include "navcore/store2/store_pager.h"
+#include "platform/thread.h"
+#include "support/stack_run.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -400,6 +402,33 @@ TEST(StorePager, ConcurrentReadersAndCacheShrinks) {
     stop = true;
     squeezer.join();
     EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Map metadata is read where a map is opened (the map-opening thread, the
+// remote control's workers), on the program's default stack: a text nested
+// as deep as allowed opens, one level more fails the open, and no depth
+// overflows the stack.
+TEST(StorePager, MetadataNestingIsLimitedTo64LevelsOnTheOpeningThreadsStack) {
+    auto nested = [](size_t depth) {
+        return R"({"props": {}, "deep": )" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+    };
+    const struct {
+        size_t depth;
+        bool opens;
+    } cases[] = {{64, true}, {65, false}, {20000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.depth);
+        Pager_over_image p(mapbuild::make_metadata_db(nested(c.depth), 8192));
+        ASSERT_TRUE(navtest::run_on_stack(platform::program_thread_stack_size(0), [&] {
+            const std::string what = what_of([&] { p.pager.open("deep.ndb", false); });
+            EXPECT_EQ(what == "(no exception)", c.opens) << what;
+            EXPECT_EQ(p.pager.opened_dbs().size(), c.opens ? 1u : 0u);
+        }));
+    }
 }
 
 }  // namespace

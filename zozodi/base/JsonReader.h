@@ -13,14 +13,19 @@
 #include <string>
 #include <string_view>
 
+#include "navcore/json_nesting.h"
+
 namespace zozodi {
 
-// Arrays and objects inside each other: 64 levels are read, 65 refused.
-constexpr int maxJsonNesting = 64;
+// Arrays and objects inside each other: 64 levels are read, 65 refused
+// (the engine's limit, which its own readers keep too).
+constexpr int maxJsonNesting = navcore::max_json_nesting;
 
 // The deepest nesting of arrays and objects in the text (strings and
 // comments skipped); counting stops one level past `limit`.
-int jsonNestingDepth(std::string_view text, int limit = maxJsonNesting);
+inline int jsonNestingDepth(std::string_view text, int limit = maxJsonNesting) {
+    return navcore::json_nesting_depth(text, limit);
+}
 
 // True when the text is exactly one JSON value within the nesting limit.
 // Otherwise false, `out` null, and the reason in *errors when given.

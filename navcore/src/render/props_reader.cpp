@@ -7,6 +7,7 @@
 #include "navcore/assert.h"
 #include "navcore/engine_file.h"
 #include "navcore/errors.h"
+#include "navcore/store2/json_text.h"
 #include "platform/log.h"
 #include "props_tree_readers.h"
 
@@ -142,15 +143,12 @@ void read_props_children(Product_props& record, const Json::Value& entries) {
 void read_json_properties_text(std::string_view text, Product_props& props) {
     if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
 
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = true;
-    builder["allowComments"] = true;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
     // After a syntax error the value holds what the parser built before it;
-    // that much is read, and then the error is reported.
-    bool parsed = reader->parse(text.data(), text.data() + text.size(), &root, &errors);
+    // that much is read, and then the error is reported. A text nested too
+    // deep is refused unread.
+    bool parsed = parse_json_text(text, root, errors, true);
     if (!parsed) {
         for (size_t begin = 0; begin < errors.size();) {
             size_t end = errors.find('\n', begin);

@@ -12,6 +12,7 @@
 #include "navcore/errors.h"
 #include "navcore/router/route_manager.h"
 #include "navcore/router/router_props.h"
+#include "navcore/store2/json_text.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 
@@ -60,10 +61,7 @@ std::string read_text(const std::string& path) {
 }
 
 bool parse(const std::string& text, Json::Value& out, std::string& errors) {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    return reader->parse(text.data(), text.data() + text.size(), &out, &errors);
+    return parse_json_text(text, out, errors);
 }
 
 void add_blocks(Router_props& props, const Json::Value& root) {

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstring>
 #include <cinttypes>
-#include <json/reader.h>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -13,6 +12,7 @@
 #include <thread>
 
 #include "navcore/assert.h"
+#include "navcore/store2/json_text.h"
 #include "navcore/store2/txn_log.h"
 #include "navcore/store2/utf8_file.h"
 #include "platform/clock.h"
@@ -26,19 +26,11 @@ std::atomic<uint64_t> next_pager_serial{1};
 // Last-use times keep the low 32 bits of the tick.
 uint32_t tick_ms() { return static_cast<uint32_t>(platform::tick_count_ms()); }
 
-// Metadata is outside input: no comments kept, and a bounded nesting depth
-// so that a hostile text cannot exhaust the stack.
+// Metadata is outside input: no comments kept, and the nesting limit of
+// every JSON text, so that a hostile text cannot exhaust the stack.
 bool parse_metadata(const std::string& text, Json::Value& out) {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    builder["stackLimit"] = 256;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string errors;
-    try {
-        return reader->parse(text.data(), text.data() + text.size(), &out, &errors);
-    } catch (const std::exception&) {  // the nesting limit throws
-        return false;
-    }
+    return parse_json_text(text, out, errors);
 }
 
 constexpr unsigned lock_wait_step_ms = 100;

@@ -34,6 +34,10 @@ constexpr int thread_priority_highest_level = 3;
 // Returns null, logged, when the thread cannot be created (negative stack
 // size, no resources).
 Handle thread_create(Thread_entry entry, void* arg, const std::string& name, int stack_size, bool suspended);
+// The stack (bytes) a thread made with `stack_size` gets in the program as
+// it ships, without sanitizers (which get several times more): what deep
+// recursion on that thread must fit in.
+size_t program_thread_stack_size(int stack_size);
 // Lets a suspended thread run; false for a null or non-thread handle.
 bool thread_resume(Handle thread);
 

@@ -13,6 +13,7 @@
 #include <json/writer.h>
 
 #include "host/map_fixture.h"
+#include "support/fifo.h"
 #include "navcore/store2/global_dataset.h"
 #include "zozodi/api/CApiDispatcher.h"
 #include "zozodi/host/MapDescription.h"
@@ -324,6 +325,40 @@ TEST_F(MapCommandsTest, ManyCallsInARowDoNotUseUpTheStoresSlots) {
                                          std::chrono::seconds(5));
     EXPECT_EQ(succeed(mapInfo, pathArgs(b))["datasetName"].asString(), "Changed");
     EXPECT_NE(before["datasetName"].asString(), "Changed");
+}
+
+// Requests that fail leave the store as they found it: a thousand infos of
+// missing files, and then as many maps as ever open. A FIFO named as a map
+// is refused at once, not waited on with the store's locks held, and the
+// other commands answer meanwhile.
+TEST_F(MapCommandsTest, FailedRequestsNeitherUseUpSlotsNorWaitOnAFifo) {
+    // The reason of a failure: the error's message, or the text of what
+    // the command threw (the remote control answers it as an error).
+    auto failure = [](const char* command, const Json::Value& args) -> std::string {
+        try {
+            bool ok = true;
+            const Json::Value result = call(command, args, ok);
+            return ok ? std::string() : result["message"].asString();
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+    };
+    const std::string a = writeMap("a.ndb", "");
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_NE(failure(mapInfo, pathArgs(tmp.str() + "/maps/missing" + std::to_string(i % 7) + ".ndb")), "") << i;
+    EXPECT_TRUE(openSlots().empty());
+    EXPECT_NE(succeed(openMap, pathArgs(a)).asUInt(), 0u);
+
+    const std::filesystem::path fifo = tmp.path() / "maps/fifo.ndb";
+    ASSERT_TRUE(navtest::make_fifo(fifo));
+    for (const char* command : {mapInfo, openMap}) {
+        SCOPED_TRACE(command);
+        std::string why;
+        EXPECT_TRUE(navtest::returns_without_waiting_on(fifo, [&] { why = failure(command, pathArgs(fifo.string())); }));
+        EXPECT_NE(why.find("not a regular file"), std::string::npos) << why;
+        // The FIFO is no map to list.
+        EXPECT_EQ(succeed(getAvailable, Json::Value()).size(), 1u);
+    }
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "location/nmea_fixtures.h"
+#include "support/fifo.h"
 #include "support/temp_dir.h"
 #include "zozodi/location/CGPSDataReader.h"
 #include "zozodi/location/CNMEAFileReader.h"
@@ -110,6 +112,23 @@ TEST(NMEAFileReader, AReplayWithoutRMCGivesNothingAndEndsAtTheEndOfTheFile) {
     CRefPtr<CNMEAFileReader> missing(new CNMEAFileReader(CPath((tmp.str() + "/none.nm").c_str())));
     EXPECT_FALSE(missing->isOpen());
     EXPECT_EQ(missing->write("x", 1), -1);
+}
+
+// A device file naming a FIFO (or a device) as its replay: the source is
+// refused at once, not waited on (the main thread makes it at the start).
+TEST(NMEAFileReader, AFifoIsNoReplayAndIsRefusedAtOnce) {
+    navtest::TempDir tmp;
+    const std::filesystem::path fifo = tmp.path() / "drive.nm";
+    ASSERT_TRUE(navtest::make_fifo(fifo));
+    for (const std::string& path : {fifo.string(), std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        bool open = true;
+        EXPECT_TRUE(navtest::returns_without_waiting_on(fifo, [&] {
+            CRefPtr<CNMEAFileReader> reader(new CNMEAFileReader(CPath(path.c_str())));
+            open = reader->isOpen();
+        }));
+        EXPECT_FALSE(open);
+    }
 }
 
 TEST(GPSDataReader, EveryThirdEmptyReadPausesAndTheThreadGoesOn) {

@@ -13,6 +13,7 @@
 #include "navcore/store2/jam_table.h"
 #include "platform/paths.h"
 #include "support/app_directory_guard.h"
+#include "support/fifo.h"
 #include "support/jam_file_writer.h"
 #include "support/loopback_http_server.h"
 #include "support/temp_dir.h"
@@ -173,6 +174,25 @@ TEST_F(TrafficCommands, UpdateFromFileStaysInTheTrafficFolder) {
     EXPECT_EQ(service->getState(), CMainJamTransfer::kDataReceived);
     EXPECT_EQ(service->getStatus(), 0);
     EXPECT_EQ(codes.codes, (std::vector<int>{1, 0}));
+}
+
+// A FIFO named as a jam file is refused at once, by the command and by
+// the service itself (the file may be swapped for one after the command
+// looked): nothing waits for a writer.
+TEST_F(TrafficCommands, AJamFileThatIsAFifoIsRefusedAtOnce) {
+    std::filesystem::create_directories(app.path() / "traffic");
+    const std::filesystem::path fifo = app.path() / "traffic" / "fifo.gz";
+    ASSERT_TRUE(navtest::make_fifo(fifo));
+    bool ok = true;
+    Json::Value reply;
+    Json::Value args;
+    args["path"] = "fifo.gz";
+    EXPECT_TRUE(navtest::returns_without_waiting_on(fifo, [&] { reply = call("zozodi.api.traffic.updateFromFile", args, ok); }));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(reply["message"].asString(), "could not open the file specified");
+    bool applied = true;
+    EXPECT_TRUE(navtest::returns_without_waiting_on(fifo, [&] { applied = service->updateFromFile(fifo.string()); }));
+    EXPECT_FALSE(applied);
 }
 
 TEST_F(TrafficCommands, CommandAndWorkerApplyingAtOnceKeepBothFiles) {

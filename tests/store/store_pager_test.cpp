@@ -140,11 +140,11 @@ TEST(StorePager, FilesThatCannotBeOpenedSayWhy) {
         EXPECT_FALSE(pager.is_file_opened(c.path));
     }
 
-    // And a real file on disk opens, in the next slot: failed opens use theirs.
+    // And a real file on disk opens, in the first slot: failed opens gave
+    // theirs back.
     std::string good = (dir.path() / "good.ndb").string();
     mapbuild::make_metadata_db(R"({"version": 1})").write_file(good);
-    const uint32_t failures = ::geteuid() == 0 ? 4 : 6;
-    EXPECT_EQ(pager.open(good, false), failures + 1);
+    EXPECT_EQ(pager.open(good, false), 1u);
 }
 
 TEST(StorePager, ChecksumsOnlyOnTaggedPages) {
@@ -315,24 +315,45 @@ TEST(StorePager, SlotsAreNumberedInOpenOrderAndNeverReused) {
     EXPECT_EQ(p.pager.resolve_page_ref(make_page_ref(1, 9), 2), make_page_id(2, 9));
 }
 
-TEST(StorePager, SlotNumbersRunOutAfter255Opens) {
+TEST(StorePager, FailedOpensGiveTheirSlotsBackAndOpenMapsRunOutAfter255) {
     Db_image image = mapbuild::make_metadata_db("{}", 4096);
     auto bytes = std::make_shared<std::string>(image.bytes());
+    auto damaged = std::make_shared<std::string>(*bytes);
+    (*damaged)[0] ^= 1;  // the magic number
     auto good = mapbuild::memory_file_factory(bytes);
+    auto bad = mapbuild::memory_file_factory(damaged);
+    navtest::TempDir dir;
+    const std::string fifo = (dir.path() / "fifo.ndb").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     Store2_pager pager(Store2_pager::Options{
         [&](const std::string& path, Engine_file::Mode mode) -> std::unique_ptr<Engine_file> {
-            return path == "missing" ? nullptr : good(path, mode);
+            if (path == "missing") return nullptr;
+            if (path == "damaged") return bad(path, mode);
+            if (path == fifo) return open_engine_file(path, mode);
+            return good(path, mode);
         },
         nullptr});
-    for (int i = 1; i < 255; ++i)
-        EXPECT_EQ(what_of([&] { pager.open("missing", false); }),
-                  "unable-to-open-file-error: cannot open missing: not readable (0)");
+    // Missing, damaged and no regular file: a thousand failures leave every
+    // slot free.
+    for (int i = 0; i < 1000; ++i) {
+        const std::string path = i % 3 == 0 ? "missing" : i % 3 == 1 ? "damaged" : fifo;
+        EXPECT_NE(what_of([&] { pager.open(path, false); }), "(no exception)") << path;
+    }
+    EXPECT_EQ(what_of([&] { pager.open("missing", false); }),
+              "unable-to-open-file-error: cannot open missing: not readable (0)");
+    EXPECT_EQ(what_of([&] { pager.open(fifo, false); }),
+              "unable-to-open-file-error: cannot open " + fifo + ": not a regular file (0)");
+    EXPECT_TRUE(pager.opened_dbs().empty());
+    for (uint32_t i = 1; i < 255; ++i) EXPECT_EQ(pager.open("map " + std::to_string(i), false), i);
     EXPECT_EQ(pager.open("last", false), 255u);
-    // A clear refusal, not an engine check; the maps already open stay usable.
+    // A clear refusal, not an engine check; the maps already open stay
+    // usable. A closed map's slot is not handed out again.
+    pager.close(3);
     for (int attempt = 0; attempt < 2; ++attempt)
         EXPECT_EQ(what_of([&] { pager.open("one too many", false); }),
                   "unable-to-open-file-error: cannot open one too many: too many open maps (255 in one run) (0)");
     EXPECT_EQ(pager.page_count(255), 7u);
+    EXPECT_EQ(pager.open("map 2", false), 2u);
 }
 
 TEST(StorePager, FileOfTenPagesReportsNine) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/log.h"
+#include "platform/regular_file.h"
 #include "zozodi/base/FileSystem.h"
 
 namespace zozodi {
@@ -26,7 +27,7 @@ int open_mode(int flags) {
         mode |= O_CREAT | O_TRUNC;
     else if (flags & file_open_always)
         mode |= O_CREAT;
-    return mode | O_CLOEXEC;
+    return mode;
 }
 
 }  // namespace
@@ -47,14 +48,14 @@ std::unique_ptr<CFileWinCE> CFileWinCE::create(const CString& path, int flags) {
 
 bool CFileWinCE::open(const CString& path, int flags) {
     if (m_open) return false;
-    int fd;
-    do {
-        fd = ::open(native_path(CPath(path)).c_str(), open_mode(flags), 0644);
-    } while (fd < 0 && errno == EINTR);
+    // A FIFO or a device named here must not hold up the caller: anything
+    // but a regular file is refused at once.
+    int error = 0;
+    const int fd = platform::open_regular_file(native_path(CPath(path)), open_mode(flags), 0644, &error);
     if (fd < 0) {
-        m_lastError = errno;
-        platform::log_printf("CFileWinCE::open(%s, %x): failed (%d)", path.c_str(), static_cast<unsigned>(flags),
-                             m_lastError);
+        m_lastError = error;
+        platform::log_printf("CFileWinCE::open(%s, %x): failed (%d, %s)", path.c_str(), static_cast<unsigned>(flags),
+                             m_lastError, platform::file_error_text(error).c_str());
         return false;
     }
     m_fd = fd;

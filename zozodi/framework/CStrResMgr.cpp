@@ -1,14 +1,13 @@
 #include "zozodi/framework/CStrResMgr.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 
 #include <json/reader.h>
 
 #include "platform/log.h"
+#include "platform/regular_file.h"
 #include "zozodi/base/CDirIterator.h"
 #include "zozodi/base/FileSystem.h"
 #include "zozodi/base/JsonReader.h"
@@ -55,10 +54,8 @@ CStrResMgr& CStrResMgr::instance() {
 
 bool CStrResMgr::parseJsonLangFile(const CPath& path, CLanguageDescriptor& language) {
     language.strings.reset();
-    std::ifstream in(native_path(path), std::ios::binary);
-    if (!in) return false;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return false;
+    std::string text;
+    if (!platform::read_regular_file(native_path(path), text)) return false;
     auto value = std::make_unique<Json::Value>();
     std::string errors;
     if (!readJsonText(text, *value, &errors)) {

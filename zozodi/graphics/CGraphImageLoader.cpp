@@ -11,6 +11,7 @@
 
 #include "navcore/render/png_decoder.h"
 #include "platform/log.h"
+#include "platform/regular_file.h"
 #include "zozodi/base/CPath.h"
 #include "zozodi/base/FileSystem.h"
 #include "zozodi/graphics/CGraphLayer.h"
@@ -66,7 +67,7 @@ void loadImageFile(CGraphImage& image, const CString& path, int kind) {
     absolute.makeAbsolute();
     if (!file_exists(absolute)) return;
     const std::string native = native_path(absolute);
-    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = platform::open_regular_file(native, O_RDONLY);
     if (fd < 0) return;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {

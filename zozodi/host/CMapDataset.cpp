@@ -1,5 +1,8 @@
 #include "zozodi/host/CMapDataset.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +35,7 @@
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 #include "zozodi/base/CThread.h"
 #include "zozodi/device/DeviceServices.h"
 #include "zozodi/framework/CProfile.h"
@@ -59,10 +63,15 @@ constexpr float kFallbackLongitude = 37.61772537231445f;
 
 // Whether the file at the device path can be opened for reading: the pager
 // reports a missing file only as a failed check, so the host asks first.
+// A FIFO or a device is refused here at once, never waited on.
 bool readable(const std::string& path) {
-    std::FILE* file = std::fopen(platform::to_native_path(path).c_str(), "rb");
-    if (!file) return false;
-    std::fclose(file);
+    int error = 0;
+    const int fd = platform::open_regular_file(platform::to_native_path(path), O_RDONLY, 0, &error);
+    if (fd < 0) {
+        platform::log_printf("CMapDataset::open( %s ): %s", path.c_str(), platform::file_error_text(error).c_str());
+        return false;
+    }
+    ::close(fd);
     return true;
 }
 

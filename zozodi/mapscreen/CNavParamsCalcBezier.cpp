@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <json/writer.h>
 
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 #include "zozodi/api/JsonText.h"
 
 namespace zozodi {
@@ -54,12 +54,7 @@ bool pointOf(const Json::Value& node, const char* key, CPointF& out) {
 // The file's text without a leading byte-order mark; false when it cannot
 // be read.
 bool readText(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream all;
-    all << in.rdbuf();
-    if (in.bad()) return false;
-    text = all.str();
+    if (!platform::read_regular_file(path, text)) return false;
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     return true;
 }

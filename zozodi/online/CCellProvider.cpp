@@ -1,11 +1,10 @@
 #include "zozodi/online/CCellProvider.h"
 
-#include <fstream>
 #include <iterator>
-#include <sstream>
 
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 #include "zozodi/base/JsonReader.h"
 
 namespace zozodi {
@@ -90,12 +89,9 @@ namespace {
 
 CellProviderFile& processFile() {
     static CellProviderFile* file = new CellProviderFile([]() -> std::optional<std::string> {
-        std::ifstream in(platform::app_directory() + "/" + kFileName, std::ios::binary);
-        if (!in) return std::nullopt;
-        std::ostringstream text;
-        text << in.rdbuf();
-        if (in.bad()) return std::nullopt;
-        return std::move(text).str();
+        std::string text;
+        if (!platform::read_regular_file(platform::app_directory() + "/" + kFileName, text)) return std::nullopt;
+        return text;
     });
     return *file;
 }

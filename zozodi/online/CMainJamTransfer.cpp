@@ -8,12 +8,12 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "navcore/env.h"
 #include "navcore/store2/jam_table.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 #include "platform/wait.h"
 #include "zozodi/base/CThread.h"
 #include "zozodi/base/JsonReader.h"
@@ -538,10 +538,9 @@ bool CMainJamTransfer::loadRegions(bool allowDownload) {
     int status = 10;
     if (fs::exists(file, ec)) {
         m_bRegionListAwaited = false;
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        if (in && parseRegions(text.str())) {
+        // A FIFO in its place must not hold up the service's thread.
+        std::string text;
+        if (platform::read_regular_file(file.string(), text) && parseRegions(text)) {
             status = 0;
         } else {
             // Moved aside so that the next start downloads the list again.
@@ -662,13 +661,14 @@ int CMainJamTransfer::attempt() {
 }
 
 bool CMainJamTransfer::updateFromFile(const std::string& nativePath) {
-    std::ifstream in(nativePath, std::ios::binary);
+    // Read without waiting: a FIFO or a device put in the file's place after
+    // the caller looked is refused, not waited on.
     std::string bytes;
-    if (in) {
-        std::ostringstream text;
-        text << in.rdbuf();
-        if (in.bad()) return false;
-        bytes = std::move(text).str();
+    int error = 0;
+    if (!platform::read_regular_file(nativePath, bytes, kMaxJamFileBytes, &error) && error != ENOENT) {
+        platform::log_printf("CMainJamTransfer::updateFromFile(%s): %s", nativePath.c_str(),
+                             platform::file_error_text(error).c_str());
+        return false;
     }
     auto jams = holder();
     if (!jams) return false;

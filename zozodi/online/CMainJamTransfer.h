@@ -19,6 +19,7 @@
 // downloading, 3 data received.
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -115,7 +116,9 @@ public:
     bool isDataStale() const;
     int getHostCount() const { return m_bProtocol6 ? kHostCount : 1; }
     // Applies a jam file (native path) on the calling thread; true when the
-    // status is then 0 or 1.
+    // status is then 0 or 1. Anything but a regular file of at most
+    // kMaxJamFileBytes is refused.
+    static constexpr size_t kMaxJamFileBytes = size_t(8) << 20;
     bool updateFromFile(const std::string& nativePath);
 
     int getStatus() const { return m_Jams.snapshot().status; }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/log.h"
+#include "platform/regular_file.h"
 
 namespace zozodi {
 
@@ -25,7 +26,7 @@ std::string keyPath(const std::string& folder) { return folder + "/online.key"; 
 
 // The key, or nothing when the file is missing or not a key.
 std::optional<std::vector<unsigned char>> readKey(const std::string& folder) {
-    const int fd = ::open(keyPath(folder).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = platform::open_regular_file(keyPath(folder), O_RDONLY);
     if (fd < 0) return std::nullopt;
     std::vector<unsigned char> key(crypto_secretbox_KEYBYTES + 1);
     const ssize_t n = ::read(fd, key.data(), key.size());

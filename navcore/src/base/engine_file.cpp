@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 
 namespace navcore {
 namespace {
@@ -13,20 +14,10 @@ namespace {
 class Posix_file final : public Engine_file {
 public:
     Posix_file(const std::string& path, Mode mode) {
-        int flags = mode == read_only ? O_RDONLY : mode == write_only ? O_WRONLY : O_RDWR;
-        do {
-            fd_ = ::open(path.c_str(), flags | O_CLOEXEC);
-        } while (fd_ < 0 && errno == EINTR);
-        if (fd_ < 0) open_error_ = errno;
-        // A folder opens read-only on Linux but is no file.
-        struct stat st{};
-        if (fd_ >= 0 && fstat(fd_, &st) != 0) {
-            open_error_ = errno;
-            close();
-        } else if (fd_ >= 0 && !S_ISREG(st.st_mode)) {
-            open_error_ = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-            close();
-        }
+        const int flags = mode == read_only ? O_RDONLY : mode == write_only ? O_WRONLY : O_RDWR;
+        // Never waits on a FIFO or a device; a folder or anything else that
+        // is no regular file is refused.
+        fd_ = platform::open_regular_file(path, flags, 0, &open_error_);
     }
     ~Posix_file() override { close(); }
 

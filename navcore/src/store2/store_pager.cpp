@@ -8,7 +8,6 @@
 #include <limits>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <thread>
 
 #include "navcore/assert.h"
@@ -17,6 +16,7 @@
 #include "navcore/store2/utf8_file.h"
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "platform/regular_file.h"
 
 namespace navcore {
 namespace {
@@ -170,27 +170,35 @@ uint32_t Store2_pager::pin_count() {
 }
 
 uint32_t Store2_pager::open(const std::string& path, bool writable) {
-    Mutex_hold lock(*this);
-    if (uint32_t existing = find_db(path)) return existing;
-    // Slots are never reused and a page id names slots up to 255.
-    if (slots_.size() > max_db_slot_index)
-        throw E_unable_to_open_file("cannot open " + path + ": too many open maps (" +
-                                    std::to_string(max_db_slot_index) + " in one run)");
+    {
+        Mutex_hold lock(*this);
+        if (uint32_t existing = find_db(path)) return existing;
+        check_free_slot(path);
+    }
+    // The file is opened without the pager's mutex, which every page pin of
+    // every thread needs; the open itself never waits (a FIFO or a device
+    // is refused at once).
+    std::unique_ptr<Engine_file> file =
+        options_.open_file(path, writable ? Engine_file::read_write : Engine_file::read_only);
+    if (!file || !file->is_open() || file->size() == -1) {
+        const int error = file ? file->open_error() : 0;
+        throw E_unable_to_open_file("cannot open " + path + ": " +
+                                    (error ? platform::file_error_text(error) : std::string("not readable")));
+    }
 
+    Mutex_hold lock(*this);
+    // Another thread may have opened it meanwhile: theirs is kept.
+    if (uint32_t existing = find_db(path)) return existing;
+    check_free_slot(path);
     auto fresh = std::make_unique<Db_slot>();
     fresh->index = static_cast<uint32_t>(slots_.size());
     fresh->path = path;
     fresh->header = fresh_header();
+    fresh->file = std::move(file);
+    fresh->writable = writable;
     slots_.push_back(std::move(fresh));
     Db_slot& slot = *slots_.back();
     try {
-        slot.file = options_.open_file(path, writable ? Engine_file::read_write : Engine_file::read_only);
-        slot.writable = writable;
-        if (!slot.file || !slot.file->is_open() || slot.file->size() == -1) {
-            const int error = slot.file ? slot.file->open_error() : 0;
-            throw E_unable_to_open_file("cannot open " + path + ": " +
-                                        (error ? std::system_category().message(error) : std::string("not readable")));
-        }
         read_header(slot);
         NAVCORE_ASSERT(slot.header.page_size >= min_page_size);
         int64_t pages = slot.file->size() / slot.header.page_size - 1;
@@ -208,11 +216,22 @@ uint32_t Store2_pager::open(const std::string& path, bool writable) {
         }
         slot.free = true;
         slot.file.reset();
+        // No page id of it has left this call, so its slot can serve the
+        // next open; one that another open has followed meanwhile stays free.
+        if (slots_.back().get() == &slot) slots_.pop_back();
         throw;
     }
     open_slots_.insert(slot.index);
     set_current_db(slot.index);
     return slot.index;
+}
+
+void Store2_pager::check_free_slot(const std::string& path) const {
+    // Slots of closed maps are never reused (page ids of theirs may still be
+    // held elsewhere), and a page id names slots up to 255.
+    if (slots_.size() > max_db_slot_index)
+        throw E_unable_to_open_file("cannot open " + path + ": too many open maps (" +
+                                    std::to_string(max_db_slot_index) + " in one run)");
 }
 
 void Store2_pager::read_header(Db_slot& slot) {

@@ -190,6 +190,8 @@ private:
     Db_header fresh_header();
     Thread_record& thread_record();
     Page_state& page_state(Page_id page);
+    // Throws when every slot a page id can name has been handed out.
+    void check_free_slot(const std::string& path) const;
     void read_header(Db_slot& slot);
     void read_metadata(uint32_t db);
     void read_page(Page_id page);

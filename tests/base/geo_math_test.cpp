@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -114,6 +115,19 @@ TEST(GeoMath, AngleWrapping) {
     for (const Case& c : cases) EXPECT_NEAR(c.fn(c.in), c.out, 1e-5f) << c.in;
     // A bearing conversion is its own inverse.
     for (float a : {0.1f, 1.0f, 2.0f, 3.0f}) EXPECT_NEAR(bearing_angle_unsigned(bearing_angle_unsigned(a)), a, 1e-5f);
+}
+
+// Positions computed in map units come back to integers saturated, never
+// by an undefined conversion.
+TEST(GeoMath, ComputedMapUnitsSaturate) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double in;
+        int32_t out;
+    } cases[] = {{0.0, 0},           {12.9, 12},          {-12.9, -12},        {2147483646.5, 2147483646},
+                 {2147483648.0, INT32_MAX}, {1e300, INT32_MAX}, {inf, INT32_MAX}, {-2147483649.0, INT32_MIN},
+                 {-inf, INT32_MIN},  {nan, 0}};
+    for (const auto& c : cases) EXPECT_EQ(saturated_map_unit(c.in), c.out) << c.in;
 }
 
 }  // namespace

@@ -397,5 +397,47 @@ TEST_F(NmeaParser, HostileInputStaysInsideTheRecord) {
     }
 }
 
+// A receiver's garbage position must never reach the map: a latitude or
+// longitude outside the earth makes the whole sentence count as a bad
+// checksum does. The edges themselves are positions.
+TEST_F(NmeaParser, PositionsOutsideTheEarthAreRefusedAsABadChecksumIs) {
+    const struct {
+        const char* body;
+        bool taken;
+    } cases[] = {
+        {"GPRMC,123520,A,4807.038,N,99999.9999,E,1,2,010311,,", false},
+        {"GPRMC,123520,A,9100.000,N,01131.000,E,1,2,010311,,", false},
+        {"GPRMC,123520,A,9000.001,S,01131.000,E,1,2,010311,,", false},
+        {"GPRMC,123520,A,4807.038,N,18000.001,W,1,2,010311,,", false},
+        {"GPRMC,123520,A,4860.000,N,01131.000,E,1,2,010311,,", false},
+        {"GPRMC,123520,A,-4807.038,N,01131.000,E,1,2,010311,,", false},
+        {"GPRMC,123520,A,48nan,N,01131.000,E,1,2,010311,,", false},
+        {"GPRMC,123520,A,481e9,N,01131.000,E,1,2,010311,,", false},
+        {"GPGGA,123520,9999.999,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", false},
+        {"GPGLL,4807.038,N,99999.9999,E,123520,A", false},
+        {"GPRMC,123520,A,9000.000,S,18000.000,W,1,2,010311,,", true},
+        {"GPRMC,123520,A,0000.000,N,00000.000,E,1,2,010311,,", true},
+        {"GPRMC,123520,A,4759.999,N,17959.999,E,1,2,010311,,", true},
+        {"GPRMC,123520,A,,,,,1,2,010311,,", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        CNMEAparser parser(&fixedClock);
+        Recorder recorder(true);
+        parser.setListener(&recorder);
+        feedBytes(parser, gga);
+        const std::string before = describe(parser.data());
+        recorder.calls = 0;
+        feedBytes(parser, nmea(c.body));
+        EXPECT_EQ(recorder.calls, c.taken ? 1 : 0);
+        if (!c.taken) {
+            EXPECT_EQ(describe(parser.data()), before);
+        }
+        // The next good sentence is taken as ever.
+        feedBytes(parser, rmcVoid);
+        EXPECT_EQ(recorder.calls, c.taken ? 2 : 1);
+    }
+}
+
 }  // namespace
 }  // namespace zozodi

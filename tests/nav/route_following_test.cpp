@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <climits>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -405,6 +406,22 @@ TEST_F(Route_following, AFailingFixIsReportedAndTheNextOneWorks) {
     fix_at(310, 0, compass_east, 10);
     EXPECT_NEAR(fix_->get_current_hint().mean_offset(), 310, 1.5);
     EXPECT_NEAR(fix_->route_status().remaining_distance, 11790, 2);
+}
+
+// A fix at the very edge of the map units (a receiver's garbage that got
+// through, saturated on its way to map units) is matched without integer
+// overflow, and the next good fix is followed as ever.
+TEST_F(Route_following, AFixAtTheEdgeOfTheMapUnitsMatchesWithoutOverflow) {
+    Shared_ptr<Route> route = main_route();
+    const Map_point on_road = scene_->at(300, 0);
+    for (Map_point edge : {Map_point{INT32_MAX, on_road.y}, Map_point{INT32_MIN, on_road.y},
+                           Map_point{on_road.x, INT32_MAX}, Map_point{INT32_MAX, INT32_MIN}}) {
+        matcher_->update(edge.x, edge.y, 0.0f, 10.0f, 0.55f, true);
+        fix_->update_gps_data(edge.x, edge.y, compass_east, 10, 1, 5, matcher_.get(), matcher_->current_match());
+        now += 1000;
+    }
+    fix_at(310, 0, compass_east, 10);
+    EXPECT_NEAR(fix_->get_current_hint().mean_offset(), 310, 1.5);
 }
 
 TEST_F(Route_following, DefaultParametersBeforeAnyRefresh) {

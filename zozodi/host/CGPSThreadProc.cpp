@@ -84,8 +84,10 @@ void CGPSThreadProc::step(Wake wake, int64_t tick) {
     }
     float angle = navcore::bearing_angle_signed(m_Host.gpsHeading());
     float k = float(1.0 / navcore::map_dx_distance(1, m_BaseX, m_BaseY));
-    int32_t x = int32_t(std::cos(angle) * k * dt * m_Speed + float(m_BaseX));
-    int32_t y = int32_t(std::sin(angle) * k * dt * m_Speed + float(m_BaseY));
+    // Saturated: a position at the edge of the map units (a receiver's
+    // garbage) must not overflow on its way back to integers.
+    int32_t x = navcore::saturated_map_unit(std::cos(angle) * k * dt * m_Speed + float(m_BaseX));
+    int32_t y = navcore::saturated_map_unit(std::sin(angle) * k * dt * m_Speed + float(m_BaseY));
     m_Host.setFixPosition(x, y);
     m_Host.m_bExtrapolated.store(true, std::memory_order_relaxed);
     m_Host.updateMatchedPosition();

@@ -64,6 +64,28 @@ void readCoordinate(const char* value, const char* hemisphere, size_t degreeDigi
     if (isOneChar(hemisphere)) coordinate.hemisphere = hemisphere[0];
 }
 
+// Whether a coordinate field may be taken: empty (the previous one stays),
+// or degrees and minutes that make an angle of at most `maxDegrees` (90 for
+// a latitude, 180 for a longitude), minutes below 60. A receiver's garbage
+// ("99999.9999") would otherwise reach the map as a position far outside
+// the earth.
+bool coordinateInRange(const char* value, size_t degreeDigits, int maxDegrees) {
+    if (value[0] == '\0') return true;
+    const int degrees = leadingInt(value, degreeDigits);
+    const float minutes = std::strlen(value) > degreeDigits ? toFloat(value + degreeDigits) : 0.0f;
+    if (degrees < 0 || !(minutes >= 0.0f && minutes < 60.0f)) return false;
+    return degrees < maxDegrees || (degrees == maxDegrees && minutes == 0.0f);
+}
+
+bool positionInRange(const char* latitude, const char* longitude) {
+    return coordinateInRange(latitude, 2, 90) && coordinateInRange(longitude, 3, 180);
+}
+
+bool outOfRange() {
+    platform::log_printf("CNMEAparser::doParse: position out of range");
+    return false;
+}
+
 void readChar(const char* text, char& member) {
     if (isOneChar(text)) member = text[0];
 }
@@ -157,14 +179,11 @@ void CNMEAparser::doParse(char* sentence) {
         parseGSV();
         notify(true);
     } else if (std::strncmp(type, "GGA", 3) == 0) {
-        parseGGA();
-        notify(true);
+        if (parseGGA()) notify(true);
     } else if (std::strncmp(type, "GLL", 3) == 0) {
-        parseGLL();
-        notify(true);
+        if (parseGLL()) notify(true);
     } else if (std::strncmp(type, "RMC", 3) == 0) {
-        parseRMC();
-        notify(false);
+        if (parseRMC()) notify(false);
     } else if (std::strncmp(type, "VTG", 3) == 0) {
         parseVTG();
         notify(true);
@@ -180,7 +199,8 @@ void CNMEAparser::notify(bool everySentenceOnly) {
     m_listener->onNMEAData(m_data);
 }
 
-void CNMEAparser::parseGGA() {
+bool CNMEAparser::parseGGA() {
+    if (!positionInRange(field(2), field(4))) return outOfRange();
     readTime(field(1), m_data);
     readCoordinate(field(2), field(3), 2, m_data.latitude);
     readCoordinate(field(4), field(5), 3, m_data.longitude);
@@ -193,13 +213,16 @@ void CNMEAparser::parseGGA() {
     readChar(field(12), m_data.geoidUnit);
     m_data.dgpsAge = std::atoi(field(13));
     m_data.dgpsStation = std::atoi(field(14));
+    return true;
 }
 
-void CNMEAparser::parseGLL() {
+bool CNMEAparser::parseGLL() {
+    if (!positionInRange(field(1), field(3))) return outOfRange();
     readCoordinate(field(1), field(2), 2, m_data.latitude);
     readCoordinate(field(3), field(4), 3, m_data.longitude);
     readTime(field(5), m_data);
     readChar(field(6), m_data.status);
+    return true;
 }
 
 void CNMEAparser::parseGSA() {
@@ -243,7 +266,8 @@ void CNMEAparser::parseGSV() {
     }
 }
 
-void CNMEAparser::parseRMC() {
+bool CNMEAparser::parseRMC() {
+    if (!positionInRange(field(3), field(5))) return outOfRange();
     readTime(field(1), m_data);
     readChar(field(2), m_data.status);
     readCoordinate(field(3), field(4), 2, m_data.latitude);
@@ -258,6 +282,7 @@ void CNMEAparser::parseRMC() {
     }
     m_data.magneticVariation = static_cast<int16_t>(std::atoi(field(10)));
     readChar(field(11), m_data.magneticVariationDirection);
+    return true;
 }
 
 void CNMEAparser::parseVTG() {

@@ -9,8 +9,11 @@
 // are written over the commas) and only the unfinished tail of a chunk is
 // moved, so parsing allocates nothing.
 //
-// The bytes are outside input. Garbage between sentences is dropped, and a
-// sentence that fills the whole buffer without a terminator is dropped too:
+// The bytes are outside input. Garbage between sentences is dropped, and so
+// is a sentence whose latitude or longitude lies outside the earth's range
+// (as one with a bad checksum: nothing of it is taken and no one is told),
+// so that no garbage position reaches the map. A sentence that fills the
+// whole buffer without a terminator is dropped too:
 // after every feed() there is room for more, so a reader never stalls on a
 // full buffer.
 //
@@ -58,11 +61,13 @@ private:
     // Cuts the sentence into fields; false when it is to be dropped (no
     // checksum, a wrong one, more than max_fields fields).
     bool split(char* sentence);
-    void parseGGA();
-    void parseGLL();
+    // False, with nothing taken, for a sentence whose position is out of
+    // range.
+    bool parseGGA();
+    bool parseGLL();
     void parseGSA();
     void parseGSV();
-    void parseRMC();
+    bool parseRMC();
     void parseVTG();
     void notify(bool everySentenceOnly);
 

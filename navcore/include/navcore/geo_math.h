@@ -48,6 +48,11 @@ Map_point geo_to_map_point(double lon, double lat);
 // Mercator limit.
 std::optional<Map_point> geo_to_map_point_checked(double lon, double lat);
 
+// A position computed in map units (an extrapolation, a sum of offsets) as
+// a map coordinate: truncated toward zero, saturated at the 32-bit range,
+// NaN giving 0. A plain conversion of a value beyond the range is undefined.
+int32_t saturated_map_unit(double units);
+
 // The edge of the rounding cell nearest to zero (half a unit towards zero).
 Geo_point map_point_to_geo(int32_t x, int32_t y);
 

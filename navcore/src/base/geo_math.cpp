@@ -54,6 +54,13 @@ double inverse_mercator(double m) {
     return m * mercator_limit_lat * (1 / pi);
 }
 
+int32_t saturated_map_unit(double units) {
+    if (std::isnan(units)) return 0;
+    if (units >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+    if (units <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(units);
+}
+
 Map_point geo_to_map_point(double lon, double lat) { return {to_map_units(lon), to_map_units(mercator(lat))}; }
 
 std::optional<Map_point> geo_to_map_point_checked(double lon, double lat) {

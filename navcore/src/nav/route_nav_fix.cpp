@@ -227,7 +227,7 @@ Route_hint Route_nav_fix::match_to_route(const Shared_ptr<Route>& route, const L
         // Off the route's roads: every segment whose box lies about as near
         // as the nearest, or within the fix's accuracy.
         const Map_point p{location.map_x, location.map_y};
-        const double metres_per_unit = map_point_distance(p.x, p.y, p.x + 1, p.y);
+        const double metres_per_unit = map_dx_distance(1, p.x, p.y);
         double nearest_far = std::numeric_limits<double>::infinity();
         for (const Route_segment& s : route->segments)
             if (s.path) nearest_far = std::min(nearest_far, far_box_d2(s.path->box, p));

@@ -67,6 +67,38 @@ TEST(AggGraphContext, OneMillimetreLineStrokesAbout378Pixels) {
     EXPECT_NEAR(coverage, 3.78, 0.5);
 }
 
+// Lines wider than the anti-aliased outline renderer can draw (its tables
+// end at 64 pixels of half width, and beyond them it writes past its stack)
+// are stroked and filled: as wide as asked, and a width of any size ends.
+TEST(AggGraphContext, LinesWiderThanTheOutlineRendererAreStrokedAndFilled) {
+    const struct {
+        float widthMm;
+        double coveredPx;  // across the row; the surface is 320 wide
+    } cases[] = {{15.0f, 15.0 * kPxPerMm}, {30.0f, 30.0 * kPxPerMm}, {1e30f, 320},
+                 {std::numeric_limits<float>::infinity(), 320}, {std::numeric_limits<float>::quiet_NaN(), 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.widthMm);
+        Surface565 s(320, 240);
+        paintWhite(s);
+        s.gc->setLineWidth(c.widthMm);
+        s.gc->setStrokeColor(0, 0, 0, 1);
+        s.gc->moveTo(40, 2);
+        s.gc->lineTo(40, 60);
+        s.gc->drawCurrentPath(zozodi::kDrawStroke);
+        double coverage = 0;
+        for (int x = 0; x < 320; ++x) coverage += (255 - s.at(x, 120).r) / 255.0;
+        EXPECT_NEAR(coverage, c.coveredPx, 1.0);
+        // Centred on the line.
+        if (c.coveredPx > 0 && c.coveredPx < 300) {
+            const int centre = px(40), half = int(c.coveredPx / 2);
+            EXPECT_TRUE(near(s.at(centre - half + 2, 120), kBlack));
+            EXPECT_TRUE(near(s.at(centre + half - 2, 120), kBlack));
+            EXPECT_TRUE(near(s.at(centre - half - 2, 120), kWhite));
+            EXPECT_TRUE(near(s.at(centre + half + 2, 120), kWhite));
+        }
+    }
+}
+
 TEST(AggGraphContext, FilledShapesCoverInsideAndNotOutside) {
     struct Case {
         const char* what;

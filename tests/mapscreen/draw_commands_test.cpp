@@ -102,18 +102,77 @@ TEST_F(MapCommandsTest, TheBitmapShowsTheTownTheSameEachTime) {
 }
 
 TEST_F(MapCommandsTest, BoundsOnSizesTilesAndArrayElements) {
-    const char* bad[] = {
-        R"({"bitmapWidth": 0})", R"({"bitmapWidth": -1})", R"({"bitmapWidth": 4097})",
-        R"({"tileZ": 32, "tileX": 0, "tileY": 0})", R"({"z": 4, "x": 16, "y": 0})",
-        R"(["google", "day", "4", "0", "zero"])", R"({"dpi": 5000})",
+    // Each refusal names the member and what it may be.
+    const std::string lead = "viewportInfo argument(s) must be specified and valid: ";
+    const std::string width = lead + "\"bitmapWidth\" must be an integer from 1 to 4096";
+    const std::pair<const char*, std::string> bad[] = {
+        {R"({"bitmapWidth": 0})", width},
+        {R"({"bitmapWidth": -1})", width},
+        {R"({"bitmapWidth": 4097})", width},
+        {R"({"bitmapHeight": 1e300})", lead + "\"bitmapHeight\" must be an integer from 1 to 4096"},
+        {R"({"tileZ": 32, "tileX": 0, "tileY": 0})", lead + "the tile's zoom must be an integer from 0 to 31"},
+        {R"({"z": 4, "x": 16, "y": 0})", lead + "the tile's column and row must be integers from 0 to 15"},
+        {R"(["google", "day", "4", "0", "zero"])", lead + "elements 2 to 4 must be decimal integers written as strings"},
+        {R"({"dpi": 5000})", lead + "\"dpi\" must be a number from 0 to 4800"},
+        {R"({"dpi": -1})", lead + "\"dpi\" must be a number from 0 to 4800"},
+        {R"({"scale": 0})", lead + "\"scale\" must be a positive number"},
+        {R"({"scale": 1e300})", lead + "\"scale\" must be a positive number"},
+        {R"({"mapBbox": {"x1": 10, "y1": 0, "x2": 10, "y2": 5}})",
+         lead + "\"mapBbox\" must have x2 above x1 and y2 above y1 by a finite number of map units per pixel"},
+        {R"({"screenLinkedPoint": {"x": 0, "y": 0}, "worldLinkedPoint": {"lon": 181, "lat": 0}})",
+         lead + "\"worldLinkedPoint\" must have lon from -180 to 180 and lat from -85.05 to 85.05 degrees"},
+        {R"([1, 2, 3])", lead + "it must be an object, null or an array of at least five elements"},
     };
-    for (const char* args : bad)
-        expectError(draw(args), "invalidArguments", "viewportInfo argument(s) must be specified and valid", args);
-    expectError(draw(R"([1, 2, 3])"), "invalidArguments", "viewportInfo argument(s) must be specified and valid");
+    for (const auto& [args, message] : bad) expectError(draw(args), "invalidArguments", message.c_str(), args);
     Reply wide = draw(R"({"bitmapWidth": 4096, "bitmapHeight": 16})");
     ASSERT_TRUE(wide.ok) << text(wide.result);
     EXPECT_EQ(wide.result["stride"].asUInt(), 8192u);
     EXPECT_EQ(wide.bytes.size(), 8192u * 16u);
+}
+
+// The request that used to end the program (lines some 400 pixels wide
+// through the outline renderer) and the extremes of every member around
+// it: each is drawn or refused with the member named, and the next
+// ordinary draw works.
+TEST_F(MapCommandsTest, ExtremeArgumentsAreDrawnOrRefused) {
+    const std::string reported = R"({"bitmapWidth": 2048, "bitmapHeight": 2048, "worldLinkedPoint": {"lat": 55.51,
+        "lon": 37.53}, "screenLinkedPoint": {"x": 1024, "y": 1024}, "dpi": 4800, "scale": 20000})";
+    auto linked = [](const std::string& members) {
+        return R"({"bitmapWidth": 300, "bitmapHeight": 200, "worldLinkedPoint": {"lat": 55.51, "lon": 37.53},
+                   "screenLinkedPoint": {"x": 150, "y": 100}, )" + members + "}";
+    };
+    const struct {
+        std::string args;
+        const char* refusal;  // what the message names; null: drawn
+    } cases[] = {
+        {reported, nullptr},
+        {linked(R"("dpi": 4800, "scale": 1)"), nullptr},
+        {linked(R"("dpi": 4800, "scale": 1e-30)"), nullptr},
+        {linked(R"("dpi": 4800, "scale": 3e38)"), nullptr},
+        {linked(R"("dpi": 4800, "scale": 5000, "heading": 1e300)"), nullptr},
+        {linked(R"("dpi": 4800, "scale": 5000, "colorSchemeId": "night")"), nullptr},
+        {R"({"dpi": 4800, "tileZ": 31, "tileX": 1294967295, "tileY": 673741823, "bitmapWidth": 64, "bitmapHeight": 64})",
+         nullptr},
+        {R"({"dpi": 4800, "tileZ": 0, "tileX": 0, "tileY": 0})", nullptr},
+        {R"({"dpi": 4800, "mapBbox": {"x1": 223810000, "y1": 399786000, "x2": 223810000.001, "y2": 399786000.001}})",
+         nullptr},
+        {R"({"dpi": 4800, "mapBbox": {"x1": -2147483648, "y1": -2147483648, "x2": 2147483647, "y2": 2147483647}})",
+         nullptr},
+        {linked(R"("dpi": 1e-30, "scale": 1e30)"), "\"scale\" must give a positive, finite number of map units"},
+        {linked(R"("dpi": 4801, "scale": 20000)"), "\"dpi\" must be a number from 0 to 4800"},
+        {linked(R"("dpi": 4800, "scale": -20000)"), "\"scale\" must be a positive number"},
+        {R"({"bitmapWidth": 4097, "dpi": 4800})", "\"bitmapWidth\" must be an integer from 1 to 4096"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Reply r = draw(json(c.args));
+        EXPECT_EQ(r.ok, c.refusal == nullptr) << text(r.result);
+        if (c.refusal) {
+            EXPECT_EQ(r.result["code"].asString(), "invalidArguments");
+            EXPECT_NE(r.result["message"].asString().find(c.refusal), std::string::npos) << text(r.result);
+        }
+        ASSERT_TRUE(draw(town).ok);
+    }
 }
 
 TEST_F(MapCommandsTest, DpiZeroIsTheScreensResolution) {

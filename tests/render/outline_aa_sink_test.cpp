@@ -125,6 +125,33 @@ TEST(OutlineAaSink, WithoutJamTagsOnePassInItsColour) {
     }
 }
 
+// The outline renderer's round caps and joins fill spans in arrays sized
+// for 64 pixels of half width: a wider line (a high resolution, a large
+// scale) is stroked and filled instead, as wide as asked.
+TEST(OutlineAaSink, LinesWiderThanTheOutlineRendererAreFilled) {
+    const struct {
+        float width;
+        int lastBlueRow;  // of a line along the top row, at x = 50
+    } cases[] = {{50.0f, 23}, {70.0f, 33}, {300.0f, 59}, {1e6f, 59}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        Target t;
+        t.profile = std::make_unique<navcore::Line_profile>(c.width, 0.0f);
+        Outline_aa_sink sink(*t.state, c.width, t.profile.get(), Rgba_colour(0, 0, 255, 255), 2, true, false, 2);
+        Tagged_path_storage s;
+        s.move_to(10, 0.5, 0);
+        s.line_to(50, 0.5, 0);
+        s.line_to(90, 2.5, 0);
+        sink.add_polylines(s);
+        sink.render(nullptr);
+        EXPECT_EQ(t.at(50, c.lastBlueRow), blue);
+        if (c.lastBlueRow + 5 < Target::h) {
+            EXPECT_NE(t.at(50, c.lastBlueRow + 5), blue);
+        }
+        EXPECT_TRUE(sink.is_empty());
+    }
+}
+
 TEST(OutlineAaSink, JamRoadInTheRoadColourThenItsBandOnOneSide) {
     for (bool fill : {false, true}) {
         SCOPED_TRACE(fill ? "filled strokes" : "outline renderer");

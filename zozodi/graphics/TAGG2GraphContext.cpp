@@ -7,6 +7,7 @@
 
 #include <utf8.h>
 
+#include "navcore/render/outline_width_limit.h"
 #include "platform/log.h"
 #include "zozodi/graphics/CFontEngine.h"
 
@@ -223,7 +224,9 @@ void TAGG2GraphContext<PixFmt>::fill(agg::filling_rule_e rule) {
 
 template <class PixFmt>
 void TAGG2GraphContext<PixFmt>::stroke() {
-    if (m_bAntialias) {
+    if (m_bAntialias && !(m_LineWidth <= navcore::outline_max_line_width)) {
+        strokeWide();
+    } else if (m_bAntialias) {
         m_Profile.width(m_LineWidth);
         m_RenOutlineAA.profile(m_Profile);
         m_RenOutlineAA.color(m_StrokeColor);
@@ -258,6 +261,28 @@ void TAGG2GraphContext<PixFmt>::addStroke(Rasterizer& ras) {
         m_StrokeClipped.clip_box(x1, y1, x2, y2);
         ras.add_path(m_StrokeClipped);
     }
+}
+
+// Lines wider than the outline renderer draws are stroked into polygons and
+// filled. The path is clipped to a band that keeps the cut ends out of
+// sight; a width beyond a few surface diagonals is taken as that much, which
+// covers the surface wherever the line comes near it.
+template <class PixFmt>
+void TAGG2GraphContext<PixFmt>::strokeWide() {
+    if (std::isnan(m_LineWidth)) return;
+    const double w = m_RenBuf.width(), h = m_RenBuf.height();
+    const double halfWidth = std::min(double(m_LineWidth) / 2.0, 4.0 * std::hypot(w, h) + 256.0);
+    const double band = halfWidth + 256.0;
+    m_StrokeClipped.clip_box(-band, -band, w + band, h + band);
+    agg::conv_stroke<StrokeClipped> stroked(m_StrokeClipped);
+    stroked.width(2.0 * halfWidth);
+    stroked.line_join(agg::round_join);
+    stroked.line_cap(agg::butt_cap);
+    m_Ras.filling_rule(agg::fill_non_zero);
+    m_Ras.reset();
+    m_Ras.add_path(stroked);
+    m_RenAA.color(m_StrokeColor);
+    agg::render_scanlines(m_Ras, m_ScanlineAA, m_RenAA);
 }
 
 template <class PixFmt>

@@ -19,6 +19,7 @@
 
 #include <agg_conv_clip_polyline.h>
 #include <agg_conv_curve.h>
+#include <agg_conv_stroke.h>
 #include <agg_conv_transform.h>
 #include <agg_pixfmt_rgb_packed.h>
 #include <agg_pixfmt_rgba.h>
@@ -138,6 +139,7 @@ private:
     void stroke();
     template <class Rasterizer>
     void addStroke(Rasterizer& ras);
+    void strokeWide();
     void drawSource(int mode);
 
     CRectF m_ClipRect;

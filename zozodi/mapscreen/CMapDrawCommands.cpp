@@ -64,8 +64,12 @@ bool drawMapCommand(const Json::Value& args, Json::Value& result, std::vector<ui
     navcore::Render_manager& renderer = commands.renderer(props);
 
     ViewportDescription d;
-    if (!readViewportDescription(descriptionOf(args), CBaseApp::getScreenDpiX(), d))
-        return fail(result, "invalidArguments", "viewportInfo argument(s) must be specified and valid");
+    std::string why;
+    if (!readViewportDescription(descriptionOf(args), CBaseApp::getScreenDpiX(), d, &why)) {
+        // The client learns which member was wrong and what it may be.
+        const std::string message = "viewportInfo argument(s) must be specified and valid: " + why;
+        return fail(result, "invalidArguments", message.c_str());
+    }
 
     const navcore::String scheme(d.scheme.c_str());
     renderer.set_screen_dpi(d.dpi, d.dpi);

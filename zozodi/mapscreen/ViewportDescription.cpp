@@ -62,6 +62,16 @@ bool equalsIgnoringCase(const std::string& a, const char* b) {
 struct Reader {
     ViewportDescription& out;
     std::optional<double> scale;  // "scale" when it is a number
+    std::string why;              // the member refused and its range
+
+    bool refuse(std::string reason) {
+        why = std::move(reason);
+        return false;
+    }
+    Placement refusePlacement(std::string reason) {
+        why = std::move(reason);
+        return Placement::invalid;
+    }
 
     navcore::Viewport_info& v() { return out.info; }
 
@@ -72,16 +82,17 @@ struct Reader {
     }
 
     // Placements a and b: the box's south-west corner at the bottom-left.
-    Placement box(const Json::Value& b, double unitsPerValue) {
+    Placement box(const Json::Value& b, double unitsPerValue, const char* name) {
         const Json::Value &x1 = member(b, "x1"), &y1 = member(b, "y1"), &x2 = member(b, "x2"), &y2 = member(b, "y2");
         if (!isNumber(x1) || !isNumber(y1) || !isNumber(x2) || !isNumber(y2)) return Placement::incomplete;
         const double k = unitsPerValue;
         v().anchor_screen[0] = v().anchor_screen[1] = 0;
         if (!nearest(x1.asDouble() * k, v().anchor_map[0]) || !nearest(y1.asDouble() * k, v().anchor_map[1]))
-            return Placement::invalid;
+            return refusePlacement(std::string("\"") + name + "\" corner (x1, y1) must lie within 32-bit map units");
         if (!setUnitsPerPixel((x2.asDouble() - x1.asDouble()) * k / out.width,
                               (y2.asDouble() - y1.asDouble()) * k / out.height))
-            return Placement::invalid;
+            return refusePlacement(std::string("\"") + name +
+                                   "\" must have x2 above x1 and y2 above y1 by a finite number of map units per pixel");
         return Placement::complete;
     }
 
@@ -93,19 +104,23 @@ struct Reader {
         if (!isNumber(x) || !isNumber(y) || !isNumber(lon) || !isNumber(lat)) return Placement::incomplete;
         int64_t sx = 0, sy = 0;
         constexpr int64_t lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
-        if (!integerIn(x, lo, hi, sx) || !integerIn(y, lo, hi, sy)) return Placement::invalid;
+        const bool inRange = integerIn(x, lo, hi, sx) && integerIn(y, lo, hi, sy);
         const int64_t upward = int64_t(out.height) - sy;
-        if (upward < lo || upward > hi) return Placement::invalid;
+        if (!inRange || upward < lo || upward > hi)
+            return refusePlacement("\"screenLinkedPoint\" must have integers x and y within 32 bits");
         std::optional<navcore::Map_point> at =
             navcore::geo_to_map_point_checked(lon.asDouble() * kPi / 180.0, lat.asDouble() * kPi / 180.0);
-        if (!at) return Placement::invalid;
+        if (!at)
+            return refusePlacement(
+                "\"worldLinkedPoint\" must have lon from -180 to 180 and lat from -85.05 to 85.05 degrees");
         v().anchor_screen[0] = static_cast<int32_t>(sx);
         v().anchor_screen[1] = static_cast<int32_t>(upward);
         v().anchor_map[0] = at->x;
         v().anchor_map[1] = at->y;
         const float s = static_cast<float>(scale ? *scale : 10000.0);
         const float upp = navcore::units_per_pixel_from_map_scale(s, at->x, at->y, out.dpi);
-        if (!setUnitsPerPixel(upp, upp)) return Placement::invalid;
+        if (!setUnitsPerPixel(upp, upp)) return refusePlacement(
+                "\"scale\" must give a positive, finite number of map units per pixel at this \"dpi\" and place");
         // The renderer derives the display scale itself.
         v().display_scale = 0.0f;
         v().display_scale_frozen = false;
@@ -128,9 +143,11 @@ struct Reader {
     Placement tileAt(const Json::Value& zoomValue, const Json::Value& columnValue, const Json::Value& rowValue,
                      bool rowsFromTop) {
         int64_t zoom = 0, column = 0, row = 0;
-        if (!integerIn(zoomValue, 0, kMaxZoom, zoom)) return Placement::invalid;
+        if (!integerIn(zoomValue, 0, kMaxZoom, zoom))
+            return refusePlacement("the tile's zoom must be an integer from 0 to " + std::to_string(kMaxZoom));
         const int64_t last = (int64_t(1) << zoom) - 1;
-        if (!integerIn(columnValue, 0, last, column) || !integerIn(rowValue, 0, last, row)) return Placement::invalid;
+        if (!integerIn(columnValue, 0, last, column) || !integerIn(rowValue, 0, last, row))
+            return refusePlacement("the tile's column and row must be integers from 0 to " + std::to_string(last));
         return tileAt(zoom, column, row, rowsFromTop);
     }
 
@@ -157,7 +174,8 @@ struct Reader {
         const Json::Value& value = member(d, key);
         if (!isNumber(value)) return true;
         int64_t n = 0;
-        if (!integerIn(value, 1, kMaxSide, n)) return false;
+        if (!integerIn(value, 1, kMaxSide, n))
+            return refuse(std::string("\"") + key + "\" must be an integer from 1 to " + std::to_string(kMaxSide));
         side = static_cast<int32_t>(n);
         return true;
     }
@@ -169,7 +187,8 @@ struct Reader {
         const Json::Value& dpi = member(d, "dpi");
         if (isNumber(dpi)) {
             const double value = dpi.asDouble();
-            if (!std::isfinite(value) || value < 0 || value > kMaxDpi) return false;
+            if (!std::isfinite(value) || value < 0 || value > kMaxDpi)
+                return refuse("\"dpi\" must be a number from 0 to " + std::to_string(int(kMaxDpi)));
             if (value != 0) out.dpi = static_cast<float>(value);
         }
         if (!sizeMember(d, "bitmapWidth", out.width) || !sizeMember(d, "bitmapHeight", out.height)) return false;
@@ -177,17 +196,18 @@ struct Reader {
         double headingDegrees = 0;
         if (isNumber(heading)) {
             headingDegrees = heading.asDouble();
-            if (!std::isfinite(headingDegrees)) return false;
+            if (!std::isfinite(headingDegrees)) return refuse("\"heading\" must be a finite number");
         }
         const Json::Value& scaleValue = member(d, "scale");
         if (isNumber(scaleValue)) {
             scale = scaleValue.asDouble();
-            if (!std::isfinite(*scale) || *scale <= 0 || !std::isfinite(static_cast<float>(*scale))) return false;
+            if (!std::isfinite(*scale) || *scale <= 0 || !std::isfinite(static_cast<float>(*scale)))
+                return refuse("\"scale\" must be a positive number");
         }
         setFrame(static_cast<float>(headingDegrees * kPi / 180.0));
 
-        Placement p = box(member(d, "sphericalMercatorBox"), kMapUnitsPerMercatorMetre);
-        if (p == Placement::incomplete) p = box(member(d, "mapBbox"), 1.0);
+        Placement p = box(member(d, "sphericalMercatorBox"), kMapUnitsPerMercatorMetre, "sphericalMercatorBox");
+        if (p == Placement::incomplete) p = box(member(d, "mapBbox"), 1.0, "mapBbox");
         if (p == Placement::incomplete) {
             p = linkedPoint(member(d, "screenLinkedPoint"), member(d, "worldLinkedPoint"));
             if (p != Placement::incomplete) return p == Placement::complete;
@@ -218,16 +238,18 @@ struct Reader {
         int64_t numbers[3] = {};
         for (Json::ArrayIndex i = 0; i < 3; ++i) {
             const Json::Value& e = d[i + 2];
-            if (!e.isString()) return false;
-            const std::string text = e.asString();
+            const std::string text = e.isString() ? e.asString() : std::string();
             const char* end = text.data() + text.size();
             auto [at, ec] = std::from_chars(text.data(), end, numbers[i]);
-            if (text.empty() || ec != std::errc() || at != end) return false;
+            if (text.empty() || ec != std::errc() || at != end)
+                return refuse("elements 2 to 4 must be decimal integers written as strings");
         }
         const int64_t zoom = numbers[0], column = numbers[1], row = numbers[2];
-        if (zoom < 0 || zoom > kMaxZoom) return false;
+        if (zoom < 0 || zoom > kMaxZoom)
+            return refuse("the tile's zoom must be an integer from 0 to " + std::to_string(kMaxZoom));
         const int64_t last = (int64_t(1) << zoom) - 1;
-        if (column < 0 || column > last || row < 0 || row > last) return false;
+        if (column < 0 || column > last || row < 0 || row > last)
+            return refuse("the tile's column and row must be integers from 0 to " + std::to_string(last));
         if (tileAt(zoom, column, row, rowsFromTop) != Placement::complete) return false;
         fixScale();
         return true;
@@ -248,12 +270,19 @@ struct Reader {
 
 }  // namespace
 
-bool readViewportDescription(const Json::Value& description, float screenDpi, ViewportDescription& out) {
+bool readViewportDescription(const Json::Value& description, float screenDpi, ViewportDescription& out,
+                             std::string* why) {
     out = ViewportDescription();
-    Reader reader{out, std::nullopt};
-    if (description.isNull() || description.isObject()) return reader.readObject(description, screenDpi);
-    if (description.isArray() && description.size() >= 5) return reader.readArray(description);
-    return false;
+    Reader reader{out, std::nullopt, {}};
+    bool read = false;
+    if (description.isNull() || description.isObject())
+        read = reader.readObject(description, screenDpi);
+    else if (description.isArray() && description.size() >= 5)
+        read = reader.readArray(description);
+    else
+        reader.why = "it must be an object, null or an array of at least five elements";
+    if (!read && why) *why = reader.why;
+    return read;
 }
 
 }  // namespace zozodi

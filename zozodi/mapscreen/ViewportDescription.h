@@ -43,8 +43,10 @@ struct ViewportDescription {
 };
 
 // `screenDpi` is the default resolution of the object form. False, with
-// `out` undefined, for an invalid description.
-bool readViewportDescription(const Json::Value& description, float screenDpi, ViewportDescription& out);
+// `out` undefined, for an invalid description, and in *why the member that
+// made it so with the range it must keep (for the client's error message).
+bool readViewportDescription(const Json::Value& description, float screenDpi, ViewportDescription& out,
+                             std::string* why = nullptr);
 
 // Map units per metre of spherical Mercator (2^30 / (pi x 6378137)).
 constexpr double kMapUnitsPerMercatorMetre = 1073741824.0 * 4.9906404680253775e-8;

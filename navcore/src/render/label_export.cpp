@@ -2,7 +2,9 @@
 
 #include <utf8.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "navcore/assert.h"
@@ -61,8 +63,18 @@ bool count_exported_name(Exported_name_table& table, const String& text) {
 }
 
 Label_point legend_space_point(const Text_context& context, float x, float y) {
-    const int32_t top = context.viewport_rect[1], bottom = context.viewport_rect[3];
-    return {static_cast<int32_t>(64.0f * x + 0.5f), (bottom - top) * 64 - static_cast<int32_t>(64.0f * y + 0.5f)};
+    // Saturated: a point far outside the view must not overflow the labels'
+    // 1/64-pixel space (it gets no visible label either way).
+    auto sixty_fourths = [](float v) {
+        constexpr float limit = 1073741824.0f;
+        const float f = 64.0f * v + 0.5f;
+        if (!(f > -limit)) return -int32_t(limit);  // NaN too
+        if (!(f < limit)) return int32_t(limit);
+        return static_cast<int32_t>(f);
+    };
+    const int64_t top = context.viewport_rect[1], bottom = context.viewport_rect[3];
+    return {sixty_fourths(x), static_cast<int32_t>(std::clamp<int64_t>((bottom - top) * 64 - sixty_fourths(y),
+                                                                        INT32_MIN, INT32_MAX))};
 }
 
 float polyline_length(const Tagged_path_storage& lines) {

@@ -1,9 +1,11 @@
 #include "navcore/render/line_profile.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "navcore/assert.h"
 #include "navcore/render/display_mode_packet.h"
+#include "navcore/render/outline_width_limit.h"
 #include "navcore/render/render_manager.h"
 #include "platform/log.h"
 
@@ -30,7 +32,9 @@ Line_profile::Line_profile(float width, float gamma) : requested_width(width), g
         gamma_table[i] = static_cast<uint8_t>(std::lround(v));
     }
     this->gamma(Table_gamma{gamma_table});
-    this->width(width);
+    // The profile's table grows with the width (256 entries a pixel); lines
+    // wider than the outline renderer draws are filled and never use it.
+    this->width(std::min(width, max_profile_width));
 }
 
 int32_t line_profile_key(float width) { return static_cast<int32_t>(width * 2.0f + 0.5f); }

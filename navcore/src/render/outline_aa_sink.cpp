@@ -1,9 +1,11 @@
 #include "navcore/render/outline_aa_sink.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "navcore/render/line_profile.h"
 #include "navcore/render/offset_polyline.h"
+#include "navcore/render/outline_width_limit.h"
 #include "navcore/render/render_parts.h"
 #include "platform/log.h"
 
@@ -15,7 +17,9 @@ constexpr double continuation_distance = 0.9;  // pixels
 agg::rgba8 rgba8_of(Rgba_colour c) { return agg::rgba8(c.r, c.g, c.b, c.a); }
 
 // Draws groups of polylines in one style each, with the outline renderer
-// or by stroking and filling.
+// or by stroking and filling. Lines wider than the outline renderer can
+// draw (high resolutions, large scales) are stroked and filled whatever the
+// sink says.
 class Group_drawer {
 public:
     Group_drawer(Render_state& state, const Outline_aa_sink& sink) : s_(state), sink_(sink), stroker_(local_) {
@@ -23,42 +27,41 @@ public:
             const int32_t m = sink.clip_margin;
             s_.outline_renderer.clip_box(s_.viewport_rect[0] - m, s_.viewport_rect[1] - m, s_.viewport_rect[2] + m,
                                          s_.viewport_rect[3] + m);
-            s_.outline_renderer.color(rgba8_of(sink.colour));
-            s_.outline_renderer.profile(profile_or_default(sink.line_profile));
             s_.outline_rasterizer.round_cap(sink.round_cap);
             s_.outline_rasterizer.line_join(static_cast<agg::outline_aa_join_e>(sink.line_join & 3));
-        } else {
-            s_.aa_solid.color(rgba8_of(sink.colour));
-            s_.rasterizer.filling_rule(agg::fill_non_zero);
-            agg::vcgen_stroke& g = stroker_.generator();
-            g.width(sink.line_width);
-            g.line_cap(sink.round_cap ? agg::round_cap : agg::butt_cap);
-            static constexpr agg::line_join_e joins[4] = {agg::bevel_join, agg::miter_join, agg::round_join,
-                                                          agg::miter_join_round};
-            g.line_join(joins[sink.line_join & 3]);
         }
+        s_.rasterizer.filling_rule(agg::fill_non_zero);
+        agg::vcgen_stroke& g = stroker_.generator();
+        g.line_cap(sink.round_cap ? agg::round_cap : agg::butt_cap);
+        static constexpr agg::line_join_e joins[4] = {agg::bevel_join, agg::miter_join, agg::round_join,
+                                                      agg::miter_join_round};
+        g.line_join(joins[sink.line_join & 3]);
+        style(sink.colour, sink.line_width, sink.line_profile);
     }
     ~Group_drawer() { s_.outline_renderer.profile(s_.default_line_profile); }
 
+    // Between groups only: a group is drawn one way from start to end.
     void style(Rgba_colour colour, float width, Line_profile* profile) {
-        if (!sink_.fill_strokes) {
+        agg::line_profile_aa& p = profile_or_default(profile);
+        fill_ = sink_.fill_strokes || !(width <= outline_max_line_width) || !outline_renderer_can_draw(p);
+        if (!fill_) {
             s_.outline_renderer.color(rgba8_of(colour));
-            s_.outline_renderer.profile(profile_or_default(profile));
+            s_.outline_renderer.profile(p);
         } else {
             s_.aa_solid.color(rgba8_of(colour));
-            stroker_.generator().width(width);
+            stroker_.generator().width(std::min(double(width), reach()));
         }
     }
 
     void add(double x, double y, unsigned cmd) {
-        if (!sink_.fill_strokes)
+        if (!fill_)
             s_.outline_rasterizer.add_vertex(x, y, cmd & 0xFFu);
         else
             local_.add_vertex(x, y, cmd);
     }
 
     void draw() {
-        if (!sink_.fill_strokes) {
+        if (!fill_) {
             s_.outline_rasterizer.render(false);
             return;
         }
@@ -68,7 +71,10 @@ public:
         for (;;) {
             const unsigned cmd = stroker_.vertex(&x, &y);
             if ((cmd & 0xFFu) == agg::path_cmd_stop) break;
-            if (s_.perspective_styles && (cmd & 0xFFu) >= 1 && (cmd & 0xFFu) <= 14) s_.map_to_screen.apply_perspective(x, y);
+            // Only a filling sink gets its vertices before the perspective;
+            // an outline sink's too-wide lines come already transformed.
+            if (sink_.fill_strokes && s_.perspective_styles && (cmd & 0xFFu) >= 1 && (cmd & 0xFFu) <= 14)
+                s_.map_to_screen.apply_perspective(x, y);
             s_.rasterizer.add_vertex(x, y, cmd & 0xFFu);
         }
         local_.remove_all();
@@ -76,6 +82,13 @@ public:
     }
 
 private:
+    // A line wider than this covers the whole view wherever it passes
+    // within the clip margin: wider only costs the rasteriser's cells.
+    double reach() const {
+        const double w = s_.viewport_rect[2] - s_.viewport_rect[0], h = s_.viewport_rect[3] - s_.viewport_rect[1];
+        return 2.0 * (std::hypot(w, h) + 2.0 * std::max(0, sink_.clip_margin));
+    }
+
     agg::line_profile_aa& profile_or_default(Line_profile* p) {
         return p ? static_cast<agg::line_profile_aa&>(*p) : s_.default_line_profile;
     }
@@ -84,6 +97,7 @@ private:
     const Outline_aa_sink& sink_;
     Tagged_path_storage local_;
     Tagged_stroker<Tagged_path_storage> stroker_;
+    bool fill_ = false;
 };
 
 // A slot is a jam slot when the palette has an entry for it.

@@ -11,7 +11,8 @@ class Render_manager;
 struct Display_mode_packet;
 
 // A profile keeps the width and the gamma of the request that made it:
-// later requests of the same key get it as it is.
+// later requests of the same key get it as it is. Its table is made no
+// wider than max_profile_width (navcore/render/outline_width_limit.h).
 class Line_profile : public agg::line_profile_aa {
 public:
     // gamma <= 0: the identity.

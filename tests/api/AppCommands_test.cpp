@@ -164,7 +164,7 @@ TEST_F(AppCommandsTest, CustomButtonBoxesAndFlashing) {
         {"{\"bbox\":{\"x1\":10,\"y1\":20,\"x2\":30}}", {0, 0, 0, 0}, 0, 0},
         {"{\"bbox\":{\"x1\":10,\"y1\":20,\"x2\":30,\"y2\":\"25\"}}", {0, 0, 0, 0}, 0, 0},
         {"{\"bbox\":[10,20,30,25]}", {0, 0, 0, 0}, 0, 0},
-        {"{\"bbox\":{\"x1\":1e300,\"y1\":0,\"x2\":0,\"y2\":0}}", {3.4028235e38f, 0, -3.4028235e38f, 0}, 0, 0},
+        {"{\"bbox\":{\"x1\":-338,\"y1\":-254,\"x2\":423,\"y2\":317}}", {-338, -254, 761, 571}, 0, 0},
         {"{\"flashPeriod\":1,\"flashDutyCycle\":0.5}", {0, 0, 0, 0}, 500, 500},
         {"{\"flashPeriod\":2,\"flashDutyCycle\":0.25}", {0, 0, 0, 0}, 500, 1500},
         {"{\"flashPeriod\":1,\"flashDutyCycle\":1}", {0, 0, 0, 0}, 0, 0},
@@ -195,6 +195,42 @@ TEST_F(AppCommandsTest, CustomButtonBoxesAndFlashing) {
         EXPECT_EQ(b.flashOffMs, c.flashOff) << c.style;
     }
     for (const std::string& thread : host.threads) EXPECT_EQ(thread, "MainThread");
+}
+
+// A box, frame or text far beyond the screen is refused before it reaches
+// the bar: drawing its curves would keep the main thread busy for ever. The
+// screen here is 84.67 x 63.5 mm; a box may reach four screens beyond it.
+TEST_F(AppCommandsTest, CustomButtonsBeyondTheScreenAreRefused) {
+    navtest::MainThreadStandIn mainThread;
+    const std::string box = "<bbox> must lie within 4 screens of the screen: x from -338.68 to 423.35, y from -254 to 317.5";
+    const struct {
+        const char* style;
+        std::string message;
+    } cases[] = {
+        {R"({"bbox":{"x1":-1e15,"y1":-1e15,"x2":1e15,"y2":1e15}})", box},
+        {R"({"bbox":{"x1":1e300,"y1":0,"x2":0,"y2":0}})", box},
+        {R"({"bbox":{"x1":0,"y1":0,"x2":1e12,"y2":10}})", box},
+        {R"({"bbox":{"x1":-339,"y1":0,"x2":10,"y2":10}})", box},
+        {R"({"bbox":{"x1":0,"y1":0,"x2":10,"y2":318}})", box},
+        {R"({"default":{"frameWidth":1e15}})", "<frameWidth> must be at most 84.67"},
+        {R"({"highlighted":{"textHeight":85}})", "<textHeight> must be at most 84.67"},
+    };
+    for (const auto& c : cases) {
+        Json::Value result;
+        EXPECT_FALSE(call("zozodi.api.app.addCustomButton", std::string(R"({"text":"T","buttonId":"b","style":)") + c.style + "}",
+                          result))
+            << c.style;
+        EXPECT_EQ(result, error("invalidArguments", c.message.c_str())) << c.style;
+    }
+    EXPECT_TRUE(host.buttons.empty());
+    // At the edges of the range the button is taken.
+    Json::Value result;
+    EXPECT_TRUE(call("zozodi.api.app.addCustomButton",
+                     R"({"text":"T","buttonId":"b","style":{"bbox":{"x1":-338,"y1":-254,"x2":423,"y2":317},
+                         "default":{"frameWidth":84.6,"textHeight":84.6}}})",
+                     result))
+        << result.toStyledString();
+    EXPECT_EQ(host.buttons.size(), 1u);
 }
 
 TEST_F(AppCommandsTest, CustomButtonLooksAndColours) {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -166,6 +167,40 @@ void readStyle(const Json::Value& style, CCustomButtonDesc& button) {
     readLook(member(style, "highlighted"), button, CCustomButtonDesc::highlighted);
 }
 
+// How far from the screen a button may reach, in screen sizes. The bar
+// draws a button wherever its box says; geometry millions of screens away
+// keeps the curve flattener busy for ever and the main thread with it.
+constexpr float maxScreensAway = 4.0f;
+
+std::string numberText(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    return text;
+}
+
+// Why the button cannot be drawn on a screen of `widthMm` x `heightMm`, or
+// nothing: its box must lie within maxScreensAway screens of the screen,
+// its frame width and text height within the screen's larger side. A
+// screen without a size (no application object yet) checks nothing.
+std::string offScreen(const CCustomButtonDesc& button, float widthMm, float heightMm) {
+    if (!(widthMm > 0.0f && heightMm > 0.0f)) return {};
+    const float x1 = -maxScreensAway * widthMm, x2 = (maxScreensAway + 1.0f) * widthMm;
+    const float y1 = -maxScreensAway * heightMm, y2 = (maxScreensAway + 1.0f) * heightMm;
+    const float xs[2] = {button.x, button.x + button.width}, ys[2] = {button.y, button.y + button.height};
+    bool inside = true;
+    for (int i = 0; i < 2; ++i)
+        inside = inside && xs[i] >= x1 && xs[i] <= x2 && ys[i] >= y1 && ys[i] <= y2;
+    if (!inside)
+        return "<bbox> must lie within " + numberText(maxScreensAway) + " screens of the screen: x from " +
+               numberText(x1) + " to " + numberText(x2) + ", y from " + numberText(y1) + " to " + numberText(y2);
+    const float side = std::max(widthMm, heightMm);
+    for (int look = 0; look < 2; ++look) {
+        if (button.frameWidth[look] > side) return "<frameWidth> must be at most " + numberText(side);
+        if (button.textHeight[look] > side) return "<textHeight> must be at most " + numberText(side);
+    }
+    return {};
+}
+
 // Runs "<prefix><id>" with the caller's arguments and result; the id comes
 // from the argument `key`.
 bool forwardToSubCommand(const Json::Value& args, Json::Value& result, const char* key, const char* prefix) {
@@ -234,11 +269,17 @@ bool CAppAddCustomButtonCommand::execute(const Json::Value& args, Json::Value& r
     CCustomButtonDesc button;
     if (!readButton(args, button, result)) return false;
     bool added = false;
+    std::string refusal;
     if (!CMainThreadCommand::runOnMainThread(result, [&] {
             IAppCommandHost* host = app_command_host();
-            added = host && host->addCustomButton(button);
+            if (!host) return;
+            float widthMm = 0, heightMm = 0, dpiX = 96.0f, dpiY = 96.0f;
+            host->getScreenMetrics(widthMm, heightMm, dpiX, dpiY);
+            refusal = offScreen(button, widthMm, heightMm);
+            if (refusal.empty()) added = host->addCustomButton(button);
         }))
         return false;
+    if (!refusal.empty()) return fail(result, "invalidArguments", refusal.c_str());
     if (added) return true;
     std::string message = "Unable to add button <" + bounded(button.id.str(), maxEchoedBytes) +
                           ">, check if application UI is enabled or if the button with the same id already exists";

@@ -8,7 +8,9 @@
 #include <mutex>
 #include <thread>
 
+#include "navcore/router/router.h"
 #include "navcore/store2/global_dataset.h"
+#include "support/log_capture.h"
 #include "route/route_fixture.h"
 
 namespace routetest {
@@ -61,6 +63,35 @@ TEST_F(RouterTest, ARouteComputedWhileTheMapClosesEndsBeforeTheMapGoes) {
         ASSERT_EQ(c.route(plan), 1);
         runQueue();
         EXPECT_TRUE(manager->get_route());
+    }
+}
+
+// The router's graph keeps pages of the routing map pinned between
+// searches. Whether the map closes or another one opens, those pages go
+// back first: the store closes no map with pages still pinned, and the
+// graph never lets go of pages of a map that is gone (the exit used to log
+// failed checks for each of them).
+TEST_F(RouterTest, AMapClosedAfterARouteLeavesNoPageOfItPinned) {
+    const CRoutePlan plan = makePlan({{55.505f, 37.51f}, {55.515f, 37.54f}});
+    for (bool reopen : {true, false}) {
+        SCOPED_TRACE(reopen ? "another opening" : "close");
+        ASSERT_TRUE(host->openMapDataset(CString(NAV_DEMO_MAP)));
+        {
+            navcore::Mutex_guard guard(manager->props_lock);
+            manager->set_map_db(uint32_t(host->currentDbIndex()));
+        }
+        ASSERT_EQ(controller().route(plan), 1);
+        runQueue();
+        ASSERT_TRUE(manager->get_route());
+        navtest::LogCapture log;
+        if (reopen)
+            ASSERT_TRUE(host->openMapDataset(CString(NAV_DEMO_MAP)));
+        else
+            host->close();
+        // What the exit does last: the router and its graph go.
+        if (navcore::Shared_ptr<navcore::Router> router = navcore::Env_ref::get().router) router->release_graph();
+        EXPECT_FALSE(log.contains("still pinned"));
+        EXPECT_FALSE(log.contains("Assertion"));
     }
 }
 

@@ -237,7 +237,7 @@ bool CMapDataset::open(const CString& path) {
     }
     navcore::Unique_lock openClose(navcore::navcore_global_mutexes().db_open_close);
     navcore::Mutex_guard datasetGuard(m_DatasetLock);
-    navcore::close_all_maps(*m_gds);
+    closeAllMaps();
     forgetRouteOfClosedMaps();
 
     platform::log_printf("CMapDataset::open( %s )", file.c_str());
@@ -291,6 +291,13 @@ bool CMapDataset::open(const CString& path) {
     return true;
 }
 
+void CMapDataset::closeAllMaps() {
+    // The routing graph keeps pages of its map pinned: they go back before
+    // the map does, or the graph would later let go of pages of a closed map.
+    if (m_pRouter) m_pRouter->release_graph();
+    navcore::close_all_maps(*m_gds);
+}
+
 void CMapDataset::forgetRouteOfClosedMaps() {
     // The roads of the current route and of the router's last route lie in
     // the maps just closed: nothing may read them now (the route's drawing,
@@ -342,7 +349,7 @@ void CMapDataset::close() {
     navcore::Mutex_guard datasetGuard(m_DatasetLock);
     platform::log_printf("CMapDataset::close() before closing all maps");
     platform::flush_log();
-    navcore::close_all_maps(*m_gds);
+    closeAllMaps();
     m_pFixedPos.reset();
 }
 

@@ -200,6 +200,9 @@ private:
     void syncClock(const CLocationFix& fix);
     // After the maps were closed: no route over their roads stays current.
     void forgetRouteOfClosedMaps();
+    // Under the open-close and dataset locks: the router lets go of the
+    // routing graph's pinned pages first, then every map closes.
+    void closeAllMaps();
     void readMetadata(uint32_t slot, MapSettings& settings);
     void setFixPosition(int32_t x, int32_t y);
     void storeInSettings(bool moving);

@@ -117,6 +117,13 @@ void Router::forget_route() {
     last_hints_.clear();
 }
 
+void Router::release_graph() {
+    Mutex_guard guard(navcore_global_mutexes().router);
+    if (crouter_) crouter_->clear_segment_cache();
+    crouter_.reset();
+    hint_cache_.clear();
+}
+
 void Router::flush_first_leg_paths() {
     Mutex_guard guard(navcore_global_mutexes().router);
     if (crouter_) crouter_->flush_first_leg_segments();

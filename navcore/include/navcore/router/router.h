@@ -100,6 +100,10 @@ public:
 
     // Forgets the last route: the leg cache, last_edges_ and last_hints_.
     void forget_route();
+    // Under the "router" mutex: drops the graph search object, whose page
+    // caches keep pages of the routing database pinned, and the hint cache.
+    // Called before that database closes; the next routing builds a new one.
+    void release_graph();
     // Drops the cached legs that start at the moving position (leg 0).
     void flush_first_leg_paths();
     // Clears the calling thread's routing-enabled flag and drops the graph

@@ -22,6 +22,7 @@
 #include "zozodi/framework/CClassInfo.h"
 #include "zozodi/framework/DeveloperProps.h"
 #include "zozodi/framework/ProductTitle.h"
+#include "zozodi/host/MapDamage.h"
 #include "zozodi/location/LocationServices.h"
 #include "zozodi/online/HttpLibrary.h"
 #include "zozodi/online/OnlineServices.h"
@@ -101,6 +102,8 @@ int main(int argc, char** argv) {
     zozodi::installLocationServices();
     // Map opening makes the routing controller and gives it the voice.
     zozodi::installRouteServices();
+    // A map found damaged while in use is refused; the program runs on.
+    zozodi::install_damaged_map_handling();
     zozodi::installOnlineServices();
     zozodi::deviceProfile().init(zozodi::getAppDirectory(), zozodi::CString::fromBytes(options.commandLine));
     zozodi::startOnlineServices();

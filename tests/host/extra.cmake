@@ -2,7 +2,7 @@
 target_link_libraries(${NAV_TEST_TARGET} PRIVATE nmeagen)
 
 # The program itself, started as a process by the map-opening screen's test.
-add_dependencies(${NAV_TEST_TARGET} zozodi)
+add_dependencies(${NAV_TEST_TARGET} zozodi nav_style nav_fonts nav_demo_map)
 target_compile_definitions(${NAV_TEST_TARGET} PRIVATE NAV_PROGRAM="$<TARGET_FILE:zozodi>")
 
 # The map-opening pages against reference images (tests/host/reference).

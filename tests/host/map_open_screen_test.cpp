@@ -118,6 +118,8 @@ TEST_F(MapOpenScreenTest, InitialStateBuildsTheStatesAndTheTableInOrder) {
         "zozodi.frame.state.opening --zozodi.event.loadingstep--> zozodi.frame.state.opening",
         "zozodi.frame.state.opening --zozodi.event.deactivateroot--> zozodi.frame.state.check_map",
         "zozodi.frame.state.error_open --zozodi.event.deactivateroot--> zozodi.frame.state.check_map",
+        "zozodi.frame.state.error_open --zozodi.event.map_found--> zozodi.frame.state.found",
+        "zozodi.frame.state.error_open --zozodi.event.map_not_found--> zozodi.frame.state.not_found",
     };
     EXPECT_EQ(made, expected);
 
@@ -130,7 +132,7 @@ TEST_F(MapOpenScreenTest, InitialStateBuildsTheStatesAndTheTableInOrder) {
         "-4--30---",  // found
         "-4---02--",  // map_properties
         "-----0-54",  // opening
-        "-----0---",  // error_open
+        "--21-0---",  // error_open
     };
     for (int from = 0; from < CMapOpenFSM::stateCount; ++from) {
         ASSERT_TRUE(fsm->state(from));
@@ -407,43 +409,54 @@ TEST_F(MapOpenScreenTest, TheErrorScreenShowsTheFailuresTextsOrTheDefault) {
     error_open_event().text.clear();
 }
 
-TEST_F(MapOpenScreenTest, ATapOnTheErrorScreenEndsTheProcessWithStatusOneAfterFlushingTheLog) {
-    writeNamedMap("maps/a.ndb", "Alpha", "Альфа");
-    ASSERT_NO_FATAL_FAILURE(makeScreen());
-    activate();
-    open_map_event().path = CString("\\x.ndb");
-    post(open_map_event());
-    post(error_open_event());
-    ASSERT_EQ(current(), "zozodi.frame.state.error_open");
-    EXPECT_FALSE(mouse(2));  // a release without a press does nothing
-
-    // The child runs the test again from its start, in a program folder of
-    // its own: its log goes to a place the parent names.
-    std::filesystem::path logFile = std::filesystem::path(NAV_BINARY_DIR) /
-                                    ("tests/host_error_tap_" + std::to_string(getpid()) + ".log");
-    if (const char* inherited = std::getenv("NAV_ERROR_TAP_LOG"))
-        logFile = inherited;
-    else
-        setenv("NAV_ERROR_TAP_LOG", logFile.c_str(), 1);
-    std::filesystem::remove(logFile);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            platform::Log_options options;
-            options.console = false;
-            options.file_path = logFile.string();
-            options.flush_period_ms = 600000;  // only the exit path flushes
-            platform::configure_log(options);
-            mouse(1);
-            mouse(2);
-        },
-        testing::ExitedWithCode(1), "");
-    unsetenv("NAV_ERROR_TAP_LOG");
-    const std::string written = navtest::read_text(logFile);
-    std::filesystem::remove(logFile);
-    EXPECT_NE(written.find("CErrorOpenState::onMouse(): the map could not be opened, ending the process"),
-              std::string::npos)
-        << written;
+// A failed opening never locks the user out: the remembered map that
+// failed is forgotten (the next start does not open it again), and a tap
+// on the error screen shows the list, or says that there are no maps.
+TEST_F(MapOpenScreenTest, AFailedRememberedMapIsForgottenAndATapShowsTheList) {
+    const std::string other = writeNamedMap("maps/a.ndb", "Alpha", "Альфа");
+    // Outside "maps", so that the list never counts it.
+    const CString failed = CString(devicePath("b.bin").c_str());
+    tmp.write("b.bin", "not a map");
+    const struct {
+        const char* what;
+        CString path;  // the opening that fails
+        bool mapsLeft;
+    } cases[] = {
+        {"the remembered map", failed, true},
+        {"another map", CString(other.c_str()), true},
+        {"the remembered map, the last one", failed, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.mapsLeft) std::filesystem::remove(tmp.path() / "maps/a.ndb");
+        remembered().setPath(failed);
+        ASSERT_NO_FATAL_FAILURE(makeScreen());
+        activate();
+        ASSERT_EQ(current(), "zozodi.frame.state.opening");
+        open_map_event().path = c.path;
+        post(open_map_event());
+        error_open_event().path = c.path;
+        post(error_open_event());
+        ASSERT_EQ(current(), "zozodi.frame.state.error_open");
+        EXPECT_EQ(remembered().m_Path.get().empty(), c.path == failed);
+        EXPECT_FALSE(mouse(2));  // a release without a press does nothing
+        EXPECT_TRUE(mouse(1));
+        EXPECT_TRUE(mouse(2, {5, 5}));
+        settle();
+        EXPECT_EQ(current(), c.mapsLeft ? "zozodi.frame.state.found" : "zozodi.frame.state.not_found");
+        EXPECT_TRUE(appLog->keys.empty()) << "the application goes on";
+        deactivate();
+        root.reset();
+        // Past the check the forgotten map opens by itself no more.
+        if (c.path == failed && c.mapsLeft) {
+            ASSERT_NO_FATAL_FAILURE(makeScreen());
+            activate();
+            EXPECT_EQ(current(), "zozodi.frame.state.found");
+            deactivate();
+            root.reset();
+        }
+    }
+    error_open_event().path.clear();
 }
 
 TEST_F(MapOpenScreenTest, TitlesFollowTheTableAndAnOpeningLeavesThePathAsItWas) {

@@ -322,11 +322,25 @@ void set_fatal_message_box(FatalMessageBox presenter) { setup().message_box.stor
 
 void set_fatal_cleanup(FatalCleanup cleanup) { setup().cleanup.store(cleanup); }
 
+namespace {
+std::atomic<DamagedMapHandler> g_damagedMapHandler{nullptr};
+}
+
+void set_damaged_map_handler(DamagedMapHandler handler) { g_damagedMapHandler.store(handler); }
+
+bool report_damaged_map(const navcore::E_store_db_error& error) {
+    const DamagedMapHandler handler = g_damagedMapHandler.load();
+    if (!handler) return false;
+    handler(error);
+    return true;
+}
+
 int run_thread_guarded(const std::function<int()>& body) {
     Alt_stack stack;
     try {
         return body();
     } catch (const navcore::E_store_db_error& e) {
+        if (report_damaged_map(e)) return -1;
         CString text;
         text.format("Map database %s is corrupt (%s); please re-download from %s", e.db_path().c_str(),
                     e.reason().c_str(), map_download_url);

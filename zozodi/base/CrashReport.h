@@ -12,6 +12,10 @@
 
 #include "zozodi/base/CString.h"
 
+namespace navcore {
+class E_store_db_error;
+}
+
 namespace zozodi {
 
 // Writes the crash-log entry, flushes the log sinks, prints the notice and,
@@ -35,10 +39,22 @@ void set_fatal_message_box(FatalMessageBox presenter);
 using FatalCleanup = void (*)();
 void set_fatal_cleanup(FatalCleanup cleanup);
 
-// Runs a thread body. An engine store error is reported as a corrupt map
-// database (box) and ends the process with -1; any other standard exception
-// is reported (box) and gives -1; other exceptions pass through. Also gives
-// the thread an alternate signal stack for the body's duration.
+// A map database found damaged while the program runs (a page that fails
+// its checksum, a page cut off). The engine host installs a handler that
+// refuses the map: it is closed, the map-opening screen shows why, and it is
+// no longer the map every start opens. The threads that read maps catch the
+// error in their loops, report it here and go on.
+using DamagedMapHandler = void (*)(const navcore::E_store_db_error& error);
+void set_damaged_map_handler(DamagedMapHandler handler);
+// True when an installed handler took the report.
+bool report_damaged_map(const navcore::E_store_db_error& error);
+
+// Runs a thread body. An engine store error goes to the damaged-map handler
+// and gives -1 (the thread ends, the process goes on); without a handler it
+// is reported as a corrupt map database (box) and ends the process with -1.
+// Any other standard exception is reported (box) and gives -1; other
+// exceptions pass through. Also gives the thread an alternate signal stack
+// for the body's duration.
 int run_thread_guarded(const std::function<int()>& body);
 
 // The address printed after "please re-download from ".

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "navcore/errors.h"
 #include "platform/event.h"
 #include "platform/wait.h"
 #include "platform/window.h"
+#include "zozodi/base/CrashReport.h"
 #include "zozodi/framework/CBaseApp.h"
 #include "zozodi/framework/CInputEvents.h"
 #include "zozodi/framework/MainThreadCall.h"
@@ -60,9 +62,14 @@ void CMainThreadProc::requestStop() {
 
 void CMainThreadProc::runPass() {
     navcore::Mutex_guard loop(m_LoopLock);
-    m_Queue.dispatch();
-    if (CRefPtr<CBaseApp> app = CBaseApp::getInstance()) app->step();
-    paintIfPending();
+    try {
+        m_Queue.dispatch();
+        if (CRefPtr<CBaseApp> app = CBaseApp::getInstance()) app->step();
+        paintIfPending();
+    } catch (const navcore::E_store_db_error& e) {
+        // A map found damaged by a screen is refused; the loop goes on.
+        if (!report_damaged_map(e)) throw;
+    }
 }
 
 void CMainThreadProc::paintIfPending() {

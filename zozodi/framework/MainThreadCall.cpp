@@ -21,8 +21,13 @@ public:
     enum Phase { pending, running, abandoned, finished };
     explicit CMainThreadCall(const std::function<void()>& work)
         : work(work), done(CWinHandle::createEvent(true, false)) {}
+    // Work of its own, for a caller that does not wait.
+    explicit CMainThreadCall(std::function<void()>&& posted)
+        : owned(std::move(posted)), work(owned), done(CWinHandle::createEvent(true, false)) {}
 
-    // The caller's; used only while the caller waits (phase running).
+    std::function<void()> owned;
+    // The caller's (used only while the caller waits, phase running), or
+    // the call's own.
     const std::function<void()>& work;
     std::atomic<int> phase{pending};
     CRefPtr<CWinHandle> done;
@@ -103,6 +108,15 @@ MainThreadCallResult run_on_main_thread(const std::function<void()>& work, uint3
     }
     if (call->failure) std::rethrow_exception(call->failure);
     return MainThreadCallResult::done;
+}
+
+bool post_to_main_thread(std::function<void()> work) {
+    if (g_mainThreadId.load() == 0) return false;
+    CRefPtr<CMainThreadCall> call(new CMainThreadCall(std::move(work)));
+    CRefPtr<CMainThreadCallEvent> event(new CMainThreadCallEvent);
+    event->call = call;
+    mainEQ().post(CRefPtr<CEvent>(event.get()));
+    return true;
 }
 
 void run_main_event_loop(const std::atomic<bool>& quit, uint32_t pollMs) {

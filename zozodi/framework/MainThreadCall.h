@@ -23,6 +23,12 @@ enum class MainThreadCallResult {
 // thread itself, runs it at once.
 MainThreadCallResult run_on_main_thread(const std::function<void()>& work, uint32_t timeoutMs);
 
+// Posts `work` to run on the main thread after what is queued already, and
+// returns at once; false when no main thread is attached (it never runs).
+// What the work throws is dropped, and work still queued when the main
+// thread ends never runs.
+bool post_to_main_thread(std::function<void()> work);
+
 // Whether a main thread is attached.
 bool main_thread_running();
 

@@ -6,6 +6,7 @@
 #include "zozodi/framework/CTitlePath.h"
 #include "zozodi/framework/RootActivityEvents.h"
 #include "zozodi/host/CMapOpenFSM.h"
+#include "zozodi/host/MapDamage.h"
 #include "zozodi/host/MapOpenEvents.h"
 #include "zozodi/host/MapOpenStates.h"
 
@@ -22,6 +23,18 @@ void CCheckMapState::enter(CRefPtr<CEvent>& event) {
 void CCheckMapState::onReenter(CRefPtr<CEvent>&) {
     auto* fsm = queryAs<CMapOpenFSM>(owner());
     if (!fsm) return;
+    // A map refused while in use: its failure shows as an opening's would.
+    MapFailure failure;
+    if (take_map_failure(failure)) {
+        COpenMapEvent& open = open_map_event();
+        open.path = failure.path;
+        open.refused = true;
+        open.refusalCaption = failure.caption;
+        open.refusalText = failure.text;
+        postEvent(CRefPtr<CEvent>(&open));
+        m_bFirstCheck = 0;
+        return;
+    }
     // Run on every check, so that a stored path that has moved is corrected
     // even when nothing is opened.
     MapSettings* settings = fsm->activeSettings();

@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "navcore/errors.h"
 #include "navcore/geo_math.h"
 #include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/wait.h"
+#include "zozodi/base/CrashReport.h"
 #include "zozodi/host/CMapDataset.h"
 
 namespace zozodi {
@@ -23,7 +25,13 @@ int CGPSThreadProc::run() {
     while (!m_bStopRequested.load(std::memory_order_acquire)) {
         bool signalled = platform::wait_for(m_FixEvent->handle(), kWaitMs);
         if (m_bStopRequested.load(std::memory_order_acquire)) break;
-        step(signalled ? Wake::Fix : Wake::Timeout, platform::tick_count_ms());
+        try {
+            step(signalled ? Wake::Fix : Wake::Timeout, platform::tick_count_ms());
+        } catch (const navcore::E_store_db_error& e) {
+            // Matching read a damaged page: the map is refused, the thread
+            // goes on with the next fix.
+            if (!report_damaged_map(e)) throw;
+        }
     }
     m_bRunning.store(false, std::memory_order_release);
     platform::event_set(m_DoneEvent->handle());

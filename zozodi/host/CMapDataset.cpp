@@ -298,6 +298,17 @@ void CMapDataset::closeAllMaps() {
     navcore::close_all_maps(*m_gds);
 }
 
+void CMapDataset::closeDamaged() {
+    platform::log_printf("CMapDataset::closeDamaged()");
+    navcore::exchange_map_opened(0);
+    notifyListeners(0);
+    m_pLocationManager->removeListener(this);
+    navcore::Unique_lock openClose(navcore::navcore_global_mutexes().db_open_close);
+    navcore::Mutex_guard datasetGuard(m_DatasetLock);
+    closeAllMaps();
+    forgetRouteOfClosedMaps();
+}
+
 void CMapDataset::forgetRouteOfClosedMaps() {
     // The roads of the current route and of the router's last route lie in
     // the maps just closed: nothing may read them now (the route's drawing,

@@ -109,6 +109,10 @@ public:
     // Closes the map; does nothing while none is open. The route manager
     // stays stopped for the rest of the process.
     void close();
+    // Closes every map because one was found damaged while in use, as an
+    // opening of another map would: the listeners are told 0 and the route
+    // manager stays ready for the next opening.
+    void closeDamaged();
     // The dataset's id of a name while a map is open, else 0.
     navcore::obj_id findIdByName(std::string_view name) const;
 

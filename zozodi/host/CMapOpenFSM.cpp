@@ -158,6 +158,8 @@ void CMapOpenFSM::getInitialState(CRefPtr<CFSMState>& state) {
         {opening, CLoadingStepEvent::classInfo(), opening},
         {opening, CDeactivateRootEvent::classInfo(), checkMap},
         {errorOpen, CDeactivateRootEvent::classInfo(), checkMap},
+        {errorOpen, CMapFoundEvent::classInfo(), found},
+        {errorOpen, CMapNotFoundEvent::classInfo(), notFound},
     };
     for (const Row& row : table) {
         addTransition(row.from, &row.event, row.to);

@@ -45,10 +45,7 @@ public:
             opened = m_Open(m_Path);
         } catch (const navcore::E_store_db_error& e) {
             platform::log_printf("COpeningState::run(): %s", e.what());
-            caption = format_corrupt_map_caption(textOf("T_ID_MAP_CORRUPT_FRMT"),
-                                                 CPath(CString(e.db_path().c_str())).getFileName(),
-                                                 CString(e.reason().c_str()));
-            text = textOf("T_ID_REINSTALL_MAP");
+            damaged_map_texts(e, caption, text);
         } catch (const std::exception& e) {
             // Whatever else fails, the screen learns of it: an escaping
             // exception would end the program.
@@ -63,6 +60,7 @@ public:
             CErrorOpenEvent& error = error_open_event();
             error.caption = caption;
             error.text = text;
+            error.path = m_Path;
             if (!m_Reports->post(CRefPtr<CEvent>(&error)))
                 platform::log_printf("COpeningState::run(): the screen is gone");
         }
@@ -76,6 +74,13 @@ private:
 };
 
 }  // namespace
+
+void damaged_map_texts(const navcore::E_store_db_error& error, CString& caption, CString& text) {
+    caption = format_corrupt_map_caption(textOf("T_ID_MAP_CORRUPT_FRMT"),
+                                         CPath(CString(error.db_path().c_str())).getFileName(),
+                                         CString(error.reason().c_str()));
+    text = textOf("T_ID_REINSTALL_MAP");
+}
 
 CString format_corrupt_map_caption(const CString& pattern, const CString& fileName, const CString& reason) {
     const std::string_view in = pattern.view();
@@ -98,6 +103,17 @@ void COpeningState::enter(CRefPtr<CEvent>& event) {
         auto* fsm = queryAs<CMapOpenFSM>(owner());
         CRefPtr<CFrame> frame = getFrame();
         CRefPtr<CRootFrame> root = frame ? frame->getRoot() : nullptr;
+        if (open->refused) {
+            // The event is shared: the next opening opens again.
+            open->refused = false;
+            platform::log_printf("COpeningState::enter(%s): refused while in use", m_pPath.c_str());
+            CErrorOpenEvent& error = error_open_event();
+            error.caption = open->refusalCaption;
+            error.text = open->refusalText;
+            error.path = m_pPath;
+            postEvent(CRefPtr<CEvent>(&error));
+            return;
+        }
         if (fsm && root) {
             fsm->reports()->attach(root.get());
             CRefPtr<COpenMapWorker> worker(new COpenMapWorker(m_pPath, fsm->reports(), fsm->mapOpener()));

@@ -47,6 +47,11 @@ class COpenMapEvent : public CEvent {
 public:
     COpenMapEvent() { m_Flags |= flagStateMachine; }
     CString path;
+    // A map refused while in use (found damaged) comes back here with its
+    // failure known: the opening reports it at once instead of opening.
+    bool refused = false;
+    CString refusalCaption;
+    CString refusalText;
 };
 
 // "zozodi.event.error_open": the opening failed; both texts empty when
@@ -57,6 +62,7 @@ public:
     CErrorOpenEvent() { m_Flags |= flagStateMachine; }
     CString caption;
     CString text;
+    CString path;  // the map that failed
 };
 
 // "zozodi.event.loadingstep": one tick of the loading screen's animation,

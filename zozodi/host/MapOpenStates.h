@@ -7,6 +7,10 @@
 #include "zozodi/framework/CFrameFSM.h"
 #include "zozodi/host/CMapProperties.h"
 
+namespace navcore {
+class E_store_db_error;
+}
+
 namespace zozodi {
 
 // "zozodi.frame.state.check_map": decides what the screen shows. Its check
@@ -87,9 +91,13 @@ public:
 // "%s" becomes the file name, its second the reason; every other '%' (a
 // further "%s" included) stays as it stands.
 CString format_corrupt_map_caption(const CString& pattern, const CString& fileName, const CString& reason);
+// The two lines of a damaged map's error screen, in the language of now.
+void damaged_map_texts(const navcore::E_store_db_error& error, CString& caption, CString& text);
 
-// "zozodi.frame.state.error_open": the opening failed; a tap ends the
-// process.
+// "zozodi.frame.state.error_open": the opening failed. A remembered map
+// that failed is forgotten, so that the next start does not fail on it
+// again; a tap shows the list of maps (or says that there are none), where
+// the user chooses another.
 class CErrorOpenState : public CFrameState {
     ZOZODI_CLASS(CErrorOpenState)
 public:
@@ -100,6 +108,9 @@ public:
 
     // The first line when the failure carries no text of its own.
     CString m_DefaultCaption;
+
+private:
+    void forgetIfRemembered(const CString& path);
 };
 
 }  // namespace zozodi

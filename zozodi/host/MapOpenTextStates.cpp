@@ -1,13 +1,10 @@
 // The two text screens of the map-opening machine: no maps, and a failed
 // opening.
-#include <cstdlib>
-
 #include "platform/log.h"
-#include "platform/log_sinks.h"
-#include "zozodi/device/CPowerManager.h"
 #include "zozodi/framework/AppEvents.h"
 #include "zozodi/framework/AppReady.h"
 #include "zozodi/framework/GenericDrawers.h"
+#include "zozodi/host/CMapOpenFSM.h"
 #include "zozodi/host/MapOpenEvents.h"
 #include "zozodi/host/MapOpenStates.h"
 
@@ -49,6 +46,7 @@ void CErrorOpenState::enter(CRefPtr<CEvent>& event) {
     // The start is over: the screen waits for the user.
     signal_app_ready();
     auto* error = event ? queryAs<CErrorOpenEvent>(event.get()) : nullptr;
+    if (error) forgetIfRemembered(error->path);
     CRefPtr<CTextScreenDrawer> drawer;
     assignCast(drawer, getStateDrawer());
     if (!error || !drawer) return;
@@ -62,16 +60,32 @@ void CErrorOpenState::enter(CRefPtr<CEvent>& event) {
     }
 }
 
+void CErrorOpenState::forgetIfRemembered(const CString& path) {
+    auto* fsm = queryAs<CMapOpenFSM>(owner());
+    MapSettings* settings = fsm ? fsm->activeSettings() : nullptr;
+    if (path.empty() || !settings || settings->m_Path.get() != path) return;
+    // Its record (and the position kept in it) stays for a later opening
+    // that works; it is only no longer the map every start opens.
+    platform::log_printf("CErrorOpenState::enter(): %s failed; no longer the remembered map", path.c_str());
+    settings->m_Active.set(0);
+}
+
 bool CErrorOpenState::onMouse(int32_t kind, CPointF) {
     bool handled = false;
     if (!tapped(*this, kind, handled)) return handled;
-    // No orderly exit: the map that could not be opened leaves nothing to
-    // save. The caller learns of the failure from the exit status, and the
-    // log keeps its last lines.
-    power_manager().RestoreDefaults();
-    platform::log_printf("CErrorOpenState::onMouse(): the map could not be opened, ending the process");
-    platform::flush_log_sinks();
-    std::_Exit(1);
+    auto* fsm = queryAs<CMapOpenFSM>(owner());
+    if (!fsm) return handled;
+    // The list as after a start without a remembered map: no map is open
+    // (the failed opening closed the one before), so it offers Exit rather
+    // than the way back to a map.
+    if (fsm->refreshMaps()) {
+        CMapFoundEvent& found = map_found_event();
+        found.firstRun = 1;
+        postEvent(CRefPtr<CEvent>(&found));
+    } else {
+        postEvent(CRefPtr<CEvent>(&map_not_found_event()));
+    }
+    return handled;
 }
 
 }  // namespace zozodi

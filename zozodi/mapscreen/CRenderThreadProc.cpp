@@ -5,11 +5,13 @@
 #include <cstdlib>
 
 #include "navcore/env.h"
+#include "navcore/errors.h"
 #include "navcore/render/highlight_styles.h"
 #include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/log.h"
 #include "zozodi/base/CThread.h"
+#include "zozodi/base/CrashReport.h"
 #include "zozodi/framework/ColorSettings.h"
 #include "zozodi/host/HostState.h"
 #include "zozodi/mapscreen/MapRouteColors.h"
@@ -214,7 +216,19 @@ void CRenderThreadProc::doRender(int64_t timeLimit) {
             // the bottom row.
             navcore::Render_target buffer(b.pixels, unsigned(b.width), unsigned(b.height), -b.stride);
             rm->set_target_buffer(&buffer);
-            const navcore::Render_result outcome = rm->render(static_cast<uint32_t>(timeLimit));
+            navcore::Render_result outcome;
+            try {
+                outcome = rm->render(static_cast<uint32_t>(timeLimit));
+            } catch (const navcore::E_store_db_error& e) {
+                // A damaged map is refused (closed, its failure shown on the
+                // map-opening screen); this thread goes on drawing.
+                if (!report_damaged_map(e)) {
+                    rm->set_target_buffer(nullptr);
+                    target->endAccess();
+                    throw;
+                }
+                outcome = {navcore::Render_result::failed, navcore::String(e.what())};
+            }
             rm->set_target_buffer(nullptr);
             target->endAccess();
             const bool completed = outcome.outcome == navcore::Render_result::completed;

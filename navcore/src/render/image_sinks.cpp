@@ -212,7 +212,7 @@ void Scanline_aa_texture_sink::render(const std::atomic<int32_t>*) {
     Span span(accessor, 0, 0);
     agg::span_allocator<agg::rgba8> allocator;
 
-    agg::rasterizer_scanline_aa<>& ras = state->rasterizer;
+    Scanline_rasterizer& ras = state->rasterizer;
     ras.filling_rule(filling_rule == 1 ? agg::fill_even_odd : agg::fill_non_zero);
     const unsigned n = vertices.total_vertices();
     for (unsigned i = 0; i < n; ++i) {

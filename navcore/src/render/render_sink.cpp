@@ -105,7 +105,7 @@ void Scanline_solid_sink::render(const std::atomic<int32_t>*) {
     if (vertices.total_vertices() == 0) return;
     intermediate_flushes = 0;
     set_colour(colour);
-    agg::rasterizer_scanline_aa<>& ras = state->rasterizer;
+    Scanline_rasterizer& ras = state->rasterizer;
     ras.filling_rule(filling_rule == even_odd ? agg::fill_even_odd : agg::fill_non_zero);
     double x, y;
     if (mode == tag_coloured) {

@@ -45,6 +45,9 @@ struct String_hash {
     size_t operator()(const String& s) const { return (*this)(std::string_view(s.data(), s.size())); }
 };
 
+// The scanline rasteriser of the map's polygons and filled strokes.
+using Scanline_rasterizer = agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl>;
+
 class Font_manager;
 class Global_dataset;
 class Jam_table;
@@ -127,7 +130,10 @@ struct Render_state {
     Renderer_base renderer_base{pixfmt};
     agg::renderer_scanline_aa_solid<Renderer_base> aa_solid{renderer_base};
     agg::renderer_scanline_bin_solid<Renderer_base> bin_solid{renderer_base};
-    agg::rasterizer_scanline_aa<> rasterizer;
+    // Clips in double precision before converting to the rasteriser's
+    // 24.8 fixed point: at a large scale and a high resolution, parts of
+    // polygons lie farther from the view than that range reaches.
+    Scanline_rasterizer rasterizer;
     agg::scanline_p8 scanline_p8;
     agg::scanline_bin scanline_bin;
     std::vector<Jam_palette_entry> jam_palette{Jam_palette_entry{}};

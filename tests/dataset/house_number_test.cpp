@@ -13,6 +13,13 @@ TEST(House_number, NormalForm) {
         {"5 лит. А", "5а"},       {"5 литера А", "5а"},     {"5А", "5а"},            {"5а", "5а"},
         {"18/28", "18/28"},       {"71-75", "71-75"},       {"12 b", "12b"},         {"3.", "3"},
         {" 7 ", "7"},             {"", ""},
+        // Number words before the number, a comma before a building part.
+        {"д. 1, к. 1", "1к1"},    {"д.1 к.1", "1к1"},       {"дом 5", "5"},          {"Д. 5", "5"},
+        {"вл.4", "4"},            {"вл. 4", "4"},           {"влд. 4", "4"},         {"владение 4", "4"},
+        {"Nr. 5", "5"},           {"No. 5", "5"},           {"NR 5", "5"},           {"#5", "5"},
+        {"№ 5", "5"},             {"1, к1", "1к1"},         {"86Б с11", "86бс11"},   {"д. 86Б, стр. 11", "86бс11"},
+        // Only a leading one: a letter after the number stays a letter.
+        {"5 д", "5д"},            {"12 no", "12no"},        {"дом", "дом"},          {"д. ", "д"},
     };
     for (const auto& [text, normal] : cases) EXPECT_EQ(std::string_view(normalize_house_number(text)), normal) << text;
 }

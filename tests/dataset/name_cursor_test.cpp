@@ -10,6 +10,7 @@
 #include "dataset/town_fixture.h"
 #include "navcore/store2/hier_manager.h"
 #include "navcore/store2/hier_name.h"
+#include "navcore/store2/hier_query_result.h"
 #include "navcore/store2/map_hier_name_cursor.h"
 #include "navcore/store2/map_objects.h"
 
@@ -105,6 +106,40 @@ TEST(Name_cursor, StreetWithHouseNumberReturnsItsNumbers) {
     // A region word narrows: the city holds Lenina.
     auto in_city = manager.name_query("городок лен", 0);
     EXPECT_EQ(names_of(all_results(*town.f.dataset, *in_city->item_cursor())), std::vector<std::string>{"Ленина"});
+}
+
+// Names that differ only in letter case are records of their own in one
+// database: a stop "OAK STREET" beside the street "Oak Street". Each keeps
+// its objects, and the street's houses are found beside the stop.
+TEST(Name_cursor, RecordsOfOneNormalisedNameAreAllFound) {
+    navtest::Scene_maps maps(R"({"origin": [10, 50], "databases": [
+      {"map-id": "a", "languages": ["en_US"], "layers": [{"name": "admin:region"}, {"name": "road", "type": 2},
+                                                        {"name": "poi"}],
+       "features": [
+         {"layer": "admin:region", "area": [[0, 0], [1000, 0], [1000, 1000], [0, 1000]], "names": {"en_US": "Oakland"}},
+         {"layer": "road", "line": [[10, 10], [100, 10]], "names": {"en_US": "Oak Street"}, "houses": ["1", "2"]},
+         {"layer": "poi", "point": [50, 20], "names": {"en_US": "OAK STREET"}},
+         {"layer": "poi", "point": [60, 20], "names": {"en_US": "Oak street"}}]}]})");
+    Hier_manager_impl manager(maps.f.dataset.get());
+    struct Case {
+        const char* query;
+        size_t objects, houses;  // of the one result
+    } cases[] = {
+        {"oak street", 3, 0},
+        {"oakland oak street", 3, 0},  // a region word: every object matched under it
+        {"oak street 2", 1, 1},
+        {"oakland oak street 1", 1, 1},
+    };
+    for (const Case& c : cases) {
+        auto result = manager.name_query(c.query, 0);
+        Name_cursor& cursor = *result->item_cursor();
+        ASSERT_TRUE(cursor.step()) << c.query;
+        const Map_hier_name* name = maps.f.dataset->hier_names().find(cursor.current_id());
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(objects_of_name(cursor.current_item(), *name, invalid_obj_id).size(), c.objects) << c.query;
+        EXPECT_EQ(cursor.current_item().house_numbers.size(), c.houses) << c.query;
+        EXPECT_FALSE(cursor.step()) << c.query;
+    }
 }
 
 TEST(Name_cursor, NextCharactersFollowTheRule) {

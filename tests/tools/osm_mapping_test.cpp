@@ -245,7 +245,7 @@ TEST(Osm_mapping, AddressesAttachToTheirStreet) {
         {"Mill Road", "2", 6000, 980, "B"},    // the same name in the other one
         {"Lake Road", "3", 8200, 3000, "West"},  // outside any settlement, within 1 km
         {"Mill Road", "4", 8300, 1000, "B"},   // outside settlements: the nearest within 1 km
-        {"Mill Road", "5", 11000, 1000, nullptr},  // 3.5 km from the nearest, outside settlements
+        {"Mill Road", "5", 11000, 1000, "Land"},  // 3.5 km from the nearest: a street of its own one level up
         {"Nowhere Lane", "6", 1000, 1000, "A"},     // no such road: a street of its own in A
         {"", "7", 1000, 1000, nullptr},             // a number without a street name
     };
@@ -257,9 +257,10 @@ TEST(Osm_mapping, AddressesAttachToTheirStreet) {
             w.x.address_points.push_back({{}, a, w.at(c.e, c.n)});
     }
     navtest::Mapped_map m(w.x);
-    EXPECT_EQ(m.summary.addresses_attached, 5u);
-    EXPECT_EQ(m.summary.addresses_not_attached, 1u);
-    EXPECT_EQ(m.summary.streets_without_road, 1u);
+    EXPECT_EQ(m.summary.addresses_attached, 6u);
+    EXPECT_EQ(m.summary.addresses_not_attached, 0u);
+    EXPECT_EQ(m.summary.streets_without_road, 2u);
+    EXPECT_EQ(m.summary.addresses_above_settlements, 3u);
     EXPECT_EQ(m.summary.numbers_without_street, 1u);
     EXPECT_EQ(m.summary.paths_per_layer["struct:address point"], 6u);
     EXPECT_EQ(m.summary.paths_per_layer["struct:house"], 1u);
@@ -277,7 +278,7 @@ TEST(Osm_mapping, AddressesAttachToTheirStreet) {
         if (c.settlement) {
             EXPECT_EQ(found[c.number], c.settlement) << c.number;
         }
-    EXPECT_EQ(found.size(), 5u);
+    EXPECT_EQ(found.size(), 6u);
 
     // mapgen's way, which lets the roads go before the addresses look for
     // the nearest street along them, writes the same map.
@@ -286,7 +287,78 @@ TEST(Osm_mapping, AddressesAttachToTheirStreet) {
     const std::string lean =
         mapbuild::build_database(mapbuild::map_osm_extract(std::move(consumed), {}, summary)).image.bytes();
     EXPECT_TRUE(lean == m.built.image.bytes()) << "the lean build differs";
-    EXPECT_EQ(summary.addresses_attached, 5u);
+    EXPECT_EQ(summary.addresses_attached, 6u);
+}
+
+// An address that no settlement holds and whose street has no road near it
+// is filed one level up: under the area that holds it, else the nearest
+// settlement point (a place node without an area) within 5 km, else the
+// map's top area, else under nothing (a map without any area). A road street
+// of its name there takes it. Only
+// a street name without a letter or digit leaves an address unattached.
+TEST(Osm_mapping, AddressesOutsideEverySettlementAreFiledOneLevelUp) {
+    struct Case {
+        const char* street;
+        const char* number;
+        double e, n;
+        const char* chain;  // of the street it attaches to, up from its parent ("" none); null: not attached
+        bool roadless;
+    };
+    const Case with_areas[] = {
+        {"Far Lane", "1", 11000, 1000, "Land", true},           // in the country, outside the region
+        {"Far Lane", "2", 9000, 3800, "West/Land", true},       // in the region
+        {"Far Lane", "3", 11000, 1100, "Land", true},           // the same street as "1"
+        {"Mill Road", "4", 21500, 3000, "Land", true},          // outside every area, 10 km from the place: the top area
+        {"Mill Road", "5", 4000, 5500, "Land", true},           // the same street as "4"
+        {"Mill Road", "6", 3200, 2500, "A/West/Land", false},   // just outside A: its road within 1 km
+        {"-", "7", 11000, 1000, nullptr, false},                // no word to find the street by
+    };
+    const Case without_areas[] = {
+        {"Mill Road", "1", 4000, 1500, "A", false},  // 2.5 km from A's place: its road street there
+        {"Far Lane", "2", 4000, 1500, "A", true},    // no road: a street of its own under A
+        {"Far Lane", "3", 9000, 1500, "", true},     // 7.5 km: under nothing
+        {"Far Lane", "4", 9100, 1500, "", true},
+    };
+    for (bool areas : {true, false}) {
+        SCOPED_TRACE(areas ? "areas" : "place nodes only");
+        World w;
+        if (areas) {
+            w = two_settlements();
+        } else {
+            w.place("village", "A", 1500, 1500);
+            w.road("Mill Road", 500, 1000, 2500, 1000);
+        }
+        const auto& cases = areas ? std::vector<Case>(std::begin(with_areas), std::end(with_areas))
+                                  : std::vector<Case>(std::begin(without_areas), std::end(without_areas));
+        for (const Case& c : cases) w.x.address_points.push_back({{}, {c.street, c.number}, w.at(c.e, c.n)});
+        navtest::Mapped_map m(w.x);
+        std::map<std::string, std::string> chain_of;  // number -> chain of its street's parents
+        std::map<std::string, bool> roadless;
+        for (size_t i = 0; i < m.hier_count(); ++i)
+            for (const navcore::Map_hier_obj_item& item : m.hier(i).items) {
+                std::vector<std::string> chain = m.chain(m.hier_id(i));
+                std::string up;
+                for (size_t k = 1; k < chain.size(); ++k) up += (k > 1 ? "/" : "") + chain[k];
+                chain_of[item.name.c_str()] = up;
+                roadless[item.name.c_str()] = m.hier(i).paths.empty();
+            }
+        size_t attached = 0, above = 0;
+        for (const Case& c : cases) {
+            if (!c.chain) {
+                EXPECT_EQ(chain_of.count(c.number), 0u) << c.number;
+                continue;
+            }
+            ++attached;
+            above += !(areas && c.e < 3000 && c.n < 3000);
+            EXPECT_EQ(chain_of[c.number], c.chain) << c.number;
+            EXPECT_EQ(roadless[c.number], c.roadless) << c.number;
+        }
+        EXPECT_EQ(m.summary.addresses_attached, attached);
+        EXPECT_EQ(m.summary.addresses_above_settlements, above);
+        EXPECT_EQ(m.summary.addresses_not_attached, areas ? 1u : 0u);
+        // "Far Lane" 1 and 3 share a street, the others have one each.
+        EXPECT_EQ(m.summary.streets_without_road, areas ? 3u : 2u);
+    }
 }
 
 TEST(Osm_mapping, NamesAndStatusWords) {

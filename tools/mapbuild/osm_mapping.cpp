@@ -519,6 +519,7 @@ private:
         for (size_t i = 0; i < admins_.size(); ++i)
             if (admins_[i].parent >= 0) hier_[admin_hier_[i]].parents.push_back({admin_hier_[admins_[i].parent], 0});
         summary_.hierarchy_objects += uint32_t(admins_.size());
+        top_area_ = top_area();
     }
 
     // The administrative area of the highest rank up to max_rank that holds
@@ -542,7 +543,14 @@ private:
     int settlement_of(Map_point p) const {
         int c = container(p, 8);
         if (c >= 0 && admins_[c].rank == 8) return c;
-        double best = 2000 * units_per_metre(p);
+        const int nearest = nearest_point_settlement(p, 2000);
+        return nearest >= 0 ? nearest : c;
+    }
+
+    // The nearest settlement without an area within `metres` of p; -1 when
+    // none.
+    int nearest_point_settlement(Map_point p, double metres) const {
+        double best = metres * units_per_metre(p);
         best *= best;
         int nearest = -1;
         for (size_t i = 0; i < admins_.size(); ++i) {
@@ -551,7 +559,21 @@ private:
             double dx = double(a.at.x) - p.x, dy = double(a.at.y) - p.y;
             if (dx * dx + dy * dy < best) best = dx * dx + dy * dy, nearest = int(i);
         }
-        return nearest >= 0 ? nearest : c;
+        return nearest;
+    }
+
+    // The map's own top area: the largest of the highest rank (its
+    // country); -1 when the map has no area.
+    int top_area() const {
+        int top = -1;
+        for (size_t i = 0; i < admins_.size(); ++i) {
+            const Admin& a = admins_[i];
+            if (!a.is_area) continue;
+            if (top < 0 || a.rank < admins_[size_t(top)].rank ||
+                (a.rank == admins_[size_t(top)].rank && a.area > admins_[size_t(top)].area))
+                top = int(i);
+        }
+        return top;
     }
 
     static double units_per_metre(Map_point p) { return 1.0 / navcore::map_point_distance(p.x, p.y, p.x + 1, p.y); }
@@ -713,14 +735,26 @@ private:
         o.tags = kind_tags(is_square(a.street, o.names) ? "square" : "street");
         o.reference_point = at;
         o.box = Map_rect::empty_box();
-        o.parents.push_back({admin_hier_[settlement], 0});
+        if (settlement >= 0) o.parents.push_back({admin_hier_[settlement], 0});
         ++summary_.streets_without_road;
         ++summary_.hierarchy_objects;
         return street;
     }
 
-    // Every address with a street name inside or near a settlement becomes
-    // a house of a street there.
+    // Where an address that no settlement holds files its street: the area
+    // that holds it, else the nearest settlement point within a few
+    // kilometres (a city cut out of its country has its place node and no
+    // polygon), else the map's top area; -1 when the map has none.
+    int place_above_settlements(Map_point at, int container) const {
+        if (container >= 0) return container;
+        const int near = nearest_point_settlement(at, 5000);
+        return near >= 0 ? near : top_area_;
+    }
+
+    // Every address with a street name becomes a house of a street: the
+    // street of its name in its settlement (or near it), else a street of
+    // its own there; outside every settlement the same one level up, so
+    // that no address of the data is lost.
     void attach(const Osm_address& a, Map_point at, int feature) {
         if (a.street.empty()) {
             // A number without a street name (addr:place and the like)
@@ -728,16 +762,25 @@ private:
             ++summary_.numbers_without_street;
             return;
         }
-        const int settlement = settlement_of(at);
-        int street = street_of(a, at, settlement);
-        // Outside every settlement an address names no place of its own.
-        const bool roadless = street < 0 && settlement >= 0 && admins_[size_t(settlement)].rank == 8;
-        if (roadless) street = street_without_road(a, at, settlement);
-        if (street < 0) {
+        const std::string spelling = navcore::street_name_key(a.street);
+        if (spelling.empty()) {
+            // Nothing in the name to search it by.
             ++summary_.addresses_not_attached;
             return;
         }
+        const int settlement = settlement_of(at);
+        const bool outside = settlement < 0 || admins_[size_t(settlement)].rank != 8;
+        int street = street_of(a, at, settlement);
+        int place = settlement;
+        if (street < 0 && outside) {
+            place = place_above_settlements(at, settlement);
+            auto named = street_by_spelling_.find({spelling, place});
+            if (place != settlement && named != street_by_spelling_.end()) street = named->second;
+        }
+        const bool roadless = street < 0;
+        if (roadless) street = street_without_road(a, at, place);
         ++summary_.addresses_attached;
+        if (outside) ++summary_.addresses_above_settlements;
         item_paths_[street].push_back({a.housenumber, feature});
         if (roadless) hier_[street].box.widen(features_[size_t(feature)].box);
     }
@@ -950,6 +993,7 @@ private:
     std::vector<Osm_feature> uncategorised_points_;  // points of interest of no known category
     std::vector<Admin> admins_;
     std::vector<int> admin_hier_;
+    int top_area_ = -1;  // admins_ index of the map's top area
     // A deque: a large map's features are never copied to grow.
     std::deque<Feature> features_;
     std::vector<std::string> packed_;  // chunks of packed features

@@ -54,8 +54,9 @@ struct Map_summary {
     uint32_t streets = 0;
     uint32_t names = 0;  // name records of paths and hierarchy objects
     uint32_t addresses_attached = 0;
-    uint32_t addresses_not_attached = 0;  // outside every settlement and street
+    uint32_t addresses_not_attached = 0;  // a street name without a word to search it by
     uint32_t streets_without_road = 0;    // street objects named by addresses only
+    uint32_t addresses_above_settlements = 0;  // attached, outside every settlement
     uint32_t numbers_without_street = 0;  // house numbers without "addr:street"
     uint32_t skipped_relations = 0;
     Graph_figures graph;

@@ -186,8 +186,11 @@ void print_summary(const mapbuild::Map_summary& s, const mapbuild::Built_databas
     printf("  tags in vocabulary: %u\n", s.tags);
     printf("  keywords: %u names, %u entries (%u of regions), %u parent entries of %u regions\n", db.keywords.names,
            db.keywords.keyword_entries, db.keywords.group_entries, db.keywords.parent_entries, db.keywords.regions);
-    printf("  addresses: %u attached, %u not attached, %u streets without a road, %u numbers without a street name\n",
-           s.addresses_attached, s.addresses_not_attached, s.streets_without_road, s.numbers_without_street);
+    printf("  addresses: %u attached, %u not attached%s, %u streets without a road, %u attached above every "
+           "settlement, %u numbers without a street name\n",
+           s.addresses_attached, s.addresses_not_attached,
+           s.addresses_not_attached ? " (a street name without a letter or digit)" : "", s.streets_without_road,
+           s.addresses_above_settlements, s.numbers_without_street);
     printf("  skipped relations: %u\n", s.skipped_relations);
     const mapbuild::Graph_figures& g = s.graph;
     printf("  graph: %u vertices, %u edges, %.1f km of car roads, %u road paths without car edges, %.1f%% of the "

@@ -22,6 +22,8 @@ std::string_view part_word(std::string_view word) {
     return word;
 }
 
+const std::string_view number_words[] = {"д", "дом", "вл", "влд", "владение", "nr", "no"};
+
 // Digits only, not empty, at most nine of them.
 bool small_number(std::string_view s, unsigned long& value) {
     if (s.empty() || s.size() > 9) return false;
@@ -35,12 +37,21 @@ bool small_number(std::string_view s, unsigned long& value) {
 
 }  // namespace
 
+bool is_house_number_word(std::string_view word) {
+    for (std::string_view w : number_words)
+        if (word == w) return true;
+    return false;
+}
+
 String normalize_house_number(std::string_view text) {
     const String lowered = lowercase_name(text);
     const std::string_view t(lowered);
-    std::string out, word;
+    std::string out, word, dropped;
     auto end_word = [&]() {
-        out += part_word(word);
+        // "д. 5", "вл.4", "Nr. 5": the word before the number only says
+        // that a number follows.
+        if (out.empty() && is_house_number_word(word)) dropped += word;
+        else out += part_word(word);
         word.clear();
     };
     for (auto it = t.begin(); it != t.end();) {
@@ -59,7 +70,8 @@ String normalize_house_number(std::string_view text) {
         }
     }
     end_word();
-    return String(out);
+    // A number word alone is all there is to compare.
+    return String(out.empty() ? dropped : out);
 }
 
 bool house_number_matches(std::string_view stored, std::string_view asked, bool& exact) {

@@ -9,6 +9,28 @@
 #include "platform/log.h"
 
 namespace navcore {
+namespace {
+
+bool starts_with_digit(std::string_view text) { return !text.empty() && text[0] >= '0' && text[0] <= '9'; }
+
+// How many bytes of `word` are a number word before a house number ("д. 5",
+// "дом 5", "вл.4", "Nr. 5"): the word with its dot, or up to the dot when
+// the number follows it at once; 0 when the word is none or no number
+// follows. `after` is the text after the word.
+std::size_t house_number_word(std::string_view word, std::string_view after) {
+    const std::size_t dot = word.find('.');
+    if (!is_house_number_word(std::string_view(lowercase_name(word.substr(0, dot))))) return 0;
+    if (dot != std::string_view::npos && dot + 1 < word.size())
+        return starts_with_digit(word.substr(dot + 1)) ? dot + 1 : 0;
+    for (auto it = after.begin(); it != after.end();) {
+        const auto at = it;
+        if (!is_name_separator(utf8::next(it, after.end())))
+            return starts_with_digit(after.substr(std::size_t(at - after.begin()))) ? word.size() : 0;
+    }
+    return 0;
+}
+
+}  // namespace
 
 std::string_view cut_utf8(std::string_view text, std::size_t limit) {
     if (text.size() <= limit) return text;
@@ -47,6 +69,14 @@ void Keyword_index::Query::parse(std::string_view text_in) {
             return;
         }
         const std::string_view rest = text_in.substr(size_t(at - begin));
+        // After the street's words, a number word is part of the house
+        // number, which its normal form drops: "улица Гагарина д. 5".
+        if (!keywords.empty())
+            if (const size_t n = house_number_word(rest.substr(0, size_t(word_end - at)),
+                                                   text_in.substr(size_t(word_end - begin)))) {
+                it = at + std::ptrdiff_t(n);
+                continue;
+            }
         std::string_view full;
         if (const size_t n = separated_status_abbreviation(rest, full)) {
             // "б-р" is one word, "бульвар", not the words "б" and "р".

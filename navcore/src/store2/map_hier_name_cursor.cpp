@@ -11,6 +11,7 @@
 #include "navcore/store2/global_dataset.h"
 #include "navcore/store2/name_match.h"
 #include "navcore/store2/store_pager.h"
+#include "navcore/text_match.h"
 #include "navcore/utf8.h"
 #include "platform/clock.h"
 #include "platform/log.h"
@@ -57,6 +58,33 @@ bool item_equal(const Name_item& a, const Name_item& b) {
 struct Item_less {
     bool operator()(const Name_item& a, const Name_item& b) const { return item_less(a, b); }
 };
+
+// The objects and houses of `other` (a record of another name with the same
+// normalised text) join `into`'s. No matched object means every object of
+// the name.
+void join_objects(Hier_search_record& into, const Map_hier_name& into_name, const Hier_search_record& other,
+                  const Map_hier_name& other_name) {
+    if (into.matched_objects.empty() != other.matched_objects.empty()) {
+        if (into.matched_objects.empty())
+            for (const auto& [tag, object] : into_name.objects) into.matched_objects.insert(object);
+        else
+            for (const auto& [tag, object] : other_name.objects) into.matched_objects.insert(object);
+    }
+    into.matched_objects.insert(other.matched_objects.begin(), other.matched_objects.end());
+    // The same record read again through another keyword brings the same
+    // houses.
+    for (const auto& [object, item] : other.house_numbers) {
+        auto [first, last] = into.house_numbers.equal_range(object);
+        if (std::none_of(first, last, [&](const auto& h) { return h.second == item; }))
+            into.house_numbers.emplace(object, item);
+    }
+    if (into.house_keyword.empty()) into.house_keyword = other.house_keyword;
+    if (!other.lowest_house_number.empty() &&
+        (into.lowest_house_number.empty() || natural_less(other.lowest_house_number, into.lowest_house_number)))
+        into.lowest_house_number = other.lowest_house_number;
+    if (natural_less(into.highest_house_number, other.highest_house_number))
+        into.highest_house_number = other.highest_house_number;
+}
 
 }  // namespace
 
@@ -142,7 +170,10 @@ private:
     std::vector<uint8_t> current_key_;
     std::vector<uint32_t> next_chars_;
     std::deque<Name_item> front_matches_;
-    std::set<Name_item, Item_less> sorted_other_matches_;
+    // Records of one normalised name are all kept: a stop named like the
+    // street it stands on ("Улица Лесная") is another object than the
+    // street, and must not take its place.
+    std::multiset<Name_item, Item_less> sorted_other_matches_;
     Name_matcher matcher_;
     bool front_mode_ = true;
     int32_t matched_count_ = 0;
@@ -342,14 +373,10 @@ bool Map_hier_name_cursor::name_text_step(Name_matcher& m, const String& text) {
 
 bool Map_hier_name_cursor::fetch_hier_names() {
     while (output_.empty()) {
-        Query_state* winner = nullptr;
         const Name_item* best = nullptr;
         for (auto& s : states_) {
             const Name_item* item = s->current_item();
-            if (item && (!best || item_less(*item, *best))) {
-                best = item;
-                winner = s.get();
-            }
+            if (item && (!best || item_less(*item, *best))) best = item;
         }
         if (!best) {
             if (!front_phase_) return false;
@@ -361,17 +388,17 @@ bool Map_hier_name_cursor::fetch_hier_names() {
             continue;
         }
         Name_item chosen = *best;  // keeps the payload while states drop theirs
-        for (auto& s : states_) {
-            const Name_item* item = s->current_item();
-            if (!item || !item_equal(*item, chosen)) continue;
-            matcher_->bind(&s->scope());
-            Name_item reading = *item;
-            bool ok = reading.record >= 0 ? reading.payload->read_name(uint32_t(reading.record), *matcher_)
-                                          : read_group(*reading.payload, *matcher_);
-            if (!ok) note_damage(s->db(), "damaged name record");
-            if (s.get() != winner) s->remove_current_item();
-        }
-        winner->remove_current_item();
+        // Every record of the chosen name, in every state: the equal ones
+        // merge below.
+        for (auto& s : states_)
+            for (const Name_item* item = s->current_item(); item && item_equal(*item, chosen); item = s->current_item()) {
+                matcher_->bind(&s->scope());
+                Name_item reading = *item;
+                s->remove_current_item();
+                bool ok = reading.record >= 0 ? reading.payload->read_name(uint32_t(reading.record), *matcher_)
+                                              : read_group(*reading.payload, *matcher_);
+                if (!ok) note_damage(s->db(), "damaged name record");
+            }
         if (front_phase_) {
             candidates_.sort([](const Candidate& a, const Candidate& b) {
                 const String& x = a.name->normalized_name;
@@ -385,7 +412,22 @@ bool Map_hier_name_cursor::fetch_hier_names() {
             if (!output_.empty() && mergeable_p(*output_.back().name, *c.name)) {
                 Candidate& out = output_.back();
                 // The two results of one name share its record.
-                if (out.name != c.name) merge_name_record(*out.name, *c.name);
+                if (out.name == c.name) {
+                    out.record.merge(c.record);
+                    continue;
+                }
+                // The same name read through another keyword, or another
+                // record of it (a stop named like a street), adds its
+                // objects and houses. A record's houses and the objects of
+                // another record merely named so stay apart, as a result
+                // with houses lists the houses alone.
+                const bool same_kind = out.record.house_numbers.empty() == c.record.house_numbers.empty();
+                if (!same_kind && out.name->display_name != c.name->display_name) {
+                    output_.push_back(std::move(c));
+                    continue;
+                }
+                if (same_kind) join_objects(out.record, *out.name, c.record, *c.name);
+                merge_name_record(*out.name, *c.name);
                 out.record.merge(c.record);
                 continue;
             }

@@ -8,11 +8,17 @@
 
 namespace navcore {
 
-// Lower case; blanks, dots and separators other than "/" and "-" dropped;
-// the words "корпус", "корп", "к" become "к", "строение", "стр", "с" become
-// "с", and "литера", "литер", "лит" go (the letter stays). Invalid UTF-8
-// raises the UTF-8 library's exceptions.
+// Lower case; blanks, dots and separators other than "/" and "-" dropped
+// (so a comma before a building part is a blank); a leading number word
+// ("д", "дом", "вл", "влд", "владение", "nr", "no") goes; the words
+// "корпус", "корп", "к" become "к", "строение", "стр", "с" become "с", and
+// "литера", "литер", "лит" go (the letter stays). "д. 1, к. 1" is "1к1".
+// Invalid UTF-8 raises the UTF-8 library's exceptions.
 String normalize_house_number(std::string_view text);
+
+// Whether a word (lower case, without its dot) only says that a house
+// number follows: "д", "дом", "вл", "влд", "владение", "nr", "no".
+bool is_house_number_word(std::string_view word);
 
 // Whether a stored number (normal form) answers an asked one (normal
 // form): it begins with it, or it is a range "71-75" that holds it. `exact`

@@ -14,6 +14,11 @@
 #include <json/value.h>
 
 #include "mapbuild/plane_geometry.h"
+#include "navcore/env.h"
+#include "navcore/store2/global_dataset.h"
+#include "navcore/store2/map_host.h"
+#include "navcore/store2/map_objects.h"
+#include "navcore/store2/status_words.h"
 #include "zozodi/api/CApiDispatcher.h"
 
 namespace ndbcheck {
@@ -83,6 +88,41 @@ std::string lowered(std::string s) {
     return s;
 }
 
+// The form in which spellings of one street are equal ("ул. Лесная",
+// "Улица Лесная"); text that is no UTF-8 in plain lower case.
+std::string street_key(const std::string& name) {
+    try {
+        return navcore::street_name_key(name);
+    } catch (const std::exception&) {
+        return lowered(name);
+    }
+}
+
+bool is_point_of_interest(const Json::Value& entry) { return entry["layer"].asString().rfind("poi:", 0) == 0; }
+
+// Whether the street object of an entry holds a house of this number as the
+// data writes it.
+bool street_holds(const Json::Value& entry, const std::string& number) {
+    navcore::Shared_ptr<navcore::Global_dataset> dataset = navcore::Env_ref::get().dataset;
+    if (!dataset || !entry["id"].isUInt64()) return false;
+    navcore::Map_readers_guard readers;
+    try {
+        const navcore::Map_hier_obj& street = dataset->objects().get_hier_obj(navcore::obj_id(entry["id"].asUInt64()));
+        for (const navcore::Map_hier_obj_item& item : street.items)
+            if (std::string_view(item.name) == number) return true;
+    } catch (const std::exception&) {
+    }
+    return false;
+}
+
+Json::Value find_address(const std::string& query) {
+    Json::Value args, reply;
+    args["query"] = query;
+    if (!zozodi::CApiDispatcher::instance().call("zozodi.api.geocoding.findAddress", args, reply) || !reply.isArray())
+        return Json::Value(Json::arrayValue);
+    return reply;
+}
+
 // The name of the component at `index` of an entry's address; empty when
 // there is none.
 std::string component_name(const Json::Value& entry, Json::ArrayIndex index) {
@@ -119,8 +159,10 @@ std::vector<Osm_address_at> read_osm_addresses(const std::string& osm_file) {
 
 Address_evaluation evaluate_addresses(const std::vector<Osm_address_at>& addresses) {
     Address_evaluation e;
-    enum { no_answer, other_house_first, no_street, position_off };
-    for (const char* cause : {"no answer", "another house first", "no street of that name", "position off by more than 30 m"})
+    enum { no_answer, other_house_first, no_street, position_off, shadowed, not_attached };
+    for (const char* cause : {"no answer", "another house first", "no street of that name",
+                              "position off by more than 30 m", "shadowed by a point of interest",
+                              "not attached at build"})
         e.misses.push_back({cause, 0, {}});
     std::vector<double> times;
     times.reserve(addresses.size());
@@ -138,19 +180,46 @@ Address_evaluation evaluate_addresses(const std::vector<Osm_address_at>& address
             ++c.count;
             if (c.examples.size() < 5) c.examples.push_back("\"" + query + "\"" + (detail.empty() ? "" : ": " + detail));
         };
-        if (!ok || !reply.isArray() || reply.empty()) {
-            miss(no_answer, ok ? "" : reply["message"].asString());
-            continue;
-        }
-        ++e.answered;
-        const double first = distance_to_entry(reply[0], a.at);
+        const bool answered = ok && reply.isArray() && !reply.empty();
+        const double first = answered ? distance_to_entry(reply[0], a.at) : INFINITY;
         bool anywhere = first <= right_within_metres;
-        for (const Json::Value& entry : reply) anywhere = anywhere || distance_to_entry(entry, a.at) <= right_within_metres;
+        if (answered) {
+            ++e.answered;
+            for (const Json::Value& entry : reply)
+                anywhere = anywhere || distance_to_entry(entry, a.at) <= right_within_metres;
+        }
         if (first <= right_within_metres) ++e.first_right;
         if (anywhere) ++e.anywhere_right;
         if (first <= right_within_metres) continue;
         if (anywhere) {
             miss(other_house_first, "first " + reply[0]["formattedAddress"].asString());
+            continue;
+        }
+        // The street's name alone tells whether the map holds a street of
+        // that name at all, and whether a point of interest named like it
+        // is what the search finds instead.
+        const std::string key = street_key(a.street);
+        bool street_in_map = false, house_in_map = false;
+        std::string point;
+        for (const Json::Value& entry : find_address(a.street)) {
+            if (street_key(component_name(entry, 0)) != key) continue;
+            if (!is_point_of_interest(entry)) {
+                street_in_map = true;
+                house_in_map = house_in_map || street_holds(entry, a.housenumber);
+            } else if (point.empty()) {
+                point = entry["formattedAddress"].asString() + " (" + entry["layer"].asString() + ")";
+            }
+        }
+        if (!street_in_map && !point.empty()) {
+            miss(shadowed, "found " + point);
+            continue;
+        }
+        if (!house_in_map) {
+            miss(not_attached, street_in_map ? "the street holds no house " + a.housenumber : "no street of the name");
+            continue;
+        }
+        if (!answered) {
+            miss(no_answer, ok ? "" : reply["message"].asString());
             continue;
         }
         // A house entry names its street second, a street entry first.
@@ -159,8 +228,7 @@ Address_evaluation evaluate_addresses(const std::vector<Osm_address_at>& address
         for (const Json::Value& entry : reply) {
             const bool house = entry["address"]["components"][0]["tags"].isArray() &&
                                entry["address"]["components"][0]["tags"][1].asString() == "building";
-            const std::string street_name = component_name(entry, house ? 1 : 0);
-            if (lowered(street_name) != lowered(a.street)) continue;
+            if (street_key(component_name(entry, house ? 1 : 0)) != key) continue;
             street = true;
             if (house && lowered(component_name(entry, 0)) == lowered(a.housenumber)) {
                 number_off = true;

@@ -1,32 +1,85 @@
-// Routes on the Liechtenstein map beside Routino's over the same extract:
-// the 100 seeded pairs of the router tests, three strategies side by side -
-// pure distance and the built-in strategy beside Routino's --shortest with
-// neutral preferences, and a fastest strategy beside Routino's --quickest
-// (its own motorcar profile). Prints every pair (lengths and computing
-// times) and a summary per strategy. Our time is measured in the process;
-// Routino's per process run, start-up included.
+// Routes of the running program beside Routino's on the Liechtenstein map,
+// each asked for as a remote client asks: "zozodi.api.route.create" with
+// the two points (no heading, no position) over HTTP, then
+// "zozodi.api.route.info" for its distance. The 100 seeded pairs of the
+// router tests; the program's default strategy and a fastest strategy
+// ("Time/distance preference" 0) beside Routino's quickest route (its own
+// motorcar profile), a pure-distance strategy beside its shortest route
+// with neutral preferences. Prints every pair (lengths and times) and a
+// summary per strategy. Our time is a create's round trip through the
+// program's HTTP server; Routino's a process run, start-up included.
 #include <benchmark/benchmark.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <json/reader.h>
+#include <json/value.h>
+#include <json/writer.h>
+
 #include "../tests/router/routino_comparison_support.h"
-#include "navcore/env.h"
-#include "navcore/router/route_manager.h"
-#include "navcore/router/router.h"
-#include "navcore/router/router_props.h"
-#include "navcore/store2/global_dataset.h"
-#include "navcore/store2/jam_table.h"
+#include "../tests/support/program_process.h"
+#include "navcore/geo_math.h"
+#include "navcore/router/crouter.h"
 #include "support/liechtenstein_graph.h"
 
 namespace {
 
 using namespace navcore;
 using Clock = std::chrono::steady_clock;
+
+// One command over a connection of its own, as a client sends it; null
+// when nobody answers.
+Json::Value call(int port, const std::string& command, const Json::Value& args) {
+    Json::StreamWriterBuilder w;
+    w["indentation"] = "";
+    const std::string body = Json::writeString(w, args);
+    const std::string request = "POST /api/json/" + command + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body;
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string reply;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        timeval t{60, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        char buffer[65536];
+        for (ssize_t got; (got = recv(fd, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, size_t(got));
+    }
+    close(fd);
+    Json::Value value;
+    const size_t at = reply.find("\r\n\r\n");
+    if (at == std::string::npos) return value;
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    const char* begin = reply.data() + at + 4;
+    reader->parse(begin, reply.data() + reply.size(), &value, &errors);
+    return value;
+}
+
+Json::Value degrees(Geo_point g) {
+    Json::Value p(Json::objectValue);
+    p["lat"] = g.lat * 180 / M_PI;
+    p["lon"] = g.lon * 180 / M_PI;
+    return p;
+}
 
 struct Outcome {
     std::optional<double> length;
@@ -35,7 +88,7 @@ struct Outcome {
 
 struct Strategy {
     const char* name;
-    const char* strategy_id;
+    const char* strategy_id;  // "" for the program's default
     std::string routino_mode;
     std::vector<Outcome> ours, theirs;
 };
@@ -46,64 +99,67 @@ void BM_routino_compare(benchmark::State& state) {
         state.SkipWithError(("absent: " + navbench::liechtenstein_osm_file()).c_str());
         return;
     }
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "routino_compare_bench";
-    std::filesystem::create_directories(dir / "strategies");
-    if (!navtest::build_routino_database(dir.string(), navbench::liechtenstein_osm_file())) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("routino_compare_bench_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir / "maps");
+    std::ofstream(dir / "maps" / "liechtenstein.ndb", std::ios::binary)
+        .write(map->bytes->data(), std::streamsize(map->bytes->size()));
+    std::ofstream(dir / "distance.routes", std::ios::binary)
+        << R"([{"Usage": "Routing strategy", "Strategy id": "distance", "Time/distance preference": 1.0},
+              {"Usage": "Routing strategy", "Strategy id": "fastest", "Time/distance preference": 0}])";
+    if (!navtest::build_routino_database((dir / "routino").string(), navbench::liechtenstein_osm_file())) {
         state.SkipWithError("planetsplitter failed");
         return;
     }
+    std::vector<std::pair<Map_point, Map_point>> pairs;
     {
-        Env_write_lock lock;
-        lock.env().dataset = map->dataset;
-        lock.env().jam_table_ref = Shared_ptr<Jam_table_ref>(new Jam_table_ref);
+        CRouter graph(map->dataset, map->slot);
+        pairs = navtest::random_road_point_pairs(graph, map->dataset->objects(), 100, 63);
     }
-    Shared_ptr<Router> router = Router::create(0);
-    router->set_routing_db(map->slot);
-    router->ensure_crouter();
-    auto write = [&](const char* name, const char* text) {
-        FILE* f = std::fopen((dir / "strategies" / name).c_str(), "w");
-        std::fputs(text, f);
-        std::fclose(f);
-    };
-    write("distance.routes", R"({"Usage": "Routing strategy", "Strategy id": "distance", "Time/distance preference": 1.0})");
-    write("fastest.routes", R"({"Usage": "Routing strategy", "Strategy id": "fastest", "Time/distance preference": 0})");
-    Router_props props = Route_manager::read_props((dir / "strategies").string(), "routes");
+
+    const std::filesystem::path port_file = dir / "port";
+    navtest::ProgramProcess program(
+        NAV_PROGRAM,
+        {"--headless", "--appdir", dir.string(), "--port-file", port_file.string(), R"({"server": "127.0.0.1:0"})"},
+        dir / "out.txt");
+    const int port = navtest::waitForPortFile(program, port_file, std::chrono::seconds(60));
+    Json::Value open(Json::objectValue);
+    open["path"] = (dir / "maps" / "liechtenstein.ndb").string();
+    if (port <= 0 || call(port, "zozodi.api.map.open", open)["status"].asString() != "success") {
+        state.SkipWithError("the program did not start or open the map");
+        std::filesystem::remove_all(dir);
+        return;
+    }
 
     const std::string shortest = std::string("--shortest ") + navtest::routino_neutral_preferences();
-    std::vector<Strategy> strategies = {{"distance", "distance", shortest, {}, {}},
-                                        {"built-in", "", shortest, {}, {}},
+    // In this order: a strategy a create names stays the current one.
+    std::vector<Strategy> strategies = {{"default", "", "--quickest", {}, {}},
+                                        {"distance", "distance", shortest, {}, {}},
                                         {"fastest", "fastest", "--quickest", {}, {}}};
-    auto pairs = navtest::random_road_point_pairs(*router->crouter(), map->dataset->objects(), 100, 63);
-
     for (auto _ : state) {
         for (Strategy& s : strategies) {
             s.ours.clear();
             s.theirs.clear();
-            props.current_strategy = s.strategy_id;
             for (const auto& [a, b] : pairs) {
+                const Geo_point ga = map_point_to_geo(a.x, a.y), gb = map_point_to_geo(b.x, b.y);
+                Json::Value create(Json::objectValue);
+                create["points"].append(degrees(ga));
+                create["points"].append(degrees(gb));
+                if (*s.strategy_id) create["strategy"] = s.strategy_id;
                 auto started = Clock::now();
-                props.apply(*router);
-                std::optional<double> best;
-                // Either departure from a start without a heading (as the
-                // router tests compare).
-                for (uint8_t flip : {0, 1}) {
-                    std::vector<Key_point> hints = navtest::start_finish_hints(*router, a, b);
-                    hints[0].direction ^= flip;
-                    std::vector<Route_edge> edges;
-                    Shared_ptr<Route> r = router->route(hints, edges, true, false, true, nullptr, nullptr);
-                    if (!r) continue;
-                    double length = r->key_points.back().hint.mean_offset() - r->key_points.front().hint.mean_offset();
-                    if (!best || length < *best) best = length;
-                }
-                double ours_ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-                s.ours.push_back({best, ours_ms / 2});
+                const bool made = call(port, "zozodi.api.route.create", create)["status"].asString() == "success";
+                const double ours_ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+                std::optional<double> length;
+                if (made) length = call(port, "zozodi.api.route.info", Json::Value())["result"]["distanceToDest"].asDouble();
+                s.ours.push_back({length, ours_ms});
                 started = Clock::now();
-                std::optional<double> theirs = navtest::routino_length(dir.string(), s.routino_mode,
-                                                                       map_point_to_geo(a.x, a.y), map_point_to_geo(b.x, b.y));
+                std::optional<double> theirs = navtest::routino_length((dir / "routino").string(), s.routino_mode, ga, gb);
                 s.theirs.push_back({theirs, std::chrono::duration<double, std::milli>(Clock::now() - started).count()});
             }
         }
     }
+    program.signal(SIGTERM);
+    program.wait(std::chrono::seconds(30));
 
     std::printf("pair");
     for (const Strategy& s : strategies) std::printf("  %s: ours m / ms, Routino m / ms", s.name);
@@ -130,16 +186,17 @@ void BM_routino_compare(benchmark::State& state) {
             diff.push_back(d);
             largest = std::max(largest, d);
         }
-        double om = navtest::percentile(ours_ms, 0.5), o95 = navtest::percentile(ours_ms, 0.95);
-        double tm = navtest::percentile(theirs_ms, 0.5), t95 = navtest::percentile(theirs_ms, 0.95);
-        std::printf("%s: ours median %.2f ms, 95th %.2f ms; Routino (per process run) median %.2f ms, 95th %.2f ms; "
-                    "ratio %.2f; length difference median %.2f %%, largest %.2f %%; pairs without a route on "
-                    "either side %d\n",
+        const double om = navtest::percentile(ours_ms, 0.5), o95 = navtest::percentile(ours_ms, 0.95);
+        const double tm = navtest::percentile(theirs_ms, 0.5), t95 = navtest::percentile(theirs_ms, 0.95);
+        std::printf("%s: ours (a create over HTTP) median %.2f ms, 95th %.2f ms; Routino (per process run) median "
+                    "%.2f ms, 95th %.2f ms; ratio %.2f; length difference median %.2f %%, 90th percentile %.2f %%, "
+                    "largest %.2f %%; pairs without a route on either side %d\n",
                     s.name, om, o95, tm, t95, tm > 0 ? om / tm : 0, navtest::percentile(diff, 0.5) * 100,
-                    largest * 100, missing);
+                    navtest::percentile(diff, 0.9) * 100, largest * 100, missing);
         state.counters[std::string(s.name) + "_ours_median_ms"] = om;
         state.counters[std::string(s.name) + "_routino_median_ms"] = tm;
         state.counters[std::string(s.name) + "_median_diff_%"] = navtest::percentile(diff, 0.5) * 100;
+        state.counters[std::string(s.name) + "_p90_diff_%"] = navtest::percentile(diff, 0.9) * 100;
     }
     std::filesystem::remove_all(dir);
 }

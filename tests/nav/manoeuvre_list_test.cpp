@@ -48,12 +48,13 @@ TEST_F(Manoeuvre_list, RecordsOfComputedRoutes) {
         std::vector<std::pair<double, double>> points;
         std::vector<Record> expected;
     } cases[] = {
+        // Offsets run from the start, 100 m east.
         {"start and finish: hint indexes 0, -1, 1",
          {{100, 0}, {12100, 0}},
-         {{0, 0, 0}, {500, 0, 0}, {1000, 0, 1}, {12100, 3, 1}}},
+         {{0, 0, 0}, {400, 0, 0}, {900, 0, 1}, {12000, 3, 1}}},
         {"a via point on the second road",
          {{100, 0}, {700, 0}, {12100, 0}},
-         {{0, 0, 0}, {500, 0, 1}, {700, 2, 1}, {1000, 0, 2}, {12100, 3, 2}}},
+         {{0, 0, 0}, {400, 0, 1}, {600, 2, 1}, {900, 0, 2}, {12000, 3, 2}}},
     };
     for (const Case& c : cases) {
         Shared_ptr<Route> route = route_through(c.points);
@@ -97,7 +98,7 @@ TEST_F(Manoeuvre_list, JunctionRoadsSameRouteAndNoRoute) {
     Shared_ptr<Route> unhinted(new Route(*route));
     for (Route_segment& s : unhinted->segments) s.hint_index = s.hint_index > 0 ? -1 : s.hint_index;
     nav.update_route(unhinted);
-    EXPECT_EQ(records(nav), (std::vector<Record>{{0, 0, 0}, {500, 0, 0}, {1000, 0, 0}}));
+    EXPECT_EQ(records(nav), (std::vector<Record>{{0, 0, 0}, {400, 0, 0}, {900, 0, 0}}));
     // No route: nothing.
     nav.update_route(Shared_ptr<Route>());
     EXPECT_TRUE(nav.manoeuvres.empty());

@@ -47,9 +47,14 @@ struct Heard : Route_nav_fix_listener {
 
 class Route_following : public navtest::Nav_scene_test {
 protected:
+    // The start's easting, and the route offset of a place on the main
+    // road.
+    static constexpr double start_east = 100;
+    static double offset_at(double east) { return east - start_east; }
+
     // Start at 100 m, a via point at 700 m (5 m off the road) and the finish
-    // at 12,100 m. The route runs over whole roads from the origin, so its
-    // offsets are the eastings.
+    // at 12,100 m. The route runs from the start's place to the finish's,
+    // so its offsets are the eastings less the start's (offset_at).
     Shared_ptr<Route> main_route() {
         set_up(navtest::road_scene(roads));
         return route_through({{100, 0}, {700, 5}, {12100, 0}});
@@ -73,11 +78,11 @@ TEST_F(Route_following, TheRouterMadeTheRouteOfTheScene) {
     Shared_ptr<Route> route = main_route();
     ASSERT_TRUE(route);
     ASSERT_EQ(route->key_points.size(), 3u);
-    // Whole roads: the route's offsets are the scene's eastings.
-    EXPECT_NEAR(route->key_points[0].hint.mean_offset(), 100, 2);
-    EXPECT_NEAR(route->key_points[1].hint.mean_offset(), 700, 2);
-    EXPECT_NEAR(route->key_points[2].hint.mean_offset(), 12100, 2);
-    EXPECT_NEAR(fix_->route_status().route_length, 12500, 2);
+    // From the start's place to the finish's: offsets from the start.
+    EXPECT_NEAR(route->key_points[0].hint.mean_offset(), 0, 2);
+    EXPECT_NEAR(route->key_points[1].hint.mean_offset(), offset_at(700), 2);
+    EXPECT_NEAR(route->key_points[2].hint.mean_offset(), offset_at(12100), 2);
+    EXPECT_NEAR(fix_->route_status().route_length, offset_at(12100), 2);
 }
 
 TEST_F(Route_following, RoutePointProgress) {
@@ -102,7 +107,7 @@ TEST_F(Route_following, RoutePointProgress) {
     };
     for (const Case& c : cases) {
         heard.clear();
-        fix_at(via - c.ahead, 0, compass_east, 10);
+        fix_at(start_east + via - c.ahead, 0, compass_east, 10);
         now += 1000;
         std::vector<Route_point_progress> p = fix_->route_point_progress();
         ASSERT_EQ(p.size(), 3u);
@@ -183,7 +188,7 @@ TEST_F(Route_following, RouteStatus) {
     now += 1000;
     fix_at(450, 0, compass_east, 1.0, -1);
     s = fix_->route_status();
-    EXPECT_NEAR(s.remaining_distance, 12100, 2);
+    EXPECT_NEAR(s.remaining_distance, offset_at(12100), 2);
     EXPECT_NEAR(s.distance_driven, 200, 1);
     EXPECT_FALSE(fix_->get_current_hint().valid);
     EXPECT_EQ(fix_->get_current_hint().mean_offset(), 0);
@@ -197,7 +202,7 @@ TEST_F(Route_following, MatchingFixesToTheRoute) {
     Route_hint h = fix_->get_current_hint();
     ASSERT_TRUE(h.valid);
     EXPECT_TRUE(h.on_route);
-    EXPECT_NEAR(h.mean_offset(), 300, 1.5);
+    EXPECT_NEAR(h.mean_offset(), offset_at(300), 1.5);
     EXPECT_NEAR(h.norm_distance, 1, 1);
     EXPECT_EQ(h.route.lock().get(), route.get());
     {
@@ -210,14 +215,14 @@ TEST_F(Route_following, MatchingFixesToTheRoute) {
     h = fix_->get_current_hint();
     ASSERT_TRUE(h.valid);
     EXPECT_NEAR(h.norm_distance, 30, 1.5);
-    EXPECT_NEAR(h.mean_offset(), 300, 1.5);
+    EXPECT_NEAR(h.mean_offset(), offset_at(300), 1.5);
     // Far from every road: still placed on the route, 150 m off it.
     now += 1000;
     fix_at(2000, 150, compass_east, 10);
     h = fix_->get_current_hint();
     ASSERT_TRUE(h.valid);
     EXPECT_NEAR(h.norm_distance, 150, 1.5);
-    EXPECT_NEAR(h.mean_offset(), 2000, 1.5);
+    EXPECT_NEAR(h.mean_offset(), offset_at(2000), 1.5);
     // Unreliable: not matched.
     now += 1000;
     fix_at(300, 0, compass_east, 10, -1);
@@ -371,10 +376,13 @@ TEST_F(Route_following, ARouteChangeRestartsTimersAndStatus) {
     EXPECT_EQ(s.time_driven, 0);
     EXPECT_EQ(s.remaining_time, 0);
     EXPECT_EQ(s.remaining_distance, 0);  // a reliable fix within 10 s
-    EXPECT_NEAR(s.route_length, 12500, 2);
+    EXPECT_NEAR(s.route_length, offset_at(12100), 2);
     now += 10'000;  // the newest fix is 10 s old now
     fix_->update_route(true, route);
-    EXPECT_NEAR(fix_->route_status().remaining_distance, 12500, 2);
+    EXPECT_NEAR(fix_->route_status().remaining_distance, offset_at(12100), 2);
+    // The time to the finish along with it, at the roads' speed.
+    const double road_kmh = scene_->objects().get_path(route->segments.front().path->id).speed(true);
+    EXPECT_NEAR(fix_->route_status().remaining_time, offset_at(12100) / (road_kmh / 3.6), 1);
     fix_->update_route(true, Shared_ptr<Route>());
     EXPECT_EQ(fix_->route_status(), Route_status());
 }
@@ -404,7 +412,7 @@ TEST_F(Route_following, AFailingFixIsReportedAndTheNextOneWorks) {
     manager_->set_current_route(route);
     now += 1000;
     fix_at(310, 0, compass_east, 10);
-    EXPECT_NEAR(fix_->get_current_hint().mean_offset(), 310, 1.5);
+    EXPECT_NEAR(fix_->get_current_hint().mean_offset(), offset_at(310), 1.5);
     EXPECT_NEAR(fix_->route_status().remaining_distance, 11790, 2);
 }
 

@@ -63,7 +63,8 @@ TEST_F(Route_following_threads, FixesWhileOthersReadAndTheRouteChanges) {
     for (std::thread& t : readers) t.join();
     // The route changes may have come last: one more fix settles it.
     fix_at(2100, 0, navtest::compass_east, 10);
-    EXPECT_NEAR(fix_->get_current_hint().mean_offset(), 2100, 2);
+    // Offsets run from the start, 100 m east.
+    EXPECT_NEAR(fix_->get_current_hint().mean_offset(), 2100 - 100, 2);
     EXPECT_NEAR(fix_->route_status().remaining_distance, 2900 - 2100, 2);
 }
 

@@ -184,8 +184,10 @@ TEST_F(Route_hints, StartPointTakesTheHeadingOfANearbyReliableFix) {
          std::numbers::pi / 2, 0, 1, true},
         {"100 m or more", far_dy, Location_data::reliable | Location_data::course_valid, std::numbers::pi / 2, 0, 0,
          false},
+        // A parked car: map matching gives it its road's direction, which
+        // says nothing of the way it will leave.
         {"the last accurate heading without a course", 0, Location_data::reliable | Location_data::heading_from_mm, 0,
-         std::numbers::pi / 2, 1, true},
+         std::numbers::pi / 2, 0, false},
         {"not reliable", 0, Location_data::course_valid, std::numbers::pi / 2, 0, 0, false},
         {"no heading of any kind", 0, Location_data::reliable, std::numbers::pi / 2, 0, 0, false},
     };

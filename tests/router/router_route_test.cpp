@@ -133,29 +133,41 @@ TEST_F(Router_route, KeyPointsAreLinkedToTheirRoute) {
         EXPECT_TRUE(own) << "the road piece is one of the route's";
         EXPECT_LT(k.hint.norm_distance, 1.0);
     }
-    // Both on one piece: the search ends at once at the piece's far end, and
-    // the finish is reached on the piece driven back.
-    EXPECT_EQ(r->segments.size(), 2u);
+    // Both on one piece, the finish ahead: the route stays on it, from the
+    // start's place to the finish's.
+    ASSERT_EQ(r->segments.size(), 1u);
+    EXPECT_NEAR(r->segments[0].path->length, 8, 0.5);
+    EXPECT_NEAR(r->key_points.front().hint.mean_offset(), 0, 0.01);
+    EXPECT_NEAR(r->key_points.back().hint.mean_offset(), r->segments[0].path->length, 0.01);
     // The following state heard that the old route is gone.
     EXPECT_EQ(listener_->calls, (std::vector<std::pair<bool, bool>>{{true, false}}));
 
-    // A second route over the same roads shares the pieces.
-    Shared_ptr<Route> again = route(*router, points(*router, scene, {{40, 0}, {150, 0}}));
-    ASSERT_TRUE(again);
-    for (const Route_segment& s : again->segments) {
-        bool shared = false;
-        for (const Route_segment& t : r->segments) shared = shared || t.path.get() == s.path.get();
-        if (s.path->id == r->segments.front().path->id) {
-            EXPECT_TRUE(shared);
-        }
+    // Routes share the pieces they drive whole; those cut at a start or a
+    // finish are their own.
+    Shared_ptr<Route> across = route(*router, points(*router, scene, {{-50, 0}, {250, 0}}));
+    Shared_ptr<Route> again = route(*router, points(*router, scene, {{-60, 0}, {260, 0}}));
+    ASSERT_TRUE(across && again);
+    ASSERT_EQ(across->segments.size(), 3u);
+    ASSERT_EQ(again->segments.size(), 3u);
+    const Shared_ptr<Edge_geometry>& middle = across->segments[1].path;
+    EXPECT_TRUE(middle->own_points.empty());
+    EXPECT_EQ(again->segments[1].path.get(), middle.get());
+    EXPECT_EQ(router->edge_geometry_cache().find(middle->id).get(), middle.get());
+    for (const Shared_ptr<Route>& each : {across, again}) {
+        EXPECT_FALSE(each->segments.front().path->own_points.empty());
+        EXPECT_FALSE(each->segments.back().path->own_points.empty());
     }
-    EXPECT_EQ(router->edge_geometry_cache().find(r->segments.front().path->id).get(), r->segments.front().path.get());
+    EXPECT_NEAR(middle->length, 200, 0.5) << "metres along its points";
+    EXPECT_EQ(middle->graph_length, 200.0) << "the graph's whole metres";
 
-    // A record whose length differs from its cached piece's.
+    // A record whose length differs from the one its cached piece was made
+    // with.
     Path_records records = {Path_edge{}};
-    records[0].road_id = r->segments.front().path->id;
-    records[0].length = r->segments.front().path->length * (1 + 1e-12);
+    records[0].road_id = middle->id;
+    records[0].length = middle->graph_length;
     Edge_geometry_cache& cache = const_cast<Edge_geometry_cache&>(router->edge_geometry_cache());
+    EXPECT_TRUE(cache.build_route(records, hints));
+    records[0].length = middle->graph_length * (1 + 1e-12);
     expect_assertion([&] { cache.build_route(records, hints); },
                      "nabs(length - it->second->length) <= std::numeric_limits<double>::epsilon()");
     expect_assertion([&] { cache.build_route({}, hints); }, "start != finish");

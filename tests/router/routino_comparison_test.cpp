@@ -40,28 +40,17 @@ TEST_F(Routino_comparison, DistanceRoutesMatchRoutinoShortest) {
     props.current_strategy = "distance";
 
     auto pairs = navtest::random_road_point_pairs(*router->crouter(), map.dataset->objects(), 100, 63);
-    // A start without a heading departs the way its side of the road gives
-    // (driving on the right); Routino leaves a point either way. The
-    // comparison takes the shorter of our two departures, and also reports
-    // the departure as linked.
-    auto length_of = [&](std::vector<Key_point> hints) -> std::optional<double> {
-        props.apply(*router);
-        std::vector<Route_edge> edges;
-        Shared_ptr<Route> r = router->route(hints, edges, true, false, true, nullptr, nullptr);
-        if (!r) return std::nullopt;
-        return r->key_points.back().hint.mean_offset() - r->key_points.front().hint.mean_offset();
-    };
-    std::vector<double> differences, as_linked;
+    // A start without a heading leaves either way, whichever is shorter, as
+    // Routino's does: each pair is routed once, as linked.
+    std::vector<double> differences;
     int routed_here = 0, routed_there = 0;
     for (const auto& [a, b] : pairs) {
         props.apply(*router);
         std::vector<Key_point> hints = navtest::start_finish_hints(*router, a, b);
-        std::optional<double> linked = length_of(hints);
-        std::vector<Key_point> flipped = hints;
-        flipped[0].direction ^= 1;
-        std::optional<double> other = length_of(flipped);
-        std::optional<double> ours = linked;
-        if (other && (!ours || *other < *ours)) ours = other;
+        std::vector<Route_edge> edges;
+        Shared_ptr<Route> r = router->route(hints, edges, true, false, true, nullptr, nullptr);
+        std::optional<double> ours;
+        if (r) ours = r->key_points.back().hint.mean_offset() - r->key_points.front().hint.mean_offset();
         std::optional<double> theirs = navtest::routino_length(
             dir.str(), std::string("--shortest ") + navtest::routino_neutral_preferences(), map_point_to_geo(a.x, a.y),
             map_point_to_geo(b.x, b.y));
@@ -69,7 +58,6 @@ TEST_F(Routino_comparison, DistanceRoutesMatchRoutinoShortest) {
         routed_there += theirs ? 1 : 0;
         if (!ours || !theirs) continue;
         differences.push_back(std::fabs(*ours - *theirs) / std::max(*theirs, 1.0));
-        if (linked) as_linked.push_back(std::fabs(*linked - *theirs) / std::max(*theirs, 1.0));
         if (differences.back() > 0.05)
             std::printf("routino comparison: pair %zu: ours %.0f m, Routino %.0f m\n", differences.size(), *ours,
                         *theirs);
@@ -79,10 +67,7 @@ TEST_F(Routino_comparison, DistanceRoutesMatchRoutinoShortest) {
     std::printf("routino comparison: %zu pairs, %zu routed by both, median length difference %.2f %%, "
                 "90th percentile %.2f %%\n",
                 pairs.size(), differences.size(), median, p90);
-    std::printf("routino comparison: departing as linked: median %.2f %%, 90th percentile %.2f %%; routed here %d, "
-                "by Routino %d\n",
-                navtest::percentile(as_linked, 0.5) * 100, navtest::percentile(as_linked, 0.9) * 100, routed_here,
-                routed_there);
+    std::printf("routino comparison: routed here %d, by Routino %d\n", routed_here, routed_there);
     EXPECT_GT(differences.size(), 80u);
     EXPECT_LE(median, 2.0);
     EXPECT_LE(p90, 5.0);

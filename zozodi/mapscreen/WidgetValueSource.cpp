@@ -3,6 +3,7 @@
 #include "zozodi/host/CMapDataset.h"
 #include "zozodi/host/MapSettings.h"
 #include "zozodi/location/TripStat.h"
+#include "zozodi/route/RouteController.h"
 
 namespace zozodi {
 namespace {
@@ -19,9 +20,11 @@ public:
         CLocationFix fix;
         return current_location_fix(fix);
     }
+    // The routing controller the route commands answer from: the widgets
+    // show what "zozodi.api.route.info" tells.
     RouteTotals routeTotals() override {
         RouteTotals totals;
-        CRouterMain::instance().getRouteTotals(totals);
+        routeController().getRouteTotals(totals);
         return totals;
     }
     TripStatRecord tripRecord() override { return TripStat::instance().record(); }

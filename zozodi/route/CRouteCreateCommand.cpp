@@ -1,7 +1,10 @@
 #include <atomic>
+#include <mutex>
+#include <string>
 
 #include "navcore/env.h"
 #include "navcore/router/route_manager.h"
+#include "navcore/router/route_request.h"
 #include "navcore/router/router_props.h"
 #include "navcore/router/work_item.h"
 #include "zozodi/location/CLocationFix.h"
@@ -36,15 +39,29 @@ public:
     void started(int32_t) override {}
     void progress(int32_t, double) override {}
     void finished(int32_t) override { m_Finished.store(true, std::memory_order_release); }
-    void error(int32_t, int32_t, const std::string&) override { m_Failed.store(true, std::memory_order_release); }
+    void error(int32_t, int32_t code, const std::string& message) override {
+        if (code == navcore::Route_request_base::code_point_off_map) {
+            std::lock_guard<std::mutex> guard(m_Lock);
+            m_Refusal = message;
+        }
+        m_Failed.store(true, std::memory_order_release);
+    }
 
     bool succeeded() const {
         return m_Finished.load(std::memory_order_acquire) && !m_Failed.load(std::memory_order_acquire);
+    }
+    // Why the request refused its points (a point off the routing map);
+    // empty for any other failure.
+    std::string refusal() const {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        return m_Refusal;
     }
 
 private:
     std::atomic<bool> m_Finished{false};
     std::atomic<bool> m_Failed{false};
+    mutable std::mutex m_Lock;
+    std::string m_Refusal;
 };
 
 }  // namespace
@@ -102,8 +119,14 @@ bool CRouteCreateCommand::execute(const Json::Value& args, Json::Value& result) 
     if (async) return true;
     // Set when the request has run, was refused or was dropped.
     request->wait_done(kWaitMs);
-    if (!outcome->succeeded() || request->abort_requested())
+    if (!outcome->succeeded() || request->abort_requested()) {
+        const std::string refusal = outcome->refusal();
+        if (!refusal.empty()) {
+            const std::string message = "specified route could not be made: " + refusal;
+            return fail(result, "routingError", message.c_str());
+        }
         return fail(result, "routingError", "specified route could not be made");
+    }
     return true;
 }
 

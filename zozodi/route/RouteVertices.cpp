@@ -60,6 +60,10 @@ std::vector<navcore::Map_point> piecePoints(const navcore::Edge_geometry& piece)
 void appendRouteVertices(const navcore::Route& route, Json::Value& out) {
     const std::vector<navcore::Key_point>& keys = route.key_points;
     std::vector<bool> visited(keys.size(), false);
+    // The key points on each segment, in route order: a point usually has
+    // a segment of its own; one on the piece of the point before it (a
+    // route that stays on one road) shares that piece.
+    const std::vector<int32_t> keySegments = navcore::key_point_segments(route);
     navcore::Map_point previous{0, 0};
     const size_t segments = route.segments.size();
     for (size_t i = 0; i < segments; ++i) {
@@ -71,27 +75,32 @@ void appendRouteVertices(const navcore::Route& route, Json::Value& out) {
         double offset = s.start;
         const bool firstSegment = i == 0;
         const bool lastSegment = i + 1 == segments;
-        const int32_t k = s.hint_index;
-        const bool hasKey = k >= 0 && size_t(k) < keys.size();
+        std::vector<size_t> onSegment;
+        for (size_t k = 0; k < keys.size(); ++k)
+            if (keySegments[k] == int32_t(i)) onSegment.push_back(k);
         for (size_t j = 0; j < points.size(); ++j) {
             const navcore::Map_point p = points[j];
             const bool emit =
                 firstSegment || navcore::map_point_distance(previous.x, previous.y, p.x, p.y) >= kMinSpacing;
             if (emit) {
                 const char* type = j == 0 || (lastSegment && j + 1 == points.size()) ? "edgeBoundary" : "intermediate";
-                if (hasKey && !visited[size_t(k)]) {
-                    const navcore::Key_point& key = keys[size_t(k)];
+                for (size_t k : onSegment) {
+                    if (visited[k]) continue;
+                    const navcore::Key_point& key = keys[k];
                     const double delta = offset - key.hint.mean_offset();
                     if (delta > kMinSpacing) {
                         const double sum = key.hint.start_offset + key.hint.end_offset;
                         out.append(vertex({key.x, key.y}, keyPointName(key.kind), wholeMetres((sum + 1.0) * 0.5)));
-                        visited[size_t(k)] = true;
-                    } else if (delta > -kMinSpacing) {
+                        visited[k] = true;
+                        continue;
+                    }
+                    if (delta > -kMinSpacing) {
                         // The point stands for the key point, which is thus
                         // passed: it must not come again as its own vertex.
                         type = keyPointName(key.kind);
-                        visited[size_t(k)] = true;
+                        visited[k] = true;
                     }
+                    break;
                 }
                 out.append(vertex(p, type, wholeMetres(offset + 0.5)));
                 previous = p;

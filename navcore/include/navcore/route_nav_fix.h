@@ -13,6 +13,7 @@
 //
 // Every time it reads (the timers, the ages of history entries, the ticks
 // of each fix) comes from its clock, so that tests can drive it.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -137,6 +138,10 @@ private:
     void update_status(const Shared_ptr<Route>& route, const Location_data& location, const Location_data& prev,
                        const Route_hint& position);
     void reroute(obj_id edge_id, uint8_t direction);
+    // Whether a fix (matched to `edge_id`, or invalid_obj_id) can lie on
+    // the routing map: not matched to a road of another map, and within
+    // the link radius of the routing map's extent.
+    bool on_routing_map(const Location_data& location, obj_id edge_id);
     void update_current_street_name(obj_id edge_id);
     void reset_timers();
 
@@ -160,6 +165,11 @@ private:
     int32_t reverse_movement_time_ = 0;
     int32_t unmatched_fix_time_ = 0;
     obj_id last_street_ = 0;
+
+    // The routing map's extent (radians: west, south, east, north), read
+    // once per routing map on the GPS thread.
+    uint32_t routing_box_db_ = 0;
+    std::array<double, 4> routing_box_{};
 
     Shared_ptr<Street_name_sink> street_name_sink_;
     Named_mutex reroute_mutex_{"Route_nav_fix::reroute"};

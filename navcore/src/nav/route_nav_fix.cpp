@@ -7,6 +7,7 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <utility>
 
 #include "navcore/assert.h"
 #include "navcore/env.h"
@@ -21,6 +22,7 @@
 #include "navcore/router/route_manager.h"
 #include "navcore/router/route_request.h"
 #include "navcore/router/route_span.h"
+#include "navcore/router/router.h"
 #include "navcore/store2/global_dataset.h"
 #include "navcore/store2/jam_table.h"
 #include "navcore/store2/map_objects.h"
@@ -75,6 +77,50 @@ bool same_route(const Route_hint& a, const Route_hint& b) {
 }
 
 int32_t add_ms(int32_t timer, int32_t dt) { return int32_t(uint32_t(timer) + uint32_t(dt)); }
+
+// Seconds to drive the route from offset `from` to `to` (metres): each
+// piece at its jam speed where the jam table has one, else at its road's
+// speed, each scaled by what the history learnt of the driver; a piece of
+// no known speed at an assumed one. Reads paths.
+double driving_time(const Route& route, double from, double to, const Speed_multipliers& mult) {
+    Env& env = Env_ref::get();
+    Shared_ptr<Jam_table> jams;
+    if (env.jam_table_ref) jams = env.jam_table_ref->get();
+    double seconds = 0;
+    Route_span span(route, from, to);
+    while (span.next()) {
+        const Route_segment& segment = span.current_segment();
+        double speed_kmh = 0;
+        if (segment.path && segment.path->id != invalid_obj_id && env.dataset) {
+            const Map_path& path = env.dataset->objects().get_path(segment.path->id);
+            const Jam_table::Value* jam = jams ? jams->find(path.traffic_source_id()) : nullptr;
+            if (jam)
+                speed_kmh = double((*jam)[segment.direction ? Jam_table::forward_record + 1
+                                                            : Jam_table::backward_record + 1]) *
+                            mult.predicted_speed_mult;
+            else
+                speed_kmh = double(path.speed(segment.direction != 0)) * mult.speed_limit_mult;
+        }
+        if (speed_kmh == 0) speed_kmh = assumed_speed_kmh;
+        seconds += segment.path ? segment.path->length / (speed_kmh / 3.6) : 0;
+    }
+    return seconds;
+}
+
+// The offsets of the route's first and last key points (its start and its
+// finish); the whole route where they are not linked.
+std::pair<double, double> key_point_span(const Route& route) {
+    double length = 0;
+    for (const Route_segment& s : route.segments)
+        if (s.path) length += s.path->length;
+    double first = 0, last = length;
+    if (!route.key_points.empty() && route.key_points.front().hint.valid)
+        first = route.key_points.front().hint.mean_offset();
+    for (const Key_point& point : route.key_points)
+        if (point.kind == Key_point::finish && point.hint.valid) last = point.hint.mean_offset();
+    if (last < first) last = first;
+    return {first, last};
+}
 
 }  // namespace
 
@@ -279,28 +325,7 @@ void Route_nav_fix::update_status(const Shared_ptr<Route>& route, const Location
 
     // The time to the finish, read before the status lock: it reads paths.
     double remaining_time = 0;
-    if (finish >= ref && finish >= f) {
-        Env& env = Env_ref::get();
-        Shared_ptr<Jam_table> jams;
-        if (env.jam_table_ref) jams = env.jam_table_ref->get();
-        Route_span span(*route, f, finish);
-        while (span.next()) {
-            const Route_segment& segment = span.current_segment();
-            double speed_kmh = 0;
-            if (segment.path && segment.path->id != invalid_obj_id && env.dataset) {
-                const Map_path& path = env.dataset->objects().get_path(segment.path->id);
-                const Jam_table::Value* jam = jams ? jams->find(path.traffic_source_id()) : nullptr;
-                if (jam)
-                    speed_kmh = double((*jam)[segment.direction ? Jam_table::forward_record + 1
-                                                                : Jam_table::backward_record + 1]) *
-                                mult.predicted_speed_mult;
-                else
-                    speed_kmh = double(path.speed(segment.direction != 0)) * mult.speed_limit_mult;
-            }
-            if (speed_kmh == 0) speed_kmh = assumed_speed_kmh;
-            remaining_time += segment.path ? segment.path->length / (speed_kmh / 3.6) : 0;
-        }
-    }
+    if (finish >= ref && finish >= f) remaining_time = driving_time(*route, f, finish, mult);
 
     Unique_lock lock(status_mutex_);
     if (location.flags & Location_data::reliable) {
@@ -319,8 +344,34 @@ void Route_nav_fix::update_status(const Shared_ptr<Route>& route, const Location
     }
 }
 
+bool Route_nav_fix::on_routing_map(const Location_data& l, obj_id edge_id) {
+    Env& env = Env_ref::get();
+    const uint32_t db = env.route_manager ? env.route_manager->map_db() : 0;
+    if (db == 0 || !env.dataset) return true;
+    // Matched to a road of another map: the vehicle drives there.
+    if (edge_id != invalid_obj_id && obj_db_slot(edge_id) != db) return false;
+    if (routing_box_db_ != db) {
+        routing_box_ = env.dataset->get_db_bbox(db);
+        routing_box_db_ = db;
+    }
+    const auto [west, south, east, north] = routing_box_;
+    if (west == 0 && south == 0 && east == 0 && north == 0) return true;  // a map without objects
+    const Geo_point at = map_point_to_geo(l.map_x, l.map_y);
+    // The routing map reaches as far as a point may lie from its roads.
+    const double lat_margin = Router::link_radius_m / 6371000.0;
+    const double lon_margin = lat_margin / std::max(std::cos(at.lat), 0.01);
+    return at.lat >= south - lat_margin && at.lat <= north + lat_margin && at.lon >= west - lon_margin &&
+           at.lon <= east + lon_margin;
+}
+
 void Route_nav_fix::reroute(obj_id edge_id, uint8_t direction) {
     const Route_hint hint = get_current_hint();
+    if (!on_routing_map(hint.location, edge_id)) {
+        // The route belongs to a map the vehicle is not on: it stays as it
+        // is, and so does its start.
+        platform::log_printf("reroute(): rerouting skipped (the fix lies off the routing map)");
+        return;
+    }
     Shared_ptr<Route> r = hint.route.lock();
     Shared_ptr<Route_manager> manager = Env_ref::get().route_manager;
     const bool contains = r && route_has_edge(*r, edge_id, direction);
@@ -390,20 +441,37 @@ void Route_nav_fix::reset_timers() {
 
 void Route_nav_fix::update_route(bool reset_position, const Shared_ptr<Route>& route) {
     bool recent = false;
+    Speed_multipliers mult;
     {
         Unique_lock lock(history_.lock);
         reset_timers();
-        if (route) recent = history_.find_recent_reliable(10) != nullptr;
+        if (route) {
+            recent = history_.find_recent_reliable(10) != nullptr;
+            mult = history_.speed_multipliers(history_window_s);
+        }
+    }
+    // Without a recent fix to place on it, what is left of a new route is
+    // all of it, from its start to its finish: in metres and in time alike,
+    // so that both are known from the moment the route is made.
+    double length = 0, remaining = 0, remaining_time = 0;
+    if (route) {
+        for (const Route_segment& s : route->segments)
+            if (s.path) length += s.path->length;
+        if (!recent) {
+            const auto [first, last] = key_point_span(*route);
+            remaining = last - first;
+            remaining_time = driving_time(*route, first, last, mult);
+        }
     }
     {
         Unique_lock lock(status_mutex_);
         if (reset_position) status_ = Route_status();
         if (route) {
-            double length = 0;
-            for (const Route_segment& s : route->segments)
-                if (s.path) length += s.path->length;
             status_.route_length = length;
-            if (!recent) status_.remaining_distance = length;
+            if (!recent) {
+                status_.remaining_distance = remaining;
+                status_.remaining_time = remaining_time;
+            }
         }
     }
     Unique_lock lock(progress_mutex_);

@@ -70,6 +70,10 @@ void Route_nav::update_route(const Shared_ptr<Route>& route) {
         Shared_ptr<Router> router = Env_ref::get().router;
         Shared_ptr<CRouter> crouter = router ? router->crouter() : Shared_ptr<CRouter>();
         Route_span span = make_whole_route_span(*route);
+        // Where each route point lies: usually the segment that carries its
+        // index; a point on the piece of the point before it (a route that
+        // stays on one road) lies on that one.
+        const std::vector<int32_t> key_segments = key_point_segments(*route);
         int32_t c = 0;
         while (span.next()) {
             const Route_segment& segment = span.current_segment();
@@ -84,10 +88,14 @@ void Route_nav::update_route(const Shared_ptr<Route>& route) {
             m.route_point_index = c;
             if (crouter) crouter->get_junction_roads(segment.edge_index, m.adjacent_roads);
             manoeuvres.push_back(m);
-            if (segment.hint_index >= 1) {
-                m.route_offset = route_points.at(size_t(c)).hint.mean_offset();
-                m.kind = size_t(c) + 1 == route_points.size() ? Manoeuvre::finish : Manoeuvre::via;
-                manoeuvres.push_back(std::move(m));
+            for (size_t k = 1; k < key_segments.size(); ++k) {
+                if (key_segments[k] != span.current_segment_index) continue;
+                c = int32_t(k);
+                Manoeuvre point = m;
+                point.route_offset = route_points.at(k).hint.mean_offset();
+                point.kind = k + 1 == route_points.size() ? Manoeuvre::finish : Manoeuvre::via;
+                point.route_point_index = c;
+                manoeuvres.push_back(std::move(point));
             }
         }
     }

@@ -33,7 +33,7 @@ void CRoutePoint::collect(Road_graph& graph, uint32_t given, bool is_default) {
         platform::log_printf("  %s edge %d / 0x%016" PRIx64 " (source_id %" PRId64 ", real %d, dir %d)",
                              is_default ? "default" : "opposite", int32_t(source), point_.road_id,
                              int64_t(source_id), int(real), int(direction));
-        candidates_.push_back({i, source, target, preferred});
+        candidates_.push_back({i, source, target, preferred, direction != 0});
     }
 }
 
@@ -47,10 +47,28 @@ void CRoutePoint::vertices(const std::vector<uint32_t>& explicit_list, bool targ
     auto add = [&out](uint32_t v) {
         if (std::find(out.begin(), out.end(), v) == out.end()) out.push_back(v);
     };
+    for (const Candidate& c : departures()) add(targets ? c.target : c.source);
+}
+
+std::vector<CRoutePoint::Candidate> CRoutePoint::departures() const {
+    const bool strict = start_point && point_.keep_direction;
+    std::vector<Candidate> out;
     for (const Candidate& c : candidates_)
-        if (!start_point || c.preferred) add(targets ? c.target : c.source);
-    if (out.empty())
-        for (const Candidate& c : candidates_) add(targets ? c.target : c.source);
+        if (!strict || c.preferred) out.push_back(c);
+    if (out.empty()) out = candidates_;
+    return out;
+}
+
+double CRoutePoint::departure_share(const Candidate& c) const {
+    const double along = point_.along;
+    if (!(along >= 0 && along <= 1)) return 0;
+    return c.forward ? 1 - along : along;
+}
+
+double CRoutePoint::arrival_share(const Candidate& c) const {
+    const double along = point_.along;
+    if (!(along >= 0 && along <= 1)) return 0;
+    return c.forward ? along : 1 - along;
 }
 
 void CRoutePoint::get_ends(std::vector<uint32_t>& out) const { vertices(point_.ends, true, out); }

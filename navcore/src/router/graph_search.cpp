@@ -75,6 +75,7 @@ public:
     Search_heap(Chunk_arena& arena, State** table) : arena_(arena), table_(table) {}
 
     bool empty() const { return size_ == 0; }
+    uint32_t top() const { return slots_[0]; }
     uint32_t key(uint32_t v) const { return table_[v]->g + table_[v]->h; }
 
     void push(uint32_t v) {
@@ -141,6 +142,34 @@ private:
 Vertex_set_endfun::Vertex_set_endfun(std::vector<uint32_t> targets, Road_graph& graph)
     : targets_(std::move(targets)), graph_(graph) {}
 
+Vertex_set_endfun::Vertex_set_endfun(std::vector<uint32_t> targets, std::vector<std::vector<Arrival>> arrivals,
+                                     Road_graph& graph)
+    : targets_(std::move(targets)), arrivals_(std::move(arrivals)), graph_(graph), plain_(false) {
+    arrivals_.resize(targets_.size());
+}
+
+void Vertex_set_endfun::offer_direct(uint32_t cost) {
+    plain_ = false;
+    if (found_ && best_ <= cost) return;
+    found_ = true;
+    best_ = cost;
+    result_ = no_vertex;
+}
+
+const std::vector<Arrival>* Vertex_set_endfun::arrivals(uint32_t vertex) const {
+    if (plain_) return nullptr;
+    auto it = std::find(targets_.begin(), targets_.end(), vertex);
+    if (it == targets_.end()) return nullptr;
+    return &arrivals_[size_t(it - targets_.begin())];
+}
+
+void Vertex_set_endfun::offer(uint32_t vertex, uint32_t total) {
+    if (found_ && total >= best_) return;
+    found_ = true;
+    best_ = total;
+    result_ = vertex;
+}
+
 Map_rect Vertex_set_endfun::bounds() {
     Map_rect box = Map_rect::empty_box();
     for (uint32_t v : targets_) {
@@ -150,9 +179,12 @@ Map_rect Vertex_set_endfun::bounds() {
     return box;
 }
 
-bool Vertex_set_endfun::test(uint32_t vertex, uint32_t) {
+bool Vertex_set_endfun::test(uint32_t vertex, uint32_t g) {
+    if (!plain_) return false;  // ends are offered through arrivals
     if (std::find(targets_.begin(), targets_.end(), vertex) == targets_.end()) return false;
     result_ = vertex;
+    found_ = true;
+    best_ = g;
     return true;
 }
 
@@ -203,7 +235,8 @@ std::pair<uint32_t, uint32_t> PartRerouteEndfun::choose_best() const {
 }
 
 bool same_route_point(const Route_point& a, const Route_point& b) {
-    return a.road_id == b.road_id && a.edge_a == b.edge_a && a.edge_b == b.edge_b && a.direction == b.direction;
+    return a.road_id == b.road_id && a.edge_a == b.edge_a && a.edge_b == b.edge_b && a.direction == b.direction &&
+           a.along == b.along && a.keep_direction == b.keep_direction;
 }
 
 uint32_t CRouter::heuristic_scale(uint32_t distance_weight, double ground_scale) {
@@ -216,6 +249,18 @@ bool CRouter::search_path(Road_graph& graph, Vertex_path& out, obj_id start_road
                           uint32_t& vertex_count, uint32_t uturn_mult, uint32_t uturn_time, uint32_t uturn_dist,
                           uint8_t allow_prohibited_uturns, Endfun& endfun, Route_progress* request,
                           int32_t leg_index, int32_t leg_count, const Abort_flag* abort) {
+    std::vector<Search_start> costed;
+    costed.reserve(starts.size());
+    for (uint32_t v : starts) costed.push_back({v, 0});
+    return search_costed_path(graph, out, start_road, costed, vertex_count, uturn_mult, uturn_time, uturn_dist,
+                       allow_prohibited_uturns, endfun, request, leg_index, leg_count, abort);
+}
+
+bool CRouter::search_costed_path(Road_graph& graph, Vertex_path& out, obj_id start_road,
+                                 const std::vector<Search_start>& starts, uint32_t& vertex_count, uint32_t uturn_mult,
+                                 uint32_t uturn_time, uint32_t uturn_dist, uint8_t allow_prohibited_uturns,
+                                 Endfun& endfun, Route_progress* request, int32_t leg_index, int32_t leg_count,
+                                 const Abort_flag* abort) {
     bool found = false;
     try {
         found = run_search(graph, out, start_road, starts, vertex_count, uturn_mult, uturn_time, uturn_dist,
@@ -235,9 +280,9 @@ bool CRouter::search_path(Road_graph& graph, Vertex_path& out, obj_id start_road
     return found;
 }
 
-bool CRouter::run_search(Road_graph& graph, Vertex_path& out, obj_id start_road, const std::vector<uint32_t>& starts,
-                         uint32_t& vertex_count, uint32_t uturn_mult, uint32_t uturn_time, uint32_t uturn_dist,
-                         uint8_t allow_prohibited_uturns, Endfun& endfun, Route_progress* request, int32_t leg_index,
+bool CRouter::run_search(Road_graph& graph, Vertex_path& out, obj_id start_road,
+                         const std::vector<Search_start>& starts, uint32_t& vertex_count, uint32_t uturn_mult,
+                         uint32_t uturn_time, uint32_t uturn_dist, uint8_t allow_prohibited_uturns, Endfun& endfun, Route_progress* request, int32_t leg_index,
                          int32_t leg_count, const Abort_flag* abort) {
     auto aborted = [abort] { return abort && abort->load(std::memory_order_acquire) != 0; };
     auto report = [&](double fraction) {
@@ -264,8 +309,9 @@ bool CRouter::run_search(Road_graph& graph, Vertex_path& out, obj_id start_road,
     std::vector<uint32_t> target_list;
     endfun.targets(target_list);
     Map_rect start_box = Map_rect::empty_box();
-    for (uint32_t v : starts) {
-        Vertex_record r = graph.vertex(v);
+    for (const Search_start& start : starts) {
+        if (start.vertex >= graph.vertex_count()) continue;
+        Vertex_record r = graph.vertex(start.vertex);
         start_box.widen(r.x, r.y);
     }
 
@@ -294,33 +340,33 @@ bool CRouter::run_search(Road_graph& graph, Vertex_path& out, obj_id start_road,
         table[v] = s;
         heap.push(v);
     };
-    for (uint32_t v : starts) {
-        if (v >= n_vertices || table[v]) continue;
+    for (const Search_start& start : starts) {
+        const uint32_t v = start.vertex;
+        if (v >= n_vertices) continue;
+        if (State* known = table[v]) {
+            // Two departures reach one vertex: the cheaper counts.
+            if (start.g < known->g) {
+                known->g = start.g;
+                heap.sift_up(known->heap_pos);
+            }
+            continue;
+        }
         Vertex_record r = graph.vertex(v);
-        new_state(v, no_vertex, 0, heuristic(r.y, box_distance(r.x, r.y, target_box)));
+        new_state(v, no_vertex, start.g, heuristic(r.y, box_distance(r.x, r.y, target_box)));
     }
 
     const uint32_t mask = search_progress_mask(n_vertices, request ? request->progress_step() : 0);
     uint32_t count = 0;
 
-    const bool uturns_neutral = uturn_mult <= 1 && uturn_time == 0 && uturn_dist == 0;
-    for (;;) {
-        if (heap.empty()) {
-            last_expansions_ = count;
-            return false;
-        }
-        if ((count & 1023) == 0 && aborted()) {
-            last_expansions_ = count;
-            return false;
-        }
-        uint32_t u = heap.pop();
-        State* su = table[u];
-        if (endfun.test(u, su->g)) {
-            report(1.0);
-            uint32_t end = endfun.result();
-            size_t first = out.size();
+    // The path to the end found, start vertex first; none when the end is
+    // reached along the start's own edge (a direct end).
+    auto finish = [&](uint32_t expansions) {
+        report(1.0);
+        const uint32_t end = endfun.result();
+        uint32_t vertices = 0;
+        if (end != no_vertex && end < n_vertices && table[end]) {
+            const size_t first = out.size();
             uint32_t v = end;
-            uint32_t vertices = 0;
             for (;;) {
                 out.push_back({v, table[v]->g, -1});
                 ++vertices;
@@ -329,9 +375,79 @@ bool CRouter::run_search(Road_graph& graph, Vertex_path& out, obj_id start_road,
                 v = p;
             }
             std::reverse(out.begin() + std::ptrdiff_t(first), out.end());
-            vertex_count = vertices;
-            last_expansions_ = count + 1;
+        }
+        vertex_count = vertices;
+        last_expansions_ = expansions;
+        return true;
+    };
+
+    const bool uturns_neutral = uturn_mult <= 1 && uturn_time == 0 && uturn_dist == 0;
+    // Whether taking edge `e` (of road `road`, on `layer`, flags `flags`)
+    // out of `u`, reached from `pred`, turns back onto the road it came by.
+    auto is_uturn = [&](uint32_t e, uint32_t u_pred, uint32_t layer, uint16_t flags) {
+        if (layer == ipm_layer) return false;
+        const bool make_test = uturns_neutral ? (!allow_prohibited_uturns && (flags & edge_no_u_turn)) : true;
+        if (!make_test) return false;
+        const obj_id road = graph.road_id(e);
+        if (u_pred == no_vertex) return road == start_road;
+        Edge_range back = graph.edges_of(u_pred);
+        for (uint32_t b = back.begin; b < back.end; ++b)
+            if (graph.road_id(b) == road) return true;
+        return false;
+    };
+    // The cost of driving `share` of edge `e` out of a vertex reached from
+    // `u_pred` (a u-turn's added time and distance counted whole); false
+    // when the edge may not be taken there.
+    auto step_cost = [&](uint32_t e, Edge_ref ref, uint32_t u_pred, double share, uint32_t& c) {
+        const uint32_t layer = ref.layer();
+        const uint16_t flags = ref.flags();
+        const uint32_t len = ref.length();
+        const bool uturn = is_uturn(e, u_pred, layer, flags);
+        if (uturn && !allow_prohibited_uturns && (flags & edge_no_u_turn)) return false;
+        if (share >= 1) {
+            if (uturn)
+                c = uturn_mult *
+                    (graph.cost(e, uturn_time) + uint32_t((uint64_t(len + uturn_dist) * distance_weight) >> 8));
+            else
+                c = graph.cost(e, 0) + uint32_t((uint64_t(len) * distance_weight) >> 8);
             return true;
+        }
+        const uint32_t whole = graph.cost(e, 0) + uint32_t((uint64_t(len) * distance_weight) >> 8);
+        const double part = std::round(double(whole) * std::max(share, 0.0));
+        c = part >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(part);
+        if (uturn) {
+            const uint32_t added = (graph.cost(e, uturn_time) - graph.cost(e, 0)) +
+                                   uint32_t((uint64_t(uturn_dist) * distance_weight) >> 8);
+            c = uturn_mult * (c + added);
+        }
+        return true;
+    };
+
+    for (;;) {
+        if (heap.empty()) {
+            if (endfun.found()) return finish(count);
+            last_expansions_ = count;
+            return false;
+        }
+        if ((count & 1023) == 0 && aborted()) {
+            last_expansions_ = count;
+            return false;
+        }
+        if (endfun.complete(heap.key(heap.top()))) return finish(count);
+        uint32_t u = heap.pop();
+        State* su = table[u];
+        if (const std::vector<Arrival>* arrivals = endfun.arrivals(u)) {
+            // The route point lies on edges out of u: the part of each up to
+            // the point is an end, priced like any step (u-turns too).
+            for (const Arrival& a : *arrivals) {
+                if (a.edge >= graph.edge_count() || graph.time_factor(a.edge) == no_speed_factor) continue;
+                uint32_t c = 0;
+                if (!step_cost(a.edge, graph.edge(a.edge), su->predecessor, a.share, c)) continue;
+                const uint64_t total = uint64_t(su->g) + c;
+                endfun.offer(u, total > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(total));
+            }
+        } else if (endfun.test(u, su->g)) {
+            return finish(count + 1);
         }
         ++count;
         const uint32_t g_u = su->g;
@@ -342,8 +458,6 @@ bool CRouter::run_search(Road_graph& graph, Vertex_path& out, obj_id start_road,
             Edge_ref ref = graph.edge(e);
             const uint32_t w = ref.target();
             const uint32_t layer = ref.layer();
-            const uint16_t flags = ref.flags();
-            const uint32_t len = ref.length();
             if (w >= n_vertices) continue;
             Vertex_record rw = graph.vertex(w);
             const uint32_t limit = layers.entry(layer).distance_limit;
@@ -353,25 +467,8 @@ bool CRouter::run_search(Road_graph& graph, Vertex_path& out, obj_id start_road,
                 d_start = box_distance(rw.x, rw.y, start_box);
                 if (uint64_t(d_target) >= 2ull * limit && uint64_t(d_start) >= 2ull * limit) continue;
             }
-            bool uturn = false;
-            if (layer != ipm_layer) {
-                bool make_test = uturns_neutral ? (!allow_prohibited_uturns && (flags & edge_no_u_turn)) : true;
-                if (make_test) {
-                    obj_id road = graph.road_id(e);
-                    if (pred == no_vertex) {
-                        uturn = road == start_road;
-                    } else {
-                        Edge_range back = graph.edges_of(pred);
-                        for (uint32_t b = back.begin; b < back.end && !uturn; ++b) uturn = graph.road_id(b) == road;
-                    }
-                }
-            }
-            if (uturn && !allow_prohibited_uturns && (flags & edge_no_u_turn)) continue;
-            uint32_t c;
-            if (uturn)
-                c = uturn_mult * (graph.cost(e, uturn_time) + uint32_t((uint64_t(len + uturn_dist) * distance_weight) >> 8));
-            else
-                c = graph.cost(e, 0) + uint32_t((uint64_t(len) * distance_weight) >> 8);
+            uint32_t c = 0;
+            if (!step_cost(e, ref, pred, 1.0, c)) continue;
             if (limit != 0 && d_target >= limit && d_start >= limit) c = 2 * c;
             const uint32_t g_w = g_u + c;
             State* sw = table[w];

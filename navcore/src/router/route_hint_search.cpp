@@ -1,5 +1,6 @@
 #include "navcore/router/route_hint_search.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -248,6 +249,7 @@ void find_route_hint_edges_cb(Hint_search_state& state, const Map_path& path, Ma
     if (weight < 0) platform::log_printf("find_route_hint_edges_cb(): weight < 0");
 
     Hint_entry& e = state.entry;
+    e.nearest = std::min(e.nearest, distance);
     if (e.valid && !(e.weight > weight)) return;
     e.road_id = path.id;
     e.edge_a = path.forward_edge();

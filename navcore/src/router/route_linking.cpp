@@ -58,6 +58,24 @@ void add_hint_candidate_on_edge(const Shared_ptr<Route>& route, const Route_segm
     candidates.emplace_back(location, offset, metres(best_point, p), 1, 1, Weak_ptr<Route>(route), segment.path);
 }
 
+Polyline_projection project_onto_polyline(const std::vector<Map_point>& points, Map_point p) {
+    Polyline_projection out;
+    if (points.size() < 2) return out;
+    uint64_t best_d2 = UINT64_MAX;
+    double before = 0;  // metres from the first point to the piece's start
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+        const Map_point n = nearest_on_piece(points[i], points[i + 1], p);
+        const uint64_t d2 = dist2(n, p);
+        if (i == 0 || d2 < best_d2) {
+            best_d2 = d2;
+            out.along = before + metres(points[i], n);
+        }
+        before += metres(points[i], points[i + 1]);
+    }
+    out.length = before;
+    return out;
+}
+
 std::vector<Route_hint> select_best_hint_candidates(double floor_m, const std::vector<Route_hint>& candidates) {
     if (candidates.empty()) navcore_assertion_failed("nstd::distance(start, finish) > 0", __FILE__, __LINE__);
     double smallest = std::numeric_limits<double>::infinity();

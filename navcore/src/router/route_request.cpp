@@ -1,5 +1,6 @@
 #include "navcore/router/route_request.h"
 
+#include <cstdio>
 #include <exception>
 
 #include "navcore/env.h"
@@ -70,8 +71,18 @@ bool Route_request_base::handle(Work_queue& queue) {
     for (size_t i = 0; i < n && !abort_requested(); ++i) {
         Key_point& k = key_points[i];
         if (k.relink || !k.hint_linked) {
-            Key_point linked = router->create_route_hint(k.x, k.y, k.heading, k.hint_param1, k.heading_valid, k.kind,
-                                                         k.hint_param2, k.hint_param3, k.hint_param4, 0.0);
+            Key_point linked;
+            try {
+                linked = router->create_route_hint(k.x, k.y, k.heading, k.hint_param1, k.heading_valid, k.kind,
+                                                   k.hint_param2, k.hint_param3, k.hint_param4, 0.0);
+            } catch (const E_point_off_routing_map& e) {
+                // Nothing is routed: the current route, if any, stays.
+                char text[64];
+                std::snprintf(text, sizeof text, "point %d of %d ", int(i + 1), int(n));
+                notify_error(code_point_off_map, std::string(text) + e.message());
+                platform::log_printf("Route_request_base::handle(): point %d off the routing map; aborting", int(i));
+                return true;
+            }
             k = linked;
             k.hint_linked = 1;
         }

@@ -2,6 +2,7 @@
 // router's cache, the joined vertex path turned into path records.
 #include <algorithm>
 #include <cinttypes>
+#include <cmath>
 
 #include "navcore/router/crouter.h"
 #include "navcore/router/routing_params.h"
@@ -44,23 +45,100 @@ void CRouter::flush_first_leg_segments() {
     std::erase_if(segment_cache_, [](const Cached_segment& c) { return c.leg_index == 0; });
 }
 
+uint32_t CRouter::full_edge_cost(uint32_t e) {
+    Road_graph& g = graph();
+    const uint32_t distance_weight = routing_params().distance_weight;
+    return g.cost(e, 0) + uint32_t((uint64_t(g.edge(e).length()) * distance_weight) >> 8);
+}
+
+namespace {
+
+uint32_t share_of(uint32_t cost, double share) {
+    if (!(share > 0)) return 0;
+    const double v = std::round(double(cost) * std::min(share, 1.0));
+    return v >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(v);
+}
+
+}  // namespace
+
 bool CRouter::find_segment_path(Vertex_path& out, const CRoutePoint& start, const CRoutePoint& end,
                                 uint32_t uturn_mult, uint32_t uturn_time, uint32_t uturn_dist,
                                 uint8_t allow_prohibited_uturns, Route_progress* request, int32_t leg_index,
-                                int32_t leg_count, const Abort_flag* abort) {
-    std::vector<uint32_t> starts, targets;
-    start.get_ends(starts);
-    end.get_begins(targets);
+                                int32_t leg_count, const Abort_flag* abort, uint32_t* direct_edge) {
+    if (direct_edge) *direct_edge = no_edge;
     Road_graph& g = graph();
     uint32_t vertices = 0;
     if (!end.point().starts_set.empty()) {
+        std::vector<uint32_t> starts;
+        start.get_ends(starts);
         PartRerouteEndfun endfun(end, g);
         return search_path(g, out, start.point().road_id, starts, vertices, uturn_mult, uturn_time, uturn_dist,
                            allow_prohibited_uturns, endfun, request, leg_index, leg_count, abort);
     }
-    Vertex_set_endfun endfun(std::move(targets), g);
-    return search_path(g, out, start.point().road_id, starts, vertices, uturn_mult, uturn_time, uturn_dist,
-                       allow_prohibited_uturns, endfun, request, leg_index, leg_count, abort);
+    const bool placed = start.point().along >= 0 && end.point().along >= 0;
+    const std::vector<CRoutePoint::Candidate> departures = start.departures();
+    std::vector<Search_start> starts;
+    if (!start.point().ends.empty()) {
+        for (uint32_t v : start.point().ends) starts.push_back({v, 0});
+    } else {
+        // Placed points leave only on edges that can be driven (a closed
+        // direction is no way out), unless none can.
+        const bool any_open =
+            placed && std::any_of(departures.begin(), departures.end(),
+                                  [&](const CRoutePoint::Candidate& c) { return g.time_factor(c.edge) != no_speed_factor; });
+        for (const CRoutePoint::Candidate& c : departures) {
+            if (any_open && g.time_factor(c.edge) == no_speed_factor) continue;
+            const uint32_t cost = placed ? share_of(full_edge_cost(c.edge), start.departure_share(c)) : 0;
+            auto known = std::find_if(starts.begin(), starts.end(),
+                                      [&](const Search_start& s) { return s.vertex == c.target; });
+            if (known == starts.end())
+                starts.push_back({c.target, cost});
+            else
+                known->g = std::min(known->g, cost);
+        }
+    }
+    if (!placed) {
+        std::vector<uint32_t> targets;
+        end.get_begins(targets);
+        Vertex_set_endfun endfun(std::move(targets), g);
+        return search_costed_path(g, out, start.point().road_id, starts, vertices, uturn_mult, uturn_time,
+                                  uturn_dist, allow_prohibited_uturns, endfun, request, leg_index, leg_count, abort);
+    }
+    // Arrival: the part of each finish edge from its source to the point.
+    std::vector<uint32_t> targets;
+    std::vector<std::vector<Arrival>> arrivals;
+    for (const CRoutePoint::Candidate& c : end.candidates()) {
+        auto it = std::find(targets.begin(), targets.end(), c.source);
+        if (it == targets.end()) {
+            targets.push_back(c.source);
+            arrivals.emplace_back();
+            it = targets.end() - 1;
+        }
+        std::vector<Arrival>& at = arrivals[size_t(it - targets.begin())];
+        if (std::none_of(at.begin(), at.end(), [&](const Arrival& a) { return a.edge == c.edge; }))
+            at.push_back({c.edge, end.arrival_share(c)});
+    }
+    Vertex_set_endfun endfun(std::move(targets), std::move(arrivals), g);
+    // Both points on one road, the end ahead on a departure edge: the leg
+    // may stay on it.
+    uint32_t direct = no_edge;
+    if (start.point().road_id == end.point().road_id) {
+        const double from = start.point().along, to = end.point().along;
+        for (const CRoutePoint::Candidate& c : departures) {
+            if (g.time_factor(c.edge) == no_speed_factor) continue;
+            if (c.forward ? to < from : to > from) continue;
+            const uint32_t cost = share_of(full_edge_cost(c.edge), std::fabs(to - from));
+            if (direct == no_edge || cost < endfun.best()) {
+                endfun.offer_direct(cost);
+                direct = c.edge;
+            }
+        }
+    }
+    if (!search_costed_path(g, out, start.point().road_id, starts, vertices, uturn_mult, uturn_time, uturn_dist,
+                            allow_prohibited_uturns, endfun, request, leg_index, leg_count, abort))
+        return false;
+    if (endfun.direct() && direct_edge) *direct_edge = direct;
+    return true;
 }
 
 Path_records CRouter::mFindRoute(float p, const std::vector<Route_point>& points, uint32_t uturn_mult,
@@ -80,38 +158,68 @@ Path_records CRouter::mFindRoute(float p, const std::vector<Route_point>& points
     const Search_settings settings =
         current_settings(uturn_mult, uturn_time, uturn_dist, allow_prohibited_uturns);
     const int32_t legs = int32_t(points.size() - 1);
-    if (legs == 1) {
-        if (!find_segment_path(path_, route_points_[0], route_points_[1], uturn_mult, uturn_time, uturn_dist,
-                               allow_prohibited_uturns, request, 0, 1, abort))
-            return records;
-        path_.back().hint_index = points[1].hint_index;
-        if (!is_aborted(abort) && new_route) segment_cache_.push_back({0, points[0], points[1], settings, path_});
-    } else {
-        for (int32_t i = 0; i < legs; ++i) {
-            CRoutePoint& start = route_points_[size_t(i)];
-            const CRoutePoint& end = route_points_[size_t(i) + 1];
-            // The leg goes on from the vertex at which the previous leg
-            // reached the via point.
-            if (!path_.empty()) start.keep_candidates_from(path_.back().vertex);
-            if (const Cached_segment* cached = find_cached_segment(points[size_t(i)], points[size_t(i) + 1], settings)) {
-                platform::log_printf("mFindRoute(): using cached path for segment %d (total %d segments in cache)", i,
-                                     int(segment_cache_.size()));
-                path_.insert(path_.end(), cached->path.begin(), cached->path.end());
-                path_.back().hint_index = points[size_t(i) + 1].hint_index;
-                continue;
-            }
-            platform::log_printf("mFindRoute(): computing path for segment %d (total %d segments in cache)", i,
+    // The vertex the route reached the last point from (the source of the
+    // edge it arrived on), and the edge of a first leg that stays on the
+    // start's edge.
+    uint32_t arrival = no_vertex;
+    uint32_t first_direct = no_edge;
+    for (int32_t i = 0; i < legs; ++i) {
+        CRoutePoint& start = route_points_[size_t(i)];
+        const CRoutePoint& end = route_points_[size_t(i) + 1];
+        // The leg goes on from the vertex at which the previous leg
+        // reached the via point.
+        if (arrival != no_vertex) start.keep_candidates_from(arrival);
+        Vertex_path leg;
+        uint32_t direct = no_edge;
+        // A route of one leg is searched every time (its leg is still kept
+        // for routes through more points that begin the same way).
+        const Cached_segment* cached =
+            legs > 1 ? find_cached_segment(points[size_t(i)], points[size_t(i) + 1], settings) : nullptr;
+        if (cached) {
+            platform::log_printf("mFindRoute(): using cached path for segment %d (total %d segments in cache)", i,
                                  int(segment_cache_.size()));
-            Vertex_path leg;
+            leg = cached->path;
+            direct = cached->direct_edge;
+        } else {
+            if (legs > 1)
+                platform::log_printf("mFindRoute(): computing path for segment %d (total %d segments in cache)", i,
+                                     int(segment_cache_.size()));
             if (!find_segment_path(leg, start, end, uturn_mult, uturn_time, uturn_dist, allow_prohibited_uturns,
-                                   request, i, legs, abort) ||
-                is_aborted(abort))
+                                   request, i, legs, abort, &direct) ||
+                (legs > 1 && is_aborted(abort)))
                 return records;
-            leg.back().hint_index = points[size_t(i) + 1].hint_index;
-            if (new_route || i != 0)
-                segment_cache_.push_back({i, points[size_t(i)], points[size_t(i) + 1], settings, leg});
-            path_.insert(path_.end(), leg.begin(), leg.end());
+            if (!is_aborted(abort) && (new_route || i != 0))
+                segment_cache_.push_back({i, points[size_t(i)], points[size_t(i) + 1], settings, leg, direct});
         }
+        if (direct != no_edge) {
+            // No vertex: the leg stays on the edge the point lies on, which
+            // the path enters (or entered) at that edge's source.
+            for (const CRoutePoint::Candidate& c : start.candidates())
+                if (c.edge == direct) {
+                    arrival = c.source;
+                    break;
+                }
+            if (i == 0) first_direct = direct;
+            continue;
+        }
+        if (leg.empty()) return records;
+        leg.back().hint_index = points[size_t(i) + 1].hint_index;
+        path_.insert(path_.end(), leg.begin(), leg.end());
+        arrival = path_.back().vertex;
+    }
+    if (path_.empty()) {
+        // Every leg stays on the start's edge: the route is that edge.
+        if (first_direct == no_edge) return records;
+        Road_graph& graph_ref = graph();
+        const obj_id road = graph_ref.road_id(first_direct);
+        if (obj_type(road) != 1) return records;
+        uint32_t source = no_vertex;
+        for (const CRoutePoint::Candidate& c : route_points_.front().candidates())
+            if (c.edge == first_direct) source = c.source;
+        Edge_ref ref = graph_ref.edge(first_direct);
+        records.push_back({road, first_direct, source, 0, -1, ref.target(), 0, -1, ref.direction(),
+                           double(ref.length()), 0});
+        return records;
     }
     if (!fill_path(records, path_, route_points_, request, abort)) records.clear();
     return records;

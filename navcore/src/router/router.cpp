@@ -1,6 +1,7 @@
 #include "navcore/router/router.h"
 
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 #include "navcore/assert.h"
@@ -93,14 +94,16 @@ Key_point Router::create_route_hint(int32_t x, int32_t y, float heading, uint32_
         return *cached;
     }
 
-    // A start point without a heading drives off the way the vehicle heads.
+    // A start point without a heading drives off the way the vehicle heads,
+    // when it is moving: a fix without a course (a parked car, a walking
+    // pace) says nothing of the way the car will leave, even when map
+    // matching gave it its road's direction.
     if (kind == Key_point::start && (flags & 0xFF) == 0 && position_source_) {
         const Location_data here = position_source_->current_hint().location;
         if ((here.flags & Location_data::reliable) &&
             map_point_distance(here.map_x, here.map_y, x, y) < heading_fix_reach_m &&
-            (here.flags & (Location_data::course_valid | Location_data::heading_from_mm))) {
-            const double compass =
-                (here.flags & Location_data::course_valid) ? here.heading : here.last_accurate_heading;
+            (here.flags & Location_data::course_valid)) {
+            const double compass = here.heading;
             flags = (flags & ~0xFFu) | 1u;
             heading = bearing_angle_signed(float(compass));
             platform::log_printf("Router::create_route_hint(): set heading to %.1lf deg.",
@@ -120,6 +123,14 @@ Key_point Router::create_route_hint(int32_t x, int32_t y, float heading, uint32_
     const Hint_entry entry = find_route_hint_edges(kind, allow_ipm_finish_, rect, point, crouter_, hint_param1, flags,
                                                    heading, routing_db_.load());
     NAVCORE_ASSERT(entry.valid);
+    if (double(entry.nearest) > link_radius_m) {
+        const Geo_point at = map_point_to_geo(x, y);
+        char text[160];
+        std::snprintf(text, sizeof text, "(%.6f, %.6f) lies %.0f m from the nearest road of the routing map",
+                      at.lat * 180 / std::numbers::pi, at.lon * 180 / std::numbers::pi, double(entry.nearest));
+        platform::log_printf("Router::create_route_hint(): point %s", text);
+        throw E_point_off_routing_map(text, double(entry.nearest));
+    }
 
     point.road_id = entry.road_id;
     point.linked_road_id = entry.road_id;

@@ -21,6 +21,7 @@ public:
         uint32_t source = 0;
         uint32_t target = 0;
         bool preferred = false;  // runs the requested way
+        bool forward = false;    // runs along the road's stored points
         friend bool operator==(const Candidate&, const Candidate&) = default;
     };
 
@@ -31,16 +32,28 @@ public:
 
     const Route_point& point() const { return point_; }
     const std::vector<Candidate>& candidates() const { return candidates_; }
-    // The first point of a route departs only the requested way when it can.
+    // The first point of a route departs only the requested way when it can
+    // and its record keeps its direction (a known heading).
     bool start_point = false;
 
     // Departure vertices (the explicit ends when given, else candidates'
     // targets) and arrival vertices (the join set when given, else the
     // candidates' sources), each once, into `out` (emptied first). At a
-    // start point candidates that run against the requested
-    // way count only when no other does.
+    // start point that keeps its direction candidates that run against
+    // the requested way count only when no other does.
     void get_ends(std::vector<uint32_t>& out) const;
     void get_begins(std::vector<uint32_t>& out) const;
+
+    // The candidates a leg leaving the point may start on: those whose
+    // targets get_ends lists (and whose sources get_begins lists).
+    std::vector<Candidate> departures() const;
+
+    // The share of a candidate's edge driven when a leg leaves the point
+    // on it (from the point to the edge's target) and when a leg arrives
+    // at the point on it (from the edge's source to the point); 0 when the
+    // point's place along its road is not known.
+    double departure_share(const Candidate& c) const;
+    double arrival_share(const Candidate& c) const;
 
     // Keeps only the candidates that leave `source`.
     void keep_candidates_from(uint32_t source);

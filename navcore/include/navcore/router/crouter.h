@@ -79,16 +79,34 @@ public:
                             uint32_t uturn_time, uint32_t uturn_dist, uint8_t allow_prohibited_uturns,
                             uint8_t new_route, Route_progress* request, const Abort_flag* abort);
 
-    // One leg from `start` to `end`; true when a path was found.
+    // One leg from `start` to `end`; true when a path was found. Where both
+    // points' places along their roads are known, the leg pays for the
+    // parts of its first and last edges it drives, and when both lie on one
+    // road with the end ahead the leg may run along that edge alone: then
+    // no vertex is appended and `direct_edge` (when given) receives the
+    // edge (else no_edge).
     bool find_segment_path(Vertex_path& out, const CRoutePoint& start, const CRoutePoint& end, uint32_t uturn_mult,
                            uint32_t uturn_time, uint32_t uturn_dist, uint8_t allow_prohibited_uturns,
-                           Route_progress* request, int32_t leg_index, int32_t leg_count, const Abort_flag* abort);
+                           Route_progress* request, int32_t leg_index, int32_t leg_count, const Abort_flag* abort,
+                           uint32_t* direct_edge = nullptr);
+
+    // What driving edge `e` whole costs with the current weights (no
+    // u-turn); the cost of a part of it is that share of this.
+    uint32_t full_edge_cost(uint32_t e);
 
     // The best-first search of one leg. Appends the path (start vertex
     // first) to `out` and its vertex count to `vertex_count`; false when no
     // target can be reached, the search was aborted, or an exception was
     // raised inside it (reported quietly through report_exception).
     bool search_path(Road_graph& graph, Vertex_path& out, obj_id start_road, const std::vector<uint32_t>& starts,
+                     uint32_t& vertex_count, uint32_t uturn_mult, uint32_t uturn_time, uint32_t uturn_dist,
+                     uint8_t allow_prohibited_uturns, Endfun& endfun, Route_progress* request, int32_t leg_index,
+                     int32_t leg_count, const Abort_flag* abort);
+    // The same from start vertices that each cost what reaching them does.
+    // A search whose end function ends along the start's own edge (a
+    // direct end) succeeds with no vertex appended.
+    bool search_costed_path(Road_graph& graph, Vertex_path& out, obj_id start_road,
+                            const std::vector<Search_start>& starts,
                      uint32_t& vertex_count, uint32_t uturn_mult, uint32_t uturn_time, uint32_t uturn_dist,
                      uint8_t allow_prohibited_uturns, Endfun& endfun, Route_progress* request, int32_t leg_index,
                      int32_t leg_count, const Abort_flag* abort);
@@ -122,7 +140,7 @@ public:
     size_t last_arena_bytes() const { return last_arena_bytes_; }
 
 private:
-    bool run_search(Road_graph& graph, Vertex_path& out, obj_id start_road, const std::vector<uint32_t>& starts,
+    bool run_search(Road_graph& graph, Vertex_path& out, obj_id start_road, const std::vector<Search_start>& starts,
                     uint32_t& vertex_count, uint32_t uturn_mult, uint32_t uturn_time, uint32_t uturn_dist,
                     uint8_t allow_prohibited_uturns, Endfun& endfun, Route_progress* request, int32_t leg_index,
                     int32_t leg_count, const Abort_flag* abort);

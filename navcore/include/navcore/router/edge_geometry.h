@@ -17,7 +17,12 @@ class Map_objects;
 struct Edge_geometry {
     obj_id id = 0;  // the road path
     Map_rect box = Map_rect::empty_box();
-    double length = 0;  // metres
+    // Metres along its points, so that offsets along a route agree with
+    // the line drawn and walked.
+    double length = 0;
+    // The routing graph's length of the road (whole metres) that made the
+    // piece: every later route over the road must give the same.
+    double graph_length = 0;
     std::vector<Map_point> own_points;
 
     // The own points when there are any, else those of the path's single

@@ -17,10 +17,11 @@ namespace navcore {
 class Edge_geometry_cache {
 public:
     // A route over the path records with copies of `hints` as its key
-    // points; its pieces are taken from the cache or made (box from the
-    // map path, the record's length). Fails "start != finish" for no
+    // points; its pieces are taken from the cache or made (box and length
+    // along its points from the map path; the record's length where the
+    // path has no single line). Fails "start != finish" for no
     // records, "!hints.empty()" for no hints, and the length check when a
-    // record's length differs from its cached piece's by more than the
+    // record's length differs from the one its cached piece was made with by more than the
     // double epsilon.
     Shared_ptr<Route> build_route(const Path_records& records, const std::vector<Key_point>& hints);
 

@@ -28,4 +28,12 @@ void add_route_segment(Route& route, const Shared_ptr<Edge_geometry>& piece, con
 // True when the route drives the road path `road_id` in `direction`.
 bool route_has_edge(const Route& route, obj_id road_id, uint8_t direction);
 
+// The segment each key point lies on, one entry per key point: the first
+// segment that carries the point's index (its place among the route's key
+// points, as the router numbers them), else the segment its link to
+// the route names when that segment carries an earlier point's index (a
+// point passed on the piece of a point before it, as when a route stays on
+// one road from its start to its finish); -1 when neither.
+std::vector<int32_t> key_point_segments(const Route& route);
+
 }  // namespace navcore

@@ -41,6 +41,9 @@ struct Hint_entry {
     float u = 0;                       // projection on the piece
     bool valid = false;
     int32_t distance = 0;              // metres to np, truncated
+    // Metres to the nearest piece of any usable road scored (the winner
+    // may lie farther when a heading decided); infinity when none.
+    float nearest = 1.0e30f;
 };
 
 enum class Hint_mode : int32_t { start = 1, via = 2, finish = 3 };

@@ -23,6 +23,16 @@ struct Route;
 void add_hint_candidate_on_edge(const Shared_ptr<Route>& route, const Route_segment& segment,
                                 const Location_data& location, std::vector<Route_hint>& candidates);
 
+// Where a position projects onto a polyline (the nearest point of its
+// pieces, the first piece on ties, as add_hint_candidate_on_edge finds it):
+// metres along the polyline from its first point to there, and the
+// polyline's whole length. Both 0 for fewer than two points.
+struct Polyline_projection {
+    double along = 0;
+    double length = 0;
+};
+Polyline_projection project_onto_polyline(const std::vector<Map_point>& points, Map_point p);
+
 // The candidates within 1.1 x max(floor_m, the smallest distance), nearest
 // first, equally near ones in list order. Fails
 // "nstd::distance(start, finish) > 0" for no candidates and

@@ -24,6 +24,16 @@ struct Route_point {
     uint32_t edge_b = no_edge;
     int32_t hint_index = -1;
     uint8_t direction = 1;  // non-zero: edge_a is the default edge
+    // Where the point lies along its road: the share of the road's length
+    // from its first stored point (0 to 1), or -1 when not known. Known,
+    // a leg pays for the part of an edge it drives from or to the point;
+    // not known, it pays nothing for the edges the point lies on.
+    double along = -1;
+    // At a route's first point: 1 when the vehicle's heading is known, so
+    // that the route leaves the way `direction` gives whenever that way is
+    // open; 0 (a point given without a heading) lets it leave either way,
+    // whichever costs less.
+    uint8_t keep_direction = 1;
     std::vector<uint32_t> starts_set;          // explicit arrival vertices
     std::vector<uint32_t> ends;                // explicit departure vertices
     std::vector<uint32_t> starts_set_weights;  // one per join vertex

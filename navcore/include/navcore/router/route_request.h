@@ -20,6 +20,9 @@ public:
     static constexpr int32_t code_no_map = 3;
     static constexpr int32_t code_no_hints = 4;
     static constexpr int32_t code_route_exception = 5;
+    // A point lies off the routing map (farther than the link radius from
+    // every road of it); the message names the point.
+    static constexpr int32_t code_point_off_map = 6;
 
     Route_request_base(std::vector<Key_point> key_points, bool enable_partial_reroute, bool flush_first_leg,
                        bool keep_position, int32_t kind, int32_t priority);

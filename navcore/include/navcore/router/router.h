@@ -11,6 +11,8 @@
 // other threads read without it.
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "navcore/router/edge_geometry_cache.h"
@@ -19,6 +21,7 @@
 #include "navcore/router/route.h"
 #include "navcore/router/route_progress.h"
 #include "navcore/router/route_search_options.h"
+#include "navcore/errors.h"
 #include "navcore/shared_ptr.h"
 #include "navcore/store2/obj_id.h"
 
@@ -27,6 +30,24 @@ namespace navcore {
 class CRouter;
 class Router_position_source;
 class Router_route_listener;
+
+// A route point farther than the link radius from every road of the
+// routing map the hint search could use: a point on another map, in the
+// sea or beyond the map's edge. No route starts, passes or ends there.
+class E_point_off_routing_map : public E_base_mixin {
+public:
+    E_point_off_routing_map(std::string_view message, double distance_m)
+        : E_base_mixin("E_point_off_routing_map", message), message_(message), distance_m_(distance_m) {}
+    // The message alone, without the kind and code around it: where the
+    // point lies and how far the nearest road is.
+    const std::string& message() const noexcept { return message_; }
+    // Metres to the nearest usable road found.
+    double distance() const noexcept { return distance_m_; }
+
+private:
+    std::string message_;
+    double distance_m_;
+};
 
 // An edge of the previous route, for a partial reroute; nothing fills the
 // list yet.
@@ -69,12 +90,17 @@ public:
     void ensure_crouter();
     Shared_ptr<CRouter> crouter() const { return crouter_; }
 
+    // How far a route point may lie from the road it is linked to, metres.
+    static constexpr double link_radius_m = 1000;
+
     // Links a route point to the road graph: the cached link for the same
     // arguments, else the best road piece near (x, y) (within `radius_m`,
     // 0 meaning 100 m, then the nearest roads). A start point without a
-    // heading takes the current position's when that lies within 100 m.
-    // Fails "entry.valid" when no road is in reach and "false" for a kind
-    // other than 1, 2 or 3.
+    // heading takes the current position's when that lies within 100 m and
+    // has a course (a vehicle moving faster than a walk).
+    // Fails "entry.valid" when the map has no usable road at all, throws
+    // E_point_off_routing_map when every usable road lies farther than the
+    // link radius, and fails "false" for a kind other than 1, 2 or 3.
     Key_point create_route_hint(int32_t x, int32_t y, float heading, uint32_t hint_param1, uint32_t flags,
                                 int32_t kind, int32_t hint_param2, uint8_t hint_param3, int32_t hint_param4,
                                 double radius_m);

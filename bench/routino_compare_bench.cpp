@@ -107,6 +107,7 @@ void BM_routino_compare(benchmark::State& state) {
     std::ofstream(dir / "distance.routes", std::ios::binary)
         << R"([{"Usage": "Routing strategy", "Strategy id": "distance", "Time/distance preference": 1.0},
               {"Usage": "Routing strategy", "Strategy id": "fastest", "Time/distance preference": 0}])";
+    std::filesystem::create_directories(dir / "routino");
     if (!navtest::build_routino_database((dir / "routino").string(), navbench::liechtenstein_osm_file())) {
         state.SkipWithError("planetsplitter failed");
         return;

@@ -4,9 +4,9 @@
 // no position) and measured as a client measures it ("distanceToDest" of
 // "zozodi.api.route.info", checked against the line of
 // "zozodi.api.route.vertices"); beside routino-router over the same
-// extract. The default strategy goes beside Routino's quickest route (its
-// own motorcar profile), a pure-distance strategy beside its shortest route
-// with neutral preferences.
+// extract: the default strategy beside Routino's quickest route (its own
+// motorcar profile) and its shortest route (neutral preferences), a
+// pure-distance strategy beside the shortest.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -72,12 +72,23 @@ double polylineLength(const Json::Value& vertices) {
     return metres;
 }
 
-struct Pairing {
+// One Routino mode our routes of a strategy are compared with.
+struct Beside {
     const char* name;
-    const char* strategy;  // "" for the program's default
-    std::string routino_mode;
-    std::vector<double> differences;
-    int routedHere = 0, routedThere = 0;
+    std::string mode;
+    // Both ways (either route much longer is a fault), or only ours being
+    // longer (a shortest strategy beside a quickest router, whose routes
+    // may well run longer for their speed).
+    bool twoSided;
+    std::vector<double> differences, excess;
+    int routedThere = 0;
+};
+
+struct Strategy {
+    const char* name;
+    const char* id;  // "" for the program's default
+    std::vector<Beside> besides;
+    int routedHere = 0;
 };
 
 TEST(RoutinoE2e, RoutesMadeThroughTheCreateCommandMatchRoutino) {
@@ -89,6 +100,7 @@ TEST(RoutinoE2e, RoutesMadeThroughTheCreateCommandMatchRoutino) {
     const navtest::Command_run built =
         navtest::run_command(std::string(MAPGEN_PATH) + " " + quoted(osm_file) + " " + quoted(map.string()));
     ASSERT_EQ(built.status, 0) << built.out;
+    std::filesystem::create_directories(dir.path() / "routino");
     ASSERT_TRUE(navtest::build_routino_database((dir.path() / "routino").string(), osm_file))
         << "planetsplitter (Debian package routino) failed";
     std::ofstream(dir.path() / "distance.routes", std::ios::binary)
@@ -119,59 +131,73 @@ TEST(RoutinoE2e, RoutesMadeThroughTheCreateCommandMatchRoutino) {
     const Json::Value opened = navtest::callCommand(port, "zozodi.api.map.open", compact(open));
     ASSERT_EQ(opened["status"].asString(), "success") << opened;
 
-    std::vector<Pairing> pairings = {
-        {"default strategy / Routino quickest", "", "--quickest", {}},
-        {"pure distance / Routino shortest", "distance",
-         std::string("--shortest ") + navtest::routino_neutral_preferences(), {}},
+    const std::string neutralShortest = std::string("--shortest ") + navtest::routino_neutral_preferences();
+    // The default strategy is the built-in one, a short strategy (its
+    // "Time/distance preference" 0.9 weighs distance nine times as much as
+    // time): beside Routino's quickest route only ours being the longer
+    // one counts; beside its shortest route both ways do.
+    std::vector<Strategy> strategies = {
+        {"default strategy", "", {{"Routino quickest", "--quickest", false, {}, {}}, {"Routino shortest", neutralShortest, true, {}, {}}}},
+        {"pure distance", "distance", {{"Routino shortest", neutralShortest, true, {}, {}}}},
     };
-    // One pairing after the other: a strategy named in a create stays the
+    // One strategy after the other: a strategy named in a create stays the
     // current one.
-    for (Pairing& p : pairings) {
+    for (Strategy& s : strategies) {
         int lineMismatches = 0;
         for (size_t i = 0; i < pairs.size(); ++i) {
             const navcore::Geo_point a = navcore::map_point_to_geo(pairs[i].first.x, pairs[i].first.y);
             const navcore::Geo_point b = navcore::map_point_to_geo(pairs[i].second.x, pairs[i].second.y);
+            char where[96];
+            std::snprintf(where, sizeof where, "(%.6f %.6f -> %.6f %.6f)", a.lat * 180 / M_PI, a.lon * 180 / M_PI,
+                          b.lat * 180 / M_PI, b.lon * 180 / M_PI);
             Json::Value create(Json::objectValue);
             create["points"].append(degrees(a));
             create["points"].append(degrees(b));
-            if (*p.strategy) create["strategy"] = p.strategy;
+            if (*s.id) create["strategy"] = s.id;
             const Json::Value made = navtest::callCommand(port, "zozodi.api.route.create", compact(create));
             std::optional<double> ours;
             if (made["status"].asString() == "success") {
                 const Json::Value info = navtest::callCommand(port, "zozodi.api.route.info");
                 const Json::Value vertices = navtest::callCommand(port, "zozodi.api.route.vertices")["result"];
                 ours = info["result"]["distanceToDest"].asDouble();
-                EXPECT_GT(info["result"]["timeToDest"].asUInt(), 0u) << p.name << " pair " << i << ": " << info;
+                EXPECT_GT(info["result"]["timeToDest"].asUInt(), 0u) << s.name << " pair " << i << ": " << info;
                 // The distance is the line's (single-precision degrees
                 // shift each vertex by up to half a metre).
                 if (std::fabs(polylineLength(vertices) - *ours) > std::max(2.0, 0.005 * *ours)) ++lineMismatches;
+            } else {
+                std::printf("routino comparison: %s: pair %zu %s not routed here: %s\n", s.name, i, where,
+                            compact(made).c_str());
             }
-            const std::optional<double> theirs =
-                navtest::routino_length((dir.path() / "routino").string(), p.routino_mode, a, b);
-            p.routedHere += ours ? 1 : 0;
-            p.routedThere += theirs ? 1 : 0;
-            if (!ours || !theirs) {
-                std::printf("routino comparison: %s: pair %zu not routed (ours %s, Routino %s)\n", p.name, i,
-                            ours ? "yes" : "no", theirs ? "yes" : "no");
-                continue;
+            s.routedHere += ours ? 1 : 0;
+            for (Beside& r : s.besides) {
+                const std::optional<double> theirs =
+                    navtest::routino_length((dir.path() / "routino").string(), r.mode, a, b);
+                r.routedThere += theirs ? 1 : 0;
+                if (!theirs) std::printf("routino comparison: %s: pair %zu %s not routed by %s\n", s.name, i, where, r.name);
+                if (!ours || !theirs) continue;
+                const double d = std::fabs(*ours - *theirs) / std::max(*theirs, 1.0);
+                r.differences.push_back(d);
+                r.excess.push_back(std::max(0.0, *ours - *theirs) / std::max(*theirs, 1.0));
+                if (d > 0.10)
+                    std::printf("routino comparison: %s beside %s: pair %zu %s: ours %.0f m, Routino %.0f m\n", s.name,
+                                r.name, i, where, *ours, *theirs);
             }
-            const double d = std::fabs(*ours - *theirs) / std::max(*theirs, 1.0);
-            p.differences.push_back(d);
-            if (d > 0.10)
-                std::printf("routino comparison: %s: pair %zu (%.6f %.6f -> %.6f %.6f): ours %.0f m, Routino %.0f m\n",
-                            p.name, i, a.lat * 180 / M_PI, a.lon * 180 / M_PI, b.lat * 180 / M_PI, b.lon * 180 / M_PI,
-                            *ours, *theirs);
         }
-        const double median = navtest::percentile(p.differences, 0.5) * 100;
-        const double p90 = navtest::percentile(p.differences, 0.9) * 100;
-        std::printf("routino comparison: %s: %zu pairs, %zu routed by both (here %d, Routino %d), median length "
-                    "difference %.2f %%, 90th percentile %.2f %%\n",
-                    p.name, pairs.size(), p.differences.size(), p.routedHere, p.routedThere, median, p90);
-        SCOPED_TRACE(p.name);
+        SCOPED_TRACE(s.name);
         EXPECT_EQ(lineMismatches, 0) << "routes whose distance is not their line's";
-        EXPECT_GE(p.differences.size(), 90u);
-        EXPECT_LE(median, 2.0);
-        EXPECT_LE(p90, 6.0);
+        for (Beside& r : s.besides) {
+            SCOPED_TRACE(r.name);
+            const double median = navtest::percentile(r.differences, 0.5) * 100;
+            const double p90 = navtest::percentile(r.differences, 0.9) * 100;
+            const double excess90 = navtest::percentile(r.excess, 0.9) * 100;
+            std::printf("routino comparison: %s beside %s: %zu pairs, %zu routed by both (here %d, Routino %d), median "
+                        "length difference %.2f %%, 90th percentile %.2f %%; ours longer: 90th percentile %.2f %%\n",
+                        s.name, r.name, pairs.size(), r.differences.size(), s.routedHere, r.routedThere, median, p90,
+                        excess90);
+            EXPECT_GE(r.differences.size(), 90u);
+            EXPECT_LE(median, 2.0);
+            EXPECT_LE(r.twoSided ? p90 : excess90, 6.0);
+        }
     }
     program.signal(SIGTERM);
     EXPECT_EQ(program.wait(60s), 0) << readFile(dir.path() / "out.txt");

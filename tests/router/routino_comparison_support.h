@@ -31,7 +31,7 @@ inline const char* routino_neutral_preferences() {
            "--property-tunnel=50 --property-footroute=50 --property-bicycleroute=50 --turns=0";
 }
 
-inline int run_command(const std::string& command, std::string* out = nullptr) {
+inline int run_piped(const std::string& command, std::string* out = nullptr) {
     FILE* p = popen(command.c_str(), "r");
     if (!p) return -1;
     char buffer[4096];
@@ -44,7 +44,7 @@ inline int run_command(const std::string& command, std::string* out = nullptr) {
 
 // Builds Routino's database for `osm_file` in `folder`; false on failure.
 inline bool build_routino_database(const std::string& folder, const std::string& osm_file) {
-    return run_command("planetsplitter --dir='" + folder + "' --prune-none '" + osm_file + "' >/dev/null 2>&1") == 0;
+    return run_piped("planetsplitter --dir='" + folder + "' --prune-none '" + osm_file + "' >/dev/null 2>&1") == 0;
 }
 
 // Routino's route length in metres (the sum of its sections), none when it
@@ -55,7 +55,7 @@ inline std::optional<double> routino_length(const std::string& folder, const std
     std::snprintf(points, sizeof points, "--lat1=%.7f --lon1=%.7f --lat2=%.7f --lon2=%.7f", a.lat * 180 / M_PI,
                   a.lon * 180 / M_PI, b.lat * 180 / M_PI, b.lon * 180 / M_PI);
     std::string out;
-    int rc = run_command("routino-router --dir='" + folder + "' --transport=motorcar " + mode + " " + points +
+    int rc = run_piped("routino-router --dir='" + folder + "' --transport=motorcar " + mode + " " + points +
                              " --output-text --output-stdout --quiet 2>/dev/null",
                          &out);
     if (rc != 0 || out.empty()) return std::nullopt;

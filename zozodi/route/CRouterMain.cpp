@@ -16,6 +16,7 @@
 #include "zozodi/host/CMapDataset.h"
 #include "zozodi/location/CLocationManager.h"
 #include "zozodi/route/IRouterMainListener.h"
+#include "zozodi/route/RouteHintSaver.h"
 #include "zozodi/route/RouteHintStore.h"
 #include "zozodi/route/RouteMsgSinkProvider.h"
 #include "zozodi/route/Route_listener_adapter.h"
@@ -87,7 +88,8 @@ CRouterMain::CRouterMain(CMapDataset& host, CLocationManager& locations, CProfil
       m_RouteNav(new navcore::Route_nav),
       m_RouteNavFix(routeNavFix ? std::move(routeNavFix)
                                 : navcore::Shared_ptr<navcore::Route_nav_fix>(new navcore::Route_nav_fix)),
-      m_Hints(new RouteHintStore(profile)) {
+      m_Hints(new RouteHintStore(profile)),
+      m_HintSaver(new RouteHintSaver([this] { saveRouteHints(); })) {
     m_Priority = 0;
     publish();
     m_Host.addListener(this);
@@ -100,6 +102,8 @@ CRouterMain::~CRouterMain() {
     m_Host.removeListener(this);
     removeRouteListener(this);
     m_Locations.removeListener(this);
+    // A save asked for reads the plan: it runs while the plan still holds.
+    m_HintSaver->flush();
     resetGuidance();
     ListenerNode* listeners = nullptr;
     AdapterNode* adapters = nullptr;
@@ -417,9 +421,17 @@ void CRouterMain::saveRouteHints() {
     m_Hints->save(routePlan().points);
 }
 
-void CRouterMain::loadRouteHints(CDynArray<RoutePoint>& points) const { m_Hints->load(points); }
+void CRouterMain::saveRouteHintsSoon() { m_HintSaver->request(); }
 
-bool CRouterMain::hasRouteHints() const { return m_Hints->count() > 0; }
+void CRouterMain::loadRouteHints(CDynArray<RoutePoint>& points) const {
+    m_HintSaver->flush();
+    m_Hints->load(points);
+}
+
+bool CRouterMain::hasRouteHints() const {
+    m_HintSaver->flush();
+    return m_Hints->count() > 0;
+}
 
 int CRouterMain::restoreRoute() {
     if (!routePlan().points.empty()) return 0;

@@ -44,6 +44,7 @@ class CLocationManager;
 class CMapDataset;
 class CProfile;
 class IRouterMainListener;
+class RouteHintSaver;
 class RouteHintStore;
 class Route_listener_adapter;
 
@@ -161,8 +162,10 @@ public:
     // leaves nothing to restore). Saves from several threads run one after
     // the other, each storing the plan as it then is.
     void saveRouteHints();
-    // The stored points; routes them when the plan holds no point (1 when
-    // a route was queued).
+    // The same on the saver's thread: returns at once.
+    void saveRouteHintsSoon();
+    // The stored points (once a save asked for has run); routes them when
+    // the plan holds no point (1 when a route was queued).
     void loadRouteHints(CDynArray<RoutePoint>& points) const;
     bool hasRouteHints() const;
     int restoreRoute();
@@ -259,6 +262,11 @@ private:
     // when several threads route or remove at once; never held by a
     // listener call.
     std::mutex m_RequestOrder;
+
+    // Stores a created route's points off the route manager's thread, so
+    // that the request is done without waiting for the disk. Declared last:
+    // it makes a save asked for before anything else goes.
+    std::unique_ptr<RouteHintSaver> m_HintSaver;
 };
 
 }  // namespace zozodi

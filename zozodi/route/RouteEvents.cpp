@@ -41,7 +41,10 @@ void CRouterMain::onRouteEvent(int32_t code, const double*) {
     switch (kind) {
         case 1:
             postRouteTarget("NewUserRouteEvent", true);
-            saveRouteHints();
+            // Not here on the route manager's thread: the request is done
+            // only once its listeners return, and a write to settings.db
+            // waits for the disk.
+            saveRouteHintsSoon();
             break;
         case 2: {
             // The route was made again from where the car is: the points

@@ -1,0 +1,40 @@
+#pragma once
+// RouteHintSaver: stores the route's points for the next start on a thread
+// of its own, so that a route is not made to wait for settings.db (a
+// committed write waits for the disk). Requests made while a save runs are
+// gathered into one more save, which stores the plan as it is then.
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace zozodi {
+
+class RouteHintSaver {
+public:
+    // `save` stores the plan as it is when called; it runs on the saver's
+    // thread, which starts with the first request.
+    explicit RouteHintSaver(std::function<void()> save);
+    // Finishes a save asked for, then ends the thread.
+    ~RouteHintSaver();
+    RouteHintSaver(const RouteHintSaver&) = delete;
+    RouteHintSaver& operator=(const RouteHintSaver&) = delete;
+
+    // Asks for a save; returns at once.
+    void request();
+    // Returns once every save asked for before the call has run.
+    void flush();
+
+private:
+    void run();
+
+    std::function<void()> m_Save;
+    std::mutex m_Lock;
+    std::condition_variable m_Changed;
+    bool m_bPending = false;
+    bool m_bSaving = false;
+    bool m_bStop = false;
+    std::thread m_Thread;
+};
+
+}  // namespace zozodi

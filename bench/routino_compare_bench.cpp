@@ -4,8 +4,9 @@
 // "zozodi.api.route.info" for its distance. The 100 seeded pairs of the
 // router tests; the program's default strategy and a fastest strategy
 // ("Time/distance preference" 0) beside Routino's quickest route (its own
-// motorcar profile), a pure-distance strategy beside its shortest route
-// with neutral preferences. Prints every pair (lengths and times) and a
+// motorcar profile), the default and a pure-distance strategy beside its
+// shortest route with neutral preferences. Both routes' lengths are
+// measured along their points alike. Prints every pair (lengths and times) and a
 // summary per strategy. Our time is a create's round trip through the
 // program's HTTP server; Routino's a process run, start-up included.
 #include <benchmark/benchmark.h>
@@ -133,8 +134,10 @@ void BM_routino_compare(benchmark::State& state) {
     }
 
     const std::string shortest = std::string("--shortest ") + navtest::routino_neutral_preferences();
-    // In this order: a strategy a create names stays the current one.
+    // In this order: a strategy a create names stays the current one. The
+    // default strategy is a short one: it goes beside both Routino routes.
     std::vector<Strategy> strategies = {{"default", "", "--quickest", {}, {}},
+                                        {"default/shortest", "", shortest, {}, {}},
                                         {"distance", "distance", shortest, {}, {}},
                                         {"fastest", "fastest", "--quickest", {}, {}}};
     for (auto _ : state) {

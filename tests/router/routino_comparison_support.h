@@ -47,8 +47,12 @@ inline bool build_routino_database(const std::string& folder, const std::string&
     return run_piped("planetsplitter --dir='" + folder + "' --prune-none '" + osm_file + "' >/dev/null 2>&1") == 0;
 }
 
-// Routino's route length in metres (the sum of its sections), none when it
-// finds no route. `mode` is "--shortest" plus preferences or "--quickest".
+// Routino's route length in metres, none when it finds no route. `mode`
+// is "--shortest" plus preferences or "--quickest". The length is measured
+// along every point of its route with the great-circle distance our routes
+// are measured with: each distance Routino prints between two nodes falls
+// about half a metre short of the line between them (whole metres), some
+// 1 to 2 % of a route, which made the same route look that much longer here.
 inline std::optional<double> routino_length(const std::string& folder, const std::string& mode, navcore::Geo_point a,
                                             navcore::Geo_point b) {
     char points[256];
@@ -56,25 +60,28 @@ inline std::optional<double> routino_length(const std::string& folder, const std
                   a.lon * 180 / M_PI, b.lat * 180 / M_PI, b.lon * 180 / M_PI);
     std::string out;
     int rc = run_piped("routino-router --dir='" + folder + "' --transport=motorcar " + mode + " " + points +
-                             " --output-text --output-stdout --quiet 2>/dev/null",
-                         &out);
+                           " --output-text-all --output-stdout --quiet 2>/dev/null",
+                       &out);
     if (rc != 0 || out.empty()) return std::nullopt;
-    double km = 0;
+    double metres = 0;
     size_t lines = 0, pos = 0;
+    double last_lat = 0, last_lon = 0;
     while (pos < out.size()) {
         size_t end = out.find('\n', pos);
         if (end == std::string::npos) end = out.size();
         std::string line = out.substr(pos, end - pos);
         pos = end + 1;
         if (line.empty() || line[0] == '#') continue;
-        double lat, lon, section;
-        if (std::sscanf(line.c_str(), "%lf %lf %lf", &lat, &lon, &section) == 3) {
-            km += section;
-            ++lines;
-        }
+        double lat, lon;
+        if (std::sscanf(line.c_str(), "%lf %lf", &lat, &lon) != 2) continue;
+        lat *= M_PI / 180;
+        lon *= M_PI / 180;
+        if (lines++ > 0) metres += navcore::great_circle_distance(last_lon, last_lat, lon, lat);
+        last_lat = lat;
+        last_lon = lon;
     }
     if (lines < 2) return std::nullopt;
-    return km * 1000;
+    return metres;
 }
 
 // `count` pairs of points in the middle of random car roads (road paths

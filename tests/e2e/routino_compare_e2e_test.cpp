@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -140,6 +141,17 @@ TEST(RoutinoE2e, RoutesMadeThroughTheCreateCommandMatchRoutino) {
         {"default strategy", "", {{"Routino quickest", "--quickest", false, {}, {}}, {"Routino shortest", neutralShortest, true, {}, {}}}},
         {"pure distance", "distance", {{"Routino shortest", neutralShortest, true, {}, {}}}},
     };
+    // Routino's route of a pair in a mode, run once: two strategies are set
+    // beside its shortest routes.
+    std::map<std::pair<std::string, size_t>, std::optional<double>> routinoRoutes;
+    auto routino = [&](const std::string& mode, size_t pair, navcore::Geo_point a, navcore::Geo_point b) {
+        const auto key = std::make_pair(mode, pair);
+        auto known = routinoRoutes.find(key);
+        if (known == routinoRoutes.end())
+            known = routinoRoutes.emplace(key, navtest::routino_length((dir.path() / "routino").string(), mode, a, b))
+                        .first;
+        return known->second;
+    };
     // One strategy after the other: a strategy named in a create stays the
     // current one.
     for (Strategy& s : strategies) {
@@ -170,8 +182,7 @@ TEST(RoutinoE2e, RoutesMadeThroughTheCreateCommandMatchRoutino) {
             }
             s.routedHere += ours ? 1 : 0;
             for (Beside& r : s.besides) {
-                const std::optional<double> theirs =
-                    navtest::routino_length((dir.path() / "routino").string(), r.mode, a, b);
+                const std::optional<double> theirs = routino(r.mode, i, a, b);
                 r.routedThere += theirs ? 1 : 0;
                 if (!theirs) std::printf("routino comparison: %s: pair %zu %s not routed by %s\n", s.name, i, where, r.name);
                 if (!ours || !theirs) continue;

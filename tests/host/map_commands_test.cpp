@@ -77,10 +77,10 @@ protected:
         args["openedMapId"] = Json::UInt(id);
         return args;
     }
-    // A scene map in the program folder's "maps", named as the catalogue
-    // names it (a device path).
+    // A scene map in the program folder's "maps", named as the commands
+    // report it (the system's own path).
     std::string writeMap(const std::string& name, const std::string& props) {
-        return platform::to_device_path(tmp.write("maps/" + name, buildScene(townScene(props)).image.bytes()).string());
+        return tmp.write("maps/" + name, buildScene(townScene(props)).image.bytes()).string();
     }
     static std::vector<uint32_t> openSlots() {
         std::vector<uint32_t> slots;
@@ -225,13 +225,47 @@ TEST_F(MapCommandsTest, InfoByPathOrIdAndHowTheMapIsNamed) {
     Json::Value byOne = call(mapInfo, json(R"({"openedMapId": 1})"), okOne);
     EXPECT_EQ(okTrue, okOne);
     EXPECT_EQ(text(byTrue), text(byOne));
-    // A path with '/' where the map was opened with '\' is another path.
-    std::string slashed = a;
-    std::replace(slashed.begin(), slashed.end(), '\\', '/');
-    bool ok = true;
-    Json::Value refused = call(enableRouting, pathArgs(slashed), ok);
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(refused["message"].asString(), "specified map file must be opened first");
+}
+
+TEST_F(MapCommandsTest, AMapIsOneMapUnderEveryNameOfItsFile) {
+    const std::string a = writeMap("a.ndb", R"({"dataset:name": "A"})");
+    const std::string b = writeMap("b.ndb", R"({"dataset:name": "B"})");
+    const std::string names[] = {
+        platform::to_device_path(a),  // as the map-opening screen names it
+        tmp.str() + "/MAPS/A.NDB",
+        tmp.str() + "/maps/../maps/a.ndb",
+    };
+    // Listed before it is open: forward slashes, the system's own name.
+    const Json::Value before = succeed(getAvailable, Json::Value());
+    EXPECT_FALSE(byPath(before, a)["isOpened"].asBool()) << text(before);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const uint32_t ida = succeed(openMap, pathArgs(name)).asUInt();
+        const uint32_t idb = succeed(openMap, pathArgs(b)).asUInt();
+        const Json::Value list = succeed(getAvailable, Json::Value());
+        ASSERT_EQ(list.size(), 2u) << text(list);
+        for (const Json::Value& d : list) EXPECT_EQ(d["path"].asString().find('\\'), std::string::npos) << text(d);
+        // Listed open, with the id the open command gave.
+        EXPECT_TRUE(byPath(list, a)["isOpened"].asBool()) << text(list);
+        EXPECT_EQ(byPath(list, a)["openedMapId"].asUInt(), ida) << text(list);
+        EXPECT_TRUE(byPath(list, b)["isOpened"].asBool()) << text(list);
+        EXPECT_EQ(byPath(list, b)["openedMapId"].asUInt(), idb) << text(list);
+        // Any name of the file finds it.
+        for (const std::string& other : names) {
+            const Json::Value info = succeed(mapInfo, pathArgs(other));
+            EXPECT_TRUE(info["isOpened"].asBool()) << other;
+            EXPECT_EQ(info["openedMapId"].asUInt(), ida) << other;
+            EXPECT_EQ(info["path"].asString(), a) << other;
+            EXPECT_EQ(succeed(openMap, pathArgs(other)).asUInt(), ida) << other;
+        }
+        succeed(enableRouting, pathArgs(names[2]));
+        EXPECT_TRUE(succeed(mapInfo, idArgs(ida))["isRoutingEnabled"].asBool());
+        succeed(closeMap, pathArgs(platform::to_device_path(b)));
+        EXPECT_EQ(openSlots(), std::vector<uint32_t>{ida});
+        CMapDataset::instance().close();
+        navcore::exchange_map_opened(0);
+        EXPECT_TRUE(openSlots().empty());
+    }
 }
 
 TEST_F(MapCommandsTest, OpenBesideCloseAndTheRoutingMap) {

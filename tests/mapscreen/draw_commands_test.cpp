@@ -101,6 +101,27 @@ TEST_F(MapCommandsTest, TheBitmapShowsTheTownTheSameEachTime) {
     EXPECT_FALSE(dark.bytes == first.bytes);
 }
 
+TEST_F(MapCommandsTest, AColourSchemeTheStyleDoesNotKnowIsRefused) {
+    // The schemes are found in the style, in any case of letters.
+    for (const char* scheme : {"day", "Night", "DAY"}) {
+        Json::Value args = json(town);
+        args["viewportInfo"]["colorSchemeId"] = scheme;
+        EXPECT_TRUE(draw(args).ok) << scheme;
+    }
+    const int32_t before = commandRenderer().completed_renders.load();
+    for (const char* scheme : {"dusk", "", "day_1", "*"}) {
+        Json::Value args = json(town);
+        args["viewportInfo"]["colorSchemeId"] = scheme;
+        Reply r = draw(args);
+        expectError(r, "invalidArguments", "<colorSchemeId> must be one of: day, night", scheme);
+        EXPECT_TRUE(r.bytes.empty()) << scheme;
+    }
+    expectError(draw(R"(["google", "dusk", "1", "0", "0"])"), "invalidArguments",
+                "<colorSchemeId> must be one of: day, night");
+    // Nothing was drawn for them.
+    EXPECT_EQ(commandRenderer().completed_renders.load(), before);
+}
+
 TEST_F(MapCommandsTest, BoundsOnSizesTilesAndArrayElements) {
     // Each refusal names the member and what it may be.
     const std::string lead = "viewportInfo argument(s) must be specified and valid: ";

@@ -15,6 +15,7 @@
 #include "navcore/store2/store_pager.h"
 #include "platform/thread.h"
 #include "support/stack_run.h"
+#include "platform/paths.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -292,6 +293,31 @@ TEST(StorePager, CacheManagerMayDropCachedPages) {
     p.pager.unpin_page(page, false, 2);
 }
 
+TEST(StorePager, OneFileUnderAnyOfItsNamesIsOneDatabase) {
+    navtest::TempDir dir;
+    const std::string town = dir.write("Maps/Town.ndb", "x").string();
+    dir.write("Maps/Other.ndb", "x");
+    Db_image image = mapbuild::make_metadata_db("{}", 4096);
+    Pager_over_image p(image);
+    const uint32_t db = p.pager.open(town, false);
+    const std::string names[] = {
+        platform::to_device_path(town),
+        dir.str() + "/maps/TOWN.ndb",
+        dir.str() + "/Maps/./Town.ndb",
+        dir.str() + "/Maps/../Maps/Town.ndb",
+        dir.str() + "//Maps//Town.ndb",
+    };
+    for (const std::string& name : names) {
+        EXPECT_EQ(p.pager.find_db(name), db) << name;
+        EXPECT_EQ(p.pager.open(name, false), db) << name;
+    }
+    EXPECT_EQ(p.pager.db_file_name(db), town);  // named as it was first opened
+    EXPECT_FALSE(p.pager.is_file_opened(dir.str() + "/Maps/Other.ndb"));
+    EXPECT_NE(p.pager.open(dir.str() + "/Maps/Other.ndb", false), db);
+    p.pager.close(db);
+    EXPECT_FALSE(p.pager.is_file_opened(platform::to_device_path(town)));
+}
+
 TEST(StorePager, SlotsAreNumberedInOpenOrderAndNeverReused) {
     Db_image image = mapbuild::make_metadata_db("{}", 4096);
     Pager_over_image p(image);
@@ -300,7 +326,7 @@ TEST(StorePager, SlotsAreNumberedInOpenOrderAndNeverReused) {
     p.pager.set_current_db(2);
     EXPECT_EQ(p.pager.open("a", false), 1u);  // already open: same slot...
     EXPECT_EQ(p.pager.current_db(), 2u);      // ...and the current database stays
-    EXPECT_FALSE(p.pager.is_file_opened("A"));  // paths compare byte for byte
+    EXPECT_FALSE(p.pager.is_file_opened("A"));  // no file of either name: two names
 
     p.pager.close(1);
     EXPECT_FALSE(p.pager.is_opened(1));

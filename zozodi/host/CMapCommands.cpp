@@ -83,7 +83,8 @@ bool CAPIGetAvailableMaps::execute(const Json::Value&, Json::Value& result) {
     CDynArray<CString> files;
     get_maps_list(files, getAppDirectory());
     for (const CString& file : files) {
-        const std::string path = file.str();
+        // The system's own name of the file, whatever name opened it.
+        const std::string path = navcore::Store2_pager::same_file_key(file.str());
         try {
             // An open map is described as it is; any other by its kept
             // description.

@@ -116,7 +116,9 @@ Json::Value describeMap(uint32_t id, bool wasOpen) {
     navcore::Store2_pager& pager = dataset->pager();
     const uint32_t routing = routingSlot();
     Json::Value description(Json::objectValue);
-    description["path"] = pager.db_file_name(id);
+    // The system's own name of the file, not the device form, a relative
+    // name or another spelling it may have been opened under.
+    description["path"] = navcore::Store2_pager::same_file_key(pager.db_file_name(id));
     navcore::Shared_ptr<Json::Value> metadata = pager.metadata(id);
     const Json::Value props = metadata && metadata->isObject() && metadata->isMember("props") ? (*metadata)["props"]
                                                                                                 : Json::Value();

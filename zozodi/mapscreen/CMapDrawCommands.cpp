@@ -1,9 +1,11 @@
 #include "zozodi/mapscreen/CMapDrawCommands.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
 
+#include "navcore/render/color_schemes.h"
 #include "navcore/render/render_manager.h"
 #include "zozodi/framework/CBaseApp.h"
 #include "zozodi/host/HostState.h"
@@ -47,6 +49,16 @@ std::string outputFormat(const Json::Value& args) {
     return "png";
 }
 
+// A scheme the style does not know would draw unstyled: the root packets'
+// grey with a black route. Any scheme goes when the style names none.
+bool knownScheme(navcore::Render_manager& renderer, const std::string& scheme, std::string& known) {
+    const std::vector<std::string> names = navcore::color_scheme_names(renderer);
+    std::string lower = scheme;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const std::string& name : names) known += (known.empty() ? "" : ", ") + name;
+    return names.empty() || std::find(names.begin(), names.end(), lower) != names.end();
+}
+
 // Forgets the pixel buffer when the draw ends, however it ends.
 struct TargetReset {
     navcore::Render_manager& renderer;
@@ -70,6 +82,9 @@ bool drawMapCommand(const Json::Value& args, Json::Value& result, std::vector<ui
         const std::string message = "viewportInfo argument(s) must be specified and valid: " + why;
         return fail(result, "invalidArguments", message.c_str());
     }
+    std::string known;
+    if (!knownScheme(renderer, d.scheme, known))
+        return fail(result, "invalidArguments", ("<colorSchemeId> must be one of: " + known).c_str());
 
     const navcore::String scheme(d.scheme.c_str());
     renderer.set_screen_dpi(d.dpi, d.dpi);

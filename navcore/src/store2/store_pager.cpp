@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstring>
 #include <cinttypes>
+#include <filesystem>
+#include <json/reader.h>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -17,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/regular_file.h"
+#include "platform/paths.h"
 
 namespace navcore {
 namespace {
@@ -120,10 +123,15 @@ Store2_pager::Db_slot& Store2_pager::checked_slot(uint32_t db) {
 
 void Store2_pager::store_error(const Db_slot& s, const char* reason) { throw E_store_db_error(reason, s.path, reason); }
 
+std::string Store2_pager::same_file_key(const std::string& path) {
+    return std::filesystem::path(platform::to_native_path(path)).lexically_normal().string();
+}
+
 uint32_t Store2_pager::find_db(const std::string& path) {
+    const std::string key = same_file_key(path);
     Mutex_hold lock(*this);
     for (const auto& s : slots_)
-        if (!s->free && s->path == path) return s->index;
+        if (!s->free && s->key == key) return s->index;
     return 0;
 }
 
@@ -193,6 +201,7 @@ uint32_t Store2_pager::open(const std::string& path, bool writable) {
     auto fresh = std::make_unique<Db_slot>();
     fresh->index = static_cast<uint32_t>(slots_.size());
     fresh->path = path;
+    fresh->key = same_file_key(path);
     fresh->header = fresh_header();
     fresh->file = std::move(file);
     fresh->writable = writable;

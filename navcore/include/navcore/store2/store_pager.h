@@ -83,15 +83,22 @@ public:
     std::string name() const override { return "pager"; }
     size_t shrink(size_t) override { return 0; }
 
-    // The slot of the database already open under `path` (byte for byte),
-    // else a new slot that becomes the calling thread's current database.
+    // The slot of the database already open under `path` or another name
+    // of the same file (same_file_key), else a new slot that becomes the
+    // calling thread's current database.
     // Bad files fail with E_assertion_failed or E_store_db_error and leave
     // no slot in use.
     uint32_t open(const std::string& path, bool writable);
     // db 0: the calling thread's current database.
     void close(uint32_t db);
+    // A database is found under any name of its file (same_file_key): '\'
+    // or '/', relative or absolute, in any letter case.
     uint32_t find_db(const std::string& path);
     bool is_file_opened(const std::string& path);
+    // What names a file for the pager: the Linux path the platform layer
+    // opens for `path` ('\' or '/', the program folder for a relative path,
+    // letter case as on disk), without "." and ".." steps.
+    static std::string same_file_key(const std::string& path);
     bool is_opened(uint32_t db);
     std::unordered_set<uint32_t> opened_dbs();
     std::string db_file_name(uint32_t db);
@@ -144,6 +151,7 @@ private:
         bool free = false;
         uint32_t index = 0;
         std::string path;
+        std::string key;  // same_file_key(path)
         std::unique_ptr<Engine_file> file;
         bool writable = false;
         uint32_t page_count = 0;

@@ -79,7 +79,7 @@ TEST_F(CrashReportTest, AFaultLeavesOneCrashLogAndKillsTheProcess) {
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_EQ(logs[0].rfind("crash_", 0), 0u);
     EXPECT_EQ(count(logs[0], "******"), 2u) << logs[0];
-    EXPECT_NE(logs[0].find(" ?.33398 build "), std::string::npos) << logs[0];
+    EXPECT_NE(logs[0].find(" " NAV_PROJECT_VERSION " build "), std::string::npos) << logs[0];
     EXPECT_NE(logs[0].find("Technical information: signal 11 (SIGSEGV, access violation) at 0x"), std::string::npos)
         << logs[0];
 #if defined(__x86_64__)

@@ -37,6 +37,9 @@ TEST(EngineStartUp, SecondCallOnlyResetsTheCacheLimit) {
     EXPECT_TRUE(navcore::Env_ref::get().guidance_debug_mode);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "navcore version " + std::string(navcore_version_text().c_str()));
+    // The version is the project's, as the build gives it.
+    EXPECT_EQ(std::string(navcore_version_text().c_str()).rfind(NAV_PROJECT_VERSION " build ", 0), 0u)
+        << navcore_version_text().c_str();
 }
 
 struct Sized_buffer : navcore::Managed_buffer {

@@ -11,6 +11,7 @@
 #include "platform/window.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "navcore/version.h"
 #include "zozodi/device/AppShell.h"
 #include "zozodi/device/CPowerManager.h"
 #include "zozodi/device/CWakeLockThread.h"
@@ -194,7 +195,7 @@ TEST_F(ShellWindow, CtrlAOpensTheAboutBoxAndCtrlQDoesNothing) {
     window->inject_key('A', true);
     deliver();
     EXPECT_TRUE(log.contains("AboutDlgProc()"));
-    EXPECT_NE(std::string(aboutText()).find("WAYFINDORIX 5"), std::string::npos);
+    EXPECT_NE(aboutText().find(navcore_version_text().c_str()), std::string::npos);
     EXPECT_FALSE(window->destroyed());
 }
 

@@ -48,3 +48,8 @@ target_link_libraries(${NAV_TEST_TARGET} PRIVATE ${NAV_X11_LIB})
 # voice guidance.
 add_dependencies(${NAV_TEST_TARGET} nav_voice_prompts)
 target_compile_definitions(${NAV_TEST_TARGET} PRIVATE NAV_PROGRAM_DIR="${PROJECT_BINARY_DIR}/apps")
+
+# The program's language files and the project's version (the About box's
+# words).
+target_compile_definitions(${NAV_TEST_TARGET} PRIVATE NAV_LANGRES_DIR="${PROJECT_SOURCE_DIR}/resources/langres"
+                           NAV_PROJECT_VERSION="${PROJECT_VERSION}")

@@ -33,6 +33,7 @@
 #include "zozodi/framework/CInputEvents.h"
 #include "zozodi/framework/CMainThreadProc.h"
 #include "zozodi/framework/CProfile.h"
+#include "zozodi/framework/CStrResMgr.h"
 #include "zozodi/framework/CloseSaveReport.h"
 #include "zozodi/framework/DeveloperProps.h"
 #include "zozodi/framework/MainSettings.h"
@@ -105,9 +106,11 @@ bool closeOwnAbout() {
 }
 
 void showAbout(platform::Window& window) {
-    platform::log_printf("AboutDlgProc(): %s", aboutText());
+    const std::string text = aboutText();
+    platform::log_printf("AboutDlgProc(): %s", text.c_str());
     if (window.kind() == platform::Window_kind::sdl) {
-        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "About", aboutText(), nullptr) == 0) return;
+        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, aboutCaption().c_str(), text.c_str(), nullptr) == 0)
+            return;
         // Without a message system (no helper program, no desktop) the box
         // would silently not appear.
         platform::log_printf("AboutDlgProc(): the system's message box failed (%s)", SDL_GetError());
@@ -332,11 +335,26 @@ void shellWindowProcedure(platform::Window& window, const platform::Window_messa
     windowProcedureImpl(window, message);
 }
 
-const char* aboutText() {
-    static const std::string text =
-        std::string(shellWindowTitle) + "\nVersion " + navcore_version_text().c_str() + "\nA car navigation system";
-    return text.c_str();
+namespace {
+
+std::string languageText(const char* textId) {
+    TextId id = nullptr;
+    make_text_id(id, textId);
+    const std::string text = text_id_string(id).str();
+    release_text_id(id);
+    return text;
 }
+
+}  // namespace
+
+std::string aboutCaption() { return languageText("T_ID_ABOUT"); }
+
+std::string aboutText() {
+    return languageText("T_ID_WAYFINDORIX") + "\n" + languageText("T_ID_VERSION") + " " +
+           navcore_version_text().c_str() + "\n" + languageText("T_ID_ABOUT_TEXT");
+}
+
+std::string aboutButtonText() { return languageText("T_ID_OK"); }
 
 int AppMain(const ShellOptions& options, SingleInstance& instance) {
     // The application object starts the settings autosave once its

@@ -58,7 +58,7 @@ void CAboutDrawer::draw(const CRectF& rect, CGraphContext& gc) {
 
     const float size = box.height * 0.1f;
     setFill(gc, text);
-    centredLine(gc, "About", box.x, box.width, box.y + size * 1.6f, size);
+    centredLine(gc, aboutCaption(), box.x, box.width, box.y + size * 1.6f, size);
     // The title, the version and what the program is, one line each.
     const std::string about = aboutText();
     float baseline = box.y + size * 3.4f;
@@ -76,7 +76,7 @@ void CAboutDrawer::draw(const CRectF& rect, CGraphContext& gc) {
     gc.addRoundedRect(ok, 0.2f, 0.5f);
     gc.drawCurrentPath(kDrawFillStroke);
     setFill(gc, text);
-    centredLine(gc, "OK", ok.x, ok.width, ok.y + ok.height * 0.5f + size * 0.35f, size);
+    centredLine(gc, aboutButtonText(), ok.x, ok.width, ok.y + ok.height * 0.5f + size * 0.35f, size);
 }
 
 CAboutRoot::CAboutRoot() { setDrawer(CRefPtr<CDrawer>(new CAboutDrawer())); }

@@ -1,6 +1,7 @@
 #pragma once
 // The engine's version: four parts, shown as "%s.%s build %s (%s)" at
-// start-up and in the banner of every crash log.
+// start-up, in the About box and in the banner of every crash log. The
+// first two are the project's version ("0.1" and "0" for 0.1.0).
 #include "navcore/engine_string.h"
 
 namespace navcore {

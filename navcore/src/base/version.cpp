@@ -13,7 +13,7 @@ constexpr const char* arch = "Linux";
 }  // namespace
 
 const Version_parts& version_parts() {
-    static const Version_parts parts{"?", "33398", "zozodi", arch};
+    static const Version_parts parts{NAV_VERSION_MAJOR, NAV_VERSION_MINOR, "zozodi", arch};
     return parts;
 }
 

@@ -206,6 +206,9 @@ TEST_F(EmergingMenu, ViewModeTapTogglesClosesAndRendersOnce) {
     show();
     paint();
     EXPECT_EQ(drawer->button(CEmergingMenuDrawer::kViewMode).label(), menu_text("T_ID_2D"));
+    // The icon shows what the label says: a flat square in 2D, a cube (its
+    // four edges besides) in 3D.
+    const size_t flatLines = gc.count("lineTo");
     tap(CEmergingMenuDrawer::kViewMode);
     EXPECT_EQ(MainSettings::instance().getView3D(), 1);
     EXPECT_FALSE(frame->isVisible());
@@ -214,6 +217,7 @@ TEST_F(EmergingMenu, ViewModeTapTogglesClosesAndRendersOnce) {
     show();
     paint();
     EXPECT_EQ(drawer->button(CEmergingMenuDrawer::kViewMode).label(), menu_text("T_ID_3D"));
+    EXPECT_EQ(gc.count("lineTo"), flatLines + 4);
     tap(CEmergingMenuDrawer::kViewMode);
     EXPECT_EQ(MainSettings::instance().getView3D(), 0);
     // A closing for another reason renders nothing.
@@ -228,17 +232,18 @@ TEST_F(EmergingMenu, SoundTapSwitchesTheVoiceAndTheLabelAndIconFollow) {
     show();
     paint();
     EXPECT_EQ(drawer->button(CEmergingMenuDrawer::kSound).label(), menu_text("T_ID_SOUND_ON"));
-    // Sound on: the red cross, no arcs.
-    EXPECT_EQ(gc.count("arc"), 0u);
-    EXPECT_EQ(gc.count("setStrokeColor(1,0,0,1)"), 1u);
+    // Sound on: the speaker with its waves, no red cross.
+    EXPECT_EQ(gc.count("arc"), 3u);
+    EXPECT_EQ(gc.count("setStrokeColor(1,0,0,1)"), 0u);
     tap(CEmergingMenuDrawer::kSound);
     EXPECT_EQ(s.getSoundOff(), 1);
     EXPECT_FALSE(frame->isVisible());
     show();
     paint();
     EXPECT_EQ(drawer->button(CEmergingMenuDrawer::kSound).label(), menu_text("T_ID_SOUND_OFF"));
-    EXPECT_EQ(gc.count("arc"), 3u);
-    EXPECT_EQ(gc.count("setStrokeColor(1,0,0,1)"), 0u);
+    // Sound off: the speaker crossed out in red.
+    EXPECT_EQ(gc.count("arc"), 0u);
+    EXPECT_EQ(gc.count("setStrokeColor(1,0,0,1)"), 1u);
     tap(CEmergingMenuDrawer::kSound);
     EXPECT_EQ(s.getSoundOff(), 0);
     EXPECT_EQ(journal, (std::vector<std::string>{"volume 0", "volume " + std::to_string(volume)}));

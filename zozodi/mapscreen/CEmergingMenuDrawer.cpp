@@ -59,7 +59,8 @@ void drawViewModeIcon(CRectF& out, CGraphContext* gc, const CRectF& r) {
         box.height += diff;
     const float X = box.x, Y = box.y, W = box.width, H = box.height;
     g.beginPath();
-    if (MainSettings::instance().getView3D() == 1) {
+    // The icon shows the mode the label names: a square in 2D, a cube in 3D.
+    if (MainSettings::instance().getView3D() != 1) {
         g.addRect(box);
     } else {
         const float u = 0.3f * W;
@@ -101,7 +102,9 @@ void drawSoundIcon(CRectF& out, CGraphContext* gc, const CRectF& r) {
     g.closePath();
     g.drawCurrentPath(kDrawFill);
     g.setLineWidth(0.05f * BW);
-    if (MainSettings::instance().getSoundOff()) {
+    // As the label says: sound waves while the sound is on, a red cross
+    // while it is off.
+    if (!MainSettings::instance().getSoundOff()) {
         const float cx = B + 0.75f * v + e, cy = s + 1.5f * v;
         const float arcs[3][2] = {{0.1f, float(M_PI / 2)}, {0.2f, 1.49226f}, {0.3f, 1.41372f}};
         for (const auto& a : arcs) {

@@ -198,18 +198,28 @@ TEST_F(Liechtenstein, MapgenBuildsAMapThatNdbCheckPasses) {
     EXPECT_TRUE(has(props["dataset:copyright"].asString(), "OpenStreetMap")) << props;
     EXPECT_EQ(props["dataset:copyright"].asString(), "© OpenStreetMap contributors, ODbL 1.0") << props;
     EXPECT_TRUE(has(props["dataset:supplier"].asString(), "OpenStreetMap")) << props;
+    // The release is the data's date (the extract's header), the build's
+    // date stands beside it.
     EXPECT_EQ(props["dataset:source-date"].asString(), "3.8.2013") << props;
-    EXPECT_TRUE(is_dotted_date(props["dataset:release-date"].asString())) << props;
+    EXPECT_EQ(props["dataset:release-date"].asString(), "3.8.2013") << props;
+    EXPECT_TRUE(is_dotted_date(props["dataset:build-date"].asString())) << props;
+    // The map opens at the capital's place node, not at the middle of the
+    // country's box (the northern border).
     float lat = 0, lon = 0;
     int scale = 0;
     ASSERT_EQ(std::sscanf(props["dataset:default-position"].asCString(), "%f %f 1:%d", &lat, &lon, &scale), 3) << props;
-    EXPECT_GT(lat, 46.78f);
-    EXPECT_LT(lat, 47.53f);
-    EXPECT_GT(lon, 9.39f);
-    EXPECT_LT(lon, 9.68f);
-    EXPECT_GT(scale, 0);
+    EXPECT_EQ(scale, 20000);
+    const mapbuild::Osm_place* vaduz = nullptr;
+    for (const mapbuild::Osm_place& p : extract_->places)
+        if (p.names.name == "Vaduz" && !p.place.empty()) vaduz = &p;
+    ASSERT_NE(vaduz, nullptr);
+    const navcore::Map_point opening = navcore::geo_to_map_point(lon * M_PI / 180, lat * M_PI / 180);
+    EXPECT_LT(navcore::map_point_distance(opening.x, opening.y, vaduz->at.x, vaduz->at.y), 1000) << props;
     Command_run dump = run_command(std::string(NDB_DUMP_PATH) + " " + shell_quoted(out));
     EXPECT_TRUE(has(dump.out, "\"dataset:name\" : \"Liechtenstein\"")) << dump.out;
+    EXPECT_TRUE(has(dump.out, "\"dataset:release-date\" : \"3.8.2013\"")) << dump.out;
+    EXPECT_TRUE(has(dump.out, "\"dataset:default-position\" : \"" + props["dataset:default-position"].asString()))
+        << dump.out;
 }
 
 // With --languages the name has a member per locale and "neutral".
@@ -225,7 +235,7 @@ TEST_F(Liechtenstein, NamesOfTheDataAreGivenPerLanguage) {
     EXPECT_EQ(name["neutral"].asString(), "Liechtenstein");
     EXPECT_EQ(name["de_DE"].asString(), "Liechtenstein");
     EXPECT_FALSE(name["ru_RU"].asString().empty()) << name;
-    EXPECT_FALSE(meta["props"].isMember("dataset:release-date"));  // only mapgen dates its maps
+    EXPECT_FALSE(meta["props"].isMember("dataset:build-date"));  // only mapgen dates its builds
 }
 
 // The length of the car network straight from the OpenStreetMap file (node
@@ -455,8 +465,10 @@ TEST(Demo_town, BuiltWithTheProgramAndChecked) {
     EXPECT_EQ(props["dataset:coverage"].asString(), "Заречье") << props;
     EXPECT_EQ(props["dataset:supplier"].asString(), "Demo town plan") << props;
     EXPECT_EQ(props["dataset:source-date"].asString(), "1.12.2026") << props;
-    EXPECT_TRUE(is_dotted_date(props["dataset:release-date"].asString())) << props;
-    EXPECT_EQ(props["dataset:default-position"].asString(), "55.510790 37.528580 1:20000") << props;
+    EXPECT_EQ(props["dataset:release-date"].asString(), "1.12.2026") << props;
+    EXPECT_TRUE(is_dotted_date(props["dataset:build-date"].asString())) << props;
+    // The town's place, not the middle of its box.
+    EXPECT_EQ(props["dataset:default-position"].asString(), "55.511600 37.529532 1:20000") << props;
     EXPECT_FALSE(props.isMember("dataset:copyright"));
 }
 

@@ -43,7 +43,7 @@ struct World {
         p.place = kind;
         p.names.name = name;
         p.at = at(e, n);
-        p.capital = capital;
+        p.capital_level = capital ? 2 : 0;
         p.population = population;
         x.places.push_back(p);
     }

@@ -1,7 +1,7 @@
 // What the OpenStreetMap reader takes as points of interest: nodes and
 // closed ways of the table's categories; other named amenities stay
 // points of no category. Buildings held packed are the buildings of the
-// extract's list.
+// extract's list. The data's date and the places' capital levels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -111,6 +111,37 @@ Building_fields fields_of(const mapbuild::Osm_building& b) {
     std::vector<std::pair<int32_t, int32_t>> ring;
     for (const auto& p : b.ring) ring.push_back({p.x, p.y});
     return {b.building, b.names.name, b.names.local, b.address.street, b.address.housenumber, ring};
+}
+
+// Without a date in the file's header (XML has none) the data is as old
+// as its newest object; without timestamps its date is unknown.
+TEST(Osm_reader, TheDataIsDatedByItsNewestObject) {
+    const char* const dated = R"(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="test">
+ <node id="1" lat="47.10" lon="9.50" version="1" timestamp="2021-03-04T10:00:00Z">
+  <tag k="place" v="town"/><tag k="name" v="Seat"/><tag k="capital" v="yes"/></node>
+ <node id="2" lat="47.10" lon="9.51" version="3" timestamp="2022-11-30T23:59:59Z">
+  <tag k="place" v="village"/><tag k="name" v="Mid"/><tag k="capital" v="6"/></node>
+ <node id="3" lat="47.11" lon="9.51" version="2" timestamp="2019-01-01T00:00:00Z"/>
+ <node id="4" lat="47.12" lon="9.51" version="2" timestamp="2020-01-01T00:00:00Z"/>
+ <way id="10" version="5" timestamp="2022-12-01T08:00:00Z"><nd ref="3"/><nd ref="4"/>
+  <tag k="highway" v="residential"/></way>
+ <node id="5" lat="47.13" lon="9.51"><tag k="place" v="hamlet"/><tag k="name" v="Low"/>
+  <tag k="capital" v="county"/></node>
+</osm>
+)";
+    const char* const undated = R"(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="test">
+ <node id="1" lat="47.10" lon="9.50"><tag k="place" v="town"/><tag k="name" v="Seat"/></node>
+</osm>
+)";
+    navtest::TempDir dir;
+    const mapbuild::Osm_extract x = mapbuild::read_osm_file(dir.write("dated.osm", dated).string(), {}, table());
+    EXPECT_EQ(x.source_date, "1.12.2022");
+    std::map<std::string, int> levels;
+    for (const mapbuild::Osm_place& p : x.places) levels[p.names.name] = p.capital_level;
+    EXPECT_EQ(levels, (std::map<std::string, int>{{"Seat", 2}, {"Mid", 6}, {"Low", 0}}));
+    EXPECT_EQ(mapbuild::read_osm_file(dir.write("undated.osm", undated).string(), {}, table()).source_date, "");
 }
 
 TEST(Osm_reader, PackedBuildingsAreTheBuildingsOfTheList) {

@@ -41,7 +41,9 @@ struct Osm_boundary {
 struct Osm_place {
     int64_t node_id = 0;
     std::string place;  // city, town, village, hamlet, ...
-    bool capital = false;
+    // The administrative level it is the capital of (the `capital` tag;
+    // "yes" is 2, the country's); 0 for none.
+    int capital_level = 0;
     uint64_t population = 0;
     Osm_names names;
     navcore::Map_point at;
@@ -114,8 +116,8 @@ struct Osm_extract {
     // the extract, or rings that do not close.
     uint32_t skipped_relations = 0;
     // What the catalogue shows of the data: who supplied it, its date
-    // (d.m.yyyy; empty when unknown) and the area it names (empty: the
-    // largest administrative area).
+    // (d.m.yyyy: the day the data was taken; empty when unknown) and the
+    // area it names (empty: the largest administrative area).
     std::string supplier;
     std::string source_date;
     Osm_names title;

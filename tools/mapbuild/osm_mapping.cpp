@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <json/value.h>
 #include <json/writer.h>
 #include <set>
@@ -15,6 +16,7 @@
 #include "mapbuild/build_memory.h"
 #include "mapbuild/path_pack.h"
 #include "mapbuild/plane_geometry.h"
+#include "mapbuild/principal_place.h"
 #include "mapbuild/road_network.h"
 #include "navcore/geo_math.h"
 #include "navcore/store2/status_words.h"
@@ -38,19 +40,10 @@ const char* const feature_layers[] = {"water:river", "landuse:park", "poi:amenit
 using navcore::Status_word;
 const std::vector<Status_word>& status_words() { return navcore::street_status_words(); }
 
-// Settlement ranks for choosing the place of an area.
-int place_rank(const std::string& place) {
-    if (place == "city") return 4;
-    if (place == "town") return 3;
-    if (place == "village") return 2;
-    if (place == "hamlet") return 1;
-    return 0;
-}
-
 const char* settlement_layer(const Osm_place* place) {
     if (!place) return "admin:town";
     if (place->place == "city") {
-        if (place->capital) return "admin:capital";
+        if (place->capital_level == 2) return "admin:capital";
         return place->population >= 1000000 ? "admin:city major" : "admin:city minor";
     }
     if (place->place == "village") return "admin:village";
@@ -143,6 +136,7 @@ public:
         Database_spec spec;
         vocabulary(spec.vocabulary);
         admins();
+        if (const Osm_place* place = principal_place(x_.places)) opening_place_ = place->at;
         release(&Osm_extract::places);
         release(&Osm_extract::boundaries);
         streets();
@@ -294,17 +288,26 @@ private:
             props["dataset:coverage"] = localized(area);
         }
         if (!x_.supplier.empty()) props["dataset:supplier"] = x_.supplier;
-        if (!x_.source_date.empty()) props["dataset:source-date"] = x_.source_date;
-        if (!options_.release_date.empty()) props["dataset:release-date"] = options_.release_date;
+        // The map's release is the date of its data, not of the build.
+        if (!x_.source_date.empty()) {
+            props["dataset:source-date"] = x_.source_date;
+            props["dataset:release-date"] = x_.source_date;
+        }
+        if (!options_.build_date.empty()) props["dataset:build-date"] = options_.build_date;
         if (!options_.attribution.empty()) props["dataset:copyright"] = options_.attribution;
-        Map_rect data = Map_rect::empty_box();
-        for (const Feature& f : features_)
-            if (!f.box.empty()) data.widen(f.box);
-        if (!data.empty()) {
-            const navcore::Geo_point centre = navcore::map_point_to_geo(
-                int32_t((int64_t(data.min_x) + data.max_x) / 2), int32_t((int64_t(data.min_y) + data.max_y) / 2));
+        std::optional<Map_point> opening = opening_place_;
+        if (!opening) {
+            Map_rect data = Map_rect::empty_box();
+            for (const Feature& f : features_)
+                if (!f.box.empty()) data.widen(f.box);
+            if (!data.empty())
+                opening = Map_point{int32_t((int64_t(data.min_x) + data.max_x) / 2),
+                                    int32_t((int64_t(data.min_y) + data.max_y) / 2)};
+        }
+        if (opening) {
+            const navcore::Geo_point at = navcore::map_point_to_geo(opening->x, opening->y);
             char position[96];
-            std::snprintf(position, sizeof position, "%f %f 1:%d", centre.lat * 180 / M_PI, centre.lon * 180 / M_PI,
+            std::snprintf(position, sizeof position, "%f %f 1:%d", at.lat * 180 / M_PI, at.lon * 180 / M_PI,
                           options_.default_scale);
             props["dataset:default-position"] = position;
         }
@@ -996,6 +999,9 @@ private:
     int top_area_ = -1;  // admins_ index of the map's top area
     // A deque: a large map's features are never copied to grow.
     std::deque<Feature> features_;
+    // Where the map opens (principal_place.h); the centre of the data's box
+    // without one.
+    std::optional<Map_point> opening_place_;
     std::vector<std::string> packed_;  // chunks of packed features
     std::string packing_;
     std::vector<Hier_obj_spec> hier_;

@@ -35,9 +35,9 @@ struct Mapping_options {
     // Stored in the metadata ("copyright" and "dataset:copyright") and
     // shown with the map.
     std::string attribution;
-    // The build date (d.m.yyyy) as "dataset:release-date"; left out when
-    // empty.
-    std::string release_date;
+    // The build date (d.m.yyyy) as "dataset:build-date"; left out when
+    // empty. The release ("dataset:release-date") is the data's own date.
+    std::string build_date;
     // The scale of "dataset:default-position".
     int default_scale = 20000;
 };

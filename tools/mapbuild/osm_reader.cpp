@@ -19,6 +19,7 @@
 #include "mapbuild/node_locations.h"
 #include "mapbuild/packed_buildings.h"
 #include "mapbuild/plane_geometry.h"
+#include "mapbuild/principal_place.h"
 #include "mapbuild/road_network.h"
 #include "navcore/geo_math.h"
 
@@ -158,8 +159,16 @@ struct Collector : osmium::handler::Handler {
     Packed_buildings* packed_buildings = nullptr;
     std::unordered_set<int64_t> built_relations;
 
+    // The newest timestamp of the objects read (seconds since 1970; 0 when
+    // they were read without theirs).
+    osmium::Timestamp newest;
+
     Collector(Osm_extract& extract, const Relation_collector& r, const Category_table& c)
         : out(extract), relations(r), categories(c) {}
+
+    void osm_object(const osmium::OSMObject& o) {
+        if (o.timestamp() > newest) newest = o.timestamp();
+    }
 
     std::vector<uint32_t> categories_of(const osmium::OSMObject& o) const {
         if (o.tags().empty() || categories.categories.empty()) return {};
@@ -184,8 +193,7 @@ struct Collector : osmium::handler::Handler {
             Osm_place p;
             p.node_id = n.id();
             p.place = place ? place : "";
-            const char* capital = tag(n, "capital");
-            p.capital = capital && (std::strcmp(capital, "yes") == 0 || std::strcmp(capital, "2") == 0);
+            p.capital_level = capital_level_of(tag(n, "capital"));
             p.population = population_of(tag(n, "population"));
             p.names = names_of(n);
             p.at = at;
@@ -308,11 +316,11 @@ struct Collector : osmium::handler::Handler {
 // The second pass: nodes, ways and the areas of the boundary relations.
 void read_features(const osmium::io::File& file, Node_locations& nodes, Collector& collector,
                    osmium::area::MultipolygonManager<osmium::area::Assembler>& areas, const Osm_progress& progress,
-                   double size) {
+                   double size, osmium::io::read_meta meta) {
     nodes.with_index([&](auto& index) {
         osmium::handler::NodeLocationsForWays<std::remove_reference_t<decltype(index)>> locations(index);
         locations.ignore_errors();
-        osmium::io::Reader reader(file, osmium::osm_entity_bits::nwr, osmium::io::read_meta::no);
+        osmium::io::Reader reader(file, osmium::osm_entity_bits::nwr, meta);
         auto area_handler = areas.handler([&](osmium::memory::Buffer&& built) { osmium::apply(built, collector); });
         // Every so many buffers the node locations' pages leave memory; the
         // next ways bring back the ones they need.
@@ -374,7 +382,10 @@ Osm_extract read_osm_file(const std::string& path, const Osm_progress& progress,
         std::error_code ec;
         const uintmax_t bytes = std::filesystem::file_size(path, ec);
         Node_locations nodes(!ec && bytes >= node_file_from_bytes);
-        read_features(file, nodes, collector, areas, progress, size);
+        // Without a date in the header the data's date is that of its
+        // newest object, which only the objects' metadata tells.
+        read_features(file, nodes, collector, areas, progress, size,
+                      dotted_date(header_timestamp).empty() ? osmium::io::read_meta::yes : osmium::io::read_meta::no);
     }
     if (pack_buildings) {
         extract.unpack_buildings = [packed](const std::function<void(Osm_building&&)>& take) {
@@ -385,6 +396,8 @@ Osm_extract read_osm_file(const std::string& path, const Osm_progress& progress,
         if (!collector.built_relations.count(id)) ++extract.skipped_relations;
     extract.supplier = "OpenStreetMap contributors";
     extract.source_date = dotted_date(header_timestamp);
+    if (extract.source_date.empty() && collector.newest.valid() && collector.newest.seconds_since_epoch() > 0)
+        extract.source_date = dotted_date(collector.newest.to_iso());
     return extract;
 }
 

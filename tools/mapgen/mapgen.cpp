@@ -275,7 +275,7 @@ int build_scene(const std::string& input, const std::string& output) {
 int main(int argc, char** argv) {
     mapbuild::prefer_returned_memory();
     mapbuild::Mapping_options options;
-    options.release_date = build_date();
+    options.build_date = build_date();
     std::string categories = MAPGEN_CATEGORIES;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {

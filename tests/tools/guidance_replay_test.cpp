@@ -2,9 +2,11 @@
 // left into a side street and right into the next one before the finish,
 // crossing two streets on the way. What guidance shows and plays, with the
 // distances of the voice messages inside their windows at 50 km/h, and bad
-// input refused with nothing on stdout.
+// input refused with nothing on stdout. Two drives on the Liechtenstein
+// map.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -189,6 +191,34 @@ TEST_F(GuidanceReplay, BadInputExitsOneWithNothingOnStdout) {
 }  // namespace
 
 namespace {
+
+// Vaduz to Schaan: Landstrasse goes on as Churerstrasse, and 30 m on an
+// unclassified road leaves it to the left and bends to run beside it. The
+// road does not split there: a driver going on hears no "keep" and sees the
+// new street's name.
+TEST(GuidanceReplayLiechtenstein, GoingOnPastASideRoadIsNoForkAndShowsTheNewStreet) {
+    const std::string osm = std::string(NAV_OSM_DIR) + "/liechtenstein-2013-08-03.osm.pbf";
+    if (!std::ifstream(osm).good()) GTEST_SKIP() << "no extract at " << osm;
+    navtest::TempDir dir;
+    const std::string map = dir.str() + "/liechtenstein.ndb";
+    ASSERT_EQ(run_command(std::string(MAPGEN_PATH) + " " + osm + " " + map).status, 0);
+    const navtest::Command_run run =
+        run_command("{ " + std::string(GUIDANCE_REPLAY_PATH) + " --appdir " + NAV_PROGRAM_DIR + " --map " + map +
+                    " --from 47.141,9.521 --to 47.166,9.509 2>" + dir.str() + "/err.txt; }");
+    ASSERT_EQ(run.status, 0) << run.out;
+    std::vector<std::string> streets;
+    std::istringstream in(run.out);
+    for (std::string text; std::getline(in, text);) {
+        EXPECT_EQ(text.find("keep_"), std::string::npos) << text;
+        EXPECT_EQ(text.find("BIFURCATION"), std::string::npos) << text;
+        const size_t at = text.find(" street ");
+        if (at != std::string::npos) streets.push_back(text.substr(at + 8));
+    }
+    // The route does go on from Landstrasse into Churerstrasse.
+    const auto landstrasse = std::find(streets.begin(), streets.end(), "Landstrasse");
+    ASSERT_NE(landstrasse, streets.end()) << run.out;
+    EXPECT_NE(std::find(landstrasse, streets.end(), "Churerstrasse"), streets.end()) << run.out;
+}
 
 // Vaduz to Balzers on the Liechtenstein map at 50 km/h: roundabouts, forks
 // and turns in a row before the finish.

@@ -330,6 +330,47 @@ TEST(Road_network, OnlyAYJunctionIsAFork) {
     }
 }
 
+TEST(Road_network, ALesserRoadLeavingARoadThatGoesOnIsNoFork) {
+    // A stem from the south meeting two branches at (0, 100), 17 degrees
+    // apart (units of 100 map units).
+    auto at = [](int32_t x, int32_t y) { return Map_point{x * 100, y * 100}; };
+    struct Road {
+        const char* highway;
+        std::vector<Map_point> line;
+        std::map<std::string, std::string> tags = {};
+    };
+    struct Case {
+        const char* name;
+        Road stem, left, right;
+        bool fork;
+    };
+    const std::vector<Map_point> stem = {at(0, 0), at(0, 100)}, straight = {at(0, 100), at(0, 200)},
+                                 left = {at(0, 100), at(-30, 200)}, bent = {at(0, 100), at(-47, 200)},
+                                 right = {at(0, 100), at(30, 200)};
+    const std::map<std::string, std::string> gravel = {{"surface", "gravel"}};
+    const Case cases[] = {
+        {"a side road leaving a main road that goes on", {"primary", stem}, {"residential", left},
+         {"primary", straight}, false},
+        {"the same on the other side", {"primary", stem}, {"primary", straight}, {"service", right}, false},
+        {"an unpaved main road going on", {"primary", stem, gravel}, {"residential", left},
+         {"primary", straight, gravel}, false},
+        {"a link leaving a motorway", {"motorway", stem}, {"motorway", straight}, {"motorway_link", right}, false},
+        {"a main road splitting in two", {"primary", stem}, {"primary", left}, {"primary", right}, true},
+        {"a split of two roads of one class", {"residential", stem}, {"residential", left},
+         {"residential", straight}, true},
+        {"a side road where the main road bends 25 degrees", {"primary", stem}, {"primary", bent},
+         {"residential", straight}, true},
+        {"a lesser stem meeting a main road and a road of its own class", {"residential", stem},
+         {"residential", left}, {"primary", straight}, true},
+    };
+    for (const Case& c : cases) {
+        mapbuild::Extract_list<mapbuild::Osm_road> roads;
+        for (const Road* r : {&c.stem, &c.left, &c.right}) roads.push_back({r->highway, {}, r->line, 0, {}, r->tags});
+        mapbuild::Road_network net = mapbuild::build_road_network(roads);
+        EXPECT_EQ(net.fork_vertices, c.fork ? 1u : 0u) << c.name;
+    }
+}
+
 TEST(Road_network, NdbCheckRefusesADamagedGraph) {
     navtest::Mapped_map m(mapbuild::read_osm_file(fixture));
     navtest::TempDir dir;

@@ -141,6 +141,21 @@ double angle_between(Map_point at, Map_point a, Map_point b) {
     return d * 180 / M_PI;
 }
 
+// How important a road is: the place of its layer in the class table, 0
+// the most; a "(poor)" road is as important as its layer.
+size_t class_order(const std::string& layer) {
+    const std::string poor = " (poor)";
+    const bool is_poor = layer.size() > poor.size() && layer.compare(layer.size() - poor.size(), poor.size(), poor) == 0;
+    const std::string base = is_poor ? layer.substr(0, layer.size() - poor.size()) : layer;
+    for (size_t i = 0; i < std::size(class_rules); ++i)
+        if (base == class_rules[i].layer) return i;
+    return std::size(class_rules);
+}
+
+// A road that goes on from the stem within this many degrees goes straight
+// on (directions taken fork_probe_m out, as for forks).
+constexpr double straight_on_degrees = 20;
+
 }  // namespace
 
 const std::vector<const char*>& road_rule_keys() {
@@ -336,10 +351,14 @@ Road_network build_road_network(const Extract_list<Osm_road>& roads, bool copy_p
         }
     }
     // Forks: a vertex where exactly three car piece ends meet (a piece
-    // touching it twice counts twice), one of them leaving more than 120
-    // degrees away from both others and those two less than 45 degrees
-    // apart: all three ends carry the fork flag. Each end's direction is
-    // the one towards the point fork_probe_m along its piece.
+    // touching it twice counts twice), one of them (the stem) leaving more
+    // than 120 degrees away from both others and those two less than 45
+    // degrees apart: all three ends carry the fork flag. Each end's
+    // direction is the one towards the point fork_probe_m along its piece.
+    // A lesser road leaving a road that goes straight on from the stem is
+    // a side road, not a fork: the road does not split there, and a driver
+    // going on is told nothing (guidance reads a fork as a split where one
+    // keeps left or right).
     struct End {
         int32_t vertex;
         bool begin;
@@ -363,13 +382,18 @@ Road_network build_road_network(const Extract_list<Osm_road>& roads, bool copy_p
         if (last - first != 3) continue;
         const End* list = &ends[first];
         Map_point at = net.vertices[size_t(list[0].vertex)];
+        auto order = [&](const End& e) { return class_order(net.pieces[e.piece].rules.layer); };
+        auto side_road = [&](const End& stem, const End& on, const End& off) {
+            return angle_between(at, stem.probe, on.probe) >= 180 - straight_on_degrees &&
+                   order(off) > std::max(order(stem), order(on));
+        };
         bool fork = false;
         for (int k = 0; k < 3 && !fork; ++k) {
             const End& lone = list[size_t(k)];
             const End& a = list[size_t((k + 1) % 3)];
             const End& b = list[size_t((k + 2) % 3)];
             fork = angle_between(at, lone.probe, a.probe) > 120 && angle_between(at, lone.probe, b.probe) > 120 &&
-                   angle_between(at, a.probe, b.probe) < 45;
+                   angle_between(at, a.probe, b.probe) < 45 && !side_road(lone, a, b) && !side_road(lone, b, a);
         }
         if (!fork) continue;
         ++net.fork_vertices;

@@ -2,14 +2,17 @@
 // engine and the program's rule base can make: every message of every
 // list, the distance table, THEN, the road sides and the route's finish.
 // Each clip is a mono Ogg Vorbis file of every voice set in the build's
-// program folder, and the texts name no clip the rules never make.
+// program folder, the texts name no clip the rules never make, and no
+// sequence of clips says a word twice in a row.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "lisp/lisp_thread.h"
 #include "rules/rules_scene.h"
@@ -45,6 +48,43 @@ constexpr const char* clip_names_form = R"(
   (format nil "~{~a~^ ~}|~{~a~^ ~}"
           (sort names #'string<)
           (remove-if #'safe-path-part-p names)))
+)";
+
+// Every clip sequence of the message lists, one a line: "S list|clips"
+// for a voice message (its distance as in200, the sides as left_3, a
+// street name and a pause left out), "S+" for one that goes on with the
+// following manoeuvre's words, and "F list|clips" for what a list says as
+// the following manoeuvre (its own message for that, else its first voice
+// message led by THEN).
+constexpr const char* clip_sequences_form = R"(
+(let ((lines '()))
+  (labels ((clip-text (c)
+             (cond ((member c '(:base-distance :basic-distance)) "in200")
+                   ((eq c :point-direction) "left_3")
+                   ((eq c :route-direction) "right_3_2")
+                   ((stringp c) c)
+                   ((and c (symbolp c)) (symbol-name c))
+                   (t nil)))
+           (clips (m)
+             (process-items m)
+             (format nil "~{~a~^ ~}" (remove nil (mapcar #'clip-text (static-clip-names m)))))
+           (voices (templates)
+             (remove-if-not #'(lambda (m) (typep m 'voice-message)) (mapcar #'make-message templates))))
+    (dolist (entry (append (all-message-lists)
+                           (list (cons "finish" *route-finish-messages*))))
+      (let* ((name (princ-to-string (first entry)))
+             (messages (voices (rest entry)))
+             (only (find-if #'next-manoeuvre-only messages))
+             (first-own (find-if-not #'next-manoeuvre-only messages)))
+        (dolist (m messages)
+          (unless (next-manoeuvre-only m)
+            (push (format nil "~:[S~;S+~] ~a|~a" (member :next-manoeuvre (flatten (items m))) name (clips m))
+                  lines)))
+        (cond (only (push (format nil "F ~a|~a" name (clips only)) lines))
+              (first-own (let ((text (clips first-own)))
+                           (push (format nil "F ~a|~:[THEN ~;~]~a" name (eql 0 (search "THEN" text)) text)
+                                 lines)))))))
+  (format nil "~{~a~^~%~}" (nreverse lines)))
 )";
 
 std::set<std::string> words(const std::string& text) {
@@ -104,6 +144,83 @@ TEST_F(Voice_prompts, EveryClipTheRulesCanPlayIsAMonoFileOfEveryVoiceSet) {
             }
             zozodi::release_audio_source(source);
         }
+    }
+}
+
+// The words of each clip of a voice text.
+std::map<std::string, std::string> clip_texts(const std::filesystem::path& text) {
+    std::map<std::string, std::string> out;
+    std::ifstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos) continue;
+        out[line.substr(0, tab)] = line.substr(tab + 1);
+    }
+    return out;
+}
+
+// Every sequence of clips the lists can play, alone or going on with any
+// list's words for the following manoeuvre, is heard in both languages
+// without a word said twice in a row ("съезд съезд с круга").
+TEST_F(Voice_prompts, EveryClipSequenceIsHeardWithoutADoubledWord) {
+    open(navtest::rules_scene(navtest::scenes::straight));
+    const std::string table =
+        LispThread::instance().get<std::string>([] { return navtest::eval_to_string(clip_sequences_form); });
+    struct Sequence {
+        std::string list;
+        std::vector<std::string> clips;
+        bool goes_on = false;
+    };
+    std::vector<Sequence> own, following;
+    std::istringstream lines(table);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t space = line.find(' '), bar = line.find('|');
+        ASSERT_NE(bar, std::string::npos) << line;
+        const std::string kind = line.substr(0, space);
+        Sequence s{line.substr(space + 1, bar - space - 1), {}, kind == "S+"};
+        std::istringstream clips(line.substr(bar + 1));
+        for (std::string clip; clips >> clip;) s.clips.push_back(clip);
+        (kind == "F" ? following : own).push_back(s);
+    }
+    ASSERT_GT(own.size(), 100u) << table;
+    ASSERT_GT(following.size(), 20u) << table;
+
+    for (const char* voice : voice_sets) {
+        SCOPED_TRACE(voice);
+        const std::map<std::string, std::string> texts =
+            clip_texts(std::filesystem::path(NAV_VOICE_TEXTS) / (std::string(voice) + ".txt"));
+        auto heard = [&](const std::vector<std::string>& clips) {
+            std::string sentence;
+            for (const std::string& clip : clips) {
+                auto it = texts.find(clip);
+                EXPECT_NE(it, texts.end()) << "no text for " << clip;
+                sentence += (sentence.empty() ? "" : " ") + (it == texts.end() ? clip : it->second);
+            }
+            return sentence;
+        };
+        auto doubled = [](const std::string& sentence) {
+            std::istringstream in(sentence);
+            std::string last;
+            for (std::string word; in >> word; last = word)
+                if (word == last) return word;
+            return std::string();
+        };
+        int checked = 0;
+        for (const Sequence& s : own) {
+            std::vector<std::vector<std::string>> played;
+            if (!s.goes_on) played.push_back(s.clips);
+            for (const Sequence& f : s.goes_on ? following : std::vector<Sequence>{}) {
+                played.push_back(s.clips);
+                played.back().insert(played.back().end(), f.clips.begin(), f.clips.end());
+            }
+            for (const std::vector<std::string>& clips : played) {
+                const std::string sentence = heard(clips);
+                EXPECT_EQ(doubled(sentence), "") << s.list << ": \"" << sentence << "\"";
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 500);
     }
 }
 

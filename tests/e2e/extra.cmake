@@ -1,6 +1,6 @@
 # The running program, the map writer and the demo town map.
 add_dependencies(${NAV_TEST_TARGET} zozodi mapgen nav_demo_map nav_demo_nmea nav_demo_device nav_demo_settings
-  nav_style nav_fonts nav_poi_markers nav_images nav_strres nav_resources)
+  nav_style nav_fonts nav_poi_markers nav_images nav_strres nav_resources nav_routes)
 target_compile_definitions(${NAV_TEST_TARGET} PRIVATE NAV_PROGRAM="$<TARGET_FILE:zozodi>"
   MAPGEN_PATH="$<TARGET_FILE:mapgen>" DEMO_MAP_PATH="${PROJECT_BINARY_DIR}/maps/demo-town.ndb")
 

@@ -1,7 +1,8 @@
 // A route over HTTP on the map of Liechtenstein: from a street of Vaduz to
 // one of Balzers, made, described, listed and deleted through the route
 // commands of the running program, announced to remote clients, kept in
-// settings.db and routed again by itself after a restart.
+// settings.db and routed again by itself after a restart; and the routing
+// strategies the program comes with, each routing its own way.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -251,6 +253,93 @@ TEST_F(RouteE2e, RouteFromVaduzToBalzersOverHttp) {
 
     again.signal(SIGTERM);
     EXPECT_EQ(again.wait(60s), 0) << readFile(dir.path() / "out2.txt");
+}
+
+// The strategies the build puts into the program folder (the demo folder),
+// with its language files, on the Liechtenstein map: listed with their
+// names, and each makes its own route from Balzers to Vaduz, where the
+// main road is longer than the way through the villages.
+TEST_F(RouteE2e, TheProgramFolderShipsStrategiesThatRouteEachTheirOwnWay) {
+    if (!std::filesystem::exists(osm_file))
+        GTEST_SKIP() << "OpenStreetMap extract " << osm_file << " is absent (it comes from ../shared/data/osm)";
+    const std::filesystem::path programFolder = std::filesystem::path(NAV_PROGRAM).parent_path();
+    int shipped = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(programFolder))
+        if (entry.path().extension() == ".routes") {
+            std::filesystem::copy_file(entry.path(), dir.path() / entry.path().filename());
+            ++shipped;
+        }
+    ASSERT_GT(shipped, 0) << "no .routes file in " << programFolder;
+    std::filesystem::copy(programFolder / "langres", dir.path() / "langres", std::filesystem::copy_options::recursive);
+    // Each strategy is named in every language of the program.
+    auto parsed = [](const std::filesystem::path& file) {
+        Json::Value value;
+        Json::CharReaderBuilder builder;
+        std::string errors;
+        const std::string text = readFile(file);
+        std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &value, &errors)) << file << errors;
+        return value;
+    };
+    std::vector<Json::Value> languages;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "langres"))
+        languages.push_back(parsed(entry.path()));
+    EXPECT_GE(languages.size(), 2u);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        if (entry.path().extension() == ".routes")
+            for (const Json::Value& block : parsed(entry.path())) {
+                if (!block.isMember("Strategy id")) continue;
+                const std::string name = block["Localized names"].asString();
+                for (const Json::Value& language : languages)
+                    EXPECT_FALSE(language["Strings"][name].asString().empty())
+                        << block["Strategy id"] << " has no name in " << language["Locale id"];
+            }
+    std::filesystem::create_directories(dir.path() / "maps");
+    const std::string liechtenstein = (dir.path() / "maps" / "liechtenstein.ndb").string();
+    ASSERT_EQ(navtest::run_command(std::string(MAPGEN_PATH) + " " + quoted(osm_file) + " " + quoted(liechtenstein)).status,
+              0);
+
+    const std::filesystem::path portFile = dir.path() / "port";
+    navtest::ProgramProcess program(NAV_PROGRAM, programArgs(portFile), dir.path() / "out.txt");
+    port = navtest::waitForPortFile(program, portFile, 60s);
+    ASSERT_GT(port, 0) << readFile(dir.path() / "out.txt");
+    succeed("zozodi.api.map.open", arg("path", liechtenstein));
+
+    std::set<std::string> strategies;
+    for (const Json::Value& s : succeed("zozodi.api.route.strategies", Json::Value(Json::objectValue))) {
+        strategies.insert(s["strategy"].asString());
+        // Named by the language files, not by their text ids.
+        EXPECT_FALSE(s["name"].asString().empty()) << s;
+        EXPECT_NE(s["name"].asString().rfind("T_ID_", 0), 0u) << s;
+    }
+    EXPECT_GE(strategies.size(), 3u);
+    for (const char* id : {"fastest", "balanced", "shortest"}) EXPECT_TRUE(strategies.count(id)) << id;
+
+    // The length of the route each strategy makes.
+    const Json::Value balzers = streetPoint("Palduinstrasse");
+    const Json::Value vaduz = streetPoint("Städtle");
+    ASSERT_TRUE(vaduz.isObject() && balzers.isObject());
+    std::map<std::string, Json::Int64> length;
+    for (const char* id : {"fastest", "balanced", "shortest"}) {
+        Json::Value create(Json::objectValue);
+        create["points"].append(balzers);
+        create["points"].append(vaduz);
+        create["strategy"] = id;
+        succeed("zozodi.api.route.create", create);
+        Json::Int64 start = -1, finish = -1;
+        for (const Json::Value& v : succeed("zozodi.api.route.vertices", Json::Value(Json::objectValue))) {
+            if (v["vertexType"] == "start") start = v["routeOffset"].asInt64();
+            if (v["vertexType"] == "finish") finish = v["routeOffset"].asInt64();
+        }
+        ASSERT_TRUE(start >= 0 && finish > start) << id;
+        length[id] = finish - start;
+    }
+    EXPECT_LT(length["shortest"], length["fastest"]);
+    EXPECT_LE(length["shortest"], length["balanced"]);
+    EXPECT_LE(length["balanced"], length["fastest"]);
+
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.wait(60s), 0) << readFile(dir.path() / "out.txt");
 }
 
 }  // namespace

@@ -111,6 +111,13 @@ TEST_F(MapCommandsE2e, MapsAreListedOpenedDescribedAndClosedOverHttp) {
     const Json::Value info = succeed("zozodi.api.map.info", arg("openedMapId", liId));
     EXPECT_TRUE(info["isOpened"].asBool()) << info;
     EXPECT_TRUE(info["isRoutingEnabled"].asBool()) << info;
+    // The list tells it open, with that id, by the system's own path.
+    for (const Json::Value& m : succeed("zozodi.api.map.getAvailable", Json::Value(Json::objectValue))) {
+        EXPECT_EQ(m["path"].asString().find('\\'), std::string::npos) << m;
+        if (m["path"] != li["path"]) continue;
+        EXPECT_TRUE(m["isOpened"].asBool()) << m;
+        EXPECT_EQ(m["openedMapId"], liId) << m;
+    }
     const Json::Value townId = succeed("zozodi.api.map.open", arg("path", town["path"]));
     ASSERT_TRUE(townId.isUInt()) << townId;
     EXPECT_NE(townId.asUInt(), liId.asUInt());

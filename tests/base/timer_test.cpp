@@ -4,11 +4,13 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/event.h"
 #include "platform/thread.h"
 #include "platform/wait.h"
+#include "zozodi/base/CFunctionTimer.h"
 #include "zozodi/base/CTimerSync.h"
 
 namespace {
@@ -106,6 +108,39 @@ TEST(CTimerSync, StartResumesASuspendedTimerAndRestartsAStoppedOne) {
     EXPECT_EQ(timer->counters()[before], static_cast<int>(before));
     timer->stop();
     ASSERT_TRUE(platform::wait_for_all_threads(platform::infinite));
+}
+
+// An owner that goes once stopAndWait has returned must never be reached by
+// a tick: the wait covers a tick that is running when it is asked.
+TEST(CTimerSync, StopAndWaitReturnsOnlyAfterTheRunningTickAndNoTickFollows) {
+    CRefPtr<CWinHandle> entered = CWinHandle::createEvent(false, false);
+    CRefPtr<CWinHandle> release = CWinHandle::createEvent(true, false);
+    std::atomic<int> ticks{0};
+    std::atomic<bool> tickDone{false};
+    CRefPtr<CFunctionTimer> timer(new CFunctionTimer([&] {
+        if (ticks++ == 0) {
+            platform::event_set(entered->handle());
+            platform::wait_forever(release->handle());
+            tickDone = true;
+        }
+    }));
+    timer->setPeriod(1);
+    timer->start();
+    platform::wait_forever(entered->handle());
+    bool doneWhenReturned = false;
+    int ticksWhenReturned = 0;
+    std::thread stopper([&] {
+        timer->stopAndWait();
+        doneWhenReturned = tickDone.load();
+        ticksWhenReturned = ticks.load();
+    });
+    platform::event_set(release->handle());
+    stopper.join();
+    EXPECT_TRUE(doneWhenReturned);
+    timer->stopAndWait();  // a second wait on an ended timer returns at once
+    ASSERT_TRUE(platform::wait_for_all_threads(platform::infinite));
+    EXPECT_EQ(ticks.load(), ticksWhenReturned);
+    EXPECT_EQ(timer->refCount(), 1);
 }
 
 }  // namespace

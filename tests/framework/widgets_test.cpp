@@ -183,6 +183,108 @@ TEST(ListHelpers, PagesMoveOnlyByWholePages) {
     for (auto& n : nodes) n->after = nullptr;
 }
 
+TEST(ListHelpers, HitTestAndPageRowsCountFromTheFirstRow) {
+    CListLayout layout;
+    layout.setRowCount(3);
+    layout.setRect({0, 10, 60, 30});
+    layout.setFirstRow(6);
+    struct Case {
+        float y;
+        int32_t row;
+    };
+    for (const Case& c : {Case{10.0f, 6}, Case{19.99f, 6}, Case{20.0f, 7}, Case{39.9f, 8}, Case{45.0f, 9}})
+        EXPECT_EQ(layout.hitTest({5, c.y}), c.row) << c.y;
+    EXPECT_EQ(layout.pageRowRect(8), (CRectF{0, 30, 60, 10}));
+    EXPECT_EQ(layout.pageRowRect(7), (CRectF{0, 20, 60, 10}));
+    // The first row and any row above it take the first row's place.
+    EXPECT_EQ(layout.pageRowRect(6), (CRectF{0, 10, 60, 10}));
+    EXPECT_EQ(layout.pageRowRect(2), (CRectF{0, 10, 60, 10}));
+    EXPECT_EQ(layout.selectedRow(), -1);
+    CListLayout rowless;
+    rowless.setRect({0, 0, 10, 10});
+    EXPECT_EQ(rowless.hitTest({1, 5}), -1);
+}
+
+struct NamedNode : CObjectBase {
+    std::string text;
+    CRefPtr<NamedNode> after;
+    NamedNode* before = nullptr;
+    CRefPtr<NamedNode> next() const { return after; }
+    CRefPtr<NamedNode> prev() const { return CRefPtr<NamedNode>(before); }
+    CString name() const { return CString(text.c_str()); }
+};
+
+std::vector<CRefPtr<NamedNode>> namedChain(const std::vector<std::string>& names) {
+    std::vector<CRefPtr<NamedNode>> nodes;
+    for (const std::string& n : names) {
+        nodes.emplace_back(new NamedNode);
+        nodes.back()->text = n;
+        if (nodes.size() > 1) {
+            nodes[nodes.size() - 2]->after = nodes.back();
+            nodes.back()->before = nodes[nodes.size() - 2].get();
+        }
+    }
+    return nodes;
+}
+
+void unchain(std::vector<CRefPtr<NamedNode>>& nodes) {
+    for (auto& n : nodes) n->after = nullptr;
+}
+
+TEST(ListHelpers, NodeAtRowWalksFromThePageStart) {
+    auto two = namedChain({"a", "b"});
+    CPagedList<NamedNode> list;
+    list.setPageSize(4);
+    list.setPageStart(two[0]);
+    EXPECT_EQ(list.nodeAtRow(1).get(), two[1].get());
+    EXPECT_FALSE(list.nodeAtRow(2));   // the list ends first
+    EXPECT_EQ(list.nodeAtRow(4).get(), two[0].get());  // past the page: the page start
+    EXPECT_FALSE(list.nodeAtRow(-1));
+    auto six = namedChain({"0", "1", "2", "3", "4", "5"});
+    list.setPageStart(six[2]);
+    EXPECT_EQ(list.nodeAtRow(3).get(), six[5].get());
+    CPagedList<NamedNode> empty;
+    empty.setPageSize(4);
+    EXPECT_FALSE(empty.nodeAtRow(0));
+    unchain(two);
+    unchain(six);
+}
+
+TEST(ListHelpers, BookmarkRowsAreStripedFramedShortenedAndClipped) {
+    auto nodes = namedChain({"Skipped", "Home", "A bookmark whose name is far longer than its row", "Work", "Gym", "Pool"});
+    CPagedList<NamedNode> list;
+    list.setPageSize(4);
+    list.setRect({0, 0, 100, 40});
+    list.setPageStart(nodes[1]);
+    list.setSelectedRow(1);  // counted from the top of the page
+    RecordingGraphContext gc;
+    list.drawBookmarks(gc);
+    EXPECT_EQ(gc.named("fillRect"), (Lines{"fillRect(0,0,100,10)", "fillRect(0,20,100,10)"}));
+    const float lw = theme_line_width(true);
+    EXPECT_EQ(gc.named("addRoundedRect"),
+              (Lines{"addRoundedRect(" + RecordingGraphContext::num(lw) + "," + RecordingGraphContext::num(10 + lw) + "," +
+                     RecordingGraphContext::num(100 - 2 * lw) + "," + RecordingGraphContext::num(10 - 2 * lw) + ",0.1,0.3)"}));
+    const Lines texts = gc.named("showText");
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0], "showText:Home");
+    EXPECT_EQ(texts[3], "showText:Gym");
+    // Font 4.5 mm: 2.25 mm a byte, and the room is the row less its margin.
+    const std::string shortened = texts[1].substr(std::string("showText:").size());
+    EXPECT_EQ(shortened.substr(shortened.size() - 3), "...");
+    EXPECT_LE(float(shortened.size()) * 2.25f, 99.0f);
+    EXPECT_EQ(gc.named("setTextPosition")[0], "setTextPosition(1,5)");
+
+    RecordingGraphContext row2;
+    row2.clip = {0, 22, 100, 5};
+    list.drawBookmarks(row2);
+    EXPECT_EQ(row2.named("showText"), (Lines{"showText:Work"}));
+    RecordingGraphContext outside;
+    outside.clip = {0, 50, 100, 5};
+    list.drawBookmarks(outside);
+    EXPECT_TRUE(outside.calls.empty());
+    unchain(nodes);
+}
+
 TEST(SpinSelector, SelectionWrapsAroundAndValuesSelectTheirFirstItem) {
     RecordingSink sink;
     CSpinSelector spin;

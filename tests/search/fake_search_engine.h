@@ -42,6 +42,16 @@ public:
         return std::make_unique<Source>(*this, text, scriptOf(text.str()).matches);
     }
 
+    bool ancestorNames(navcore::obj_id nameId, std::vector<zozodi::CString>& out) override {
+        auto it = ancestors.find(nameId);
+        if (it == ancestors.end()) return false;
+        for (const std::string& name : it->second) out.emplace_back(name.c_str());
+        return true;
+    }
+
+    // The ancestor names (root first) answered for a name id; none for the
+    // others.
+    std::map<navcore::obj_id, std::vector<std::string>> ancestors;
     std::vector<Search> searches;
     int prepares = 0;
     int fetches = 0;

@@ -18,6 +18,7 @@ int CTimerSync::run() {
             if (m_State == State::stopping || !m_RunGate || !m_WakeEvent) {
                 m_State = State::idle;
                 m_bThreadAlive = false;
+                m_Ended.notify_all();
                 return 0;
             }
             gate = m_RunGate;
@@ -76,6 +77,12 @@ void CTimerSync::stop() {
     m_State = State::stopping;
     platform::event_set(m_RunGate->handle());
     platform::event_set(m_WakeEvent->handle());
+}
+
+void CTimerSync::stopAndWait() {
+    stop();
+    std::unique_lock<std::mutex> lock(m_Lock);
+    m_Ended.wait(lock, [this] { return !m_bThreadAlive; });
 }
 
 void CTimerSync::setPriority(int level) {

@@ -14,6 +14,7 @@
 // go of the timer. The timer must be held by a counted reference while it is
 // started.
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 #include "zozodi/base/CRefPtr.h"
@@ -39,6 +40,10 @@ public:
     void suspend(bool suspended);
     // Ends the timer thread; start() may make a new one later.
     void stop();
+    // stop(), then waits until the thread's loop has ended: no onTimer runs
+    // once it returns (the thread then only lets go of its reference on the
+    // timer). Never from onTimer itself.
+    void stopAndWait();
     // Stores the level and passes it to a running thread.
     void setPriority(int level);
 
@@ -61,6 +66,7 @@ private:
     int m_Priority = 0;
     CRefPtr<CWinHandle> m_WakeEvent;  // auto-reset: cuts the current period short
     CRefPtr<CWinHandle> m_RunGate;    // manual-reset: closed while suspended
+    std::condition_variable m_Ended;  // told when the loop has ended
 };
 
 }  // namespace zozodi

@@ -1,5 +1,6 @@
 #pragma once
-// Rows of equal height in a rectangle, for list drawers.
+// Rows of equal height in a rectangle, for list drawers, with the page's
+// first row and the pressed row that the list's screen sets.
 #include <cstdint>
 
 #include "zozodi/graphics/CRectF.h"
@@ -22,6 +23,27 @@ public:
     const CRectF& getRect() const { return m_Rect; }
     float margin() const { return m_Margin; }
     float rowHeight() const { return m_RowHeight; }
+    float rowWidth() const { return m_Width; }
+
+    // The absolute index of the row at the top of the page.
+    void setFirstRow(int32_t row) { m_FirstRow = row; }
+    int32_t firstRow() const { return m_FirstRow; }
+    // The pressed row (absolute, or from the top of the page where the
+    // list says so); -1 for none.
+    void setSelectedRow(int32_t row) { m_SelectedRow = row; }
+    int32_t selectedRow() const { return m_SelectedRow; }
+
+    // The absolute row under a point: the first row plus the whole rows
+    // between the rectangle's top and the point. The caller checks first
+    // that the rectangle holds the point, and rejects rows past its items.
+    // -1 without rows.
+    int32_t hitTest(CPointF point) const {
+        if (!(m_RowHeight > 0)) return -1;
+        return m_FirstRow + int32_t((point.y - m_Rect.y) / m_RowHeight);
+    }
+    // Where an absolute row lies on the page; a row at or above the first
+    // row gives the first row's place.
+    CRectF pageRowRect(int32_t index) const { return rowRect(index > m_FirstRow ? index - m_FirstRow : 0); }
 
 private:
     CRectF m_Rect;
@@ -29,6 +51,8 @@ private:
     int32_t m_RowCount = 0;
     float m_Width = 0;
     float m_RowHeight = 0;
+    int32_t m_FirstRow = 0;
+    int32_t m_SelectedRow = -1;
 };
 
 }  // namespace zozodi

@@ -12,6 +12,11 @@
 
 namespace zozodi {
 
+// The width of a whole string at the context's current font.
+inline float text_width(CGraphContext& gc, const CString& text) {
+    return gc.getTextWidth(text.c_str(), text.byteSize() - 1);
+}
+
 // Both answer 0 and touch nothing when `size` is not above `minimum`; a
 // jump only ever lowers the size. This one jumps only from above the
 // minimum and never below it (it lands just above it).

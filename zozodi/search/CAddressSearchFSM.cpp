@@ -10,6 +10,12 @@
 #include "zozodi/route/RouteController.h"
 #include "zozodi/search/AddressSearchEvents.h"
 #include "zozodi/search/AddressSearchStandIns.h"
+#include "zozodi/search/CAddrSrchAddressListDrawer.h"
+#include "zozodi/search/CAddrSrchInputDrawer.h"
+#include "zozodi/search/CAddrSrchKeywordListDrawer.h"
+#include "zozodi/search/CAddrSrchNotFoundDrawer.h"
+#include "zozodi/search/CAddrSrchResultTextDrawer.h"
+#include "zozodi/search/CAddrSrchSelectObjectDrawer.h"
 #include "zozodi/search/CKeyboardLanguagesScreen.h"
 #include "zozodi/search/KeyboardEvents.h"
 
@@ -32,6 +38,13 @@ CRefPtr<CFrameState> makePageState(P::Page page) {
 
 CRefPtr<CDrawer> makePageDrawer(P::Page page) {
     switch (page) {
+        case P::input: return CRefPtr<CDrawer>(new CAddrSrchInputDrawer);
+        case P::result_check: return CRefPtr<CDrawer>(new CAddrSrchResultTextDrawer);
+        case P::result_found: return CRefPtr<CDrawer>(new CAddrSrchKeywordListDrawer);
+        case P::result_notfound: return CRefPtr<CDrawer>(new CAddrSrchNotFoundDrawer);
+        case P::nn_found:
+        case P::found: return CRefPtr<CDrawer>(new CAddrSrchAddressListDrawer);
+        case P::select_object: return CRefPtr<CDrawer>(new CAddrSrchSelectObjectDrawer);
         case P::keyboard_languages: return CRefPtr<CDrawer>(new CKeyboardLanguagesDrawer);
         default: return CRefPtr<CDrawer>(new CAddrSrchStandInDrawer);
     }

@@ -6,6 +6,7 @@
 #include "zozodi/framework/Theme.h"
 #include "zozodi/search/KeyboardLayouts.h"
 #include "zozodi/search/KeyboardSettings.h"
+#include "zozodi/search/TapArea.h"
 
 namespace zozodi {
 
@@ -19,12 +20,6 @@ struct KeyColours {
 namespace {
 
 const char* const kFont = "Tahoma";
-
-// The keyboard's areas hold a point with the left edge in and the top edge
-// out.
-bool areaHolds(const CRectF& r, CPointF p) {
-    return r.x <= p.x && p.x < r.x + r.width && r.y < p.y && p.y < r.y + r.height;
-}
 
 // A key row, every edge in.
 bool rowHolds(float x, float y, float w, float h, CPointF p) {
@@ -114,7 +109,7 @@ int32_t CKeyboardDrawer::firstPageRow() const { return m_pLayouts->currentPage()
 int32_t CKeyboardDrawer::hitTest(CPointF point, Hit& hit) {
     int32_t area = none;
     for (int32_t a = 0; a < kAreas && area == none; ++a)
-        if (areaHolds(m_Areas[a], point)) area = a;
+        if (tap_area_holds(m_Areas[a], point)) area = a;
     switch (area) {
         case deleteKey: hit = {0, m_Areas[deleteKey]}; break;
         case spaceKey: hit = {' ', m_Areas[spaceKey]}; break;

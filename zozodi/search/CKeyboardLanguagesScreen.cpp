@@ -11,6 +11,7 @@
 #include "zozodi/search/KeyboardEvents.h"
 #include "zozodi/search/KeyboardLayouts.h"
 #include "zozodi/search/KeyboardSettings.h"
+#include "zozodi/search/TapArea.h"
 
 namespace zozodi {
 
@@ -18,10 +19,6 @@ ZOZODI_REGISTER_CLASS(CKeyboardLanguagesDrawer, CDrawer, "zozodi.drawer.keyboard
 ZOZODI_REGISTER_CLASS(CKeyboardLanguagesState, CFrameState, "zozodi.frame.state.keyboard.languages")
 
 namespace {
-
-bool areaHolds(const CRectF& r, CPointF p) {
-    return r.x <= p.x && p.x < r.x + r.width && r.y < p.y && p.y < r.y + r.height;
-}
 
 CRectF grown(const CRectF& r) {
     const float by = std::round(theme_line_width(true));
@@ -104,10 +101,10 @@ void CKeyboardLanguagesDrawer::draw(const CRectF& rect, CGraphContext& gc) {
 }
 
 int32_t CKeyboardLanguagesDrawer::buttonAt(CPointF point) const {
-    if (!areaHolds(m_Areas[grid], point)) return -1;
+    if (!tap_area_holds(m_Areas[grid], point)) return -1;
     const int32_t end = std::min<int32_t>(m_First + m_Rows * m_Columns, buttonCount());
     for (int32_t i = m_First; i < end; ++i)
-        if (areaHolds(buttonRect(i), point)) return i;
+        if (tap_area_holds(buttonRect(i), point)) return i;
     return -1;
 }
 
@@ -134,7 +131,7 @@ int32_t languages_screen_hit_area(const CKeyboardLanguagesDrawer& drawer, CPoint
     for (int32_t a = 0; a < CKeyboardLanguagesDrawer::kAreas; ++a) {
         if ((a == CKeyboardLanguagesDrawer::pageUp || a == CKeyboardLanguagesDrawer::pageDown) && !drawer.morePages())
             continue;
-        if (areaHolds(drawer.area(a), point)) return a;
+        if (tap_area_holds(drawer.area(a), point)) return a;
     }
     return -1;
 }

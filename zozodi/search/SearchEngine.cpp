@@ -5,6 +5,7 @@
 
 #include "navcore/assert.h"
 #include "navcore/store2/global_dataset.h"
+#include "navcore/store2/hier_address.h"
 #include "navcore/store2/hier_name.h"
 #include "navcore/store2/hier_query_result.h"
 #include "navcore/store2/map_hier_obj.h"
@@ -14,6 +15,7 @@
 #include "zozodi/search/CHierarchyMan.h"
 #include "zozodi/search/CNearObjectSource.h"
 #include "zozodi/search/CObjectSearchResults.h"
+#include "zozodi/search/HierNameObjects.h"
 
 namespace zozodi {
 
@@ -117,6 +119,28 @@ public:
         } catch (const std::exception& e) {
             platform::log_printf("address search: the objects near the position failed: %s", e.what());
             return nullptr;
+        }
+    }
+
+    bool ancestorNames(navcore::obj_id nameId, std::vector<CString>& out) override {
+        try {
+            navcore::Shared_ptr<navcore::Global_dataset> dataset = navcore::install_map_dataset();
+            if (!dataset) return false;
+            const navcore::Map_hier_name* name = dataset->hier_names().find(nameId);
+            if (!name) return false;
+            const auto objects = copy_hier_name_objects(*name);
+            if (objects.size() != 1) return false;
+            const navcore::obj_id object = *objects.begin();
+            if (dataset->objects().get_hier_obj(object).parents.size() != 1) return false;
+            std::vector<navcore::String> names;
+            if (!navcore::collect_hier_ancestor_names(*dataset, object, names, navcore::address_language(*dataset)))
+                return false;
+            // The engine lists the nearest ancestor first.
+            for (auto it = names.rbegin(); it != names.rend(); ++it) out.emplace_back(it->c_str());
+            return true;
+        } catch (const std::exception& e) {
+            platform::log_printf("address search: the ancestors of a result failed: %s", e.what());
+            return false;
         }
     }
 };

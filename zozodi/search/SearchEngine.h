@@ -9,6 +9,7 @@
 // ends the cursor.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "navcore/store2/obj_id.h"
 #include "zozodi/base/CDynArray.h"
@@ -50,6 +51,11 @@ public:
     // it names around the current position, nearest first. Null when none
     // can be made.
     virtual std::unique_ptr<CAddressListSource> objectResultsSource(const CString& text) = 0;
+    // The names of the ancestors, root first, of the one object that carries
+    // a found hierarchy name, when exactly one object carries it and that
+    // object has exactly one parent: the keyword list's address line under a
+    // result. False, `out` untouched, otherwise.
+    virtual bool ancestorNames(navcore::obj_id nameId, std::vector<CString>& out) = 0;
 };
 
 // The engine in use: the program's unless a test has put its own in place.

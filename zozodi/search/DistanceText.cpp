@@ -1,0 +1,23 @@
+#include "zozodi/search/DistanceText.h"
+
+#include "zozodi/mapscreen/GuidanceFormat.h"
+
+namespace zozodi {
+
+CString list_distance_text(int32_t metres, const CString& metreUnit, const CString& kilometreUnit) {
+    CString out;
+    if (metres < 1) return out;
+    const int64_t rounded = snap_distance_int(metres);
+    if (rounded < 1000) {
+        out.format("%d %s", int(rounded), metreUnit.c_str());
+        return out;
+    }
+    // The kilometres come from the distance itself, not the rounded one.
+    out.format("%.1f", double(float(metres) * 0.001f));
+    out.replace('.', ',');
+    out += " ";
+    out += kilometreUnit;
+    return out;
+}
+
+}  // namespace zozodi

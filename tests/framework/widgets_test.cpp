@@ -78,6 +78,14 @@ TEST_F(ItemBar, DrawsEnabledCellsAndEachTextInItsOwnCell) {
     clipped.clip = {0, 0, 100, 40};
     bar.draw(clipped);
     EXPECT_TRUE(clipped.calls.empty());
+
+    // An owner may leave the cells of switched-off items blank.
+    bar.setItemEnabled(2, false);
+    bar.setBlankWhenDisabled(true);
+    RecordingGraphContext blank;
+    bar.draw(blank);
+    EXPECT_EQ(blank.named("showText"), (Lines{"showText:T_ID_A"}));
+    EXPECT_EQ(blank.named("addRoundedRect"), (Lines{rounded(first)}));
 }
 
 TEST_F(ItemBar, PressingRequestsRedrawsOfTheCellsConcerned) {

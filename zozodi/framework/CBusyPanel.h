@@ -41,6 +41,12 @@ public:
     // The indicator's place is fixed at the first active draw; an owner that
     // moves the panel resets it.
     void resetIndicatorRect() { m_IndicatorRectSet = false; }
+    // An owner whose indicator does not sit in the middle of the hazed
+    // area places it itself; later draws keep it there.
+    void setIndicatorRect(const CRectF& rect) {
+        m_IndicatorRect = rect;
+        m_IndicatorRectSet = true;
+    }
     const CRectF& indicatorRect() const { return m_IndicatorRect; }
 
 private:

@@ -98,6 +98,7 @@ void CItemList::draw(CGraphContext& gc) const {
             gc.addRoundedRect(cell, 0.2f, 0.3f);
             gc.drawCurrentPath(kDrawFillStroke);
         }
+        if (!item.enabled && m_bBlankWhenDisabled) continue;
         const CString text = resolveKey(item.textId);
         float size = cell.height * 0.55f;
         const float width = fit_font_size_to_width(gc, text, size, cell.width * 0.9f, 1.0f);

@@ -25,6 +25,9 @@ public:
     // An empty key leaves the item as it is.
     void setItemText(int index, const CString& textId);
     int count() const { return int(m_Items.size()); }
+    // A switched-off item keeps its text on the bar unless the owner wants
+    // its cell left blank.
+    void setBlankWhenDisabled(bool blank) { m_bBlankWhenDisabled = blank; }
 
     void setRect(const CRectF& rect);
     const CRectF& getRect() const { return m_Rect; }
@@ -53,6 +56,7 @@ private:
     float m_CellWidth = 0;
     float m_CellHeight = 0;
     CRectF m_Rect;
+    bool m_bBlankWhenDisabled = false;
 };
 
 }  // namespace zozodi

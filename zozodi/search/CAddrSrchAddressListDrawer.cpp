@@ -23,6 +23,7 @@ CAddrSrchAddressListDrawer::CAddrSrchAddressListDrawer()
     make_text_id(m_PagesOf, "T_ID_PAGES_OF");
     m_Timer->setPeriod(kTimerPeriodMs);
     m_Timer->setPriority(-1);
+    m_Bar.setBlankWhenDisabled(true);
     m_Bar.addItem(CString("T_ID_BACK"));
     m_Bar.addItem(CString("T_ID_TO_MAP"));
     m_Bar.setItemEnabled(m_Bar.addItem(CString("T_ID_TIPS")), false);
@@ -52,7 +53,14 @@ void CAddrSrchAddressListDrawer::layout(const CRectF& rect) {
     m_List.setRect(l.list);
     m_Up.setRect(l.scrollUp);
     m_Down.setRect(l.scrollDown);
+    // The haze covers the page between its title strip and bar; the
+    // indicator turns in the middle third of the whole page, where the
+    // searching page has it.
     m_BusyRect = {rect.x, l.title.y + l.title.height, rect.width, l.bar.y - (l.title.y + l.title.height)};
+    {
+        std::lock_guard<std::mutex> lock(m_BusyLock);
+        m_Busy.setIndicatorRect(addrsrch_busy_rect(rect));
+    }
     m_bLaidOut = true;
 }
 

@@ -68,7 +68,7 @@ public:
     // indicator and asks for a repaint of the indicator alone.
     void tick();
     CFunctionTimer& busyTimer() { return *m_Timer; }
-    // The indicator's place; empty before the first busy paint.
+    // The indicator's place: the middle third of the page once laid out.
     CRectF busyIndicatorRect() const;
     // The indicator's angle and dots (read under the lock).
     CBusyIndicator busyIndicator();

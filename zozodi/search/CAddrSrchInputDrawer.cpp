@@ -19,6 +19,7 @@ CAddrSrchInputDrawer::CAddrSrchInputDrawer() : CAddrSrchInputDrawer(KeyboardLayo
 
 CAddrSrchInputDrawer::CAddrSrchInputDrawer(KeyboardLayouts& layouts) : m_pLayouts(&layouts) {
     make_text_id(m_Search, "T_ID_SEARCH");
+    m_Bar.setBlankWhenDisabled(true);
     m_Bar.addItem(CString("T_ID_BACK"));
     m_Bar.addItem(CString("T_ID_TO_MAP"));
     m_Bar.addItem(CString("T_ID_LANGUAGES"));

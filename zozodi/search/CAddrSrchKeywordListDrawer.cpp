@@ -18,6 +18,7 @@ const char* const kFont = "Tahoma";
 CAddrSrchKeywordListDrawer::CAddrSrchKeywordListDrawer() {
     make_text_id(m_Searched, "T_ID_SEARCHED");
     make_text_id(m_ObjectsFound, "T_ID_OBJECTS_FOUND");
+    m_Bar.setBlankWhenDisabled(true);
     m_Bar.addItem(CString("T_ID_BACK"));
     m_Bar.addItem(CString("T_ID_TO_MAP"));
     m_Bar.setItemEnabled(m_Bar.addItem(CString("T_ID_TIPS")), false);

@@ -26,6 +26,7 @@ CAddrSrchNotFoundDrawer::CAddrSrchNotFoundDrawer() : CAddrSrchNotFoundDrawer(COb
 
 CAddrSrchNotFoundDrawer::CAddrSrchNotFoundDrawer(CObjectSearchResults& results) : m_pResults(&results) {
     make_text_id(m_NotFound, "T_ID_NOT_FOUND");
+    m_Bar.setBlankWhenDisabled(true);
     m_Bar.addItem(CString("T_ID_BACK"));
 }
 

@@ -11,6 +11,7 @@ ZOZODI_REGISTER_CLASS(CAddrSrchResultTextDrawer, CDrawer, "zozodi.drawer.addrsrc
 CAddrSrchResultTextDrawer::CAddrSrchResultTextDrawer() : m_Timer(new CFunctionTimer([this] { tick(); })) {
     m_Timer->setPeriod(kTimerPeriodMs);
     m_Timer->setPriority(-1);
+    m_Bar.setBlankWhenDisabled(true);
     m_Bar.addItem(CString("T_ID_CANCEL"));
 }
 

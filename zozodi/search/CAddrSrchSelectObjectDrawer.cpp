@@ -21,6 +21,7 @@ const char* const kFont = "Tahoma";
 CAddrSrchSelectObjectDrawer::CAddrSrchSelectObjectDrawer() {
     make_text_id(m_Selected, "T_ID_OBJECT_SELECTED");
     make_text_id(m_TypePrecise, "T_ID_OBJECT_TYPE_PRECIZE");
+    m_Bar.setBlankWhenDisabled(true);
     m_Bar.addItem(CString("T_ID_BACK"));
     m_Bar.addItem(CString("T_ID_TO_MAP"));
 }

@@ -14,6 +14,7 @@
 #include "zozodi/search/CAddressList.h"
 #include "zozodi/search/CHierItemList.h"
 #include "zozodi/search/CObjectSearchResults.h"
+#include "zozodi/search/SearchEngine.h"
 
 namespace {
 
@@ -93,6 +94,26 @@ TEST_F(DemoTownStores, AStreetItsHousesAndTheObjectsNearestFirst) {
     }
     EXPECT_NE(std::find(labels.begin(), labels.end(), "улица Садовая"), labels.end());
     EXPECT_EQ(std::find(labels.begin(), labels.end(), "улица Садоводов"), labels.end());
+}
+
+}  // namespace
+
+namespace {
+
+// The address line under a keyword row: the ancestors, root first, of the
+// one object that carries a found name.
+TEST_F(DemoTownStores, TheKeywordRowOfAStreetNamesItsTown) {
+    ASSERT_TRUE(results.search(CString("Садовая"), 0));
+    const Object_search_group* street = rowNamed("улица Садовая");
+    ASSERT_NE(street, nullptr);
+    std::vector<CString> names;
+    ASSERT_TRUE(search_engine().ancestorNames(street->id, names));
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.back(), "Заречье");
+    // A category row names no object.
+    names.clear();
+    EXPECT_FALSE(search_engine().ancestorNames(navcore::invalid_obj_id, names));
+    EXPECT_TRUE(names.empty());
 }
 
 }  // namespace

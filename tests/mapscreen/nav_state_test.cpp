@@ -38,6 +38,8 @@ public:
     explicit NavMachine(CRefPtr<CNav2DState> nav) : m_Nav(std::move(nav)) {
         addTransition(CRefPtr<CFSMState>(m_Nav.get()), &CToggleAutoSwitchMapEvent::classInfo(),
                       CRefPtr<CFSMState>(new CNopState));
+        addTransition(CRefPtr<CFSMState>(m_Nav.get()), &CPauseDispatchGpsPosEvent::classInfo(),
+                      CRefPtr<CFSMState>(m_Nav.get()));
     }
     void getInitialState(CRefPtr<CFSMState>& state) override { state.reset(m_Nav.get()); }
     void handle(CRefPtr<CEvent>& event) override {
@@ -369,6 +371,37 @@ TEST_F(NavStateTest, AFullUpdatePlacesTheGpsPointerAndAQuickOneMovesTheMarker) {
     state->onMapViewNotification(CNavcoreDrawer::ZoomEnded);  // told by "Renderer"
     EXPECT_TRUE(state->positionListenerActive());
     map->endZoom();
+}
+
+TEST_F(NavStateTest, WhilePausedAFixMovesNeitherTheMapNorTheMarker) {
+    start();
+    auto pause = [&](uint8_t on) {
+        CRefPtr<CPauseDispatchGpsPosEvent> e(new CPauseDispatchGpsPosEvent);
+        e->m_bPause = on;
+        root->queue().post(CRefPtr<CEvent>(e.get()));
+        dispatch();
+    };
+    pause(1);
+    const navcore::Map_point centre = map->view().center();
+    const navcore::Map_point pointer = state->gpsPointer()->placement().map;
+    const navcore::Map_point moved{town.x + 500, town.y + 200};
+    mapRecord->m_MapX.set(moved.x);
+    mapRecord->m_MapY.set(moved.y);
+    raw = moved;
+    update();  // a full update
+    EXPECT_EQ(map->view().center(), centre);
+    EXPECT_EQ(state->gpsPointer()->placement().map, pointer);
+    extrapolated = true;
+    matched = moved;
+    update();  // a quick one
+    EXPECT_TRUE(nav->marker().atAnchor);
+
+    // Resumed, the next fix moves them.
+    pause(0);
+    extrapolated = false;
+    update();
+    EXPECT_NE(map->view().center(), centre);
+    EXPECT_EQ(state->gpsPointer()->placement().map, moved);
 }
 
 TEST_F(NavStateTest, AFullUpdateGivesAutoZoomTheFixSpeed) {

@@ -214,6 +214,37 @@ TEST_F(NavcoreFsmTest, ThirteenTransitionsFromNavigation) {
     EXPECT_EQ(fsm->currentState(), nav);
 }
 
+// A screen over the map pauses the following of positions; the pause and
+// its end reach the navigation page also while browsing.
+TEST_F(NavcoreFsmTest, APauseOfThePositionsReachesTheNavigationPageFromEitherPage) {
+    makeMachine();
+    auto* nav = queryAs<CNav2DState>(fsm->currentState());
+    ASSERT_NE(nav, nullptr);
+    const CRefPtr<CPauseDispatchGpsPosEvent>& pause = pause_dispatch_gps_pos_event();
+    EXPECT_EQ(pause.get(), pause_dispatch_gps_pos_event().get());  // one shared instance
+    auto send = [&](CEvent* e) {
+        root->queue().post(CRefPtr<CEvent>(e));
+        root->queue().dispatch();
+    };
+    pause->m_bPause = 1;
+    send(pause.get());
+    EXPECT_TRUE(nav->positionsPaused());
+    EXPECT_EQ(fsm->currentState(), nav);
+    send(new CToggleAutoSwitchMapEvent);
+    ASSERT_NE(fsm->currentState(), nav);
+    pause->m_bPause = 0;
+    send(pause.get());
+    EXPECT_FALSE(nav->positionsPaused());
+    pause->m_bPause = 1;
+    send(pause.get());
+    send(new CToggleNavModeEvent);
+    EXPECT_EQ(fsm->currentState(), nav);
+    EXPECT_TRUE(nav->positionsPaused());
+    pause->m_bPause = 0;
+    send(pause.get());
+    EXPECT_FALSE(nav->positionsPaused());
+}
+
 TEST_F(NavcoreFsmTest, AttachingInstallsSixClassesBesideTheFramesTwo) {
     makeMachine();
     CRefPtr<CRootFrame> other(new CRootFrame(&testClock));

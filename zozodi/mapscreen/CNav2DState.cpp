@@ -234,6 +234,8 @@ void CNav2DState::onReenter(CRefPtr<CEvent>& event) {
         } else {
             request_redraw(nav->itemRect(NavModeLayout::kTopBanner));
         }
+    } else if (auto* pause = queryAs<CPauseDispatchGpsPosEvent>(e)) {
+        setPositionsPaused(pause->m_bPause != 0);
     } else if (queryAs<CActivateRootEvent>(e)) {
         resetAnchorFromSettings();
     }
@@ -340,7 +342,7 @@ bool CNav2DState::onMouse(int32_t kind, CPointF point) {
 // ---------------------------------------------------------------- listeners
 
 void CNav2DState::onMapDatasetEvent(int32_t event) {
-    if (event != PositionChanged) return;
+    if (event != PositionChanged || m_bPositionsPaused.load()) return;
     std::lock_guard<std::mutex> lock(m_UpdateLock);
     CNavcoreDrawer* map = m_MapDrawer.get();
     if (!map || map->dragging() || map->zooming()) return;

@@ -93,6 +93,11 @@ public:
     void onMapViewNotification(int32_t code);
 
     bool positionListenerActive() const { return m_Enabled.load() != 0; }
+    // While paused (another screen showing over the map asked for it), a
+    // position moves neither the map nor the marker; the fixes still reach
+    // the engine host and every other listener.
+    void setPositionsPaused(bool paused) { m_bPositionsPaused.store(paused); }
+    bool positionsPaused() const { return m_bPositionsPaused.load(); }
     float orientationAngle() const { return m_OrientationAngle.load(); }
     bool routeComputing() const { return m_bRouteComputing.load(); }
     int updateCounter() const { return m_UpdateCounter.load(); }
@@ -136,6 +141,7 @@ private:
     std::atomic<int> m_UpdateCounter{0};
     std::atomic<bool> m_bFullUpdateDone{false};
     std::atomic<uint64_t> m_Dropped{0};
+    std::atomic<bool> m_bPositionsPaused{false};
     CRefPtr<CGpsPointerDrawer> m_GpsPointer;
     CNavcoreDrawer* m_pOverlayOwner = nullptr;  // the map drawer holding the overlay
 

@@ -111,7 +111,8 @@ CNavcoreFSM::~CNavcoreFSM() {
 }
 
 void CNavcoreFSM::getInitialState(CRefPtr<CFSMState>& state) {
-    CRefPtr<CFrameState> navigation(new CNav2DState), browse(new CAutoSwitchBrowse2DState);
+    m_Navigation = CRefPtr<CNav2DState>(new CNav2DState);
+    CRefPtr<CFrameState> navigation(m_Navigation.get()), browse(new CAutoSwitchBrowse2DState);
     navigation->setDrawer(CRefPtr<CDrawer>(new CNavMode2DDrawer));
     browse->setDrawer(CRefPtr<CDrawer>(new CMapMode2DDrawer));
     const CRefPtr<CFSMState> nav(navigation.get()), brw(browse.get());
@@ -184,6 +185,11 @@ void CNavcoreFSM::handle(CRefPtr<CEvent>& event) {
         return;
     }
     if (kind == &CActivateRootEvent::classInfo()) activate();
+    // The browse page has no row for a pause; the navigation page hears of
+    // it all the same, so that it holds when the map follows again.
+    if (auto* pause = queryAs<CPauseDispatchGpsPosEvent>(event.get());
+        pause && m_Navigation && currentFrameState() != m_Navigation.get())
+        m_Navigation->setPositionsPaused(pause->m_bPause != 0);
     CFrameFSM::handle(event);
 }
 

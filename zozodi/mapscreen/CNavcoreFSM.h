@@ -34,6 +34,7 @@ namespace zozodi {
 
 class CMapDataset;
 class CMapZoomEvent;
+class CNav2DState;
 class CNavcoreDrawer;
 class ColorSettingsList;
 class MapSettings;
@@ -121,6 +122,9 @@ private:
     int64_t m_LastDayNightCheck = 0;
     bool m_bForceDayNight = true;
     bool m_bRepeaterPending = false;
+    // The navigation page, which follows the positions; told of a pause
+    // of the position dispatch whichever page is current.
+    CRefPtr<CNav2DState> m_Navigation;
     // Cleared when the machine goes: a notice still queued finds no one.
     std::shared_ptr<std::atomic<CNavcoreFSM*>> m_Self;
 };

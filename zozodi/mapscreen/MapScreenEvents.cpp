@@ -20,4 +20,13 @@ const CRefPtr<CDayNightRepeaterEvent>& day_night_repeater_event() {
 }
 [[maybe_unused]] static const bool s_dayNightRepeaterMade = (day_night_repeater_event(), true);
 
+const CRefPtr<CPauseDispatchGpsPosEvent>& pause_dispatch_gps_pos_event() {
+    // Never released: a broadcast may leave it in a map root's queue at exit.
+    static const CRefPtr<CPauseDispatchGpsPosEvent>* event = navcore::kept_global_object(
+        CPauseDispatchGpsPosEvent::classInfo().name,
+        new CRefPtr<CPauseDispatchGpsPosEvent>(new CPauseDispatchGpsPosEvent));
+    return *event;
+}
+[[maybe_unused]] static const bool s_pauseDispatchGpsPosMade = (pause_dispatch_gps_pos_event(), true);
+
 }  // namespace zozodi

@@ -39,6 +39,9 @@ public:
     CPauseDispatchGpsPosEvent() { m_Flags |= flagStateMachine; }
     uint8_t m_bPause = 0;
 };
+// The one instance every screen broadcasts to the map roots: 1 pauses the
+// map's following of the positions, 0 resumes it.
+const CRefPtr<CPauseDispatchGpsPosEvent>& pause_dispatch_gps_pos_event();
 
 // "zozodi.event.repeatzoom"
 class CRepeatZoomEvent : public CEvent {

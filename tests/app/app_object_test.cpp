@@ -315,13 +315,17 @@ TEST_F(AppObject, OnCloseStopsTheServicesInOrder) {
         bool trackUploadRunning;
         std::vector<std::string> calls;
     };
-    // The track upload's worker ends before the maps close.
+    // The track upload's worker and the search's workers end before the
+    // maps close.
     const std::vector<Row> rows = {
-        {true, false, {"host cleared", "autosave -1", "stop location 1", "close maps", "save route hints"}},
-        {false, false, {"host cleared", "autosave -1", "close maps", "save route hints"}},
+        {true, false,
+         {"host cleared", "autosave -1", "stop location 1", "stop search workers", "close maps", "save route hints"}},
+        {false, false, {"host cleared", "autosave -1", "stop search workers", "close maps", "save route hints"}},
         {true, true,
-         {"host cleared", "autosave -1", "stop location 1", "stop track upload", "close maps", "save route hints"}},
-        {false, true, {"host cleared", "autosave -1", "stop track upload", "close maps", "save route hints"}},
+         {"host cleared", "autosave -1", "stop location 1", "stop track upload", "stop search workers", "close maps",
+          "save route hints"}},
+        {false, true,
+         {"host cleared", "autosave -1", "stop track upload", "stop search workers", "close maps", "save route hints"}},
     };
     FakeButtonHost host;
     for (const Row& row : rows) {

@@ -83,6 +83,7 @@ void WiringScope::keepWiring() {
     s.stopTrackUpload = [this] { journal.add("stop track upload"); };
     s.locationRunning = [] { return false; };
     s.stopLocation = [this](bool keep) { journal.add("stop location " + std::to_string(int(keep))); };
+    s.stopSearchWorkers = [this] { journal.add("stop search workers"); };
     s.closeMaps = [this] { journal.add("close maps"); };
     s.saveRouteHints = [this] { journal.add("save route hints"); };
     s.memoryStatsOn = [] { return false; };

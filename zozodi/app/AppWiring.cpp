@@ -31,6 +31,7 @@
 #include "zozodi/search/KeyboardKeyStyle.h"
 #include "zozodi/search/KeyboardLayouts.h"
 #include "zozodi/search/SearchStoresWatcher.h"
+#include "zozodi/search/SearchWorker.h"
 
 namespace zozodi {
 
@@ -113,6 +114,7 @@ AppWiring AppWiring::program() {
     s.searchStoresWatcher = [] { return std::make_shared<CSearchStoresWatcher>(CMapDataset::instance()); };
     s.trackUploadSwitch = programTrackUploadSwitch;
     s.configureTraffic = [] { configureTrafficService(JamSettings::instance(), CMainJamTransfer::instance()); };
+    s.stopSearchWorkers = [] { stop_search_workers(); };
     s.trackUploadRunning = [] { return CMainTrackTransfer::instance().isRunning(); };
     s.stopTrackUpload = [] { CMainTrackTransfer::instance().stop(); };
     s.locationRunning = [] { return CLocationManager::instance().isRunning(); };

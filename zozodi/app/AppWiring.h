@@ -98,6 +98,9 @@ struct AppServices {
     std::function<bool()> locationRunning;
     // Stops the position provider; `keepActive` starts it again next time.
     std::function<void(bool)> stopLocation;
+    // Stops and joins the address search's workers; later requests are
+    // dropped. The close calls it before the maps go.
+    std::function<void()> stopSearchWorkers;
     std::function<void()> closeMaps;
     std::function<void()> saveRouteHints;
     // Starts a thread as CThread::create does; null when it cannot.

@@ -139,6 +139,8 @@ void REvezOdidevuZuz::onClose() {
     // The upload's worker ends (a bounded wait) before the maps close.
     if (services.trackUploadRunning && services.trackUploadRunning() && services.stopTrackUpload)
         services.stopTrackUpload();
+    // No search runs on a map that is closing.
+    if (services.stopSearchWorkers) services.stopSearchWorkers();
     if (services.closeMaps) services.closeMaps();
     // The next start offers the route again.
     if (services.saveRouteHints) services.saveRouteHints();

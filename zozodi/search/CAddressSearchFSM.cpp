@@ -14,8 +14,10 @@
 #include "zozodi/search/CAddrSrchInputDrawer.h"
 #include "zozodi/search/CAddrSrchKeywordListDrawer.h"
 #include "zozodi/search/CAddrSrchNotFoundDrawer.h"
+#include "zozodi/search/CAddrSrchResCheckState.h"
 #include "zozodi/search/CAddrSrchResultTextDrawer.h"
 #include "zozodi/search/CAddrSrchSelectObjectDrawer.h"
+#include "zozodi/search/CAddressSearchInputState.h"
 #include "zozodi/search/CKeyboardLanguagesScreen.h"
 #include "zozodi/search/KeyboardEvents.h"
 
@@ -31,6 +33,8 @@ using P = CAddressSearchFSM;
 // are placeholders.
 CRefPtr<CFrameState> makePageState(P::Page page) {
     switch (page) {
+        case P::input: return CRefPtr<CFrameState>(new CAddressSearchInputState);
+        case P::result_check: return CRefPtr<CFrameState>(new CAddrSrchResCheckState);
         case P::keyboard_languages: return CRefPtr<CFrameState>(new CKeyboardLanguagesState);
         default: return CRefPtr<CFrameState>(new CAddrSrchStandInState(P::pageName(page)));
     }

@@ -180,6 +180,18 @@ void CObjectSearchResults::appendNameRow(obj_id nameId, const navcore::Map_hier_
     m_Rows.pushBack(row);
 }
 
+void CObjectSearchResults::adopt(CObjectSearchResults& other) {
+    if (&other == this) return;
+    m_text = other.m_text;
+    m_bGrouped = other.m_bGrouped;
+    m_bExhausted = other.m_bExhausted;
+    m_pCursor = std::move(other.m_pCursor);
+    m_Rows = std::move(other.m_Rows);
+    ++m_Generation;
+    other.reset();
+    other.m_bExhausted = true;
+}
+
 void CObjectSearchResults::reset() {
     m_Rows.freeStorage();
     m_text.clear();

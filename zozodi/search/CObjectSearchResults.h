@@ -87,6 +87,10 @@ public:
                                 CDynArray<Hier_search_head>& entries);
     // Empties the rows and the query text; the search stays.
     void reset();
+    // Takes over another store's search, text and rows (a worker's, made
+    // away from the screens) as a new generation; the other is left empty
+    // with nothing more to fetch.
+    void adopt(CObjectSearchResults& other);
 
     bool m_bGrouped = false;
     bool m_bExhausted = false;

@@ -4,6 +4,7 @@
 #include "zozodi/search/CAddressList.h"
 #include "zozodi/search/CHierItemList.h"
 #include "zozodi/search/CObjectSearchResults.h"
+#include "zozodi/search/SearchWorker.h"
 
 namespace zozodi {
 
@@ -11,6 +12,7 @@ void release_search_cursors() {
     CObjectSearchResults::instance().releaseCursor();
     CAddressList::instance().releaseSource();
     CHierItemList::instance().releaseCursor();
+    release_search_worker_cursors();
 }
 
 CSearchStoresWatcher::CSearchStoresWatcher(CMapDataset& host) : m_Host(host) {

@@ -3,7 +3,13 @@
 // objects the text names nearest the position first.
 #include <gtest/gtest.h>
 
+#include <json/json.h>
+
 #include <algorithm>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,7 +17,9 @@
 #include "navcore/store2/hier_name.h"
 #include "navcore/store2/map_host.h"
 #include "route/route_fixture.h"
+#include "zozodi/search/CAddrSrchInputDrawer.h"
 #include "zozodi/search/CAddressList.h"
+#include "zozodi/search/CAddressSearchInputState.h"
 #include "zozodi/search/CHierItemList.h"
 #include "zozodi/search/CObjectSearchResults.h"
 #include "zozodi/search/SearchEngine.h"
@@ -114,6 +122,64 @@ TEST_F(DemoTownStores, TheKeywordRowOfAStreetNamesItsTown) {
     names.clear();
     EXPECT_FALSE(search_engine().ancestorNames(navcore::invalid_obj_id, names));
     EXPECT_TRUE(names.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Every string of the demo town's scene, cut into words.
+std::vector<std::string> sceneWords() {
+    std::ifstream in(NAV_DEMO_SCENE);
+    Json::Value scene;
+    Json::CharReaderBuilder reader;
+    std::string errors;
+    if (!Json::parseFromStream(reader, in, &scene, &errors)) return {};
+    std::vector<std::string> words;
+    std::function<void(const Json::Value&)> walk = [&](const Json::Value& v) {
+        if (v.isString()) {
+            std::istringstream split(v.asString());
+            for (std::string w; split >> w;) words.push_back(w);
+        } else if (v.isArray() || v.isObject()) {
+            for (const Json::Value& child : v) walk(child);
+        }
+    };
+    walk(scene);
+    return words;
+}
+
+// Typed on the query page over the real engine, "Сад" leaves the keys of
+// exactly the letters that the town's names have after it.
+TEST_F(DemoTownStores, TypingAPrefixOffersTheLettersTheTownsNamesHaveAfterIt) {
+    KeyboardLayouts layouts;
+    layouts.load(CString("/nonexistent-folder/default.layout"), 1);  // the built-in layouts, "Ru"
+    ASSERT_EQ(layouts.current()->name, "Ru");
+    CAddressSearchInputState::Sources sources;
+    sources.layouts = &layouts;
+    sources.results = &results;
+    sources.broadcastPause = [](uint8_t) {};
+    CRefPtr<CAddressSearchInputState> page(new CAddressSearchInputState(sources));
+    page->setDrawer(CRefPtr<CDrawer>(new CAddrSrchInputDrawer(layouts)));
+    const CString typed("САД");
+    for (size_t i = 0; i < typed.length(); ++i) page->onKeyboardChar(typed.charAt(i));
+    ASSERT_EQ(page->text(), typed);
+
+    std::set<uint32_t> expected;
+    for (const std::string& word : sceneWords()) {
+        CString upper(word.c_str());
+        upper.makeUpper();
+        if (upper.length() > typed.length() && upper.find(typed) == 0) expected.insert(upper.charAt(typed.length()));
+    }
+    ASSERT_FALSE(expected.empty());
+    // The letter keys left on (the engine's characters match the keys
+    // whatever their case; the space keys stay for the whole word "сад").
+    const uint64_t mask = layouts.activeKeyMask(true);
+    std::set<uint32_t> offered;
+    int32_t key = 0;
+    for (const CString& row : layouts.current()->rows)
+        for (size_t i = 0; i < row.length(); ++i, ++key)
+            if (row.charAt(i) != ' ' && ((mask >> key) & 1)) offered.insert(row.charAt(i));
+    EXPECT_EQ(offered, expected);
 }
 
 }  // namespace

@@ -204,6 +204,7 @@ const KeyboardLayout* KeyboardLayouts::layout(int32_t index) const {
 const KeyboardLayout* KeyboardLayouts::select(int32_t index) {
     m_Current = clampIndex(index);
     m_Page = 0;
+    platform::log_printf("KeyboardLayouts::select(%d): %s", int(m_Current), current() ? current()->name.c_str() : "none");
     changed();
     return current();
 }

@@ -143,11 +143,15 @@ struct Recorder : CEventHandler {
     std::vector<CRefPtr<CEvent>> seen;
 };
 
+// Pages that only log what the machine does to them: the table is walked
+// whatever the built pages go on to by themselves.
+CRefPtr<CFrameState> loggingPage(P::Page page) { return CRefPtr<CFrameState>(new CAddrSrchStandInState(P::pageName(page))); }
+
 class AddressSearchMachine : public testing::Test {
 protected:
     void SetUp() override {
         root = CRefPtr<CRootFrame>(new CRootFrame(&testClock));
-        machine = CRefPtr<CAddressSearchFSM>(new CAddressSearchFSM);
+        machine = CRefPtr<CAddressSearchFSM>(new CAddressSearchFSM(&loggingPage));
         machine->start();
         root->setFSM(CRefPtr<CFrameFSM>(machine.get()));
     }
@@ -205,6 +209,23 @@ TEST(AddressSearchKeys, EveryKeyIsMadeByNameUnderItsParent) {
     CRefPtr<CFSM> fsm = createFSM(findClass("zozodi.fsm.address_search"));
     ASSERT_TRUE(fsm);
     EXPECT_EQ(static_cast<CAddressSearchFSM*>(fsm.get())->currentPage(), P::input);
+}
+
+TEST(AddressSearchPages, TheProgramsMachineHasThePagesBuiltSoFar) {
+    CRefPtr<CAddressSearchFSM> machine(new CAddressSearchFSM);
+    machine->start();
+    const std::pair<P::Page, const char*> built[] = {
+        {P::input, "zozodi.frame.state.addrsrch.input"},
+        {P::result_check, "zozodi.frame.state.addrsrch.result.check"},
+        {P::result_found, "zozodi.frame.state.addrsrch.result.found"},
+        {P::select_object, "zozodi.frame.state.addrsrch.select_object"},
+        {P::result_notfound, "zozodi.frame.state.addrsrch.result.notfound"},
+        {P::found, "zozodi.frame.state.addrsrch.found"},
+        {P::nn_found, "zozodi.frame.state.addrsrch.result.nn_found"},
+        {P::keyboard_languages, "zozodi.frame.state.keyboard.languages"},
+    };
+    for (auto [page, key] : built) EXPECT_EQ(machine->page(page)->getClass(), findClass(key)) << key;
+    machine->leaveCurrent();
 }
 
 TEST_F(AddressSearchMachine, StartsOnTheQueryPageWithADrawerForEveryPage) {

@@ -101,6 +101,12 @@ void CAddrSrchAddressListDrawer::setBusy(bool busy) {
     m_Busy.setActive(busy);
 }
 
+void CAddrSrchAddressListDrawer::resetBusyIndicator() {
+    std::lock_guard<std::mutex> lock(m_BusyLock);
+    m_Busy.indicator().m_StartAngle = 0;
+    m_Busy.indicator().m_TrailCount = 3;
+}
+
 bool CAddrSrchAddressListDrawer::isBusy() const {
     std::lock_guard<std::mutex> lock(m_BusyLock);
     return m_Busy.isActive();

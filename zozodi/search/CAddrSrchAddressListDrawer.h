@@ -59,6 +59,8 @@ public:
     // the page buttons).
     void setBusy(bool busy);
     bool isBusy() const;
+    // The indicator back at its start (angle 0, three dots).
+    void resetBusyIndicator();
 
     // The busy timer: started while the page shows, stopped when it goes.
     void startBusyTimer();

@@ -26,10 +26,14 @@ bool CAddressList::start(std::unique_ptr<CAddressListSource> source) {
 }
 
 bool CAddressList::fillFromObjectResults(const CObjectSearchResults& results) {
+    return fillFromObjectText(results.text());
+}
+
+bool CAddressList::fillFromObjectText(const CString& text) {
     // The old source goes before the new search starts (see
     // fillFromCategory).
     m_pSource.reset();
-    return start(search_engine().objectResultsSource(results.text()));
+    return start(search_engine().objectResultsSource(text));
 }
 
 void CAddressList::fillFromCategory(navcore::obj_id category) {
@@ -71,6 +75,14 @@ void CAddressList::sortByName() {
 }
 
 void CAddressList::releaseSource() { m_pSource.reset(); }
+
+void CAddressList::adopt(CAddressList& other) {
+    if (&other == this) return;
+    m_pSource = std::move(other.m_pSource);
+    m_Items = std::move(other.m_Items);
+    ++m_Generation;
+    other.clear();
+}
 
 void CAddressList::clear() {
     m_Items.freeStorage();

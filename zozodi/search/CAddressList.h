@@ -49,6 +49,8 @@ public:
     // position first, with no distance limit, fetched page by page; true
     // when there is one.
     bool fillFromObjectResults(const CObjectSearchResults& results);
+    // The same for an object search's text.
+    bool fillFromObjectText(const CString& text);
     // Makes `source` the list's source (destroying the previous one) and
     // fills the list from it; true when the list holds an item.
     bool start(std::unique_ptr<CAddressListSource> source);
@@ -70,6 +72,10 @@ public:
     void sortByName();
     // Empties the items; the source stays.
     void clear();
+    // Takes over another list's items and source (a worker's, filled away
+    // from the screens) as a new generation; the other is left empty
+    // without a source.
+    void adopt(CAddressList& other);
 
     // Plain index access; null outside the items.
     Hier_search_item* at(int32_t index);

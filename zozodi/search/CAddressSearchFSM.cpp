@@ -11,10 +11,12 @@
 #include "zozodi/search/AddressSearchEvents.h"
 #include "zozodi/search/AddressSearchStandIns.h"
 #include "zozodi/search/CAddrSrchAddressListDrawer.h"
+#include "zozodi/search/CAddrSrchAddressListStates.h"
 #include "zozodi/search/CAddrSrchInputDrawer.h"
 #include "zozodi/search/CAddrSrchKeywordListDrawer.h"
 #include "zozodi/search/CAddrSrchNotFoundDrawer.h"
 #include "zozodi/search/CAddrSrchResCheckState.h"
+#include "zozodi/search/CAddrSrchResultPages.h"
 #include "zozodi/search/CAddrSrchResultTextDrawer.h"
 #include "zozodi/search/CAddrSrchSelectObjectDrawer.h"
 #include "zozodi/search/CAddressSearchInputState.h"
@@ -35,6 +37,11 @@ CRefPtr<CFrameState> makePageState(P::Page page) {
     switch (page) {
         case P::input: return CRefPtr<CFrameState>(new CAddressSearchInputState);
         case P::result_check: return CRefPtr<CFrameState>(new CAddrSrchResCheckState);
+        case P::result_found: return CRefPtr<CFrameState>(new CAddrSrchResFoundState);
+        case P::select_object: return CRefPtr<CFrameState>(new CAddrSrchSelectObjectState);
+        case P::result_notfound: return CRefPtr<CFrameState>(new CAddrSrchResNotFoundState);
+        case P::found: return CRefPtr<CFrameState>(new CAddrSrchAddressFound);
+        case P::nn_found: return CRefPtr<CFrameState>(new CAddrSrchNNKeywordFound);
         case P::keyboard_languages: return CRefPtr<CFrameState>(new CKeyboardLanguagesState);
         default: return CRefPtr<CFrameState>(new CAddrSrchStandInState(P::pageName(page)));
     }
@@ -160,7 +167,11 @@ const char* CAddressSearchFSM::pageName(Page page) {
     return page >= 0 && page < pageCount ? names[page] : "none";
 }
 
-CAddressSearchFSM::CAddressSearchFSM() : m_Title("T_ID_ROUTE_TO") { route_to_link()[0].store(this); }
+CAddressSearchFSM::CAddressSearchFSM() : CAddressSearchFSM(&makePageState) {}
+
+CAddressSearchFSM::CAddressSearchFSM(PageMaker makePage) : m_MakePage(makePage), m_Title("T_ID_ROUTE_TO") {
+    route_to_link()[0].store(this);
+}
 
 CAddressSearchFSM::~CAddressSearchFSM() {
     // No later reader may reach a machine that is gone.
@@ -171,7 +182,7 @@ CAddressSearchFSM::~CAddressSearchFSM() {
 }
 
 void CAddressSearchFSM::getInitialState(CRefPtr<CFSMState>& state) {
-    for (int32_t p = 0; p < pageCount; ++p) m_Pages[p] = makePageState(Page(p));
+    for (int32_t p = 0; p < pageCount; ++p) m_Pages[p] = m_MakePage(Page(p));
     for (Page p : drawerOrder) m_Pages[p]->setDrawer(makePageDrawer(p));
     for (const Row& t : transitions)
         addTransition(CRefPtr<CFSMState>(m_Pages[t.from].get()), &t.event(), CRefPtr<CFSMState>(m_Pages[t.to].get()));

@@ -46,8 +46,14 @@ public:
     };
     static const char* pageName(Page page);
 
-    // Takes entry [0] of route_to_link.
+    // Makes the state of a page.
+    using PageMaker = CRefPtr<CFrameState> (*)(Page page);
+
+    // Takes entry [0] of route_to_link; each page has its own state.
     CAddressSearchFSM();
+    // The pages' states made by `makePage` (tests walk the table over
+    // pages that only log).
+    explicit CAddressSearchFSM(PageMaker makePage);
     // Clears that entry while it still names this machine.
     ~CAddressSearchFSM() override;
 
@@ -65,6 +71,7 @@ public:
     void usePoint(RoutePoint point) override;
 
 private:
+    PageMaker m_MakePage;
     CString m_Title;
     CRefPtr<CFrameState> m_Pages[pageCount];
 };

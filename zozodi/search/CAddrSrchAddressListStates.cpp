@@ -233,7 +233,9 @@ bool CAddrSrchAddressListState::onMouse(int32_t kind, CPointF point) {
     }
     const int cell = pressed == A::buttonBar ? d->itemBar().hitTest(point) : -1;
     if (pressed == A::buttonBar) d->itemBar().setPressed(-1, true);
-    if (hit != pressed || d->isBusy()) return true;
+    if (hit != pressed) return true;
+    // While the list fills, only the bar answers.
+    if (d->isBusy() && hit != A::buttonBar) return true;
     switch (hit) {
         case A::scrollUp:
         case A::scrollDown:

@@ -40,13 +40,17 @@ void CAddressList::fillFromCategory(navcore::obj_id category) {
     // The old source goes before the new search starts, so that its cursor
     // is not kept alive beside the new one.
     m_pSource.reset();
-    start(std::make_unique<CNearObjectSource>(category));
+    start(search_engine().categorySource(category));
 }
 
 bool CAddressList::startNamed(navcore::obj_id nameId, navcore::obj_id tag, const navcore::Hier_search_record& record) {
     m_pSource.reset();
-    m_pSource = std::make_unique<CNamedObjectsSource>(nameId, tag, record);
+    m_pSource = search_engine().namedObjectsSource(nameId, tag, record);
     ++m_Generation;
+    if (!m_pSource) {
+        m_Items.freeStorage();
+        return false;
+    }
     if (m_pSource->fill(*this)) sortByDistance();
     return m_Items.size() > 0;
 }

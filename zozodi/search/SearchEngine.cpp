@@ -13,6 +13,7 @@
 #include "navcore/store2/map_objects.h"
 #include "platform/log.h"
 #include "zozodi/search/CHierarchyMan.h"
+#include "zozodi/search/CNamedObjectsSource.h"
 #include "zozodi/search/CNearObjectSource.h"
 #include "zozodi/search/CObjectSearchResults.h"
 #include "zozodi/search/HierNameObjects.h"
@@ -118,6 +119,25 @@ public:
             return CNearObjectSource::matching(text);
         } catch (const std::exception& e) {
             platform::log_printf("address search: the objects near the position failed: %s", e.what());
+            return nullptr;
+        }
+    }
+
+    std::unique_ptr<CAddressListSource> namedObjectsSource(navcore::obj_id nameId, navcore::obj_id tag,
+                                                           const navcore::Hier_search_record& record) override {
+        try {
+            return std::make_unique<CNamedObjectsSource>(nameId, tag, record);
+        } catch (const std::exception& e) {
+            platform::log_printf("address search: the objects of a name failed: %s", e.what());
+            return nullptr;
+        }
+    }
+
+    std::unique_ptr<CAddressListSource> categorySource(navcore::obj_id category) override {
+        try {
+            return std::make_unique<CNearObjectSource>(category);
+        } catch (const std::exception& e) {
+            platform::log_printf("address search: the objects of a category failed: %s", e.what());
             return nullptr;
         }
     }

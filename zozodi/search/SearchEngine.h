@@ -51,6 +51,12 @@ public:
     // it names around the current position, nearest first. Null when none
     // can be made.
     virtual std::unique_ptr<CAddressListSource> objectResultsSource(const CString& text) = 0;
+    // The objects that carry a found name within one category, and the
+    // objects of a category (a tag or a layer) around the current position,
+    // nearest first. Null when none can be made.
+    virtual std::unique_ptr<CAddressListSource> namedObjectsSource(navcore::obj_id nameId, navcore::obj_id tag,
+                                                                   const navcore::Hier_search_record& record) = 0;
+    virtual std::unique_ptr<CAddressListSource> categorySource(navcore::obj_id category) = 0;
     // The names of the ancestors, root first, of the one object that carries
     // a found hierarchy name, when exactly one object carries it and that
     // object has exactly one parent: the keyword list's address line under a

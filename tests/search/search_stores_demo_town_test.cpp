@@ -6,6 +6,8 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -17,6 +19,7 @@
 #include "navcore/store2/hier_name.h"
 #include "navcore/store2/map_host.h"
 #include "route/route_fixture.h"
+#include "zozodi/host/CMapDataset.h"
 #include "zozodi/search/CAddrSrchInputDrawer.h"
 #include "zozodi/search/CAddressList.h"
 #include "zozodi/search/CAddressSearchInputState.h"
@@ -180,6 +183,38 @@ TEST_F(DemoTownStores, TypingAPrefixOffersTheLettersTheTownsNamesHaveAfterIt) {
         for (size_t i = 0; i < row.length(); ++i, ++key)
             if (row.charAt(i) != ' ' && ((mask >> key) & 1)) offered.insert(row.charAt(i));
     EXPECT_EQ(offered, expected);
+}
+
+}  // namespace
+
+namespace {
+
+// The address lists' fills on the real engine: the category of the
+// pharmacy near the town's centre, and a street's objects from a position.
+TEST_F(DemoTownStores, ThePharmacysCategoryListsItFirstAndAStreetsObjectsComeNearestFirst) {
+    // The middle of the town's 3600 x 2400 m, north-east of its origin.
+    const double lat = 55.5 + 1200 / 111195.0, lon = 37.5 + 1800 / (111195.0 * std::cos(55.5 * M_PI / 180));
+    navcore::set_current_map_position(CMapDataset::degreesToMap(lat, lon));
+    // The pharmacy's row names its category.
+    ASSERT_TRUE(results.search(CString("Аптека"), 0));
+    const Object_search_group* pharmacy = rowNamed("Аптека");
+    ASSERT_NE(pharmacy, nullptr);
+    ASSERT_EQ(pharmacy->entries.size(), 1u);
+    addresses.fillFromCategory(pharmacy->entries[0].id);
+    ASSERT_NE(addresses.item(0), nullptr);
+    EXPECT_EQ(addresses.item(0)->label, "Аптека");
+
+    ASSERT_TRUE(results.search(CString("Садовая"), 0));
+    const Object_search_group* street = rowNamed("улица Садовая");
+    ASSERT_NE(street, nullptr);
+    ASSERT_FALSE(street->entries.empty());
+    ASSERT_TRUE(addresses.startNamed(street->id, street->entries[0].id, street->record));
+    int32_t previous = 0, n = 0;
+    for (int32_t i = 0; Hier_search_item* item = addresses.item(i); ++i, ++n) {
+        EXPECT_GE(item->sortKey, previous) << item->label.str();
+        previous = item->sortKey;
+    }
+    std::printf("demo town: %d objects of the street, the nearest %d m away\n", n, addresses.item(0)->sortKey);
 }
 
 }  // namespace

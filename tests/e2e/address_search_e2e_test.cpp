@@ -24,6 +24,8 @@
 #include "support/x_pointer.h"
 #include "zozodi/app/AppLayout.h"
 #include "zozodi/search/CAddrSrchInputDrawer.h"
+#include "zozodi/search/CAddrSrchKeywordListDrawer.h"
+#include "zozodi/search/CAddrSrchNotFoundDrawer.h"
 #include "zozodi/search/CKeyboardDrawer.h"
 #include "zozodi/search/CKeyboardLanguagesScreen.h"
 #include "zozodi/search/KeyboardLayouts.h"
@@ -72,6 +74,10 @@ struct SearchScreen {
         input->layout(screen);
         languages = zozodi::CRefPtr<zozodi::CKeyboardLanguagesDrawer>(new zozodi::CKeyboardLanguagesDrawer(layouts));
         languages->layout(screen);
+        keywords = zozodi::CRefPtr<zozodi::CAddrSrchKeywordListDrawer>(new zozodi::CAddrSrchKeywordListDrawer);
+        keywords->layout(screen);
+        notFound = zozodi::CRefPtr<zozodi::CAddrSrchNotFoundDrawer>(new zozodi::CAddrSrchNotFoundDrawer);
+        notFound->layout(screen);
     }
     // The key of `ch` on the layout named `name`.
     zozodi::CRectF keyRectOf(const char* name, uint32_t ch) {
@@ -87,6 +93,16 @@ struct SearchScreen {
     }
     zozodi::CPointF keyOf(const char* name, uint32_t ch) { return keyRectOf(name, ch).center(); }
     zozodi::CPointF barCell(int cell) { return input->itemBar().cellRect(cell).center(); }
+    template <class Drawer>
+    zozodi::CPointF barCellOf(Drawer& drawer, int cell) {
+        return drawer.itemBar().cellRect(cell).center();
+    }
+    zozodi::CPointF searchButton() { return input->part(zozodi::CAddrSrchInputDrawer::searchButton).center(); }
+    zozodi::CPointF keyArea(int32_t area) {
+        frametest::RecordingGraphContext gc;
+        keyboard->draw(layout.keyboard(), gc);
+        return keyboard->area(area).center();
+    }
     zozodi::CPointF languageButton(const char* name) {
         for (int32_t i = 0; i < layouts.count(); ++i)
             if (layouts.layout(i)->name == name) return languages->buttonRect(i).center();
@@ -100,6 +116,8 @@ struct SearchScreen {
     zozodi::CRefPtr<zozodi::CKeyboardDrawer> keyboard;
     zozodi::CRefPtr<zozodi::CAddrSrchInputDrawer> input;
     zozodi::CRefPtr<zozodi::CKeyboardLanguagesDrawer> languages;
+    zozodi::CRefPtr<zozodi::CAddrSrchKeywordListDrawer> keywords;
+    zozodi::CRefPtr<zozodi::CAddrSrchNotFoundDrawer> notFound;
 };
 
 // The window as the X server shows it, once two dumps in a row agree.
@@ -121,6 +139,37 @@ size_t countOf(const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
     return n;
+}
+
+// Whether the window was painted after the last line of the log that holds
+// `milestone`: the page it names is laid out and its taps land.
+bool paintedAfter(const fs::path& log, const std::string& milestone) {
+    return navtest::wait_for(
+        [&] {
+            const std::string text = navtest::read_text(log);
+            const size_t at = text.rfind(milestone);
+            return at != std::string::npos && text.find("CBaseApp::draw()", at) != std::string::npos;
+        },
+        30s);
+}
+
+// Whether the query page has taken the text typed so far: its line for
+// `text` is in the log and, unless the text may still be a coordinate (the
+// keys then stay as they are), the keyboard's keys were set after it. A key
+// tapped before that could find its key still off.
+// `seenBefore`: how many such lines the log held before the key.
+std::string keyboardLine(const std::string& text) { return "CAddressSearchInputState::updateKeyboard(" + text + ")"; }
+bool keysFollow(const fs::path& log, const std::string& text, bool coordinate, size_t seenBefore = 0) {
+    const std::string line = keyboardLine(text);
+    return navtest::wait_for(
+        [&] {
+            const std::string all = navtest::read_text(log);
+            const size_t at = all.rfind(line);
+            return at != std::string::npos && countOf(all, line) > seenBefore &&
+                   (coordinate ||
+                    all.find("CFSM::handle(zozodi.keyboard.active_buttons.event) end", at) != std::string::npos);
+        },
+        30s);
 }
 
 // The driver's way into the search in a real window: opened by the remote
@@ -158,15 +207,18 @@ TEST(AddressSearchUnderXvfb, TypingTheLanguagesPageAndBackByTapsOnly) {
     ASSERT_EQ(reply["status"].asString(), "success") << reply;
     ASSERT_TRUE(demotest::waitForLog(log, "CBaseApp::activate(zozodi.root.address_search", 30s))
         << navtest::read_text(log);
+    ASSERT_TRUE(paintedAfter(log, "CBaseApp::activate(zozodi.root.address_search"));
     // "О" follows "САД" in the town's names ("Садовая"); "Й" follows it in none.
     const uint32_t allowed = 0x041E, refused = 0x0419;
     const zozodi::CRectF allowedKey = at.keyRectOf("Ru", allowed), refusedKey = at.keyRectOf("Ru", refused);
     std::optional<demotest::Picture> before = stableDump(dir.path() / "before.xwd");
     ASSERT_TRUE(before);
 
-    for (uint32_t ch : {0x0421u, 0x0410u, 0x0414u}) tap(at.keyOf("Ru", ch));
-    ASSERT_TRUE(demotest::waitForLog(log, "CAddressSearchInputState::updateKeyboard(САД)", 30s))
-        << navtest::read_text(log);
+    const std::pair<uint32_t, const char*> keys[] = {{0x0421u, "С"}, {0x0410u, "СА"}, {0x0414u, "САД"}};
+    for (auto [ch, text] : keys) {
+        tap(at.keyOf("Ru", ch));
+        ASSERT_TRUE(keysFollow(log, text, false)) << navtest::read_text(log);
+    }
     std::optional<demotest::Picture> typed;
     for (int attempt = 0; attempt < 20; ++attempt) {
         typed = stableDump(dir.path() / "typed.xwd");
@@ -180,12 +232,118 @@ TEST(AddressSearchUnderXvfb, TypingTheLanguagesPageAndBackByTapsOnly) {
     tap(at.barCell(zozodi::CAddrSrchInputDrawer::itemLanguages));
     ASSERT_TRUE(demotest::waitForLog(log, "try enter zozodi.frame.state.keyboard.languages", 30s))
         << navtest::read_text(log);
+    ASSERT_TRUE(paintedAfter(log, "try enter zozodi.frame.state.keyboard.languages"));
     const size_t inputEntries = countOf(navtest::read_text(log), "try enter zozodi.frame.state.addrsrch.input");
     tap(at.languageButton("En"));
     ASSERT_TRUE(demotest::waitForLog(log, "KeyboardLayouts::select(2): En", 30s)) << navtest::read_text(log);
     EXPECT_TRUE(navtest::wait_for(
         [&] { return countOf(navtest::read_text(log), "try enter zozodi.frame.state.addrsrch.input") > inputEntries; },
         30s));
+    ASSERT_TRUE(paintedAfter(log, "try enter zozodi.frame.state.addrsrch.input"));
+
+    auto entries = [&](const char* what) { return countOf(navtest::read_text(log), what); };
+    // A new entry of a page, painted.
+    auto newEntry = [&](const char* what, size_t before) {
+        return navtest::wait_for([&] { return entries(what) > before; }, 30s) && paintedAfter(log, what);
+    };
+    const char* const inputPage = "try enter zozodi.frame.state.addrsrch.input";
+    auto chooseLayout = [&](const char* name, const char* selected) {
+        const size_t pages = entries("try enter zozodi.frame.state.keyboard.languages");
+        tap(at.barCell(zozodi::CAddrSrchInputDrawer::itemLanguages));
+        ASSERT_TRUE(newEntry("try enter zozodi.frame.state.keyboard.languages", pages));
+        const size_t before = entries(inputPage);
+        tap(at.languageButton(name));
+        ASSERT_TRUE(demotest::waitForLog(log, selected, 30s)) << navtest::read_text(log);
+        ASSERT_TRUE(newEntry(inputPage, before));
+    };
+    // The text deleted, then typed key by key as the keys allow.
+    auto retype = [&](const char* layoutName, const std::string& text, bool coordinate) {
+        at.keyRectOf(layoutName, ' ');
+        const size_t emptied = countOf(navtest::read_text(log), keyboardLine(""));
+        for (int i = 0; i < 6; ++i) tap(at.keyArea(zozodi::CKeyboardDrawer::deleteKey));
+        ASSERT_TRUE(keysFollow(log, "", false, emptied)) << navtest::read_text(log);
+        const zozodi::CString all(text.c_str());
+        for (size_t i = 0; i < all.length(); ++i) {
+            const uint32_t ch = all.charAt(i);
+            tap(ch == ' ' ? at.keyArea(zozodi::CKeyboardDrawer::spaceKey) : at.keyOf(layoutName, ch));
+            ASSERT_TRUE(keysFollow(log, all.substr(0, i + 1).str(), coordinate)) << navtest::read_text(log);
+        }
+    };
+
+    // A text that is neither a coordinate in range nor a name: the
+    // not-found page, whose Back returns to the query.
+    chooseLayout("123", "KeyboardLayouts::select(0): 123");
+    retype("123", "99 99", true);
+    tap(at.searchButton());
+    ASSERT_TRUE(newEntry("try enter zozodi.frame.state.addrsrch.result.notfound", 0)) << navtest::read_text(log);
+    size_t mark = entries(inputPage);
+    tap(at.notFound->itemBar().cellRect(0).center());
+    EXPECT_TRUE(newEntry(inputPage, mark));
+
+    // A street's name: the keyword list, drawn row by row; its Back returns
+    // to the query; a row tapped reaches the address list.
+    chooseLayout("Ru", "KeyboardLayouts::select(1): Ru");
+    retype("Ru", "САДОВ", false);
+    tap(at.searchButton());
+    ASSERT_TRUE(newEntry("try enter zozodi.frame.state.addrsrch.result.found", 0)) << navtest::read_text(log);
+    {
+        const zozodi::CRectF list = at.keywords->area(zozodi::CAddrSrchKeywordListDrawer::list);
+        const float rowHeight = at.keywords->resultList().rowHeight();
+        // Above the names: the first row is shaded, the second is not.
+        auto rowSample = [&](const demotest::Picture& p, int row) {
+            return p.at(pointer.xOf(list.x + 0.5f * list.width),
+                        pointer.yOf(list.y + (float(row) + 0.04f) * rowHeight));
+        };
+        bool striped = false;
+        for (int attempt = 0; attempt < 20 && !striped; ++attempt) {
+            std::optional<demotest::Picture> shown = stableDump(dir.path() / "keywords.xwd");
+            ASSERT_TRUE(shown);
+            striped = rowSample(*shown, 0) != rowSample(*shown, 1) && rowSample(*shown, 0) != rowSample(*shown, 2);
+        }
+        EXPECT_TRUE(striped) << "the keyword rows in the window";
+    }
+    mark = entries(inputPage);
+    tap(at.barCellOf(*at.keywords, 0));
+    EXPECT_TRUE(newEntry(inputPage, mark));
+    mark = entries("try enter zozodi.frame.state.addrsrch.result.found");
+    tap(at.searchButton());
+    ASSERT_TRUE(newEntry("try enter zozodi.frame.state.addrsrch.result.found", mark));
+    tap(at.keywords->resultList().rowRect(0).center());
+    EXPECT_TRUE(demotest::waitForLog(log, "try enter zozodi.frame.state.addrsrch.found", 30s)) << navtest::read_text(log);
+    EXPECT_TRUE(demotest::waitForLog(log, "CAddrSrchAddressFound: filled", 30s)) << navtest::read_text(log);
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.wait(60s), 0) << navtest::read_text(dir.path() / "out.txt");
+}
+
+// Back on the query page leaves the search: the map, stacked under it, is
+// the screen again.
+TEST(AddressSearchUnderXvfb, BackOnTheQueryPageLeavesTheSearch) {
+    if (!std::getenv("NAV_XVFB_TEST")) GTEST_SKIP() << "runs under xvfb-run only (ctest -R AddressSearch.UnderXvfb)";
+    if (const std::string missing = navtest::XPointer::missing(); !missing.empty()) GTEST_SKIP() << missing;
+    navtest::TempDir dir;
+    const fs::path folder = demotest::copyDemoFolder(dir);
+    const fs::path log = folder / "zozodi.log";
+    const fs::path portFile = dir.path() / "port";
+    navtest::ProgramProcess program(NAV_PROGRAM,
+                                    {"--appdir", folder.string(), "--screen", "800x480", "--port-file",
+                                     portFile.string(), R"({"server": "127.0.0.1:0"})"},
+                                    dir.path() / "out.txt");
+    const int port = navtest::waitForPortFile(program, portFile, 60s);
+    ASSERT_GT(port, 0) << navtest::read_text(dir.path() / "out.txt");
+    ASSERT_TRUE(demotest::waitForLog(log, demotest::mapRootLine, 120s)) << navtest::read_text(log);
+    const Json::Value size = navtest::callCommand(port, "zozodi.api.app.getScreenDimensions", "{}");
+    ASSERT_EQ(size["status"].asString(), "success") << size;
+    const Json::Value& dims = size["result"];
+    SearchScreen at(dims["width"].asFloat(), dims["height"].asFloat());
+    navtest::XPointer pointer(kWindowTitle);
+    pointer.setScale(dims["width"].asDouble(), dims["height"].asDouble(), dims["pixelWidth"].asInt(),
+                     dims["pixelHeight"].asInt());
+    const Json::Value reply =
+        navtest::callCommand(port, "zozodi.api.app.showAppScreen", R"({"screenId": "search.input"})");
+    ASSERT_EQ(reply["status"].asString(), "success") << reply;
+    ASSERT_TRUE(demotest::waitForLog(log, "CBaseApp::activate(zozodi.root.address_search", 30s));
+    ASSERT_TRUE(paintedAfter(log, "CBaseApp::activate(zozodi.root.address_search"));
+    auto tap = [&](zozodi::CPointF p) { ASSERT_TRUE(pointer.tapMm(p.x, p.y)) << pointer.lastOutput(); };
 
     // Back leaves the search: the map, stacked under it, is the screen again.
     tap(at.barCell(zozodi::CAddrSrchInputDrawer::itemBack));

@@ -24,7 +24,11 @@ void showCentred(CGraphContext& gc, const CString& text, const CRectF& page, flo
 
 CAddrSrchNotFoundDrawer::CAddrSrchNotFoundDrawer() : CAddrSrchNotFoundDrawer(CObjectSearchResults::instance()) {}
 
-CAddrSrchNotFoundDrawer::CAddrSrchNotFoundDrawer(CObjectSearchResults& results) : m_pResults(&results) {
+CAddrSrchNotFoundDrawer::CAddrSrchNotFoundDrawer(CObjectSearchResults& results)
+    : CAddrSrchNotFoundDrawer(results, 7.0f, 5.0f) {}
+
+CAddrSrchNotFoundDrawer::CAddrSrchNotFoundDrawer(CObjectSearchResults& results, float textFont, float messageFont)
+    : m_pResults(&results), m_TextFont(textFont), m_MessageFont(messageFont) {
     make_text_id(m_NotFound, "T_ID_NOT_FOUND");
     m_Bar.setBlankWhenDisabled(true);
     m_Bar.addItem(CString("T_ID_BACK"));
@@ -56,10 +60,10 @@ void CAddrSrchNotFoundDrawer::draw(const CRectF& rect, CGraphContext& gc) {
     m_Title.draw(gc);
     m_Bar.draw(gc);
     const ColorF selected = theme_text_color(true), normal = theme_text_color(false);
-    gc.setFontSize(kFont, 7.0f);
+    gc.setFontSize(kFont, m_TextFont);
     gc.setFillColor(selected.r, selected.g, selected.b, selected.a);
     showCentred(gc, searchedText(), m_Page, m_Page.y + 0.45f * m_Page.height);
-    gc.setFontSize(kFont, 5.0f);
+    gc.setFontSize(kFont, m_MessageFont);
     gc.setFillColor(normal.r, normal.g, normal.b, normal.a);
     showCentred(gc, text_id_string(m_NotFound), m_Page, m_Page.y + 0.6f * m_Page.height);
 }

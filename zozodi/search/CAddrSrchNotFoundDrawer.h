@@ -34,6 +34,8 @@ public:
     CItemList& itemBar() { return m_Bar; }
 
 protected:
+    // For a page of another key that shows its own text at its own sizes.
+    CAddrSrchNotFoundDrawer(CObjectSearchResults& results, float textFont, float messageFont);
     // What was searched for.
     virtual CString searchedText() const;
 
@@ -42,6 +44,8 @@ private:
     CRectF m_TitleRect;
     CRectF m_BarRect;
     CRectF m_Page;
+    float m_TextFont = 7.0f;
+    float m_MessageFont = 5.0f;
     TextId m_NotFound = nullptr;
     CBackgroundPanel m_Title;
     CItemList m_Bar;

@@ -20,6 +20,8 @@
 #include "zozodi/search/CAddrSrchResultTextDrawer.h"
 #include "zozodi/search/CAddrSrchSelectObjectDrawer.h"
 #include "zozodi/search/CAddressSearchInputState.h"
+#include "zozodi/search/CHouseNumberDrawers.h"
+#include "zozodi/search/CHouseNumberStates.h"
 #include "zozodi/search/CKeyboardLanguagesScreen.h"
 #include "zozodi/search/KeyboardEvents.h"
 
@@ -42,6 +44,11 @@ CRefPtr<CFrameState> makePageState(P::Page page) {
         case P::result_notfound: return CRefPtr<CFrameState>(new CAddrSrchResNotFoundState);
         case P::found: return CRefPtr<CFrameState>(new CAddrSrchAddressFound);
         case P::nn_found: return CRefPtr<CFrameState>(new CAddrSrchNNKeywordFound);
+        case P::houses_input: return CRefPtr<CFrameState>(new CHouseInputState);
+        case P::houses_list:
+        case P::houses_list_found:
+        case P::houses_list_nn: return CRefPtr<CFrameState>(new CHouseListState);
+        case P::houses_notfound: return CRefPtr<CFrameState>(new CHouseNotFoundState);
         case P::keyboard_languages: return CRefPtr<CFrameState>(new CKeyboardLanguagesState);
         default: return CRefPtr<CFrameState>(new CAddrSrchStandInState(P::pageName(page)));
     }
@@ -56,6 +63,11 @@ CRefPtr<CDrawer> makePageDrawer(P::Page page) {
         case P::nn_found:
         case P::found: return CRefPtr<CDrawer>(new CAddrSrchAddressListDrawer);
         case P::select_object: return CRefPtr<CDrawer>(new CAddrSrchSelectObjectDrawer);
+        case P::houses_input: return CRefPtr<CDrawer>(new CHouseInputDrawer);
+        case P::houses_list:
+        case P::houses_list_found:
+        case P::houses_list_nn: return CRefPtr<CDrawer>(new CHouseListDrawer);
+        case P::houses_notfound: return CRefPtr<CDrawer>(new CHouseNotFoundDrawer);
         case P::keyboard_languages: return CRefPtr<CDrawer>(new CKeyboardLanguagesDrawer);
         default: return CRefPtr<CDrawer>(new CAddrSrchStandInDrawer);
     }

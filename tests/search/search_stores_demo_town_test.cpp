@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "navcore/store2/global_dataset.h"
+#include "zozodi/framework/AppEvents.h"
 #include "navcore/store2/hier_name.h"
 #include "navcore/store2/map_host.h"
 #include "route/route_fixture.h"
@@ -24,6 +25,10 @@
 #include "zozodi/search/CAddressList.h"
 #include "zozodi/search/CAddressSearchInputState.h"
 #include "zozodi/search/CHierItemList.h"
+#include "zozodi/search/CHouseNumberDrawers.h"
+#include "zozodi/search/CHouseNumberStates.h"
+#include "zozodi/search/AddressSearchEvents.h"
+#include "zozodi/search/KeyboardLayouts.h"
 #include "zozodi/search/CObjectSearchResults.h"
 #include "zozodi/search/SearchEngine.h"
 
@@ -215,6 +220,81 @@ TEST_F(DemoTownStores, ThePharmacysCategoryListsItFirstAndAStreetsObjectsComeNea
         previous = item->sortKey;
     }
     std::printf("demo town: %d objects of the street, the nearest %d m away\n", n, addresses.item(0)->sortKey);
+}
+
+}  // namespace
+
+namespace {
+
+int64_t houseClock() { return 1000; }
+
+// One page of the house-number search alone in a machine.
+class OnePage : public CFrameFSM {
+public:
+    explicit OnePage(CRefPtr<CFrameState> page) : m_Page(std::move(page)) {}
+    // A machine starts only in a state that has a row.
+    void getInitialState(CRefPtr<CFSMState>& state) override {
+        state.reset(m_Page.get());
+        addTransition(state, &CSettingsBackEvent::classInfo(), state);
+    }
+
+private:
+    CRefPtr<CFrameState> m_Page;
+};
+
+struct HouseOnMap : CEventHandler {
+    void handle(CRefPtr<CEvent>& event) override {
+        if (auto* h = queryAs<CHousesOnMapEvent>(event.get())) shown.push_back(h->m_House.label.str());
+    }
+    std::vector<std::string> shown;
+};
+
+// The house pages on the real engine: a street's list holds its houses, and
+// a number the street has is found and shown on the map.
+TEST_F(DemoTownStores, AStreetsHouseListHoldsItsHousesAndANumberItHasIsFound) {
+    ASSERT_TRUE(results.search(CString("Садовая"), 0));
+    const Object_search_group* row = rowNamed("улица Садовая");
+    ASSERT_NE(row, nullptr);
+    const navcore::obj_id street = streetOf(*row);
+
+    CRefPtr<CHouseListState> list(new CHouseListState(houses));
+    CRefPtr<CHouseListDrawer> listDrawer(new CHouseListDrawer(houses));
+    list->setDrawer(CRefPtr<CDrawer>(listDrawer.get()));
+    CRefPtr<CHousesRequestEvent> request(new CHousesRequestEvent);
+    request->m_Street = street;
+    request->m_Text = CString("2");
+    CRefPtr<CEvent> event(request.get());
+    list->enter(event);
+    ASSERT_GT(houses.count(), 1);
+    for (int32_t i = 0; Hier_search_head* house = houses.item(i); ++i)
+        EXPECT_EQ(house->label.str().rfind("2", 0), 0u) << house->label.str();
+
+    KeyboardLayouts layouts;
+    layouts.load(CString("/nonexistent-folder/default.layout"), 1);
+    CHouseInputState::Sources sources;
+    sources.layouts = &layouts;
+    sources.houses = &houses;
+    CRefPtr<CHouseInputState> input(new CHouseInputState(sources));
+    CRefPtr<CHouseInputDrawer> inputDrawer(new CHouseInputDrawer);
+    input->setDrawer(CRefPtr<CDrawer>(inputDrawer.get()));
+    CRefPtr<CRootFrame> root(new CRootFrame(&houseClock));
+    CRefPtr<OnePage> machine(new OnePage(CRefPtr<CFrameState>(input.get())));
+    machine->start();
+    root->setFSM(CRefPtr<CFrameFSM>(machine.get()));
+    CRefPtr<HouseOnMap> onMap(new HouseOnMap);
+    const CClassInfo* classes[] = {&CHousesOnMapEvent::classInfo()};
+    root->queue().installHandler(CRefPtr<CEventHandler>(onMap.get()), 1, classes);
+    inputDrawer->setText(CString("24"));
+    // The search is the input page's own, with the street of its entry.
+    CRefPtr<CHousesListEvent> fromList(new CHousesListEvent);
+    fromList->m_Parent = street;
+    fromList->m_Text = CString("24");
+    CRefPtr<CEvent> entering(fromList.get());
+    input->enter(entering);
+    input->search();
+    root->queue().dispatch();
+    EXPECT_EQ(onMap->shown, (std::vector<std::string>{"24"}));
+    root->setFSM(CRefPtr<CFrameFSM>());
 }
 
 }  // namespace

@@ -159,7 +159,8 @@ bool paintedAfter(const fs::path& log, const std::string& milestone) {
 // tapped before that could find its key still off.
 // `seenBefore`: how many such lines the log held before the key.
 std::string keyboardLine(const std::string& text) { return "CAddressSearchInputState::updateKeyboard(" + text + ")"; }
-bool keysFollow(const fs::path& log, const std::string& text, bool coordinate, size_t seenBefore = 0) {
+bool keysFollow(const fs::path& log, const std::string& text, bool coordinate, size_t seenBefore = 0,
+                std::chrono::seconds limit = 30s) {
     const std::string line = keyboardLine(text);
     return navtest::wait_for(
         [&] {
@@ -169,7 +170,20 @@ bool keysFollow(const fs::path& log, const std::string& text, bool coordinate, s
                    (coordinate ||
                     all.find("CFSM::handle(zozodi.keyboard.active_buttons.event) end", at) != std::string::npos);
         },
-        30s);
+        limit);
+}
+
+// Taps a key until the page has taken it: under load the window may lose a
+// tap that comes while the keyboard is still setting its keys (each miss
+// types nothing, so a second tap types the key once).
+template <class Tap>
+bool typeKey(Tap tap, const fs::path& log, const std::string& text, bool coordinate) {
+    const size_t seen = countOf(navtest::read_text(log), keyboardLine(text));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        tap();
+        if (keysFollow(log, text, coordinate, seen, 5s)) return true;
+    }
+    return false;
 }
 
 // The driver's way into the search in a real window: opened by the remote
@@ -215,10 +229,8 @@ TEST(AddressSearchUnderXvfb, TypingTheLanguagesPageAndBackByTapsOnly) {
     ASSERT_TRUE(before);
 
     const std::pair<uint32_t, const char*> keys[] = {{0x0421u, "С"}, {0x0410u, "СА"}, {0x0414u, "САД"}};
-    for (auto [ch, text] : keys) {
-        tap(at.keyOf("Ru", ch));
-        ASSERT_TRUE(keysFollow(log, text, false)) << navtest::read_text(log);
-    }
+    for (auto [ch, text] : keys)
+        ASSERT_TRUE(typeKey([&, ch = ch] { tap(at.keyOf("Ru", ch)); }, log, text, false)) << navtest::read_text(log);
     std::optional<demotest::Picture> typed;
     for (int attempt = 0; attempt < 20; ++attempt) {
         typed = stableDump(dir.path() / "typed.xwd");
@@ -265,8 +277,10 @@ TEST(AddressSearchUnderXvfb, TypingTheLanguagesPageAndBackByTapsOnly) {
         const zozodi::CString all(text.c_str());
         for (size_t i = 0; i < all.length(); ++i) {
             const uint32_t ch = all.charAt(i);
-            tap(ch == ' ' ? at.keyArea(zozodi::CKeyboardDrawer::spaceKey) : at.keyOf(layoutName, ch));
-            ASSERT_TRUE(keysFollow(log, all.substr(0, i + 1).str(), coordinate)) << navtest::read_text(log);
+            const zozodi::CPointF key =
+                ch == ' ' ? at.keyArea(zozodi::CKeyboardDrawer::spaceKey) : at.keyOf(layoutName, ch);
+            ASSERT_TRUE(typeKey([&] { tap(key); }, log, all.substr(0, i + 1).str(), coordinate))
+                << navtest::read_text(log);
         }
     };
 

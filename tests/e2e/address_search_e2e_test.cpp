@@ -26,6 +26,7 @@
 #include "zozodi/search/CAddrSrchInputDrawer.h"
 #include "zozodi/search/CAddrSrchKeywordListDrawer.h"
 #include "zozodi/search/CAddrSrchNotFoundDrawer.h"
+#include "zozodi/search/CHouseNumberDrawers.h"
 #include "zozodi/search/CKeyboardDrawer.h"
 #include "zozodi/search/CKeyboardLanguagesScreen.h"
 #include "zozodi/search/KeyboardLayouts.h"
@@ -78,6 +79,10 @@ struct SearchScreen {
         keywords->layout(screen);
         notFound = zozodi::CRefPtr<zozodi::CAddrSrchNotFoundDrawer>(new zozodi::CAddrSrchNotFoundDrawer);
         notFound->layout(screen);
+        houses = zozodi::CRefPtr<zozodi::CHouseListDrawer>(new zozodi::CHouseListDrawer);
+        houses->layout(screen);
+        houseInput = zozodi::CRefPtr<zozodi::CHouseInputDrawer>(new zozodi::CHouseInputDrawer);
+        houseInput->layout(screen);
     }
     // The key of `ch` on the layout named `name`.
     zozodi::CRectF keyRectOf(const char* name, uint32_t ch) {
@@ -118,6 +123,8 @@ struct SearchScreen {
     zozodi::CRefPtr<zozodi::CKeyboardLanguagesDrawer> languages;
     zozodi::CRefPtr<zozodi::CAddrSrchKeywordListDrawer> keywords;
     zozodi::CRefPtr<zozodi::CAddrSrchNotFoundDrawer> notFound;
+    zozodi::CRefPtr<zozodi::CHouseListDrawer> houses;
+    zozodi::CRefPtr<zozodi::CHouseInputDrawer> houseInput;
 };
 
 // The window as the X server shows it, once two dumps in a row agree.
@@ -319,12 +326,53 @@ TEST(AddressSearchUnderXvfb, TypingTheLanguagesPageAndBackByTapsOnly) {
     mark = entries(inputPage);
     tap(at.barCellOf(*at.keywords, 0));
     EXPECT_TRUE(newEntry(inputPage, mark));
+
+    // The street with the first digit of a house number: its keyword row
+    // leads through the address list (its one street, chosen by itself) to
+    // the list of the houses that number begins.
+    for (const char* text : {"САДОВА", "САДОВАЯ"})
+        ASSERT_TRUE(typeKey([&, text] { tap(at.keyOf("Ru", zozodi::CString(text).charAt(zozodi::CString(text).length() - 1))); },
+                            log, text, false))
+            << navtest::read_text(log);
+    chooseLayout("123", "KeyboardLayouts::select(0): 123");
+    at.keyRectOf("123", ' ');
+    ASSERT_TRUE(typeKey([&] { tap(at.keyArea(zozodi::CKeyboardDrawer::spaceKey)); }, log, "САДОВАЯ ", false));
+    ASSERT_TRUE(typeKey([&] { tap(at.keyOf("123", '1')); }, log, "САДОВАЯ 1", false)) << navtest::read_text(log);
     mark = entries("try enter zozodi.frame.state.addrsrch.result.found");
     tap(at.searchButton());
     ASSERT_TRUE(newEntry("try enter zozodi.frame.state.addrsrch.result.found", mark));
+    const char* const houseList = "try enter zozodi.address_search.frame.state.houses.list";
     tap(at.keywords->resultList().rowRect(0).center());
     EXPECT_TRUE(demotest::waitForLog(log, "try enter zozodi.frame.state.addrsrch.found", 30s)) << navtest::read_text(log);
     EXPECT_TRUE(demotest::waitForLog(log, "CAddrSrchAddressFound: filled", 30s)) << navtest::read_text(log);
+    ASSERT_TRUE(newEntry(houseList, 0)) << navtest::read_text(log);
+
+    // A keypad digit narrows the list: "1" becomes "10".
+    tap(at.houses->keyRect(10).center());
+    EXPECT_TRUE(demotest::waitForLog(log, "CHierarchyMan::Search(10)", 30s)) << navtest::read_text(log);
+    // The bar's Keyboard: the input page, with the "123" keyboard.
+    const char* const houseInput = "try enter zozodi.address_search.frame.state.houses.input";
+    tap(at.barCellOf(*at.houses, zozodi::CHouseListDrawer::cellKeyboard));
+    ASSERT_TRUE(newEntry(houseInput, 0)) << navtest::read_text(log);
+    at.keyRectOf("123", ' ');
+    auto houseNumber = [&](const char* number) {
+        for (int i = 0; i < 3; ++i) tap(at.keyArea(zozodi::CKeyboardDrawer::deleteKey));
+        for (const char* c = number; *c; ++c) tap(at.keyOf("123", uint32_t(*c)));
+        const size_t searches = entries((std::string("CHierarchyMan::Search(") + number + ")").c_str());
+        tap(at.houseInput->region(zozodi::CHouseInputDrawer::searchButton).center());
+        return navtest::wait_for(
+            [&] { return entries((std::string("CHierarchyMan::Search(") + number + ")").c_str()) > searches; }, 30s);
+    };
+    // A number the street lacks: not found; its Back keeps the number.
+    ASSERT_TRUE(houseNumber("99")) << navtest::read_text(log);
+    ASSERT_TRUE(newEntry("try enter zozodi.addrsrch_result.houses.notfound", 0)) << navtest::read_text(log);
+    mark = entries(houseInput);
+    tap(at.notFound->itemBar().cellRect(0).center());
+    ASSERT_TRUE(newEntry(houseInput, mark)) << navtest::read_text(log);
+    // A number it has: that house on the map.
+    ASSERT_TRUE(houseNumber("15")) << navtest::read_text(log);
+    EXPECT_TRUE(demotest::waitForLog(log, "CFSM::handle(zozodi.address_search.houses.on_map.event)", 30s))
+        << navtest::read_text(log);
     program.signal(SIGTERM);
     EXPECT_EQ(program.wait(60s), 0) << navtest::read_text(dir.path() / "out.txt");
 }

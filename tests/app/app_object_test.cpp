@@ -83,6 +83,7 @@ TEST_F(AppObject, FinitBuildsTheScreensAndShowsTheMapOpeningScreen) {
         }
     // The screens whose machines are registered today.
     EXPECT_EQ(built, (std::vector<std::string>{"zozodi.root.navcore", "zozodi.map_open.root",
+                                               "zozodi.root.mainmenu", "zozodi.root.quit",
                                                "zozodi.root.jam_settings"}));
     if (CRefPtr<CRootFrame> jams = app->findRoot(findClass("zozodi.root.jam_settings")); jams && jams->getFSM()) {
         EXPECT_STREQ(jams->getFSM()->getClass()->name, "zozodi.fsm.jam_settings");
@@ -134,9 +135,9 @@ TEST_F(AppObject, TheStartsMemoryProbeWritesOnlyWhileItsOptionIsOn) {
     navtest::LogCapture log;
     finit();
     // Two at once, one after each of five steps, one per screen built
-    // (the map screen, the map-opening screen and the traffic settings),
-    // a last one.
-    EXPECT_EQ(probeLines(log), 2 + 5 + 3 + 1);
+    // (the map screen, the map-opening screen, the main menu, the quit
+    // dialog and the traffic settings), a last one.
+    EXPECT_EQ(probeLines(log), 2 + 5 + 5 + 1);
     std::vector<std::string> order;
     for (const std::string& line : log.lines()) {
         const size_t at = line.find("{REvezOdidevuZuz::init ; ");
@@ -148,7 +149,7 @@ TEST_F(AppObject, TheStartsMemoryProbeWritesOnlyWhileItsOptionIsOn) {
     EXPECT_EQ(order[1], "{REvezOdidevuZuz::init ; 1}");
     EXPECT_EQ(order[2], "language");
     EXPECT_EQ(order[3], "{REvezOdidevuZuz::init ; 2}");
-    EXPECT_EQ(order.back(), "{REvezOdidevuZuz::init ; 10}");
+    EXPECT_EQ(order.back(), "{REvezOdidevuZuz::init ; 12}");
 }
 
 TEST_F(AppObject, VoiceVolumeAndLanguageFromTheStoredSettings) {

@@ -9,6 +9,8 @@
 #include "zozodi/app/AppRoots.h"
 #include "zozodi/app/REvezOdidevuZuz.h"
 #include "zozodi/framework/CHideEmergingMapPanelsEvent.h"
+#include "zozodi/framework/MainMenuItems.h"
+#include "zozodi/settings/CMainMenuButtonFSM.h"
 
 namespace apptest {
 namespace {
@@ -258,11 +260,18 @@ TEST_F(AppRoots, MapScreenFramesPresentAndPendingInTheProgram) {
         const bool expected = std::find(present.begin(), present.end(), row.frame) != present.end();
         EXPECT_EQ(row.present, expected) << row.frame;
     }
-    // The MENU button waits for its machine.
-    EXPECT_FALSE(findClass("zozodi.fsm.mainmenu.button"));
+    // The MENU button is built with its machine, whose short press enters
+    // the main menu.
     AppFrameArgs args;
     args.classes = &program.classes;
-    EXPECT_FALSE(f.menuButton(args));
+    args.rect = layout.menuButton();
+    CRefPtr<CFrame> menuButton = f.menuButton(args);
+    ASSERT_TRUE(menuButton);
+    auto* menuMachine = queryAs<CMainMenuButtonFSM>(menuButton->getFSM().get());
+    ASSERT_NE(menuMachine, nullptr);
+    EXPECT_EQ(menuMachine->actionKind(), CMainMenuItem::enterRoot);
+    EXPECT_EQ(menuMachine->target(), findClass("zozodi.root.mainmenu"));
+    EXPECT_TRUE(menuMachine->target());
     // The context menu: hidden at its place, its machine waiting in initcm.
     args.rect = layout.contextMenu();
     CRefPtr<CFrame> menu = f.contextMenu(args);

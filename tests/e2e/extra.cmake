@@ -9,3 +9,4 @@ target_compile_definitions(${NAV_TEST_TARGET} PRIVATE NAV_PROGRAM="$<TARGET_FILE
 target_link_libraries(${NAV_TEST_TARGET} PRIVATE nmeagen dep::png)
 nav_add_xvfb_test(DemoStart.UnderXvfb e2e "DemoStartUnderXvfb.*" 140)
 nav_add_xvfb_test(DemoDrive.UnderXvfb e2e "DemoDriveUnderXvfb.*" 141)
+nav_add_xvfb_test(MainMenu.UnderXvfb e2e "MainMenuUnderXvfb.*" 161)

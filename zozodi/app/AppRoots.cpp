@@ -7,7 +7,9 @@
 #include "zozodi/framework/CHideEmergingMapPanelsEvent.h"
 #include "zozodi/framework/CStrResMgr.h"
 #include "zozodi/framework/GenericDrawers.h"
+#include "zozodi/framework/MainMenuItems.h"
 #include "zozodi/framework/Theme.h"
+#include "zozodi/settings/CMainMenuButtonFSM.h"
 
 namespace zozodi {
 
@@ -163,8 +165,9 @@ CRefPtr<CFrame> CreateMenuButton(const AppFrameArgs& args) {
     CRefPtr<CFrame> button(new CFrame());
     button->setRect(args.rect);
     button->setDrawer(CRefPtr<CDrawer>(drawer.get()));
-    // Its target, entering "zozodi.root.mainmenu", is the machine's own
-    // setting once the main menu's subsystem builds that machine.
+    // A short press enters the main menu.
+    if (auto* menuButton = queryAs<CMainMenuButtonFSM>(machine.get()))
+        menuButton->setAction(CMainMenuItem::enterRoot, findClass("zozodi.root.mainmenu"));
     button->setFSM(machine);
     return button;
 }

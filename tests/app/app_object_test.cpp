@@ -84,7 +84,7 @@ TEST_F(AppObject, FinitBuildsTheScreensAndShowsTheMapOpeningScreen) {
     // The screens whose machines are registered today.
     EXPECT_EQ(built, (std::vector<std::string>{"zozodi.root.navcore", "zozodi.map_open.root",
                                                "zozodi.root.mainmenu", "zozodi.root.quit",
-                                               "zozodi.root.jam_settings"}));
+                                               "zozodi.root.jam_settings", "zozodi.root.menu_sub_list"}));
     if (CRefPtr<CRootFrame> jams = app->findRoot(findClass("zozodi.root.jam_settings")); jams && jams->getFSM()) {
         EXPECT_STREQ(jams->getFSM()->getClass()->name, "zozodi.fsm.jam_settings");
     }
@@ -136,8 +136,8 @@ TEST_F(AppObject, TheStartsMemoryProbeWritesOnlyWhileItsOptionIsOn) {
     finit();
     // Two at once, one after each of five steps, one per screen built
     // (the map screen, the map-opening screen, the main menu, the quit
-    // dialog and the traffic settings), a last one.
-    EXPECT_EQ(probeLines(log), 2 + 5 + 5 + 1);
+    // dialog, the traffic settings and the online sub-menu), a last one.
+    EXPECT_EQ(probeLines(log), 2 + 5 + 6 + 1);
     std::vector<std::string> order;
     for (const std::string& line : log.lines()) {
         const size_t at = line.find("{REvezOdidevuZuz::init ; ");
@@ -149,7 +149,7 @@ TEST_F(AppObject, TheStartsMemoryProbeWritesOnlyWhileItsOptionIsOn) {
     EXPECT_EQ(order[1], "{REvezOdidevuZuz::init ; 1}");
     EXPECT_EQ(order[2], "language");
     EXPECT_EQ(order[3], "{REvezOdidevuZuz::init ; 2}");
-    EXPECT_EQ(order.back(), "{REvezOdidevuZuz::init ; 12}");
+    EXPECT_EQ(order.back(), "{REvezOdidevuZuz::init ; 13}");
 }
 
 TEST_F(AppObject, VoiceVolumeAndLanguageFromTheStoredSettings) {

@@ -126,7 +126,7 @@ protected:
     int rootsDone = 0;
 };
 
-TEST_F(AppRoots, TheTableHoldsTheFourteenScreensInBuildingOrder) {
+TEST_F(AppRoots, TheTableHoldsTheFifteenScreensInBuildingOrder) {
     std::vector<std::string> keys;
     for (const AppRootRow& row : app_root_table()) keys.push_back(row.rootKey);
     EXPECT_EQ(keys, (std::vector<std::string>{
@@ -134,7 +134,7 @@ TEST_F(AppRoots, TheTableHoldsTheFourteenScreensInBuildingOrder) {
                         "zozodi.root.address_search", "zozodi.root.bookmarks", "zozodi.root.LocationManagerRoot",
                         "zozodi.root.route", "zozodi.root.trip_computer", "zozodi.root.tracker",
                         "zozodi.root.settings.main", "zozodi.root.quit", "zozodi.root.about",
-                        "zozodi.root.jam_settings", "zozodi.root.autoscale"}));
+                        "zozodi.root.jam_settings", "zozodi.root.menu_sub_list", "zozodi.root.autoscale"}));
 }
 
 TEST_F(AppRoots, ARootIsBuiltOnceItsRootAndMachineClassesAreThere) {
@@ -360,7 +360,7 @@ TEST_F(AppRoots, OtherScreensFramesHiddenScalersAndCurveEditor) {
         {&Root5::classInfo(), {"keyboard", "map scaler", "routing context menu"},
          {layout.keyboard(), layout.hiddenMapScaler(), layout.routingContextMenu()}},
         {&Root7::classInfo(), {"route tab", "route progress"}, {layout.routeTab(), layout.routeProgress()}},
-        {&Root14::classInfo(), {"curve editor"}, {layout.curveEditor()}},
+        {&Root15::classInfo(), {"curve editor"}, {layout.curveEditor()}},
     };
     for (const Row& row : rows) {
         CRefPtr<CRootFrame> root = app->findRoot(row.root);

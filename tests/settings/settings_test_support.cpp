@@ -1,5 +1,7 @@
 #include "settings/settings_test_support.h"
 
+#include "settings/page_machine.h"
+
 #include "zozodi/framework/CEventQueue.h"
 #include "zozodi/framework/RedrawSink.h"
 #include "zozodi/framework/ShellState.h"
@@ -8,6 +10,7 @@ namespace settingstest {
 
 ZOZODI_REGISTER_CLASS(EventRecorder, CEventHandler, "zozodi.test.settings.recorder")
 ZOZODI_REGISTER_CLASS(SettingsTestApp, CBaseApp, "zozodi.eventhandler.baseapp.settingstest")
+ZOZODI_REGISTER_CLASS(OnePageFSM, CFrameFSM, "zozodi.fsm.frame.settingstest.onepage")
 
 void EventRecorder::handle(CRefPtr<CEvent>& event) {
     keys.push_back(event ? event->getClass()->name : "null");

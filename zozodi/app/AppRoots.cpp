@@ -99,6 +99,8 @@ const std::vector<AppRootRow>& app_root_table() {
         {"zozodi.root.quit", "zozodi.fsm.quit", AppRootDrawer::haze, {}},
         {"zozodi.root.about", "zozodi.fsm.aboutdlg", AppRootDrawer::haze, {}},
         {"zozodi.root.jam_settings", "zozodi.fsm.jam_settings", AppRootDrawer::haze, {}},
+        // The online sub-menu, entered from the list of settings pages.
+        {"zozodi.root.menu_sub_list", "zozodi.fsm.menu_sub_list", AppRootDrawer::haze, {}},
         {"zozodi.root.autoscale", "zozodi.fsm.autoscalefsm", AppRootDrawer::haze,
          {
              {"curve editor", &F::curveEditor, &L::curveEditor},

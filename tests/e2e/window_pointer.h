@@ -24,6 +24,8 @@ inline std::string windowTestMissing() {
 class WindowPointer {
 public:
     // The window of that title; the program answers remote commands on `port`.
+    // Pixels only: for screens shown before the remote control answers.
+    explicit WindowPointer(std::string title) : m_Title(std::move(title)) {}
     WindowPointer(int port, std::string title) : m_Title(std::move(title)) {
         const Json::Value answer = navtest::callCommand(port, "zozodi.api.app.getScreenDimensions");
         const Json::Value& result = answer["result"];

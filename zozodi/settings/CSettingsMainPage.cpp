@@ -245,7 +245,7 @@ void CSettingsMainState::onRelease(CSettingsMainDrawer& d, CPointF point) {
             d.markTextsStale();
             break;
         }
-        case CSettingsMainDrawer::languagesArea: postEvent(eventByKey("zozodi.event.settings.languages")); break;
+        case CSettingsMainDrawer::languagesArea: postEvent(CRefPtr<CEvent>(new CSettingsLanguagesEvent())); break;
         case CSettingsMainDrawer::jamsArea: postEvent(CRefPtr<CEvent>(new CJamSettingsEvent())); break;
         case CSettingsMainDrawer::routeArea: postEvent(eventByKey("zozodi.event.settings.route")); break;
         case CSettingsMainDrawer::barArea:

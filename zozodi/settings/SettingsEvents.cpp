@@ -6,6 +6,7 @@ namespace zozodi {
 
 ZOZODI_REGISTER_CLASS(CQuitEvent, CEvent, "zozodi.event.quite_wf")
 ZOZODI_REGISTER_CLASS(CSettingsOpenListEvent, CEvent, "zozodi.event.settings.openlist")
+ZOZODI_REGISTER_CLASS(CSettingsLanguagesEvent, CEvent, "zozodi.event.settings.languages")
 ZOZODI_REGISTER_CLASS(CSettingsApplyEvent, CEvent, "zozodi.event.settings.apply")
 ZOZODI_REGISTER_CLASS(CAutoScaleEvent, CEvent, "zozodi.event.autoscale")
 ZOZODI_REGISTER_CLASS(CResetSettingsEvent, CEvent, "zozodi.event.resetsettings")

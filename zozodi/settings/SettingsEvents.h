@@ -26,6 +26,14 @@ public:
     CSettingsOpenListEvent() { m_Flags |= flagStateMachine; }
 };
 
+// "zozodi.event.settings.languages": the main page's languages button opens
+// the language page; that page posts it again to return.
+class CSettingsLanguagesEvent : public CEvent {
+    ZOZODI_CLASS(CSettingsLanguagesEvent)
+public:
+    CSettingsLanguagesEvent() { m_Flags |= flagStateMachine; }
+};
+
 // "zozodi.event.settings.apply": a change that takes effect only after a
 // restart asks for confirmation. The apply page keeps the callback and calls
 // it with 1 (quit and apply) or 0 (cancel); empty from the factory.

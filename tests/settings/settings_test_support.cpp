@@ -33,6 +33,7 @@ void SettingsTestApp::handle(CRefPtr<CEvent>& event) {
     if (auto* change = queryAs<CChangeRootEvent>(event.get()))
         changes.push_back({change->m_Action, change->m_RootClass, change->m_Argument});
     if (queryAs<CCloseAppEvent>(event.get())) ++closes;
+    if (auto* size = queryAs<CScreenSizeEvent>(event.get())) diagonals.push_back(size->m_Diagonal);
     CBaseApp::handle(event);
 }
 

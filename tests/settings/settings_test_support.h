@@ -39,6 +39,8 @@ public:
     };
     std::vector<Change> changes;
     int closes = 0;
+    // The diagonals of the screen size events, in inches.
+    std::vector<float> diagonals;
 
     CRefPtr<CRootFrame> init() override { return CRefPtr<CRootFrame>(); }
     void handle(CRefPtr<CEvent>& event) override;

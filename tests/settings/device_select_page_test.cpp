@@ -3,10 +3,12 @@
 // Apply and its confirmation store.
 #include <gtest/gtest.h>
 
+#include "graphics/support/test_surfaces.h"
 #include "settings/page_machine.h"
 #include "zozodi/device/CDeviceConfig.h"
 #include "zozodi/framework/CDeviceInfo.h"
 #include "zozodi/framework/CLoaderFSM.h"
+#include "zozodi/graphics/CFontEngine.h"
 #include "zozodi/location/GPSsettings.h"
 #include "zozodi/settings/CDeviceSelectPage.h"
 #include "zozodi/settings/SettingsEvents.h"
@@ -128,6 +130,16 @@ TEST(DeviceSelectKeys, ReachedByTheirRecordsOnly) {
     EXPECT_NE(findClass("zozodi.drawer.loader.languages"), &CDeviceSelectDrawer::classInfo());
     CRefPtr<CObject> made(CDeviceSelectDrawer::classInfo().createInstance());
     EXPECT_TRUE(queryAs<CDeviceSelectDrawer>(made.get()));
+}
+
+TEST_F(DeviceSelectPage, ReferenceImage) {
+    CFontEngine::setFontFile(CFontEngine::kDefaultFontFile);
+    open(true);
+    graphtest::Surface565 s(320, 192, 50.8f);
+    graphtest::fillBackground(*s.gc, 0.2f, 0.3f, 0.4f);
+    s.gc->setClipRect(kScreen);
+    root->draw(*s.gc, kScreen);
+    EXPECT_TRUE(graphtest::matchesReference("device_select", s.image(), 32, 0.01));
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include <cmath>
 
 #include "framework/recording_graph_context.h"
+#include "graphics/support/test_surfaces.h"
 #include "settings/page_machine.h"
 #include "zozodi/framework/CDeviceInfo.h"
 #include "zozodi/framework/CLoaderFSM.h"
+#include "zozodi/graphics/CFontEngine.h"
 #include "zozodi/settings/CScreenSizePage.h"
 #include "zozodi/settings/SettingsEvents.h"
 
@@ -155,6 +157,17 @@ TEST_F(ScreenSizePage, TheValueTextAndTheRuler) {
         EXPECT_EQ(ticks, 31) << dpi;
         EXPECT_NEAR(right - left, 30.0f, 1e-3) << dpi;
     }
+}
+
+TEST_F(ScreenSizePage, ReferenceImage) {
+    CFontEngine::setFontFile(CFontEngine::kDefaultFontFile);
+    TestScreen::diagonal = 3.5f;
+    open(0);
+    graphtest::Surface565 s(320, 192, 50.8f);
+    graphtest::fillBackground(*s.gc, 0.2f, 0.3f, 0.4f);
+    s.gc->setClipRect(kScreen);
+    root->draw(*s.gc, kScreen);
+    EXPECT_TRUE(graphtest::matchesReference("screen_size", s.image(), 32, 0.01));
 }
 
 }  // namespace

@@ -84,7 +84,9 @@ TEST_F(AppObject, FinitBuildsTheScreensAndShowsTheMapOpeningScreen) {
         }
     // The screens whose machines are registered today.
     EXPECT_EQ(built, (std::vector<std::string>{"zozodi.root.navcore", "zozodi.map_open.root",
-                                               "zozodi.root.address_search", "zozodi.root.jam_settings"}));
+                                               "zozodi.root.mainmenu", "zozodi.root.address_search",
+                                               "zozodi.root.quit", "zozodi.root.jam_settings",
+                                               "zozodi.root.menu_sub_list"}));
     // The address search on its query page, with the hidden keyboard, map
     // scaler and routing context menu.
     if (CRefPtr<CRootFrame> search = app->findRoot(findClass("zozodi.root.address_search"))) {
@@ -153,9 +155,10 @@ TEST_F(AppObject, TheStartsMemoryProbeWritesOnlyWhileItsOptionIsOn) {
     navtest::LogCapture log;
     finit();
     // Two at once, one after each of five steps, one per screen built
-    // (the map screen, the map-opening screen, the address search and the
-    // traffic settings), a last one.
-    EXPECT_EQ(probeLines(log), 2 + 5 + 4 + 1);
+    // (the map screen, the map-opening screen, the main menu, the address
+    // search, the quit dialog, the traffic settings and the online
+    // sub-menu), a last one.
+    EXPECT_EQ(probeLines(log), 2 + 5 + 7 + 1);
     std::vector<std::string> order;
     for (const std::string& line : log.lines()) {
         const size_t at = line.find("{REvezOdidevuZuz::init ; ");
@@ -167,7 +170,7 @@ TEST_F(AppObject, TheStartsMemoryProbeWritesOnlyWhileItsOptionIsOn) {
     EXPECT_EQ(order[1], "{REvezOdidevuZuz::init ; 1}");
     EXPECT_EQ(order[2], "language");
     EXPECT_EQ(order[3], "{REvezOdidevuZuz::init ; 2}");
-    EXPECT_EQ(order.back(), "{REvezOdidevuZuz::init ; 11}");
+    EXPECT_EQ(order.back(), "{REvezOdidevuZuz::init ; 14}");
 }
 
 TEST_F(AppObject, TheKeyboardIsLoadedAfterTheLanguageAndBeforeTheMapDrawer) {

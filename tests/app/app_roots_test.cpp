@@ -9,6 +9,8 @@
 #include "zozodi/app/AppRoots.h"
 #include "zozodi/app/REvezOdidevuZuz.h"
 #include "zozodi/framework/CHideEmergingMapPanelsEvent.h"
+#include "zozodi/framework/MainMenuItems.h"
+#include "zozodi/settings/CMainMenuButtonFSM.h"
 
 namespace apptest {
 namespace {
@@ -124,7 +126,7 @@ protected:
     int rootsDone = 0;
 };
 
-TEST_F(AppRoots, TheTableHoldsTheFourteenScreensInBuildingOrder) {
+TEST_F(AppRoots, TheTableHoldsTheFifteenScreensInBuildingOrder) {
     std::vector<std::string> keys;
     for (const AppRootRow& row : app_root_table()) keys.push_back(row.rootKey);
     EXPECT_EQ(keys, (std::vector<std::string>{
@@ -132,7 +134,7 @@ TEST_F(AppRoots, TheTableHoldsTheFourteenScreensInBuildingOrder) {
                         "zozodi.root.address_search", "zozodi.root.bookmarks", "zozodi.root.LocationManagerRoot",
                         "zozodi.root.route", "zozodi.root.trip_computer", "zozodi.root.tracker",
                         "zozodi.root.settings.main", "zozodi.root.quit", "zozodi.root.about",
-                        "zozodi.root.jam_settings", "zozodi.root.autoscale"}));
+                        "zozodi.root.jam_settings", "zozodi.root.menu_sub_list", "zozodi.root.autoscale"}));
 }
 
 TEST_F(AppRoots, ARootIsBuiltOnceItsRootAndMachineClassesAreThere) {
@@ -258,11 +260,18 @@ TEST_F(AppRoots, MapScreenFramesPresentAndPendingInTheProgram) {
         const bool expected = std::find(present.begin(), present.end(), row.frame) != present.end();
         EXPECT_EQ(row.present, expected) << row.frame;
     }
-    // The MENU button waits for its machine.
-    EXPECT_FALSE(findClass("zozodi.fsm.mainmenu.button"));
+    // The MENU button is built with its machine, whose short press enters
+    // the main menu.
     AppFrameArgs args;
     args.classes = &program.classes;
-    EXPECT_FALSE(f.menuButton(args));
+    args.rect = layout.menuButton();
+    CRefPtr<CFrame> menuButton = f.menuButton(args);
+    ASSERT_TRUE(menuButton);
+    auto* menuMachine = queryAs<CMainMenuButtonFSM>(menuButton->getFSM().get());
+    ASSERT_NE(menuMachine, nullptr);
+    EXPECT_EQ(menuMachine->actionKind(), CMainMenuItem::enterRoot);
+    EXPECT_EQ(menuMachine->target(), findClass("zozodi.root.mainmenu"));
+    EXPECT_TRUE(menuMachine->target());
     // The context menu: hidden at its place, its machine waiting in initcm.
     args.rect = layout.contextMenu();
     CRefPtr<CFrame> menu = f.contextMenu(args);
@@ -352,7 +361,7 @@ TEST_F(AppRoots, OtherScreensFramesHiddenScalersAndCurveEditor) {
         {&Root5::classInfo(), {"keyboard", "map scaler", "routing context menu"},
          {layout.keyboard(), layout.hiddenMapScaler(), layout.routingContextMenu()}},
         {&Root7::classInfo(), {"route tab", "route progress"}, {layout.routeTab(), layout.routeProgress()}},
-        {&Root14::classInfo(), {"curve editor"}, {layout.curveEditor()}},
+        {&Root15::classInfo(), {"curve editor"}, {layout.curveEditor()}},
     };
     for (const Row& row : rows) {
         CRefPtr<CRootFrame> root = app->findRoot(row.root);

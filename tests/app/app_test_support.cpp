@@ -22,6 +22,7 @@ ZOZODI_REGISTER_CLASS(Root11, CRootFrame, "zozodi.test.app.root.11")
 ZOZODI_REGISTER_CLASS(Root12, CRootFrame, "zozodi.test.app.root.12")
 ZOZODI_REGISTER_CLASS(Root13, CRootFrame, "zozodi.test.app.root.13")
 ZOZODI_REGISTER_CLASS(Root14, CRootFrame, "zozodi.test.app.root.14")
+ZOZODI_REGISTER_CLASS(Root15, CRootFrame, "zozodi.test.app.root.15")
 
 namespace {
 
@@ -48,6 +49,7 @@ const std::vector<const CClassInfo*>& testRootClasses() {
         &Root1::classInfo(),  &Root2::classInfo(),  &Root3::classInfo(),  &Root4::classInfo(),  &Root5::classInfo(),
         &Root6::classInfo(),  &Root7::classInfo(),  &Root8::classInfo(),  &Root9::classInfo(),  &Root10::classInfo(),
         &Root11::classInfo(), &Root12::classInfo(), &Root13::classInfo(), &Root14::classInfo(),
+        &Root15::classInfo(),
     };
     return classes;
 }

@@ -65,6 +65,7 @@ APPTEST_ROOT(Root11)
 APPTEST_ROOT(Root12)
 APPTEST_ROOT(Root13)
 APPTEST_ROOT(Root14)
+APPTEST_ROOT(Root15)
 // The test root classes in order.
 const std::vector<const CClassInfo*>& testRootClasses();
 

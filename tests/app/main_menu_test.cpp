@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "zozodi/framework/CSettingsSubmenuEvent.h"
-#include "zozodi/framework/MainMenuEntries.h"
+#include "zozodi/framework/MainMenuItems.h"
 
 namespace {
 
@@ -17,19 +17,19 @@ TEST(MainMenu, EightEntriesInTheirOrder) {
         const char* target;  // null: none
     };
     const std::vector<Row> rows = {
-        {"T_ID_MAIN_MENU", CMainMenuEntry::sendToRoot, nullptr},
-        {"T_ID_SEARCH", CMainMenuEntry::enterRoot, "zozodi.root.address_search"},
-        {"T_ID_MAPS", CMainMenuEntry::enterRoot, "zozodi.map_open.root"},
-        {"T_ID_TRIP_COMPUTER", CMainMenuEntry::enterRoot, "zozodi.root.trip_computer"},
-        {"T_ID_BOOKMARKS", CMainMenuEntry::enterRoot, "zozodi.root.bookmarks"},
-        {"T_ID_GPS", CMainMenuEntry::enterRoot, "zozodi.root.LocationManagerRoot"},
-        {"T_ID_SETTINGS", CMainMenuEntry::enterRoot, "zozodi.root.settings.main"},
-        {"T_ID_ADDRESS", CMainMenuEntry::enterRoot, "zozodi.root.address_search"},
+        {"T_ID_MAIN_MENU", CMainMenuItem::sendToRoot, nullptr},
+        {"T_ID_SEARCH", CMainMenuItem::enterRoot, "zozodi.root.address_search"},
+        {"T_ID_MAPS", CMainMenuItem::enterRoot, "zozodi.map_open.root"},
+        {"T_ID_TRIP_COMPUTER", CMainMenuItem::enterRoot, "zozodi.root.trip_computer"},
+        {"T_ID_BOOKMARKS", CMainMenuItem::enterRoot, "zozodi.root.bookmarks"},
+        {"T_ID_GPS", CMainMenuItem::enterRoot, "zozodi.root.LocationManagerRoot"},
+        {"T_ID_SETTINGS", CMainMenuItem::enterRoot, "zozodi.root.settings.main"},
+        {"T_ID_ADDRESS", CMainMenuItem::enterRoot, "zozodi.root.address_search"},
     };
-    const std::vector<CMainMenuEntry>& entries = main_menu_entries();
+    const std::vector<CMainMenuItem>& entries = s_MainMenuItems();
     ASSERT_EQ(entries.size(), rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
-        const CMainMenuEntry& e = entries[i];
+        const CMainMenuItem& e = entries[i];
         EXPECT_EQ(e.textId.str(), rows[i].textId);
         EXPECT_EQ(e.action, rows[i].action) << rows[i].textId;
         // The record of the target's class, null while that class is not registered.
@@ -45,7 +45,7 @@ TEST(MainMenu, EightEntriesInTheirOrder) {
     EXPECT_EQ(submenu->m_Second, 7);
     EXPECT_TRUE(submenu->isStateMachineEvent());
     // The same list for the whole run.
-    EXPECT_EQ(&main_menu_entries(), &entries);
+    EXPECT_EQ(&s_MainMenuItems(), &entries);
 }
 
 TEST(MainMenu, TheSubmenuEventsFactoryValues) {

@@ -72,8 +72,10 @@ std::optional<Picture> startupScreen(const std::filesystem::path& folder) {
 }
 
 void writeProgramFolder(const navtest::TempDir& dir, const std::string& deviceFile) {
+    // No start-up wizard in a window either: nobody answers its pages here.
     dir.write("developer.props", R"({"Usage": "Developer props", "Enable logging": true, "Enable file log": true,
-                                    "Enable console log": false, "Log flush period": 50})");
+                                    "Enable console log": false, "Log flush period": 50,
+                                    "Enable start-up wizard": false})");
     if (!deviceFile.empty()) dir.write("unit.device", deviceFile);
 }
 

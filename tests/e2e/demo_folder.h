@@ -50,8 +50,10 @@ inline fs::path copyDemoFolder(const navtest::TempDir& dir) {
             continue;
         fs::copy(entry.path(), folder / name, fs::copy_options::recursive);
     }
+    // No start-up wizard: the window tests drive the screens behind it.
     dir.write("demo/developer.props", R"({"Usage": "Developer props", "Enable logging": true,
-        "Enable file log": true, "Enable console log": false, "Log flush period": 50})");
+        "Enable file log": true, "Enable console log": false, "Log flush period": 50,
+        "Enable start-up wizard": false})");
     return folder;
 }
 

@@ -113,6 +113,7 @@ TEST(DemoStart, TheApplicationObjectBuildsTheScreensAndTheStartIsAnnouncedWithMa
         EXPECT_NE(text.find("CBaseApp::Create(zozodi.eventhandler.baseapp.test_navcore)"), std::string::npos);
         EXPECT_NE(text.find("REvezOdidevuZuz: screen zozodi.root.navcore built"), std::string::npos);
         EXPECT_NE(text.find("REvezOdidevuZuz: screen zozodi.map_open.root built"), std::string::npos);
+        EXPECT_NE(text.find("REvezOdidevuZuz: screen zozodi.root.menu_sub_list built"), std::string::npos);
         EXPECT_EQ(text.find("The map is not available yet"), std::string::npos);
         program.signal(SIGTERM);
         EXPECT_EQ(program.wait(60s), 0) << navtest::read_text(dir.path() / "out.txt");

@@ -11,3 +11,6 @@ nav_add_xvfb_test(DemoStart.UnderXvfb e2e "DemoStartUnderXvfb.*" 140)
 nav_add_xvfb_test(DemoDrive.UnderXvfb e2e "DemoDriveUnderXvfb.*" 141)
 # The address search typed and left by taps in the program's window.
 nav_add_xvfb_test(AddressSearch.UnderXvfb e2e "AddressSearchUnderXvfb.*" 163)
+nav_add_xvfb_test(MainMenu.UnderXvfb e2e "MainMenuUnderXvfb.*" 161)
+nav_add_xvfb_test(FirstRun.UnderXvfb e2e "FirstRunUnderXvfb.*" 175)
+set_tests_properties(FirstRun.UnderXvfb PROPERTIES TIMEOUT 400)

@@ -22,7 +22,7 @@ auto fields(const DeveloperOptions& o) {
     return std::tie(o.m_bGuidanceDebugMode, o.m_bMapRenderStats, o.m_bNmeaLogging, o.m_bGpxLogging, o.m_bLogging,
                     o.m_bSystemLog, o.m_bDebuggerLog, o.m_bFileLog, o.m_bConsoleLog, o.m_bLogMemoryStats,
                     o.m_bProcessControl, o.m_nLogFlushPeriod, o.m_nLogMemoryStatsUpdatePeriod, o.m_FontFile,
-                    o.m_SettingsAutosavePeriod, o.m_TrackUploadPeriod);
+                    o.m_SettingsAutosavePeriod, o.m_TrackUploadPeriod, o.m_bStartupWizard);
 }
 
 TEST(DeveloperProps, FilesAndSwitches) {
@@ -38,6 +38,8 @@ TEST(DeveloperProps, FilesAndSwitches) {
          [](DeveloperOptions& o) { o.m_bNmeaLogging = true; }},
         {"process control", R"({"Usage": "Developer props", "Enable process control": true})", true,
          [](DeveloperOptions& o) { o.m_bProcessControl = true; }},
+        {"no start-up wizard", R"({"Usage": "Developer props", "Enable start-up wizard": false})", true,
+         [](DeveloperOptions& o) { o.m_bStartupWizard = false; }},
         {"usage compared exactly", R"({"Usage": "developer props", "Enable NMEA logging": true})", false, nullptr},
         {"no usage", R"({"Enable NMEA logging": true})", false, nullptr},
         {"usage not a string", R"({"Usage": 1, "Enable NMEA logging": true})", false, nullptr},

@@ -88,14 +88,17 @@ protected:
         classes.connectionState = "zozodi.test.loader.inetconn";
         classes.connectionDrawer = "zozodi.test.loader.drawer";
     }
-    // The start-up root as the application makes it, made current.
-    void start() {
+    // The start-up root as the application makes it, made current; the
+    // machine is told whether it runs the wizard before it starts.
+    void start(bool wizard = true) {
         root = new CRootFrame();
         root->setRect({0, 0, 100, 60});
-        CRefPtr<CFrameFSM> machine;
-        assignCast(machine, createFSM(findClass("zozodi.fsm.loader_ce")));
+        CRefPtr<CLoaderFSM> machine;
+        assignCast(machine, findClass("zozodi.fsm.loader_ce")->createInstance());
         ASSERT_TRUE(machine);
-        root->setFSM(machine);
+        machine->setWizard(wizard);
+        machine->start();
+        root->setFSM(CRefPtr<CFrameFSM>(machine.get()));
         post(activate_root_event());
     }
     void post(const CRefPtr<CEvent>& event) {
@@ -176,12 +179,43 @@ TEST_F(LoaderFSM, ConnectionStepStaysOnApplyAndMovesOnWithNext) {
 }
 
 TEST_F(LoaderFSM, StepsWhoseScreensAreMissingAreLeftOut) {
+    // Keys no class holds (the program's own pages are registered).
+    CLoaderCEFSM::StepClasses& classes = CLoaderCEFSM::stepClasses();
+    classes.languagesState = "zozodi.test.loader.absent.languages";
+    classes.connectionDrawer = "zozodi.test.loader.absent.drawer";
     MainSettings::instance().setInetConnectionType(CString("BT"));
     navtest::LogCapture log;
     start();
-    EXPECT_TRUE(log.contains("step zozodi.frame.state.loader.languages / zozodi.drawer.loader.languages is not available"));
-    EXPECT_TRUE(log.contains("step zozodi.state.frame.wzd.inetconn / zozodi.drawer.wzd.inetconn is not available"));
+    EXPECT_TRUE(
+        log.contains("step zozodi.test.loader.absent.languages / zozodi.drawer.loader.languages is not available"));
+    EXPECT_TRUE(
+        log.contains("step zozodi.state.frame.wzd.inetconn / zozodi.test.loader.absent.drawer is not available"));
     EXPECT_EQ(current(), "none");
+    EXPECT_EQ(counter->count, 1);
+}
+
+TEST_F(LoaderFSM, WithoutTheWizardNoStepIsShownAndTheFirstRunStillEndsStored) {
+    // Both steps would be wanted: a first run with a connection kind.
+    useTestSteps();
+    MainSettings::instance().setInetConnectionType(CString("GPRS"));
+    navtest::LogCapture log;
+    start(false);
+    EXPECT_EQ(current(), "none");
+    EXPECT_EQ(counter->count, 1);
+    EXPECT_EQ(entered(), Names{});
+    EXPECT_TRUE(log.contains("CLoaderCEFSM: first run without the start-up wizard"));
+    CProfile nextStart;
+    nextStart.Init(CPath("settings.db"));
+    EXPECT_TRUE(MainSettings(nextStart).existsInProfile()) << "the next start is no first run";
+}
+
+TEST_F(LoaderFSM, WithoutTheWizardTheStoredLanguageIsStillMadeCurrent) {
+    useTestSteps();
+    MainSettings::instance().setLanguage(1);
+    ASSERT_TRUE(CProfile::instance().saveAll());
+    CStrResMgr::instance().setLanguage(0);
+    start(false);
+    EXPECT_EQ(CStrResMgr::instance().current(), 1);
     EXPECT_EQ(counter->count, 1);
 }
 

@@ -295,16 +295,16 @@ TEST_F(StringResources, HandlesCaptionsAndConcurrentUse) {
     path.pop();
     EXPECT_TRUE(path.getCaption().empty());
     path.push("T_ID_SETTINGS");
-    EXPECT_EQ(path.getCaption(), "Настройки");
+    EXPECT_EQ(path.getCaption(), "Настройки ") << "each title is followed by one blank";
     path.push("T_ID_ROUTE");
     path.push("Plain words");
-    EXPECT_EQ(path.getCaption(), "Настройки / Маршрут / Plain words");
+    EXPECT_EQ(path.getCaption(), "Настройки / Маршрут / Plain words ");
     mgr.setLanguage(1);
-    EXPECT_EQ(path.getCaption(), "Настройки / Маршрут / Plain words") << "rebuilt only on push or pop";
+    EXPECT_EQ(path.getCaption(), "Настройки / Маршрут / Plain words ") << "rebuilt only on push or pop";
     path.pop();
-    EXPECT_EQ(path.getCaption(), "Settings / Route");
+    EXPECT_EQ(path.getCaption(), "Settings / Route ");
     push_screen_title("T_ID_SETTINGS");
-    EXPECT_EQ(screen_caption(), "Settings");
+    EXPECT_EQ(screen_caption(), "Settings ");
     pop_screen_title();
     EXPECT_TRUE(screen_caption().empty());
 

@@ -1,13 +1,16 @@
 // demo-settings FOLDER MAP: gives the program folder FOLDER a settings.db
 // whose remembered map is MAP (a path the program resolves against its
-// folder), so that the first start opens it at once. An existing
-// settings.db is the user's and is never touched.
+// folder), so that the first start opens it at once, and whose main
+// settings row is stored with its defaults, so that the demo starts without
+// the first-run wizard. In an existing settings.db only a missing main
+// settings row is added; everything else in it is the user's and stays.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "platform/paths.h"
 #include "zozodi/framework/CProfile.h"
+#include "zozodi/framework/MainSettings.h"
 #include "zozodi/host/MapSettings.h"
 
 int main(int argc, char** argv) {
@@ -16,20 +19,33 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path folder = argv[1];
-    if (std::filesystem::exists(folder / "settings.db")) {
-        std::printf("demo-settings: %s kept\n", (folder / "settings.db").c_str());
-        return 0;
-    }
+    const std::filesystem::path file = folder / "settings.db";
+    const bool existed = std::filesystem::exists(file);
     platform::set_app_directory(folder.string());
     zozodi::CProfile profile;
     profile.Init(zozodi::CPath("settings.db"));
+    zozodi::MainSettings main(profile);
+    const bool wizardDone = main.existsInProfile();
+    if (existed && wizardDone) {
+        std::printf("demo-settings: %s kept\n", file.c_str());
+        return 0;
+    }
     zozodi::MapSettingsList list(profile);
-    list.load();
-    zozodi::MapSettings::setActive(list, zozodi::CString(argv[2]));
-    if (!profile.saveAll()) {
-        std::fprintf(stderr, "demo-settings: cannot write %s\n", (folder / "settings.db").c_str());
+    if (!existed) {
+        list.load();
+        zozodi::MapSettings::setActive(list, zozodi::CString(argv[2]));
+    }
+    // What the end of a first run stores.
+    if (!wizardDone) main.markAllChanged();
+    const bool saved = profile.saveAll();
+    if (saved) main.save();
+    if (!saved || !main.existsInProfile()) {
+        std::fprintf(stderr, "demo-settings: cannot write %s\n", file.c_str());
         return 1;
     }
-    std::printf("demo-settings: %s remembers %s\n", (folder / "settings.db").c_str(), argv[2]);
+    if (existed)
+        std::printf("demo-settings: %s got the main settings row\n", file.c_str());
+    else
+        std::printf("demo-settings: %s remembers %s\n", file.c_str(), argv[2]);
     return 0;
 }

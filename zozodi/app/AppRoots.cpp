@@ -7,8 +7,10 @@
 #include "zozodi/framework/CHideEmergingMapPanelsEvent.h"
 #include "zozodi/framework/CStrResMgr.h"
 #include "zozodi/framework/GenericDrawers.h"
+#include "zozodi/framework/MainMenuItems.h"
 #include "zozodi/framework/Theme.h"
 #include "zozodi/mapscreen/CNavcoreDrawer.h"
+#include "zozodi/settings/CMainMenuButtonFSM.h"
 
 namespace zozodi {
 
@@ -110,6 +112,8 @@ const std::vector<AppRootRow>& app_root_table() {
         {"zozodi.root.quit", "zozodi.fsm.quit", AppRootDrawer::haze, {}},
         {"zozodi.root.about", "zozodi.fsm.aboutdlg", AppRootDrawer::haze, {}},
         {"zozodi.root.jam_settings", "zozodi.fsm.jam_settings", AppRootDrawer::haze, {}},
+        // The online sub-menu, entered from the list of settings pages.
+        {"zozodi.root.menu_sub_list", "zozodi.fsm.menu_sub_list", AppRootDrawer::haze, {}},
         {"zozodi.root.autoscale", "zozodi.fsm.autoscalefsm", AppRootDrawer::haze,
          {
              {"curve editor", &F::curveEditor, &L::curveEditor},
@@ -176,8 +180,9 @@ CRefPtr<CFrame> CreateMenuButton(const AppFrameArgs& args) {
     CRefPtr<CFrame> button(new CFrame());
     button->setRect(args.rect);
     button->setDrawer(CRefPtr<CDrawer>(drawer.get()));
-    // Its target, entering "zozodi.root.mainmenu", is the machine's own
-    // setting once the main menu's subsystem builds that machine.
+    // A short press enters the main menu.
+    if (auto* menuButton = queryAs<CMainMenuButtonFSM>(machine.get()))
+        menuButton->setAction(CMainMenuItem::enterRoot, findClass("zozodi.root.mainmenu"));
     button->setFSM(machine);
     return button;
 }

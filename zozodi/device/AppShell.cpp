@@ -249,7 +249,10 @@ bool createApplication(platform::Window& window, CThread*& mainThread) {
     shell_set_restore_hook([] { deviceProfile().restoreShell(); });
 
     shell_set_start_fsm_key(shellStartMachine);
-    CBaseApp::Create(shellApplicationKey, gc->getDrawingArea(), 0);
+    // The application's flag asks the start-up for no wizard: nobody can
+    // answer its pages in a headless run.
+    const bool noWizard = window.kind() == platform::Window_kind::headless || !developerOptions().m_bStartupWizard;
+    CBaseApp::Create(shellApplicationKey, gc->getDrawingArea(), noWizard ? 1 : 0);
     mainThread = CThread::create(proc.get(), CString("MainThread"), false, 2, 0);
     return mainThread != nullptr;
 }

@@ -30,6 +30,9 @@ ZOZODI_REGISTER_ABSTRACT_CLASS(CBaseApp, CEventHandler, "zozodi.eventhandler.bas
 
 namespace {
 
+// Screenshots of one second at one place get numbers up to this one.
+constexpr int kMaxScreenshotNumber = 999;
+
 // The application holder.
 std::mutex& holderLock() {
     static std::mutex lock;
@@ -283,15 +286,26 @@ bool CBaseApp::MakeScreenshot(CPointF point) {
 
         CDateTime now;
         now.setLocalNow();
-        char name[160];
-        std::snprintf(name, sizeof name, "wayfindorix_%04d-%02d-%02d_%02d%02d%02d_%.6f_%.6f.bmp", now.year, now.month,
+        char stem[160];
+        std::snprintf(stem, sizeof stem, "wayfindorix_%04d-%02d-%02d_%02d%02d%02d_%.6f_%.6f", now.year, now.month,
                       now.day, now.hour, now.minute, now.second, double(point.x), double(point.y));
         CPath folder = getAppDirectory();
         folder.append(CString("screenshots"));
         create_directory(folder);
-        CPath file = folder;
-        file.append(CString(name));
-        std::unique_ptr<CFileWinCE> out = CFileWinCE::create(file, file_write | file_create_always);
+        // Two pictures within a second at one place share the name: the
+        // later one gets a number and never replaces the first.
+        std::unique_ptr<CFileWinCE> out;
+        for (int n = 1; n <= kMaxScreenshotNumber && !(out && out->isOpen()); ++n) {
+            char name[192];
+            if (n == 1)
+                std::snprintf(name, sizeof name, "%s.bmp", stem);
+            else
+                std::snprintf(name, sizeof name, "%s_%d.bmp", stem, n);
+            CPath file = folder;
+            file.append(CString(name));
+            out = CFileWinCE::create(file, file_write | file_create_new);
+            if (!(out && out->isOpen()) && !file_exists(file)) break;  // not for want of a free name
+        }
         ok = out && out->isOpen() && out->write(header.data(), header.size()) == int64_t(header.size()) &&
              out->write(image.data(), image.size()) == int64_t(image.size());
         if (out && out->isOpen()) out->close();

@@ -27,7 +27,7 @@ void CButton::layout(const CRectF& rect, int32_t style, bool flat) {
     m_Rect = rect;
     m_Style = style;
     m_Flat = flat;
-    m_LabelFontSize = m_SublabelFontSize = fontSizeFor(rect.height);
+    m_LabelFontSize = m_IconFontSize = fontSizeFor(rect.height);
 }
 
 void CButton::setText(const CString& text, bool redrawNow) {
@@ -66,21 +66,21 @@ void CButton::draw(CGraphContext& gc) {
         const float w = lineWidth(p);
         CRectF frame = m_Rect;
         CRectF::inflate(frame, -w, -w);
-        if (m_Themed) {
+        if (m_Enabled) {
             gc.setLineWidth(w);
             setStroke(gc, frameColor(p));
             ColorF fill = fillColor(p);
-            if (m_Highlighted) fill.g = 0.8f;
+            if (m_Active) fill.g = 0.8f;
             setFill(gc, fill);
         } else {
             gc.setLineWidth(lineWidth(false));
             gc.setStrokeColor(0.6f, 0.6f, 0.6f, 1.0f);
-            gc.setFillColor(0.5f, m_Highlighted ? 0.8f : 0.5f, 0.5f, 0.5f);
+            gc.setFillColor(0.5f, m_Active ? 0.8f : 0.5f, 0.5f, 0.5f);
         }
         gc.beginPath();
         gc.addRoundedRect(frame, 0.1f, 0.3f);
         gc.drawCurrentPath(kDrawFillStroke);
-    } else if (m_Themed && p) {
+    } else if (m_Enabled && p) {
         gc.setLineWidth(lineWidth(p));
         setStroke(gc, frameColor(p));
         gc.beginPath();
@@ -97,16 +97,16 @@ void CButton::draw(CGraphContext& gc) {
         if (m_Style == iconLeft) avail -= extent.width;
     }
 
-    if (m_Themed) {
+    if (m_Enabled) {
         ColorF text = textColor(p);
-        if (m_Flat && !p && m_Highlighted) text = {0.6f, text.g, 0.6f, text.a};
+        if (m_Flat && !p && m_Active) text = {0.6f, text.g, 0.6f, text.a};
         setFill(gc, text);
     } else {
         gc.setFillColor(0.6f, 0.6f, 0.6f, 1.0f);
     }
 
     CRectF box = painted ? extent : CRectF{x, y, width, 0};
-    if (m_Icon || !m_Sublabel.empty()) {
+    if (m_Icon || !m_IconText.empty()) {
         box = m_Rect;
         if (m_Style == iconLeft) {
             box.width = height;
@@ -118,10 +118,10 @@ void CButton::draw(CGraphContext& gc) {
         if (m_Icon) {
             gc.drawImageCentered(m_Icon, box);
         } else {
-            float size = m_SublabelFontSize;
-            const float w2 = fit_font_size_to_width(gc, m_Sublabel, size, box.width * 0.8f, 1.0f);
+            float size = m_IconFontSize;
+            const float w2 = fit_font_size_to_width(gc, m_IconText, size, box.width * 0.8f, 1.0f);
             gc.setTextPosition(x + (box.width - w2) * 0.5f, box.y + box.height * 0.62f);
-            show_text(gc, m_Sublabel);
+            show_text(gc, m_IconText);
         }
     }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The push button of the screens: a framed rounded rectangle with a label
-// and, optionally, an icon or a sublabel; style 2 puts the icon in a square
-// at the left with the label beside it, other styles put it above the label.
-// Colours and widths come from the theme unless the owner overrides them
-// per pressed state.
+// and, optionally, an icon or an icon text (a text in the icon's place);
+// style 2 puts the icon in a square at the left with the label beside it,
+// other styles put it above the label. Colours and widths come from the
+// theme unless the owner overrides them per pressed state. A disabled
+// button is drawn grey; an active one has its fill's green raised to 0.8.
 #include <cstdint>
 #include <utility>
 
@@ -37,9 +38,13 @@ public:
     const CString& label() const { return m_Label; }
     bool isPressed() const { return m_Pressed; }
     float labelFontSize() const { return m_LabelFontSize; }
-    void setSublabel(const CString& text) { m_Sublabel = text; }
-    void setThemed(bool on) { m_Themed = on; }
-    void setHighlighted(bool on) { m_Highlighted = on; }
+    void setIconText(const CString& text) { m_IconText = text; }
+    const CString& iconText() const { return m_IconText; }
+    float iconFontSize() const { return m_IconFontSize; }
+    void setEnabled(bool on) { m_Enabled = on; }
+    bool isEnabled() const { return m_Enabled; }
+    void setActive(bool on) { m_Active = on; }
+    bool isActive() const { return m_Active; }
     void setIcon(CRefPtr<CGraphImage> icon) { m_Icon = std::move(icon); }
     void setContentPainter(ContentPainter painter) { m_Painter = painter; }
 
@@ -62,11 +67,11 @@ private:
     CRectF m_Rect;
     float m_LabelFontSize = 0;
     CString m_Label;
-    float m_SublabelFontSize = 0;
-    CString m_Sublabel;
+    float m_IconFontSize = 0;
+    CString m_IconText;
     bool m_Pressed = false;
-    bool m_Themed = true;
-    bool m_Highlighted = false;
+    bool m_Enabled = true;
+    bool m_Active = false;
     CRefPtr<CGraphImage> m_Icon;
     bool m_Flat = false;
     int32_t m_Style = iconLeft;

@@ -13,4 +13,11 @@ CDeviceInfo& CDeviceInfo::instance() {
     return info;
 }
 
+void CDeviceInfo::setDpi(float dpiX, float dpiY) {
+    m_DpiX.set(double(dpiX));
+    m_DpiY.set(double(dpiY));
+    m_DpiX.markChanged();
+    m_DpiY.markChanged();
+}
+
 }  // namespace zozodi

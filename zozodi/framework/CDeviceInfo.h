@@ -16,6 +16,10 @@ public:
 
     static CDeviceInfo& instance();
 
+    // Stores both densities (marked changed, saved with the settings);
+    // -1 stands for "not chosen".
+    void setDpi(float dpiX, float dpiY);
+
     // Column order of the stored table: never reorder, only append.
     CDoubleField m_DpiX{this, -1.0};
     CDoubleField m_DpiY{this, -1.0};

@@ -41,6 +41,15 @@ bool CLoaderCEFSM::languageStepNeeded() {
     return false;
 }
 
+void CLoaderCEFSM::startWithoutWizard() {
+    MainSettings& settings = MainSettings::instance();
+    if (!settings.existsInProfile()) {
+        platform::log_printf("CLoaderCEFSM: first run without the start-up wizard, the defaults stay");
+        return;
+    }
+    CStrResMgr::instance().setLanguage(settings.getLanguage());
+}
+
 bool CLoaderCEFSM::connectionStepNeeded() { return !MainSettings::instance().getInetConnectionType().empty(); }
 
 CRefPtr<CFrameState> CLoaderCEFSM::languagesStep(CRefPtr<CFSMState> next) {

@@ -29,6 +29,8 @@ public:
 
     CRefPtr<CFrameState> languagesStep(CRefPtr<CFSMState> next) override;
     CRefPtr<CFrameState> connectionStep(CRefPtr<CFSMState> next) override;
+    // The stored interface language, or on a first run the defaults.
+    void startWithoutWizard() override;
 };
 
 }  // namespace zozodi

@@ -4,6 +4,7 @@
 
 #include "platform/log.h"
 #include "zozodi/framework/AppEvents.h"
+#include "zozodi/framework/CBaseApp.h"
 #include "zozodi/framework/CEventQueue.h"
 #include "zozodi/framework/MainSettings.h"
 #include "zozodi/framework/RootActivityEvents.h"
@@ -46,8 +47,12 @@ void CLoaderSplashState::onReenter(CRefPtr<CEvent>& event) {
 
 void CLoaderFSM::getInitialState(CRefPtr<CFSMState>& state) {
     CRefPtr<CFSMState> next(new CFinitState());
-    if (CRefPtr<CFrameState> step = connectionStep(next)) next = step;
-    if (CRefPtr<CFrameState> step = languagesStep(next)) next = step;
+    if (wizardWanted()) {
+        if (CRefPtr<CFrameState> step = connectionStep(next)) next = step;
+        if (CRefPtr<CFrameState> step = languagesStep(next)) next = step;
+    } else {
+        startWithoutWizard();
+    }
 
     CRefPtr<CFrameState> splash(new CLoaderSplashState());
     CRefPtr<CSplashDrawer> drawer(new CSplashDrawer());
@@ -70,6 +75,12 @@ void CLoaderFSM::finished() {
     }
     platform::log_printf("CLoaderFSM::finished(): start-up done");
     mainEQ().post(CRefPtr<CEvent>(new CFinitEvent()));
+}
+
+bool CLoaderFSM::wizardWanted() const {
+    if (m_Wizard >= 0) return m_Wizard != 0;
+    CRefPtr<CBaseApp> app = CBaseApp::getInstance();
+    return !app || app->flag() == 0;
 }
 
 CRefPtr<CFrameState> CLoaderFSM::languagesStep(CRefPtr<CFSMState> next) { return {}; }

@@ -60,8 +60,19 @@ public:
     void getInitialState(CRefPtr<CFSMState>& state) override;
     void finished() override;
 
+    // Whether the steps are asked for: by default as the application's flag
+    // says (set: no wizard); a machine built without an application (tests)
+    // may be told before it starts.
+    void setWizard(bool on) { m_Wizard = on ? 1 : 0; }
+    bool wizardWanted() const;
+
     virtual CRefPtr<CFrameState> languagesStep(CRefPtr<CFSMState> next);
     virtual CRefPtr<CFrameState> connectionStep(CRefPtr<CFSMState> next);
+    // Instead of the steps when there is no wizard.
+    virtual void startWithoutWizard() {}
+
+private:
+    int8_t m_Wizard = -1;
 };
 
 }  // namespace zozodi

@@ -312,6 +312,7 @@ bool CProfile::updateRecord(CSettingsStruct* record, const std::string& name) {
 
 bool CProfile::saveStruct(CSettingsStruct* record) {
     Guard guard(m_Lock);
+    if (refusedAfterReset()) return true;
     adoptReplacedDb();
     return writeStruct(record);
 }
@@ -348,8 +349,25 @@ bool CProfile::saveChangedRecords() {
     return true;
 }
 
+bool CProfile::isReset() {
+    Guard guard(m_Lock);
+    return m_bReset;
+}
+
+bool CProfile::refusedAfterReset() {
+    if (!m_bReset) return false;
+    if (!m_bResetLogged) {
+        m_bResetLogged = true;
+        platform::log_printf("CProfile: the settings were reset; nothing is saved before the restart");
+    }
+    return true;
+}
+
 bool CProfile::saveAll() {
     Guard guard(m_Lock);
+    // A save now would bring back a settings.db holding whatever records
+    // happen to be dirty: the restart begins with the defaults instead.
+    if (refusedAfterReset()) return true;
     const unsigned replacements = m_Db.replacements();
     m_LastSaveError.clear();
     bool saved = saveAllOnce();
@@ -435,7 +453,7 @@ void CProfile::stopAutosave() {
 }
 
 void CProfile::setAutosavePeriod(float seconds) {
-    if (seconds <= 0) {
+    if (seconds <= 0 || isReset()) {
         stopAutosave();
         return;
     }
@@ -459,6 +477,7 @@ void CProfile::reset() {
     if (m_DbPath.empty()) return;
     stopAutosave();
     Guard guard(m_Lock);
+    m_bReset = true;
     m_Db.close();
     if (file_exists(m_DbPath) && !delete_file(m_DbPath))
         platform::log_printf("CProfile::reset(): %s could not be deleted", m_DbPath.c_str());

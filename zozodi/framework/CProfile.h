@@ -59,8 +59,11 @@ public:
     // stops it.
     void setAutosavePeriod(float seconds);
     // Stops autosave, closes the database and deletes its file. Records keep
-    // their values in memory.
+    // their values in memory. From then on saves store nothing and answer
+    // success (logged once), and autosave does not start again: the next
+    // start is a first run.
     void reset();
+    bool isReset();
 
     void registerStruct(CSettingsStruct* record);
     void unregisterStruct(CSettingsStruct* record);
@@ -92,6 +95,8 @@ private:
     bool saveAllOnce();
     // Keeps the reason of the first failure of a save.
     void noteSaveFailure();
+    // True (and logged the first time) once the profile was reset.
+    bool refusedAfterReset();
     bool writeStruct(CSettingsStruct* record);
     bool insertRecord(CSettingsStruct* record, const std::string& name);
     bool updateRecord(CSettingsStruct* record, const std::string& name);
@@ -106,6 +111,8 @@ private:
     CSettingsStruct* m_pFirst = nullptr;
     CRefPtr<CAutosaveSettingsProc> m_Autosave;
     bool m_bRecordsChanged = false;
+    bool m_bReset = false;
+    bool m_bResetLogged = false;
     mutable navcore::CMutex m_Lock;
     CPath m_DbPath;
     unsigned m_DbReplacements = 0;

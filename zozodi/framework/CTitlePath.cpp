@@ -26,6 +26,12 @@ void CTitlePath::pop() {
     m_Built = false;
 }
 
+void CTitlePath::clear() {
+    m_Titles.clear();
+    m_Caption.clear();
+    m_Built = false;
+}
+
 CString CTitlePath::getCaption() {
     if (m_Built) return m_Caption;
     m_Built = true;
@@ -36,11 +42,16 @@ CString CTitlePath::getCaption() {
         m_Caption += text_id_string(handle);
         release_text_id(handle);
     }
+    // Every title is followed by the separator, of which the last keeps its
+    // first blank.
+    if (!m_Titles.empty()) m_Caption += " ";
     return m_Caption;
 }
 
 void push_screen_title(const CString& title) { shared().push(title); }
 void pop_screen_title() { shared().pop(); }
+void clear_screen_titles() { shared().clear(); }
+size_t screen_title_depth() { return shared().depth(); }
 CString screen_caption() { return shared().getCaption(); }
 bool screen_caption_cached() { return shared().hasBuiltCaption(); }
 

@@ -70,6 +70,7 @@ bool parseDeveloperProps(std::string_view bytes, DeveloperOptions& options, std:
     takeBool(root, "Enable debugger log", options.m_bDebuggerLog);
     takeBool(root, "Enable console log", options.m_bConsoleLog);
     takeBool(root, "Enable log memory stats", options.m_bLogMemoryStats);
+    takeBool(root, "Enable start-up wizard", options.m_bStartupWizard);
     takeInt(root, "Log flush period", options.m_nLogFlushPeriod);
     takeInt(root, "Log memory stats update period", options.m_nLogMemoryStatsUpdatePeriod);
     if (const Json::Value& font = root["Font file"]; font.isString()) options.m_FontFile = font.asString();

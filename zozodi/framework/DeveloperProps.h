@@ -35,6 +35,9 @@ struct DeveloperOptions {
     // "Track upload period", seconds: how often the track upload posts its
     // packet (a minute; tests shorten it).
     double m_TrackUploadPeriod = 60.0;
+    // "Enable start-up wizard": off, a start in a window shows no wizard
+    // page either (a headless start never does: nobody could answer it).
+    bool m_bStartupWizard = true;
 };
 
 // The process-wide switches.

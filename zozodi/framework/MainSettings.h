@@ -33,7 +33,11 @@ public:
     static MainSettings& instance();
 
     // Puts the listener at the front of the chain; remove it before it goes.
+    // Null is ignored.
     void addListener(MainSettingsListener* listener);
+    // Nothing when the listener was not added. Safe during a notification,
+    // also from inside a listener (which may then be deleted): the others
+    // are told, a removed listener is not called again.
     void removeListener(MainSettingsListener* listener);
 
     int getVolume() { return m_Volume.get(); }
@@ -109,7 +113,17 @@ public:
     CStringField m_TimeZoneName{this, CString()};
 
 private:
+    template <class Call>
+    void notify(Call&& call);
+
     MainSettingsListener* m_pListeners = nullptr;
+    // The notifications in progress, each with the listener it calls next;
+    // a removal moves a walk that points at the removed listener past it.
+    struct NotifyWalk {
+        MainSettingsListener* next = nullptr;
+        NotifyWalk* outer = nullptr;
+    };
+    NotifyWalk* m_pWalks = nullptr;
 };
 
 }  // namespace zozodi

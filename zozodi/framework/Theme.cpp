@@ -14,6 +14,7 @@ ColorF theme_frame_color(bool selected) { return active().getFrameColor(selected
 ColorF theme_fill_color(bool selected) { return active().getFillColor(selected); }
 float theme_line_width(bool thick) { return thick ? active().getThickLineWidth() : active().getThinLineWidth(); }
 ColorF theme_haze_color() { return active().getHazeColor(); }
+ColorF theme_background_color() { return active().getHazeAltColor(); }
 ColorF theme_widget_fill_color() { return active().getWidgetFillColor(); }
 ColorF theme_widget_frame_color() { return active().getWidgetFrameColor(); }
 ColorF theme_widget_text_color(bool selected) { return active().getWidgetTextColor(selected); }

@@ -15,6 +15,9 @@ ColorF theme_fill_color(bool selected);
 // The thick width when `thick`, else the thin one.
 float theme_line_width(bool thick);
 ColorF theme_haze_color();
+// The ground full-screen pages are cleared with (the haze's opaque
+// alternative, the splash's dark blue by default).
+ColorF theme_background_color();
 // The info widgets' background, frame and text (normal or selected).
 ColorF theme_widget_fill_color();
 ColorF theme_widget_frame_color();

@@ -23,8 +23,12 @@ bool auto_zoom_enabled(MainSettings& settings, bool is3D) {
     return (settings.getAutoZoomMask() & (is3D ? 1 : 2)) != 0;
 }
 
-float perspective_angle(MainSettings& settings) {
+float perspective_angle_of(uint8_t level) {
     // 0.05 pi at 0, 0.4 pi at 255.
+    return 0.15707964f + static_cast<float>(level) / 255.0f * 1.0995574f;
+}
+
+float perspective_angle(MainSettings& settings) {
     return 0.15707964f + static_cast<float>(settings.getPerspectiveAngle()) / 255.0f * 1.0995574f;
 }
 

@@ -4,6 +4,8 @@
 // centre sits on the view (fractions of its width and height). Beside them
 // the map screen reads the auto-zoom mask and the perspective angle of the
 // main settings.
+#include <cstdint>
+
 #include "zozodi/framework/CSettingsField.h"
 #include "zozodi/framework/CSettingsStruct.h"
 #include "zozodi/graphics/CPointF.h"
@@ -37,5 +39,7 @@ CPointF anchor(NavViewSettings& settings);
 bool auto_zoom_enabled(MainSettings& settings, bool is3D);
 // The perspective byte mapped linearly onto [0.05 pi, 0.4 pi].
 float perspective_angle(MainSettings& settings);
+// The same for a level that is not stored (yet).
+float perspective_angle_of(uint8_t level);
 
 }  // namespace zozodi

@@ -13,7 +13,7 @@
 
 namespace zozodi {
 
-struct CMainMenuEntry {
+struct CMainMenuItem {
     // What choosing the entry does.
     enum Action : int32_t {
         changeRoot = 0,   // "zozodi.event.changeroot" with the target root (change)
@@ -31,6 +31,6 @@ struct CMainMenuEntry {
 };
 
 // The eight entries; the same list for the whole run.
-const std::vector<CMainMenuEntry>& main_menu_entries();
+const std::vector<CMainMenuItem>& s_MainMenuItems();
 
 }  // namespace zozodi

@@ -1,4 +1,4 @@
-#include "zozodi/framework/CSpinSelector.h"
+#include "zozodi/framework/CSelector.h"
 
 #include <algorithm>
 
@@ -15,19 +15,27 @@ constexpr float kMaxLabelSize = 24.0f;
 void setFill(CGraphContext& gc, const ColorF& c) { gc.setFillColor(c.r, c.g, c.b, c.a); }
 void setStroke(CGraphContext& gc, const ColorF& c) { gc.setStrokeColor(c.r, c.g, c.b, c.a); }
 
+bool sameValue(int32_t a, int32_t b) { return a == b; }
+// Equal bytes match, wherever the texts are kept.
+bool sameValue(const CString& a, const CString& b) { return a.view() == b.view(); }
+
 }  // namespace
 
-void CSpinSelector::addItem(const CString& label, int32_t value) {
+template <class Value>
+int32_t CSelector<Value>::addItem(const CString& label, const Value& value) {
     m_Items.push_back({label, value});
     if (m_Selection < 0) m_Selection = 0;
+    return int32_t(m_Items.size()) - 1;
 }
 
-void CSpinSelector::clearItems() {
+template <class Value>
+void CSelector<Value>::clearItems() {
     m_Items.clear();
     m_Selection = -1;
 }
 
-int32_t CSpinSelector::setSelection(int32_t index) {
+template <class Value>
+int32_t CSelector<Value>::setSelection(int32_t index) {
     const auto count = int32_t(m_Items.size());
     if (count == 0) {
         m_Selection = -1;
@@ -42,29 +50,36 @@ int32_t CSpinSelector::setSelection(int32_t index) {
     return m_Selection;
 }
 
-int32_t CSpinSelector::selectValue(int32_t value) {
+template <class Value>
+int32_t CSelector<Value>::selectValue(const Value& value) {
     for (size_t i = 0; i < m_Items.size(); ++i)
-        if (m_Items[i].value == value) return setSelection(int32_t(i));
+        if (sameValue(m_Items[i].value, value)) return setSelection(int32_t(i));
     return m_Selection;
 }
 
-int32_t CSpinSelector::selectedValue() const {
-    return m_Selection >= 0 && m_Selection < int32_t(m_Items.size()) ? m_Items[size_t(m_Selection)].value : 0;
+template <class Value>
+Value CSelector<Value>::selectedValue() const {
+    const Item* item = selectedItem();
+    return item ? item->value : Value{};
 }
 
-const CSpinSelector::Item* CSpinSelector::selectedItem() const {
+template <class Value>
+const typename CSelector<Value>::Item* CSelector<Value>::selectedItem() const {
     return m_Selection >= 0 && m_Selection < int32_t(m_Items.size()) ? &m_Items[size_t(m_Selection)] : nullptr;
 }
 
-bool CSpinSelector::contains(CPointF p) const {
+template <class Value>
+bool CSelector<Value>::contains(CPointF p) const {
     return p.x >= m_Rect.x && p.x <= m_Rect.x + m_Rect.width && p.y >= m_Rect.y && p.y <= m_Rect.y + m_Rect.height;
 }
 
-void CSpinSelector::requestRedraw() const {
+template <class Value>
+void CSelector<Value>::requestRedraw() const {
     if (m_Rect.width > 0 && m_Rect.height > 0) request_redraw(m_Rect);
 }
 
-int32_t CSpinSelector::hitArrow(CPointF p) const {
+template <class Value>
+int32_t CSelector<Value>::hitArrow(CPointF p) const {
     if (!(m_Rect.width > 0) || !contains(p)) return noArrow;
     // The outer thirds, however small the painted arrows are.
     const float third = m_Rect.width / 3;
@@ -73,7 +88,8 @@ int32_t CSpinSelector::hitArrow(CPointF p) const {
     return noArrow;
 }
 
-bool CSpinSelector::onMouse(int32_t kind, CPointF point) {
+template <class Value>
+bool CSelector<Value>::onMouse(int32_t kind, CPointF point) {
     if (kind == 1) {
         if (!(m_Rect.width > 0) || !contains(point)) return false;
         if (const int32_t arrow = hitArrow(point); arrow != noArrow) {
@@ -91,7 +107,8 @@ bool CSpinSelector::onMouse(int32_t kind, CPointF point) {
     return m_Rect.width > 0 && contains(point);
 }
 
-void CSpinSelector::draw(const CRectF& rect, CGraphContext& gc, bool skipLabel) {
+template <class Value>
+void CSelector<Value>::draw(const CRectF& rect, CGraphContext& gc, bool skipLabel) {
     const float x = rect.x, y = rect.y, w = rect.width, h = rect.height;
     const bool pressed = m_PressedArrow != noArrow;
     if (m_Background) {
@@ -136,5 +153,8 @@ void CSpinSelector::draw(const CRectF& rect, CGraphContext& gc, bool skipLabel) 
     }
     m_Rect = rect;
 }
+
+template class CSelector<int32_t>;
+template class CSelector<CString>;
 
 }  // namespace zozodi

@@ -1,0 +1,3 @@
+#pragma once
+// The text option selector (CSelector.h).
+#include "zozodi/framework/CSelector.h"

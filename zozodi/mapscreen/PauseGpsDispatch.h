@@ -1,0 +1,16 @@
+#pragma once
+// The one "zozodi.event.pausedispatchgpspos" that screens over the map post:
+// 1 while they are shown (the map stops following the position), 0 when
+// they go.
+#include "zozodi/mapscreen/MapScreenEvents.h"
+
+namespace zozodi {
+
+// Made before main, kept to exit: it may still wait in a root's queue.
+const CRefPtr<CPauseDispatchGpsPosEvent>& pause_dispatch_gps_pos_event();
+// Sets the flag and posts the event, without dispatching it, to the map
+// screen's roots: the current one when nothing is stacked, else the
+// stacked ones.
+void post_pause_dispatch_gps_pos(bool pause);
+
+}  // namespace zozodi

@@ -93,7 +93,7 @@ void CKeyboardLanguagesDrawer::draw(const CRectF& rect, CGraphContext& gc) {
         CButton& button = *m_Buttons[size_t(i)];
         button.layout(cell, 1, false);
         button.setPressed(i == m_Pressed, false);
-        button.setHighlighted(i == m_pLayouts->currentIndex());
+        button.setActive(i == m_pLayouts->currentIndex());
         button.draw(gc);
     }
     m_PageUp.draw(gc);

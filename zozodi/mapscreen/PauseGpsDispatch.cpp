@@ -1,17 +1,8 @@
 #include "zozodi/mapscreen/PauseGpsDispatch.h"
 
-#include "navcore/global_object.h"
 #include "zozodi/framework/AppRootHelpers.h"
 
 namespace zozodi {
-
-const CRefPtr<CPauseDispatchGpsPosEvent>& pause_dispatch_gps_pos_event() {
-    static const CRefPtr<CPauseDispatchGpsPosEvent>* event =
-        navcore::kept_global_object(CPauseDispatchGpsPosEvent::classInfo().name,
-                                    new CRefPtr<CPauseDispatchGpsPosEvent>(new CPauseDispatchGpsPosEvent));
-    return *event;
-}
-[[maybe_unused]] static const bool s_pauseEventMade = (pause_dispatch_gps_pos_event(), true);
 
 void post_pause_dispatch_gps_pos(bool pause) {
     const CRefPtr<CPauseDispatchGpsPosEvent>& event = pause_dispatch_gps_pos_event();

@@ -6,8 +6,6 @@
 
 namespace zozodi {
 
-// Made before main, kept to exit: it may still wait in a root's queue.
-const CRefPtr<CPauseDispatchGpsPosEvent>& pause_dispatch_gps_pos_event();
 // Sets the flag and posts the event, without dispatching it, to the map
 // screen's roots: the current one when nothing is stacked, else the
 // stacked ones.

@@ -122,6 +122,11 @@ public:
         return std::make_unique<Cursor>();
     }
     std::unique_ptr<CAddressListSource> objectResultsSource(const CString&) override { return nullptr; }
+    std::unique_ptr<CAddressListSource> namedObjectsSource(navcore::obj_id, navcore::obj_id,
+                                                           const navcore::Hier_search_record&) override {
+        return nullptr;
+    }
+    std::unique_ptr<CAddressListSource> categorySource(navcore::obj_id) override { return nullptr; }
     bool ancestorNames(navcore::obj_id, std::vector<CString>&) override { return false; }
 
 private:

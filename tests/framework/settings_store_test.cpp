@@ -507,7 +507,10 @@ TEST_F(SettingsTest, ResetDeletesTheDatabaseAndKeepsValuesInMemory) {
     EXPECT_FALSE(file_exists(CString("settings.db")));
     EXPECT_EQ(sample.number.get(), 4);
     sample.number.set(5);
-    EXPECT_FALSE(profile.saveAll());
+    // Until the restart nothing is written: a save would bring back a file
+    // holding whatever records happen to be dirty. Refusing is no failure
+    // of the save, so the close does not report one.
+    EXPECT_TRUE(profile.saveAll());
     EXPECT_FALSE(file_exists(CString("settings.db")));
 }
 

@@ -124,13 +124,17 @@ using Names = std::vector<std::string>;
 
 TEST_F(LoaderFSM, FirstRunStartsWithTheLanguageStepAfterTheSplash) {
     useTestSteps();
+    // No connection kind stored: the connection step follows.
     start();
     EXPECT_EQ(current(), "zozodi.test.loader.languages");
     EXPECT_EQ(counter->count, 0);
     next();
+    EXPECT_EQ(current(), "zozodi.test.loader.inetconn");
+    EXPECT_EQ(counter->count, 0);
+    next();
     EXPECT_EQ(current(), "none");
     EXPECT_EQ(counter->count, 1);
-    EXPECT_EQ(entered(), Names{"languages"});
+    EXPECT_EQ(entered(), (Names{"languages", "connection"}));
 }
 
 TEST_F(LoaderFSM, TheEndOfTheFirstRunStoresTheMainSettingsEvenWhenNothingWasChanged) {
@@ -142,6 +146,7 @@ TEST_F(LoaderFSM, TheEndOfTheFirstRunStoresTheMainSettingsEvenWhenNothingWasChan
         return settings.existsInProfile() && settings.getVolume() == 255 && settings.getLanguage() == 0;
     };
     useTestSteps();
+    MainSettings::instance().setInetConnectionType(CString("None"));
     start();
     ASSERT_EQ(current(), "zozodi.test.loader.languages");
     // Quitting on the language page leaves the next start a first run.
@@ -154,6 +159,7 @@ TEST_F(LoaderFSM, TheEndOfTheFirstRunStoresTheMainSettingsEvenWhenNothingWasChan
 TEST_F(LoaderFSM, StoredSettingsSkipTheLanguageStepAndMakeTheStoredLanguageCurrent) {
     useTestSteps();
     MainSettings::instance().setLanguage(1);
+    MainSettings::instance().setInetConnectionType(CString("None"));
     ASSERT_TRUE(CProfile::instance().saveAll());
     CStrResMgr::instance().setLanguage(0);
     ASSERT_EQ(CStrResMgr::instance().current(), 0);
@@ -165,10 +171,25 @@ TEST_F(LoaderFSM, StoredSettingsSkipTheLanguageStepAndMakeTheStoredLanguageCurre
     EXPECT_EQ(entered(), Names{});
 }
 
+TEST_F(LoaderFSM, ConnectionStepIsOfferedOnlyWhileNoKindIsStored) {
+    useTestSteps();
+    for (const char* kind : {"None", "GPRS", "System"}) {
+        SCOPED_TRACE(kind);
+        MainSettings::instance().setInetConnectionType(CString(kind));
+        EXPECT_FALSE(CLoaderCEFSM::connectionStepNeeded());
+    }
+    MainSettings::instance().setInetConnectionType(CString("None"));
+    ASSERT_TRUE(CProfile::instance().saveAll());
+    start();
+    EXPECT_EQ(current(), "none");
+    EXPECT_EQ(entered(), Names{});
+}
+
 TEST_F(LoaderFSM, ConnectionStepStaysOnApplyAndMovesOnWithNext) {
     useTestSteps();
-    MainSettings::instance().setInetConnectionType(CString("GPRS"));
+    MainSettings::instance().setInetConnectionType(CString());
     ASSERT_TRUE(CProfile::instance().saveAll());
+    EXPECT_TRUE(CLoaderCEFSM::connectionStepNeeded());
     start();
     EXPECT_EQ(current(), "zozodi.test.loader.inetconn");
     post(CRefPtr<CEvent>(new CWzdApplyEvent()));
@@ -183,7 +204,7 @@ TEST_F(LoaderFSM, StepsWhoseScreensAreMissingAreLeftOut) {
     CLoaderCEFSM::StepClasses& classes = CLoaderCEFSM::stepClasses();
     classes.languagesState = "zozodi.test.loader.absent.languages";
     classes.connectionDrawer = "zozodi.test.loader.absent.drawer";
-    MainSettings::instance().setInetConnectionType(CString("BT"));
+    MainSettings::instance().setInetConnectionType(CString());
     navtest::LogCapture log;
     start();
     EXPECT_TRUE(
@@ -195,9 +216,9 @@ TEST_F(LoaderFSM, StepsWhoseScreensAreMissingAreLeftOut) {
 }
 
 TEST_F(LoaderFSM, WithoutTheWizardNoStepIsShownAndTheFirstRunStillEndsStored) {
-    // Both steps would be wanted: a first run with a connection kind.
+    // Both steps would be wanted: a first run without a connection kind.
     useTestSteps();
-    MainSettings::instance().setInetConnectionType(CString("GPRS"));
+    MainSettings::instance().setInetConnectionType(CString());
     navtest::LogCapture log;
     start(false);
     EXPECT_EQ(current(), "none");
@@ -212,6 +233,7 @@ TEST_F(LoaderFSM, WithoutTheWizardNoStepIsShownAndTheFirstRunStillEndsStored) {
 TEST_F(LoaderFSM, WithoutTheWizardTheStoredLanguageIsStillMadeCurrent) {
     useTestSteps();
     MainSettings::instance().setLanguage(1);
+    MainSettings::instance().setInetConnectionType(CString("None"));
     ASSERT_TRUE(CProfile::instance().saveAll());
     CStrResMgr::instance().setLanguage(0);
     start(false);

@@ -50,7 +50,7 @@ void CLoaderCEFSM::startWithoutWizard() {
     CStrResMgr::instance().setLanguage(settings.getLanguage());
 }
 
-bool CLoaderCEFSM::connectionStepNeeded() { return !MainSettings::instance().getInetConnectionType().empty(); }
+bool CLoaderCEFSM::connectionStepNeeded() { return MainSettings::instance().getInetConnectionType().empty(); }
 
 CRefPtr<CFrameState> CLoaderCEFSM::languagesStep(CRefPtr<CFSMState> next) {
     if (!languageStepNeeded()) return {};

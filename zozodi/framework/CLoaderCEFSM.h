@@ -2,7 +2,7 @@
 // "zozodi.fsm.loader_ce": the start-up wizard as the shell runs it, with two
 // optional steps filled in: the interface language on the first run (when
 // the main settings have never been stored), and the internet connection
-// when one is to be set up. The steps' screens belong to the settings
+// while no connection kind is stored. The steps' screens belong to the settings
 // screens; a step whose classes are not there yet is left out.
 #include "zozodi/framework/CLoaderFSM.h"
 
@@ -24,7 +24,8 @@ public:
     // The first run: the main settings were never stored. Otherwise the
     // stored interface language is made current.
     static bool languageStepNeeded();
-    // A connection is to be set up: the stored connection kind is not empty.
+    // No connection kind is stored yet ("None" is one). The connection
+    // page's own test of whether the wizard offers it.
     static bool connectionStepNeeded();
 
     CRefPtr<CFrameState> languagesStep(CRefPtr<CFSMState> next) override;

@@ -1,7 +1,8 @@
 // The first start in a window: the demo folder (its wizard done) shows no
-// wizard page; a folder whose main settings row is gone asks for the
-// interface language first, keeps the choice, and asks no more on the next
-// start. Every tap goes through the X server to the window.
+// wizard page; a folder whose main settings row is gone and whose device
+// data names no connection kind asks for the interface language first, then
+// for the connection kind, keeps both, and asks no more on the next start.
+// Every tap goes through the X server to the window.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -22,6 +23,7 @@ namespace demotest {
 namespace {
 
 const char* const languagePage = "try enter zozodi.frame.state.loader.languages";
+const char* const connectionPage = "try enter zozodi.state.frame.wzd.inetconn";
 
 // The demo folder's developer.props with the wizard left on.
 void keepTheWizard(const fs::path& folder) {
@@ -37,15 +39,29 @@ void forgetTheMainSettings(const fs::path& folder) {
     sqlite3_close(db);
 }
 
-// The stored interface language, -1 without a main settings row.
-int storedLanguage(const fs::path& folder) {
+// The demo's device data without its connection kind.
+void forgetTheConnectionKind(const fs::path& folder) {
+    std::ofstream(folder / "demo.device", std::ios::trunc)
+        << R"({"Usage": "The demo without a connection kind",
+              "Location Provider": "zozodi.locationprovider.NMEAfile", "NMEA file": "demo.nm"})";
+}
+
+// The stored interface language (-1 without a main settings row) and
+// connection kind.
+struct Stored {
+    int language = -1;
+    std::string connection;
+};
+Stored stored(const fs::path& folder) {
     navtest::AppDirectoryGuard guard;
     platform::set_app_directory(folder.string());
     zozodi::CProfile profile;
     profile.Init(zozodi::CPath("settings.db"));
     zozodi::MainSettings settings(profile);
-    return settings.existsInProfile() ? settings.getLanguage() : -1;
+    if (!settings.existsInProfile()) return {};
+    return {settings.getLanguage(), settings.getInetConnectionType().str()};
 }
+int storedLanguage(const fs::path& folder) { return stored(folder).language; }
 
 // The index of the English language in the string manager's order.
 int englishIndex(const fs::path& folder) {
@@ -73,6 +89,7 @@ TEST(FirstRunUnderXvfb, TheLanguageIsAskedOnceAndKept) {
         navtest::ProgramProcess program(NAV_PROGRAM, args, dir.path() / "out.txt");
         ASSERT_TRUE(waitForLog(folder / "zozodi.log", mapRootLine, 120s)) << navtest::read_text(folder / "zozodi.log");
         EXPECT_EQ(navtest::read_text(folder / "zozodi.log").find(languagePage), std::string::npos);
+        EXPECT_EQ(navtest::read_text(folder / "zozodi.log").find(connectionPage), std::string::npos);
         program.signal(SIGTERM);
         EXPECT_EQ(program.wait(60s), 0);
     }
@@ -82,6 +99,7 @@ TEST(FirstRunUnderXvfb, TheLanguageIsAskedOnceAndKept) {
     const fs::path folder = copyDemoFolder(dir);
     keepTheWizard(folder);
     forgetTheMainSettings(folder);
+    forgetTheConnectionKind(folder);
     const int english = englishIndex(folder);
     ASSERT_GE(english, 0);
     const fs::path log = folder / "zozodi.log";
@@ -99,8 +117,20 @@ TEST(FirstRunUnderXvfb, TheLanguageIsAskedOnceAndKept) {
         for (int step = 0; step < english; ++step)
             ASSERT_TRUE(pointer.tapPixel(int(800 * (0.85 - 0.7 / 6)), int(480 * (0.395 + 0.063))));
         ASSERT_TRUE(pointer.tapPixel(int(800 * 0.875), int(480 * 0.94)));
-        ASSERT_TRUE(waitForLog(log, mapRootLine, 120s)) << navtest::read_text(log);
+        // The connection page stands on "no connection", its Next shown at
+        // once in the same place.
+        ASSERT_TRUE(waitForLog(log, connectionPage, 120s)) << navtest::read_text(log);
+        EXPECT_EQ(navtest::read_text(log).find(mapRootLine), std::string::npos);
+        // A tap before the page's first paint finds no button yet: tap again
+        // only after a long wait for the map.
+        bool onTheMap = false;
+        for (int attempt = 0; attempt < 3 && !onTheMap; ++attempt) {
+            ASSERT_TRUE(pointer.tapPixel(int(800 * 0.875), int(480 * 0.94)));
+            onTheMap = waitForLog(log, mapRootLine, 40s);
+        }
+        ASSERT_TRUE(onTheMap) << navtest::read_text(log);
         EXPECT_EQ(storedLanguage(folder), english);
+        EXPECT_EQ(stored(folder).connection, "None");
         program.signal(SIGTERM);
         EXPECT_EQ(program.wait(60s), 0);
     }
@@ -109,6 +139,7 @@ TEST(FirstRunUnderXvfb, TheLanguageIsAskedOnceAndKept) {
         navtest::ProgramProcess program(NAV_PROGRAM, args, dir.path() / "out2.txt");
         ASSERT_TRUE(waitForLog(log, mapRootLine, 120s)) << navtest::read_text(log);
         EXPECT_EQ(navtest::read_text(log).find(languagePage), std::string::npos) << "asked once";
+        EXPECT_EQ(navtest::read_text(log).find(connectionPage), std::string::npos) << "asked once";
         program.signal(SIGTERM);
         EXPECT_EQ(program.wait(60s), 0);
     }

@@ -233,6 +233,30 @@ TEST_F(AppObject, AppInitConfiguresTrafficThenStartsTheSettingsAutosaveOnItsOwnT
               1);
 }
 
+TEST_F(AppObject, AppInitOpensTheBookmarkStoreAfterTheSettingsAutosaveAndHandsItToTheMapMenuLast) {
+    const auto onThread = [] { return " on " + platform::thread_name(platform::get_current_thread()); };
+    appWiring().services.setSettingsAutosavePeriod = [&](double seconds) {
+        journal.add("autosave " + std::to_string(int(seconds)) + onThread());
+    };
+    appWiring().services.openBookmarks = [&] { journal.add("open bookmarks" + onThread()); };
+    appWiring().services.setBookmarksAutosaveInterval = [&](double seconds) {
+        journal.add("bookmarks autosave " + std::to_string(int(seconds)) + onThread());
+    };
+    appWiring().services.installBookmarkStore = [&] { journal.add("bookmark store installed" + onThread()); };
+    classes.replace("zozodi.drawer.navcore", &PlainDrawer::classInfo());
+    appWiring().classes = classes.source();
+    ASSERT_NO_FATAL_FAILURE(create());
+    finit();
+    ASSERT_TRUE(waitForInitThread());
+    std::vector<std::string> lines = journal.copy();
+    const std::vector<std::string> order = {"autosave 120 on AppInit", "open bookmarks on AppInit",
+                                            "bookmarks autosave 300 on AppInit", "bookmark store installed on AppInit"};
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [&](const std::string& l) { return std::find(order.begin(), order.end(), l) == order.end(); }),
+                lines.end());
+    EXPECT_EQ(lines, order);
+}
+
 TEST_F(AppObject, AnInitThreadThatCannotStartIsLoggedAndTheAutosaveStillStarts) {
     appWiring().services.startThread = [](CRunnable*, const CString&, bool, int, int) -> CThread* { return nullptr; };
     classes.replace("zozodi.drawer.navcore", &PlainDrawer::classInfo());
@@ -296,6 +320,10 @@ TEST_F(AppObject, AnInitThreadThatComesAfterTheCloseLeavesTheAutosaveStopped) {
     const std::vector<std::string> lines = journal.copy();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "autosave 120"), 0);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "autosave -1"), 1);
+    // Nor is the bookmark store opened after its last save.
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "open bookmarks"), 0);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "bookmarks autosave 300"), 0);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "bookmark store installed"), 0);
 }
 
 // Records the buttons it is given; answers -1 when told to refuse.
@@ -322,13 +350,17 @@ TEST_F(AppObject, OnCloseStopsTheServicesInOrder) {
     // maps close.
     const std::vector<Row> rows = {
         {true, false,
-         {"host cleared", "autosave -1", "stop location 1", "stop search workers", "close maps", "save route hints"}},
-        {false, false, {"host cleared", "autosave -1", "stop search workers", "close maps", "save route hints"}},
+         {"host cleared", "bookmarks autosave -1", "save bookmarks", "autosave -1", "stop location 1",
+          "stop search workers", "close maps", "save route hints"}},
+        {false, false,
+         {"host cleared", "bookmarks autosave -1", "save bookmarks", "autosave -1", "stop search workers",
+          "close maps", "save route hints"}},
         {true, true,
-         {"host cleared", "autosave -1", "stop location 1", "stop track upload", "stop search workers", "close maps",
-          "save route hints"}},
+         {"host cleared", "bookmarks autosave -1", "save bookmarks", "autosave -1", "stop location 1",
+          "stop track upload", "stop search workers", "close maps", "save route hints"}},
         {false, true,
-         {"host cleared", "autosave -1", "stop track upload", "stop search workers", "close maps", "save route hints"}},
+         {"host cleared", "bookmarks autosave -1", "save bookmarks", "autosave -1", "stop track upload",
+          "stop search workers", "close maps", "save route hints"}},
     };
     FakeButtonHost host;
     for (const Row& row : rows) {
@@ -337,8 +369,12 @@ TEST_F(AppObject, OnCloseStopsTheServicesInOrder) {
         appWiring().services.locationRunning = [&] { return row.locationRunning; };
         appWiring().services.trackUploadRunning = [&] { return row.trackUploadRunning; };
         appWiring().services.setSettingsAutosavePeriod = [&](double seconds) {
-            if (!object->customButtonHost()) journal.add("host cleared");
             journal.add("autosave " + std::to_string(int(seconds)));
+        };
+        // The bookmark steps come first, once the bar's host is gone.
+        appWiring().services.setBookmarksAutosaveInterval = [&](double seconds) {
+            if (!object->customButtonHost()) journal.add("host cleared");
+            journal.add("bookmarks autosave " + std::to_string(int(seconds)));
         };
         journal.lines.clear();
         object->onClose();

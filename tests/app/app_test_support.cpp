@@ -69,6 +69,15 @@ void WiringScope::keepWiring() {
     s.setLanguage = [this](int index) { journal.add("language " + std::to_string(index)); };
     s.setSettingsAutosavePeriod = [this](double seconds) { journal.add("autosave " + std::to_string(int(seconds))); };
     s.settingsAutosavePeriod = [] { return 120.0; };
+    s.openBookmarks = [this] { journal.add("open bookmarks"); };
+    s.setBookmarksAutosaveInterval = [this](double seconds) {
+        journal.add("bookmarks autosave " + std::to_string(int(seconds)));
+    };
+    s.installBookmarkStore = [this] { journal.add("bookmark store installed"); };
+    s.saveBookmarks = [this] {
+        journal.add("save bookmarks");
+        return true;
+    };
     s.trafficMapWatcher = [this] {
         journal.add("traffic watcher");
         return std::shared_ptr<void>();

@@ -14,3 +14,8 @@ nav_add_xvfb_test(AddressSearch.UnderXvfb e2e "AddressSearchUnderXvfb.*" 163)
 nav_add_xvfb_test(MainMenu.UnderXvfb e2e "MainMenuUnderXvfb.*" 161)
 nav_add_xvfb_test(FirstRun.UnderXvfb e2e "FirstRunUnderXvfb.*" 175)
 set_tests_properties(FirstRun.UnderXvfb PROPERTIES TIMEOUT 400)
+# A bookmark set in the window; two starts of the program.
+nav_add_xvfb_test(BookmarkStore.UnderXvfb e2e "BookmarkStoreUnderXvfb.*" 190)
+if(TEST BookmarkStore.UnderXvfb)
+  set_tests_properties(BookmarkStore.UnderXvfb PROPERTIES TIMEOUT 300)
+endif()

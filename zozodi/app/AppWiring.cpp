@@ -4,6 +4,7 @@
 
 #include "zozodi/app/AppRoots.h"
 #include "zozodi/base/CThread.h"
+#include "zozodi/bookmarks/CBookmarks.h"
 #include "zozodi/device/CVoiceGuidance.h"
 #include "zozodi/framework/CProfile.h"
 #include "zozodi/framework/CStrResMgr.h"
@@ -25,6 +26,7 @@
 #include "zozodi/online/OnlineServices.h"
 #include "zozodi/online/JamSettings.h"
 #include "zozodi/route/CRouterMain.h"
+#include "zozodi/routescreens/ContextMenuRoute.h"
 #include "zozodi/routescreens/ContextMenus.h"
 #include "zozodi/routescreens/RouteRestore.h"
 #include "zozodi/search/CKeyboardFSM.h"
@@ -108,6 +110,13 @@ AppWiring AppWiring::program() {
     s.setSettingsAutosavePeriod = [](double seconds) { CProfile::instance().setAutosavePeriod(float(seconds)); };
     // 120 s unless the developer options shorten it.
     s.settingsAutosavePeriod = [] { return developerOptions().m_SettingsAutosavePeriod; };
+    s.openBookmarks = [] { CBookmarks::instance().open(CString("bookmarks.db")); };
+    s.setBookmarksAutosaveInterval = [](double seconds) { CBookmarks::instance().setAutosaveInterval(float(seconds)); };
+    s.installBookmarkStore = [] {
+        set_context_menu_bookmark_store(
+            [](const CString& name, RoutePoint place) { return bool(CBookmarks::instance().add(place, name)); });
+    };
+    s.saveBookmarks = [] { return CBookmarks::instance().save(); };
     s.trafficMapWatcher = sharedTrafficMapWatcher;
     s.loadKeyboardLayouts = [] { KeyboardLayouts::instance().load(CString("default.layout"), 1); };
     s.copyKeyboardStyle = copy_theme_to_keyboard_key_style;

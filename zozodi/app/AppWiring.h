@@ -75,6 +75,15 @@ struct AppServices {
     std::function<void(double)> setSettingsAutosavePeriod;
     // The settings autosave period the start asks for.
     std::function<double()> settingsAutosavePeriod;
+    // The bookmark store ("AppInit", after the settings autosave): opened
+    // (the old bookmarks imported first), autosaved (seconds; 0 or less
+    // stops it and waits for the thread), and then handed to the map's
+    // context menu, which can store nothing before. The close saves it;
+    // false when the save failed.
+    std::function<void()> openBookmarks;
+    std::function<void(double)> setBookmarksAutosaveInterval;
+    std::function<void()> installBookmarkStore;
+    std::function<bool()> saveBookmarks;
     // A reference to the shared watcher that hands map changes to the
     // traffic service (made on first use); held for the object's life.
     std::function<std::shared_ptr<void>()> trafficMapWatcher;

@@ -121,8 +121,21 @@ int REvezOdidevuZuz::run() {
     // starts it.
     if (services.configureTraffic) services.configureTraffic();
     startSettingsAutosave();
-    // The bookmark store and the track list open here once their subsystem is built.
+    openBookmarks();
     return 0;
+}
+
+void REvezOdidevuZuz::openBookmarks() {
+    const AppServices& services = appWiring().services;
+    // Held through the opening: a close that comes meanwhile waits for it,
+    // and then saves what the user added.
+    std::lock_guard<std::mutex> guard(m_AutosaveLock);
+    if (m_bClosed) return;
+    if (services.openBookmarks) services.openBookmarks();
+    if (services.setBookmarksAutosaveInterval) services.setBookmarksAutosaveInterval(300.0);
+    // The map's context menu stores bookmarks only into an opened store.
+    if (services.installBookmarkStore) services.installBookmarkStore();
+    platform::log_printf("REvezOdidevuZuz::run: the bookmark store is open");
 }
 
 void REvezOdidevuZuz::onClose() {
@@ -132,6 +145,10 @@ void REvezOdidevuZuz::onClose() {
     {
         std::lock_guard<std::mutex> guard(m_AutosaveLock);
         m_bClosed = true;
+        // The autosave has ended before the last save runs.
+        if (services.setBookmarksAutosaveInterval) services.setBookmarksAutosaveInterval(-1.0);
+        if (services.saveBookmarks && !services.saveBookmarks())
+            platform::log_printf("REvezOdidevuZuz::onClose: the bookmarks could not be saved");
         if (services.setSettingsAutosavePeriod) services.setSettingsAutosavePeriod(-1.0);
     }
     // Started again at the next start.

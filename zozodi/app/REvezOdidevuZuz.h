@@ -53,9 +53,13 @@ public:
 private:
     // Starts the settings autosave unless the application has closed.
     void startSettingsAutosave();
+    // Opens the bookmark store, starts its autosave and hands it to the
+    // map's context menu, unless the application has closed.
+    void openBookmarks();
 
     ICustomButtonHost* m_pCustomButtonHost = nullptr;
-    // "AppInit" may come late: a close before it keeps the autosave stopped.
+    // "AppInit" may come late: a close before it keeps the autosaves stopped
+    // and the bookmark store closed.
     std::mutex m_AutosaveLock;
     bool m_bClosed = false;
     CRefPtr<CDrawer> m_MapDrawer;

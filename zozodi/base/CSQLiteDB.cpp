@@ -170,6 +170,7 @@ void CSQLiteDB::replaceCorruptDb() {
         if (file_exists(from)) move_file(from, aside + suffix);
     }
     ++m_Replacements;
+    m_LastSetAside = aside;
     createPrivately(native_path(m_path));
     int rc = sqlite3_open(native_path(m_path).c_str(), &m_db);
     if (rc != SQLITE_OK) {

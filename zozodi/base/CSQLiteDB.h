@@ -63,6 +63,8 @@ public:
     void replaceCorruptDb();
     // How often this object has replaced a damaged database.
     unsigned replacements() const { return m_Replacements; }
+    // Where the last damaged file went; empty before any replacement.
+    const CPath& lastSetAside() const { return m_LastSetAside; }
 
 private:
     void closeHandle();
@@ -70,6 +72,7 @@ private:
     CPath m_path;
     sqlite3* m_db = nullptr;
     unsigned m_Replacements = 0;
+    CPath m_LastSetAside;
 };
 
 }  // namespace zozodi

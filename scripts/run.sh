@@ -12,5 +12,5 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNAV_BUILD_TESTS=OFF >/dev/null
 # The program, the demo folder and the map tools the README names.
 cmake --build "$root/build/release" --target zozodi nav_resources nav_routes nav_images nav_strres nav_style nav_fonts \
-  nav_poi_markers nav_demo_map nav_demo_nmea nav_demo_device nav_demo_settings mapgen ndb-dump ndb-check
+  nav_poi_markers nav_demo_map nav_demo_nmea nav_demo_device nav_demo_settings mapgen ndb-dump ndb-check trk-tool
 exec "$root/build/release/apps/zozodi" "$@"

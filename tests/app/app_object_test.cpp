@@ -233,7 +233,7 @@ TEST_F(AppObject, AppInitConfiguresTrafficThenStartsTheSettingsAutosaveOnItsOwnT
               1);
 }
 
-TEST_F(AppObject, AppInitOpensTheBookmarkStoreAfterTheSettingsAutosaveAndHandsItToTheMapMenuLast) {
+TEST_F(AppObject, AppInitOpensTheBookmarkStoreAndThenLoadsTheTracksAfterTheSettingsAutosave) {
     const auto onThread = [] { return " on " + platform::thread_name(platform::get_current_thread()); };
     appWiring().services.setSettingsAutosavePeriod = [&](double seconds) {
         journal.add("autosave " + std::to_string(int(seconds)) + onThread());
@@ -243,14 +243,22 @@ TEST_F(AppObject, AppInitOpensTheBookmarkStoreAfterTheSettingsAutosaveAndHandsIt
         journal.add("bookmarks autosave " + std::to_string(int(seconds)) + onThread());
     };
     appWiring().services.installBookmarkStore = [&] { journal.add("bookmark store installed" + onThread()); };
+    appWiring().services.loadTracks = [&] { journal.add("load tracks" + onThread()); };
+    appWiring().services.setTracksAutosaveInterval = [&](int seconds) {
+        journal.add("tracks autosave " + std::to_string(seconds) + onThread());
+    };
     classes.replace("zozodi.drawer.navcore", &PlainDrawer::classInfo());
     appWiring().classes = classes.source();
     ASSERT_NO_FATAL_FAILURE(create());
     finit();
     ASSERT_TRUE(waitForInitThread());
     std::vector<std::string> lines = journal.copy();
-    const std::vector<std::string> order = {"autosave 120 on AppInit", "open bookmarks on AppInit",
-                                            "bookmarks autosave 300 on AppInit", "bookmark store installed on AppInit"};
+    const std::vector<std::string> order = {"autosave 120 on AppInit",
+                                            "open bookmarks on AppInit",
+                                            "bookmarks autosave 300 on AppInit",
+                                            "bookmark store installed on AppInit",
+                                            "load tracks on AppInit",
+                                            "tracks autosave 300 on AppInit"};
     lines.erase(std::remove_if(lines.begin(), lines.end(),
                                [&](const std::string& l) { return std::find(order.begin(), order.end(), l) == order.end(); }),
                 lines.end());
@@ -324,6 +332,8 @@ TEST_F(AppObject, AnInitThreadThatComesAfterTheCloseLeavesTheAutosaveStopped) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "open bookmarks"), 0);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "bookmarks autosave 300"), 0);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "bookmark store installed"), 0);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "load tracks"), 0);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "tracks autosave 300"), 0);
 }
 
 // Records the buttons it is given; answers -1 when told to refuse.
@@ -351,16 +361,20 @@ TEST_F(AppObject, OnCloseStopsTheServicesInOrder) {
     const std::vector<Row> rows = {
         {true, false,
          {"host cleared", "bookmarks autosave -1", "save bookmarks", "autosave -1", "stop location 1",
-          "stop search workers", "close maps", "save route hints"}},
+          "stop search workers", "close maps", "save route hints", "tracks autosave 0", "save tracks",
+          "stop recording"}},
         {false, false,
          {"host cleared", "bookmarks autosave -1", "save bookmarks", "autosave -1", "stop search workers",
-          "close maps", "save route hints"}},
+          "close maps", "save route hints", "tracks autosave 0", "save tracks",
+          "stop recording"}},
         {true, true,
          {"host cleared", "bookmarks autosave -1", "save bookmarks", "autosave -1", "stop location 1",
-          "stop track upload", "stop search workers", "close maps", "save route hints"}},
+          "stop track upload", "stop search workers", "close maps", "save route hints", "tracks autosave 0", "save tracks",
+          "stop recording"}},
         {false, true,
          {"host cleared", "bookmarks autosave -1", "save bookmarks", "autosave -1", "stop track upload",
-          "stop search workers", "close maps", "save route hints"}},
+          "stop search workers", "close maps", "save route hints", "tracks autosave 0", "save tracks",
+          "stop recording"}},
     };
     FakeButtonHost host;
     for (const Row& row : rows) {

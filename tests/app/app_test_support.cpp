@@ -78,6 +78,13 @@ void WiringScope::keepWiring() {
         journal.add("save bookmarks");
         return true;
     };
+    s.loadTracks = [this] { journal.add("load tracks"); };
+    s.setTracksAutosaveInterval = [this](int seconds) { journal.add("tracks autosave " + std::to_string(seconds)); };
+    s.saveTracks = [this] {
+        journal.add("save tracks");
+        return true;
+    };
+    s.stopTrackRecording = [this] { journal.add("stop recording"); };
     s.trafficMapWatcher = [this] {
         journal.add("traffic watcher");
         return std::shared_ptr<void>();

@@ -18,3 +18,7 @@ target_link_libraries(${NAV_TEST_TARGET} PRIVATE dep::png)
 add_dependencies(${NAV_TEST_TARGET} guidance-replay nav_voice_prompts)
 target_compile_definitions(${NAV_TEST_TARGET} PRIVATE GUIDANCE_REPLAY_PATH="$<TARGET_FILE:guidance-replay>"
   NAV_PROGRAM_DIR="${PROJECT_BINARY_DIR}/apps" NAV_TOOLS_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tools/data")
+
+# trk-tool records the demo drive and reads track files back.
+add_dependencies(${NAV_TEST_TARGET} trk-tool nav_demo_nmea)
+target_compile_definitions(${NAV_TEST_TARGET} PRIVATE TRK_TOOL_PATH="$<TARGET_FILE:trk-tool>")

@@ -5,6 +5,7 @@
 #include "zozodi/app/AppRoots.h"
 #include "zozodi/base/CThread.h"
 #include "zozodi/bookmarks/CBookmarks.h"
+#include "zozodi/bookmarks/CTrackRecorder.h"
 #include "zozodi/device/CVoiceGuidance.h"
 #include "zozodi/framework/CProfile.h"
 #include "zozodi/framework/CStrResMgr.h"
@@ -117,6 +118,10 @@ AppWiring AppWiring::program() {
             [](const CString& name, RoutePoint place) { return bool(CBookmarks::instance().add(place, name)); });
     };
     s.saveBookmarks = [] { return CBookmarks::instance().save(); };
+    s.loadTracks = [] { CTrackRecorder::instance().loadTracks(); };
+    s.setTracksAutosaveInterval = [](int seconds) { CTrackRecorder::instance().setAutosaveInterval(seconds); };
+    s.saveTracks = [] { return CTrackRecorder::instance().saveAll(); };
+    s.stopTrackRecording = [] { CTrackRecorder::instance().stopRecording(); };
     s.trafficMapWatcher = sharedTrafficMapWatcher;
     s.loadKeyboardLayouts = [] { KeyboardLayouts::instance().load(CString("default.layout"), 1); };
     s.copyKeyboardStyle = copy_theme_to_keyboard_key_style;

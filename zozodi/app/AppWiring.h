@@ -84,6 +84,14 @@ struct AppServices {
     std::function<void(double)> setBookmarksAutosaveInterval;
     std::function<void()> installBookmarkStore;
     std::function<bool()> saveBookmarks;
+    // The track recorder ("AppInit", after the bookmarks): the tracks of
+    // the "tracks" folder loaded, then the autosave (seconds; 0 stops it
+    // and waits for the thread). The close saves every track (false when a
+    // write failed) and stops the recording, which writes its tail.
+    std::function<void()> loadTracks;
+    std::function<void(int)> setTracksAutosaveInterval;
+    std::function<bool()> saveTracks;
+    std::function<void()> stopTrackRecording;
     // A reference to the shared watcher that hands map changes to the
     // traffic service (made on first use); held for the object's life.
     std::function<std::shared_ptr<void>()> trafficMapWatcher;

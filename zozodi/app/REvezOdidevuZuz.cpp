@@ -122,6 +122,7 @@ int REvezOdidevuZuz::run() {
     if (services.configureTraffic) services.configureTraffic();
     startSettingsAutosave();
     openBookmarks();
+    loadTracks();
     return 0;
 }
 
@@ -136,6 +137,14 @@ void REvezOdidevuZuz::openBookmarks() {
     // The map's context menu stores bookmarks only into an opened store.
     if (services.installBookmarkStore) services.installBookmarkStore();
     platform::log_printf("REvezOdidevuZuz::run: the bookmark store is open");
+}
+
+void REvezOdidevuZuz::loadTracks() {
+    const AppServices& services = appWiring().services;
+    std::lock_guard<std::mutex> guard(m_AutosaveLock);
+    if (m_bClosed) return;
+    if (services.loadTracks) services.loadTracks();
+    if (services.setTracksAutosaveInterval) services.setTracksAutosaveInterval(300);
 }
 
 void REvezOdidevuZuz::onClose() {
@@ -161,6 +170,15 @@ void REvezOdidevuZuz::onClose() {
     if (services.closeMaps) services.closeMaps();
     // The next start offers the route again.
     if (services.saveRouteHints) services.saveRouteHints();
+    // The tracks, once no fix comes any more: the autosave ends before the
+    // last save, and stopping writes the recording's tail.
+    {
+        std::lock_guard<std::mutex> guard(m_AutosaveLock);
+        if (services.setTracksAutosaveInterval) services.setTracksAutosaveInterval(0);
+        if (services.saveTracks && !services.saveTracks())
+            platform::log_printf("REvezOdidevuZuz::onClose: a track could not be saved");
+        if (services.stopTrackRecording) services.stopTrackRecording();
+    }
     // The settings themselves are saved when the window goes.
 }
 

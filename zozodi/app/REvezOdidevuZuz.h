@@ -56,6 +56,9 @@ private:
     // Opens the bookmark store, starts its autosave and hands it to the
     // map's context menu, unless the application has closed.
     void openBookmarks();
+    // Loads the tracks and starts their autosave, unless the application
+    // has closed.
+    void loadTracks();
 
     ICustomButtonHost* m_pCustomButtonHost = nullptr;
     // "AppInit" may come late: a close before it keeps the autosaves stopped

@@ -1,7 +1,7 @@
 #pragma once
-// The bookmark star over the map: a five-pointed star on a short stick
-// whose foot stands on a map position, drawn where the map view projects
-// that position.
+// The bookmark star of the browse view: its record (box, position, placed
+// flag); it is drawn as a star marker (CStarMarker) where the map view
+// projects the position.
 #include "navcore/geo_math.h"
 #include "zozodi/graphics/CGraphContext.h"
 
@@ -17,8 +17,7 @@ public:
     bool m_bPlaced = false;
 
     // Places the box with its bottom middle on the projected position and
-    // draws the stick and the star in it; nothing when the view cannot
-    // convert. The boxes before and after are marked for redraw.
+    // draws the marker in it; nothing when the view cannot convert.
     void draw(CGraphContext& gc, IMapViewProjection& view);
 };
 

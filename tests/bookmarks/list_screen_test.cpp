@@ -14,7 +14,6 @@
 #include "zozodi/bookmarks/BookmarkEvents.h"
 #include "zozodi/bookmarks/CBookmarkListState.h"
 #include "zozodi/bookmarks/CTrackerListState.h"
-#include "zozodi/bookmarks/ListScreenEvents.h"
 #include "zozodi/framework/AnimationEvents.h"
 #include "zozodi/framework/AppEvents.h"
 #include "zozodi/framework/CTitlePath.h"
@@ -24,6 +23,7 @@
 #include "zozodi/framework/Theme.h"
 #include "zozodi/graphics/CFontEngine.h"
 #include "zozodi/graphics/CGraphContext_WinCE_GDI_AGG_565.h"
+#include "zozodi/mapscreen/MapScreenEvents.h"
 
 namespace listtest {
 namespace {
@@ -434,7 +434,11 @@ TEST_F(BookmarkList, ActivationPushesTheCaptionAndPausesTheMapDeactivationUndoes
     root->queue().post(activate_root_event());
     dispatch();
     EXPECT_EQ(pause_dispatch_gps_pos_event()->m_bPause, 1);
-    const std::string shown = screen_caption().str();
+    // The caption path ends with the list's title (and the blank that
+    // follows every title).
+    std::string shown = screen_caption().str();
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    ASSERT_GE(shown.size(), std::string("T_ID_BOOKMARKS").size());
     EXPECT_EQ(shown.substr(shown.size() - std::string("T_ID_BOOKMARKS").size()), "T_ID_BOOKMARKS");
     root->queue().post(deactivate_root_event());
     dispatch();

@@ -1,6 +1,5 @@
 #include "zozodi/bookmarks/ListScreenState.h"
 
-#include "zozodi/bookmarks/ListScreenEvents.h"
 #include "zozodi/framework/AnimationEvents.h"
 #include "zozodi/framework/AppEvents.h"
 #include "zozodi/framework/CBaseApp.h"
@@ -21,7 +20,7 @@ enum : int32_t { mousePress = 1, mouseRelease = 2 };
 // Position dispatch on the map screen pauses while the list screens are
 // current.
 void pauseMapPositions(bool pause) {
-    CRefPtr<CPauseDispatchGpsPosEvent> event = pause_dispatch_gps_pos_event();
+    const CRefPtr<CPauseDispatchGpsPosEvent>& event = pause_dispatch_gps_pos_event();
     event->m_bPause = pause ? 1 : 0;
     if (CRefPtr<CBaseApp> app = CBaseApp::getInstance())
         app->broadcast(CRefPtr<CEvent>(event.get()), &CNavcoreRoot::classInfo(), true);

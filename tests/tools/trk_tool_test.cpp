@@ -147,12 +147,14 @@ TEST(TrkTool, ANameWithMarkupAndCyrillicSurvivesTheExport) {
     const std::string name = "A<B & \"C\" \xD0\x96\xD0\xB8\xD0\xB2";
     CTrackInfo info;
     info.name = CString(name.c_str());
+    // A point in the demo town, whatever scale the projection has.
+    const navcore::Map_point at = CMapDataset::degreesToMap(47.14, 9.52);
     CTrackSegment segment;
-    segment.points.push_back({1200000000, 600000000, 1797215254, 9000, 50});
+    segment.points.push_back({at.x, at.y, 1797215254, 9000, 50});
     const fs::path file = dir.path() / "named.trk";
     CString error;
     ASSERT_TRUE(writeTrackFileAtomically(
-        CPath(file.string().c_str()), info, {MapRect{1200000000, 600000000, 1200000000, 600000000}},
+        CPath(file.string().c_str()), info, {MapRect{at.x, at.y, at.x, at.y}},
         [&](size_t, uint8_t* out) {
             packTrackSegment(segment, out);
             return true;
@@ -166,7 +168,10 @@ TEST(TrkTool, ANameWithMarkupAndCyrillicSurvivesTheExport) {
     const navtest::Command_run back =
         navtest::run_command("xmllint --xpath \"string(//*[local-name()='trk']/*[local-name()='name'])\" " +
                              quoted(gpx.string()));
-    EXPECT_EQ(back.out, name);
+    // Newer xmllint ends the printed string with a line break.
+    std::string read = back.out;
+    if (!read.empty() && read.back() == '\n') read.pop_back();
+    EXPECT_EQ(read, name);
 }
 
 TEST(TrkTool, DumpRefusesWhatTheReaderRefusesAndBoundsTheRest) {

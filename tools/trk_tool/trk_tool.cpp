@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "navcore/geo_math.h"
+#include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "zozodi/base/FileSystem.h"
@@ -156,8 +157,11 @@ int record(const std::vector<std::string>& args) {
     profile.Init(CPath("settings.db"));
     LocationManagerSettings settings(profile);
     CRefPtr<CNMEAfileProvider> provider(new CNMEAfileProvider());
+    // The manager keeps its own ticks: it reads its clock under its lock,
+    // and the fix-time clock asks the manager for its fix.
     CLocationManager manager(
-        settings, [&](std::vector<CLocationProvider*>& out) { out.push_back(provider.get()); }, &fixTimeClock);
+        settings, [&](std::vector<CLocationProvider*>& out) { out.push_back(provider.get()); },
+        &platform::tick_count_ms);
     g_manager = &manager;
     {
         CTrackRecorder recorder(&manager, &fixTimeClock);

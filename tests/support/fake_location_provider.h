@@ -26,7 +26,7 @@ public:
     bool isAvailable() override { return available; }
     bool isConfigured() override;
     bool loadDeviceSettings(const Json::Value& deviceData) override;
-    int getKind() override { return kLiveReceiver; }
+    int getKind() override { return kind; }
     bool start() override;
     void stop(int keepActive) override;
     void onListenersChanged() override { ++listenerChanges; }
@@ -40,6 +40,7 @@ public:
     bool configured = false;
     bool deviceSettings = true;
     bool startSucceeds = true;
+    int kind = kLiveReceiver;
 
     // What the manager did.
     std::atomic<int> configuredAsked{0};

@@ -55,6 +55,15 @@ public:
         return count;
     }
 
+    // Nodes handed out and not given back.
+    int inUse() const {
+        navcore::Mutex_guard guard(m_Lock);
+        int blocks = 0, free = 0;
+        for (const Block* block = m_Blocks; block; block = block->next) ++blocks;
+        for (const Node* node = m_Free; node; node = node->poolLink) ++free;
+        return blocks * PerBlock - free;
+    }
+
 private:
     struct Block {
         Node nodes[PerBlock];

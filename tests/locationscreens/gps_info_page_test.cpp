@@ -425,11 +425,13 @@ TEST_F(GpsInfoPageTest, ListensOnlyWhileShownAndOnlyOnce) {
 TEST_F(GpsInfoPageTest, ReportsFromTheProviderThreadWhileThePagePaints) {
     // Redraw requests from two threads: only counted.
     struct CountingSink : CRedrawSink {
+        explicit CountingSink(CRedrawSink* previous) : previous(previous) { set_redraw_sink(this); }
+        ~CountingSink() override { set_redraw_sink(previous); }
         std::atomic<int> requests{0};
+        CRedrawSink* previous;
         void setNeedsDisplay(const CRectF&) override { ++requests; }
         void setNeedsDisplay() override { ++requests; }
-    } counting;
-    set_redraw_sink(&counting);
+    } counting(&sink);
     const int blocksBefore = satelliteInfoPool().blockCount();
     std::atomic<bool> done{false};
     std::atomic<int> sent{0};
@@ -457,7 +459,6 @@ TEST_F(GpsInfoPageTest, ReportsFromTheProviderThreadWhileThePagePaints) {
     }
     done = true;
     provider.join();
-    set_redraw_sink(&sink);
     EXPECT_GT(sent.load(), 0);
     // At most two reports' nodes are out at a time: the page's and the provider's.
     EXPECT_LE(satelliteInfoPool().blockCount() - blocksBefore, 4);

@@ -7,6 +7,8 @@
 
 #include <atomic>
 
+#include "zozodi/framework/CDrawer.h"
+#include "zozodi/framework/CFrameFSM.h"
 #include "zozodi/location/CLocationProvider.h"
 #include "zozodi/location/ILocationListener.h"
 
@@ -32,6 +34,11 @@ public:
     void onListenersChanged() override { ++listenerChanges; }
     void resetSettings() override { ++resets; }
 
+    zozodi::CRefPtr<zozodi::CFrameFSM> getSettingsFSM() override { return settingsFSM; }
+    zozodi::CRefPtr<zozodi::CDrawer> getSettingsDrawer() override { return settingsDrawer; }
+    zozodi::CRefPtr<zozodi::CFrameFSM> getInfoFSM() override { return infoFSM; }
+    zozodi::CRefPtr<zozodi::CDrawer> getInfoDrawer() override { return infoDrawer; }
+
     // Hands the fix to the listener, if any; false without one.
     bool deliver(const zozodi::CLocationFix& fix);
 
@@ -41,6 +48,11 @@ public:
     bool deviceSettings = true;
     bool startSucceeds = true;
     int kind = kLiveReceiver;
+    // The provider's pages; none unless the test sets them.
+    zozodi::CRefPtr<zozodi::CFrameFSM> settingsFSM;
+    zozodi::CRefPtr<zozodi::CDrawer> settingsDrawer;
+    zozodi::CRefPtr<zozodi::CFrameFSM> infoFSM;
+    zozodi::CRefPtr<zozodi::CDrawer> infoDrawer;
 
     // What the manager did.
     std::atomic<int> configuredAsked{0};

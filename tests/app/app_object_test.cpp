@@ -85,7 +85,7 @@ TEST_F(AppObject, FinitBuildsTheScreensAndShowsTheMapOpeningScreen) {
     // The screens whose machines are registered today.
     EXPECT_EQ(built, (std::vector<std::string>{"zozodi.root.navcore", "zozodi.map_open.root",
                                                "zozodi.root.mainmenu", "zozodi.root.address_search",
-                                               "zozodi.root.quit", "zozodi.root.jam_settings",
+                                               "zozodi.root.LocationManagerRoot", "zozodi.root.quit", "zozodi.root.jam_settings",
                                                "zozodi.root.menu_sub_list"}));
     // The address search on its query page, with the hidden keyboard, map
     // scaler and routing context menu.

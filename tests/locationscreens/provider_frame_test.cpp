@@ -62,7 +62,7 @@ const char* longName(const std::string& shortName) {
 // GPSAPI has an information page only; NMEAcomm and NMEAfile have a
 // settings page and an information page.
 class ProviderFrameTest : public testing::Test {
-protected:
+public:
     const CRectF kBand{0.0f, 6.48f, 127.0f, 56.88f};
 
     void SetUp() override {

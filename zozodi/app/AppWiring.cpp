@@ -12,6 +12,7 @@
 #include "zozodi/framework/DeveloperProps.h"
 #include "zozodi/host/CMapDataset.h"
 #include "zozodi/location/CLocationManager.h"
+#include "zozodi/locationscreens/LocationManagerRoot.h"
 #include "zozodi/mapscreen/CClockPanelFSM.h"
 #include "zozodi/mapscreen/CCustomBtnBarFSM.h"
 #include "zozodi/mapscreen/CEmergingMenuFSM.h"
@@ -85,6 +86,8 @@ AppWiring AppWiring::program() {
     // The search and bookmark screens' routing menu, there once those screens are.
     f.routingContextMenu = [](const AppFrameArgs& args) { return createRoutingContextMenu(args.rect); };
     f.routeRestore = [](const AppFrameArgs& args) { return createRouteRestore(args.rect); };
+    // The GPS source screen, behind the main menu's "T_ID_GPS".
+    f.locationManagerRoot = createLocationManagerRoot;
     // The on-screen keyboard of the typing screens, hidden until they show it.
     f.keyboard = [](const AppFrameArgs& args) { return createKeyboardFrame(args.rect); };
     // The bar's button list goes to the application object's host field,

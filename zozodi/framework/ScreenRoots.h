@@ -22,6 +22,11 @@ class CBookmarksRoot : public CRootFrame {
     ZOZODI_CLASS(CBookmarksRoot)
 };
 
+// "zozodi.root.LocationManagerRoot": the GPS source screen.
+class CLocationManagerRoot : public CRootFrame {
+    ZOZODI_CLASS(CLocationManagerRoot)
+};
+
 // "zozodi.root.tracker": the recorded tracks.
 class CTrackerRoot : public CRootFrame {
     ZOZODI_CLASS(CTrackerRoot)

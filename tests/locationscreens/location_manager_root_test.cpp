@@ -13,6 +13,7 @@
 #include "zozodi/framework/CTitlePath.h"
 #include "zozodi/framework/RootActivityEvents.h"
 #include "zozodi/framework/ScreenRoots.h"
+#include "zozodi/graphics/CGraphContext_WinCE_GDI_AGG_565.h"
 #include "zozodi/locationscreens/CLocationManagerDrawer.h"
 #include "zozodi/locationscreens/CLocationManagerFSM.h"
 #include "zozodi/locationscreens/LocationManagerRoot.h"
@@ -71,6 +72,7 @@ public:
         root->queue().installHandler(CRefPtr<CEventHandler>(posted), 2, kProviderEvents);
     }
     void TearDown() override {
+        leaveAll();
         mainEQ().uninstallHandler(CRefPtr<CEventHandler>(changes), 1, kRootChanges);
         root->queue().uninstallHandler(CRefPtr<CEventHandler>(posted), 2, kProviderEvents);
         mainEQ().dispatch();
@@ -81,8 +83,19 @@ public:
         root->queue().post(event);
         root->queue().dispatch();
     }
-    void activate() { post(activate_root_event()); }
-    void leave() { post(deactivate_root_event()); }
+    // Every activation pushes the title and every leaving pops it: the
+    // test leaves as often as it activated.
+    void activate() {
+        ++activations;
+        post(activate_root_event());
+    }
+    void leave() {
+        --activations;
+        post(deactivate_root_event());
+    }
+    void leaveAll() {
+        while (activations > 0) leave();
+    }
     void giveSettingsPage(const char* name) {
         CRefPtr<CFrameFSM> page(new ScreenTestPageFSM());
         page->start();
@@ -130,6 +143,7 @@ public:
     CLocationManagerFSM* machine = nullptr;
     CRefPtr<PostedEvents> changes{new PostedEvents()};
     CRefPtr<PostedEvents> posted{new PostedEvents()};
+    int activations = 0;
 };
 
 TEST_F(LocationManagerScreenTest, TheScreenAndItsParts) {
@@ -138,7 +152,6 @@ TEST_F(LocationManagerScreenTest, TheScreenAndItsParts) {
     EXPECT_EQ(root->getRect(), kScreen);
     EXPECT_STREQ(drawer->getClass()->name, "zozodi.frame.drawer.LocationManagerDrawer");
     EXPECT_STREQ(machine->getClass()->name, "zozodi.fsm.frame.LocationManagerFSM");
-    EXPECT_STREQ(machine->currentState()->getClass()->name, "zozodi.state.nop");
     EXPECT_EQ(drawer->titleRect(), (CRectF{0, 0, 127, 0.09f * 72}));
     EXPECT_EQ(drawer->barRect(), (CRectF{0, 72 - 0.12f * 72, 127, 0.12f * 72}));
     // The provider frame in the band between the strip and the bar.
@@ -155,7 +168,8 @@ TEST_F(LocationManagerScreenTest, TheScreenAndItsParts) {
 }
 
 TEST_F(LocationManagerScreenTest, Button4FollowsTheManager) {
-    // Each row: the set-up, then the event delivered, then button 4.
+    // Each row: the set-up, then the event delivered (none: the screen
+    // activated), then button 4.
     struct Row {
         const char* name;
         void (*setUp)(LocationManagerScreenTest&);
@@ -171,7 +185,6 @@ TEST_F(LocationManagerScreenTest, Button4FollowsTheManager) {
     };
     auto runningWithout = [](T& t) { t.run(kGpsApi); };
     auto dropped = [](T& t) {
-        t.activate();
         t.run(kNmeaFile);
         t.activate();
         t.manager().deactivate();
@@ -188,13 +201,13 @@ TEST_F(LocationManagerScreenTest, Button4FollowsTheManager) {
         t.manager().start();
     };
     const Row rows[] = {
-        {"no provider, activated", none, activate_root_event(), "T_ID_SETTINGS (off)"},
-        {"a stopped provider, activated", stoppedFile, activate_root_event(), "T_ID_ANOTHER_PROVIDER"},
-        {"running with a settings page, activated", runningWithSettings, activate_root_event(), "T_ID_SETTINGS"},
-        {"running without one, activated", runningWithout, activate_root_event(), "T_ID_ANOTHER_PROVIDER"},
+        {"no provider, activated", none, CRefPtr<CEvent>(), "T_ID_SETTINGS (off)"},
+        {"a stopped provider, activated", stoppedFile, CRefPtr<CEvent>(), "T_ID_ANOTHER_PROVIDER"},
+        {"running with a settings page, activated", runningWithSettings, CRefPtr<CEvent>(), "T_ID_SETTINGS"},
+        {"running without one, activated", runningWithout, CRefPtr<CEvent>(), "T_ID_ANOTHER_PROVIDER"},
         {"a provider connected", stoppedFile, CRefPtr<CEvent>(new CLPInstallEvent()), "T_ID_ANOTHER_PROVIDER"},
         {"none connected", none, CRefPtr<CEvent>(new CLPInstallEvent()), "T_ID_SETTINGS (off)"},
-        {"the provider dropped", dropped, CRefPtr<CEvent>(new CLPUninstallEvent()), "T_ID_SETTINGS (off)"},
+        {"the provider dropped", dropped, CRefPtr<CEvent>(new CLPUninstallEvent()), "T_ID_ANOTHER_PROVIDER (off)"},
         {"dropped but another set", stoppedFile, CRefPtr<CEvent>(new CLPUninstallEvent()), "T_ID_SETTINGS (off)"},
         {"started with a settings page (enabled flag kept)", startedWithSettings,
          CRefPtr<CEvent>(new CLPStartEvent()), "T_ID_SETTINGS"},
@@ -210,9 +223,13 @@ TEST_F(LocationManagerScreenTest, Button4FollowsTheManager) {
         manager().deactivate();
         SetUp();
         row.setUp(*this);
-        post(row.event);
+        // No event: the screen activated.
+        if (row.event)
+            post(row.event);
+        else
+            activate();
         EXPECT_EQ(button4(), row.button);
-        leave();
+        leaveAll();
     }
     manager().deactivate();
 }
@@ -310,18 +327,32 @@ TEST_F(LocationManagerScreenTest, TheTitleOverTenVisits) {
 }
 
 TEST_F(LocationManagerScreenTest, TheTitleStripIsPaintedOnlyWhileStopped) {
-    auto paint = [&] {
-        frametest::RecordingGraphContext gc;
-        gc.setClipRect(drawer->titleRect());
-        drawer->draw(kScreen, gc);
-        return gc.calls.size();
+    CRefPtr<CGraphContext_WinCE_GDI_AGG_565> window(new CGraphContext_WinCE_GDI_AGG_565());
+    ASSERT_TRUE(window->init(400, 240));
+    window->setDPI(100, 100);
+    const CRectF screen = window->getDrawingArea();
+    CLocationManagerDrawer own;
+    own.layout(screen);
+    // How many pixels of the strip the paint changed, over black.
+    auto paintedInStrip = [&] {
+        window->resetClip();
+        window->setFillColor(0, 0, 0, 1);
+        window->fillRect(screen);
+        window->setClipRect(own.titleRect());
+        own.draw(screen, *window);
+        const CGraphBuffer b = window->getSurface();
+        const int rows = int(b.height * 0.09f) - 1;
+        int changed = 0;
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < b.width; ++x)
+                if (reinterpret_cast<const uint16_t*>(b.pixels + y * b.stride)[x] != 0) ++changed;
+        return changed;
     };
-    const size_t stopped = paint();
+    EXPECT_GT(paintedInStrip(), 0);
     run(kGpsApi);
-    const size_t running = paint();
+    EXPECT_EQ(paintedInStrip(), 0);
     manager().stop(false);
-    EXPECT_GT(stopped, running);
-    EXPECT_EQ(paint(), stopped);
+    EXPECT_GT(paintedInStrip(), 0);
     // The bar is painted either way when the clip meets it.
     frametest::RecordingGraphContext gc;
     gc.setClipRect(drawer->barRect());

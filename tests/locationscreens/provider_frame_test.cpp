@@ -302,9 +302,13 @@ TEST_F(ProviderFrameTest, LeavingWhileAProviderRunsOnlyHidesItsPage) {
 TEST_F(ProviderFrameTest, AnUninstallWithoutProviderForgetsTheRememberedOne) {
     activateRoot();
     connect("GPSAPI");
-    stop(1);  // dropped and remembered
+    stop(0);  // dropped and remembered; no restart asked
     ASSERT_TRUE(check().rememberedProvider());
+    // The list takes no uninstall of its own; the wizard's reaches the
+    // check while it decides.
     post(CRefPtr<CEvent>(new CLPUninstallEvent()));
+    EXPECT_TRUE(check().rememberedProvider());
+    check().check(CRefPtr<CEvent>(new CLPUninstallEvent()));
     EXPECT_FALSE(check().rememberedProvider());
     EXPECT_EQ(shownPage(), "list");
     leaveRoot();

@@ -23,6 +23,7 @@
 #include "zozodi/framework/AppEvents.h"
 #include "zozodi/framework/MainSettings.h"
 #include "zozodi/framework/ShellState.h"
+#include "zozodi/locationscreens/CLocationManagerDrawer.h"
 #include "zozodi/mapscreen/CHazeDrawer.h"
 #include "zozodi/mapscreen/CNavcoreDrawer.h"
 
@@ -80,7 +81,12 @@ TEST_F(AppObject, FinitBuildsTheScreensAndShowsTheMapOpeningScreen) {
             built.push_back(row.rootKey);
             const CRectF r = root->getRect();
             EXPECT_TRUE(r.x == 0 && r.y == 0 && r.width == 96 && r.height == 72) << row.rootKey;
-            if (root != map) EXPECT_EQ(root->getOwnDrawer(), app->hazeDrawer()) << row.rootKey;
+            // The GPS source screen paints the haze under its own bar and title.
+            if (auto* own = queryAs<CLocationManagerDrawer>(root->getOwnDrawer().get())) {
+                EXPECT_EQ(own->background(), app->hazeDrawer()) << row.rootKey;
+            } else if (root != map) {
+                EXPECT_EQ(root->getOwnDrawer(), app->hazeDrawer()) << row.rootKey;
+            }
         }
     // The screens whose machines are registered today.
     EXPECT_EQ(built, (std::vector<std::string>{"zozodi.root.navcore", "zozodi.map_open.root",
@@ -156,9 +162,9 @@ TEST_F(AppObject, TheStartsMemoryProbeWritesOnlyWhileItsOptionIsOn) {
     finit();
     // Two at once, one after each of five steps, one per screen built
     // (the map screen, the map-opening screen, the main menu, the address
-    // search, the quit dialog, the traffic settings and the online
-    // sub-menu), a last one.
-    EXPECT_EQ(probeLines(log), 2 + 5 + 7 + 1);
+    // search, the GPS source screen, the quit dialog, the traffic settings
+    // and the online sub-menu), a last one.
+    EXPECT_EQ(probeLines(log), 2 + 5 + 8 + 1);
     std::vector<std::string> order;
     for (const std::string& line : log.lines()) {
         const size_t at = line.find("{REvezOdidevuZuz::init ; ");
@@ -170,7 +176,7 @@ TEST_F(AppObject, TheStartsMemoryProbeWritesOnlyWhileItsOptionIsOn) {
     EXPECT_EQ(order[1], "{REvezOdidevuZuz::init ; 1}");
     EXPECT_EQ(order[2], "language");
     EXPECT_EQ(order[3], "{REvezOdidevuZuz::init ; 2}");
-    EXPECT_EQ(order.back(), "{REvezOdidevuZuz::init ; 14}");
+    EXPECT_EQ(order.back(), "{REvezOdidevuZuz::init ; 15}");
 }
 
 TEST_F(AppObject, TheKeyboardIsLoadedAfterTheLanguageAndBeforeTheMapDrawer) {

@@ -170,8 +170,9 @@ TEST_F(AppRoots, EveryRootOnceAllClassesAreThere) {
         CRefPtr<CRootFrame> root = app->findRoot(testRootClasses()[i]);
         const std::string key = table[i].rootKey;
         if (!table[i].machineKey) {
-            // Built whole by its subsystem's factory, which is not set.
+            // Built whole by its subsystem's factory, under its own class.
             EXPECT_FALSE(root) << key;
+            EXPECT_TRUE(app->findRoot(findClass(key.c_str()))) << key;
             continue;
         }
         ASSERT_TRUE(root) << key;
@@ -180,7 +181,7 @@ TEST_F(AppRoots, EveryRootOnceAllClassesAreThere) {
         EXPECT_EQ(root->getOwnDrawer(), i == 0 ? mapDrawer : hazeDrawer) << key;
         EXPECT_EQ(root->getFSM()->getClass(), i == 0 ? &MapMachine::classInfo() : &IdleMachine::classInfo()) << key;
     }
-    EXPECT_EQ(rootsDone, int(table.size()) - 1);
+    EXPECT_EQ(rootsDone, int(table.size()));
 }
 
 TEST_F(AppRoots, TheLocationRootComesWholeFromItsFactory) {

@@ -13,6 +13,8 @@ nav_add_xvfb_test(DemoDrive.UnderXvfb e2e "DemoDriveUnderXvfb.*" 141)
 nav_add_xvfb_test(AddressSearch.UnderXvfb e2e "AddressSearchUnderXvfb.*" 163)
 nav_add_xvfb_test(MainMenu.UnderXvfb e2e "MainMenuUnderXvfb.*" 161)
 nav_add_xvfb_test(FirstRun.UnderXvfb e2e "FirstRunUnderXvfb.*" 175)
+# The GPS source screen entered from the main menu, by taps in the window.
+nav_add_xvfb_test(GpsScreens.UnderXvfb e2e "GpsScreensUnderXvfb.*" 180)
 set_tests_properties(FirstRun.UnderXvfb PROPERTIES TIMEOUT 400)
 # A bookmark set in the window; two starts of the program.
 nav_add_xvfb_test(BookmarkStore.UnderXvfb e2e "BookmarkStoreUnderXvfb.*" 190)

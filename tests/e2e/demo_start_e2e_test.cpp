@@ -40,7 +40,7 @@ const char* const openedLine = "COpeningState::run(maps/demo-town.ndb): opened";
 TEST(DemoStart, TheDemoFolderOpensTheDemoTownAndRemembersWhereTheDriveWent) {
     const fs::path demo = fs::path(NAV_BINARY_DIR) / "apps";
     for (const char* part : {"langres/en.lang", "langres/ru.lang", "strres.db", "imgres.db", "images",
-                             "default.props", "fonts/DejaVuSans.ttf", "img/poi", "demo.nm", "demo.device",
+                             "default.props", "default.tzinfo", "fonts/DejaVuSans.ttf", "img/poi", "demo.nm", "demo.device",
                              "maps/demo-town.ndb", "settings.db"})
         EXPECT_TRUE(fs::exists(demo / part)) << part;
 

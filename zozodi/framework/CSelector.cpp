@@ -58,6 +58,13 @@ int32_t CSelector<Value>::selectValue(const Value& value) {
 }
 
 template <class Value>
+int32_t CSelector<Value>::selectText(const CString& text) {
+    for (size_t i = 0; i < m_Items.size(); ++i)
+        if (m_Items[i].label.view() == text.view()) return setSelection(int32_t(i));
+    return m_Selection;
+}
+
+template <class Value>
 Value CSelector<Value>::selectedValue() const {
     const Item* item = selectedItem();
     return item ? item->value : Value{};
@@ -139,22 +146,24 @@ void CSelector<Value>::draw(const CRectF& rect, CGraphContext& gc, bool skipLabe
 
     const Item* item = selectedItem();
     if (!skipLabel && item) {
+        const CString label = shownLabel(*item);
         const CRectF text{x + s, y + 0.05f * h, w - 2 * s, h - 0.1f * h};
         float size = std::min(text.height * 0.5f, kMaxLabelSize);
-        float width = shrink_font_to_width(gc, item->label, size, text.width - 2 * s, 1.0f);
+        float width = shrink_font_to_width(gc, label, size, text.width - 2 * s, 1.0f);
         if (width <= 0) {
             // Too small to fit: drawn at the size it has.
             gc.setFontSize("Tahoma", size);
-            width = gc.getTextWidth(item->label.c_str(), item->label.byteSize() - 1);
+            width = gc.getTextWidth(label.c_str(), label.byteSize() - 1);
         }
         setFill(gc, theme_text_color(pressed));
         gc.setTextPosition(text.x + (text.width - width) / 2, text.y + (text.height + size) / 2 - 0.05f * h);
-        gc.showText(item->label.c_str(), item->label.byteSize() - 1);
+        gc.showText(label.c_str(), label.byteSize() - 1);
     }
     m_Rect = rect;
 }
 
 template class CSelector<int32_t>;
 template class CSelector<CString>;
+template class CSelector<uint8_t>;
 
 }  // namespace zozodi

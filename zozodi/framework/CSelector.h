@@ -42,6 +42,9 @@ public:
     // Selects the first item carrying the value (texts compare by their
     // bytes); unknown values change nothing.
     int32_t selectValue(const Value& value);
+    // Selects the first item whose label has exactly these bytes; no
+    // matching label changes nothing.
+    int32_t selectText(const CString& text);
     int32_t selection() const { return m_Selection; }
     // The selected item's value; the value type's default without items.
     Value selectedValue() const;
@@ -64,6 +67,10 @@ public:
     // Without it, draw paints no background.
     bool m_Background = true;
 
+protected:
+    // The text drawn for an item: its label as it stands.
+    virtual CString shownLabel(const Item& item) const { return item.label; }
+
 private:
     bool contains(CPointF point) const;
     void requestRedraw() const;
@@ -76,6 +83,7 @@ private:
 
 extern template class CSelector<int32_t>;
 extern template class CSelector<CString>;
+extern template class CSelector<uint8_t>;
 
 using CSpinSelector = CSelector<int32_t>;
 using CStringSelector = CSelector<CString>;

@@ -1,7 +1,7 @@
 // The GPS source screen in the program's window: from the main menu it
 // shows the running replay's information page with the used satellites in
-// the sky plot; button 4 stops the replay and shows the provider list,
-// whose arrow steps to the next provider; back on the map the remembered
+// the sky plot; button 4 stops the replay and shows its settings page, and
+// again drops it for the provider list, whose arrow steps to the next one; back on the map the remembered
 // replay runs again. Every tap goes through the X server to the window, at
 // the places the screens' layouts give.
 #include <gtest/gtest.h>
@@ -122,8 +122,10 @@ TEST(GpsScreensUnderXvfb, TheSourceScreenShowsTheReplayAndTheProviderList) {
     }
     EXPECT_GT(green, 0) << "no used satellite in the sky plot";
 
-    // Button 4: the replay stops; without a settings page the provider is
-    // dropped and the list shows the first provider.
+    // Button 4: the replay stops and its settings page shows; button 4
+    // again drops the provider, and the list shows the first provider.
+    ASSERT_TRUE(pointer.tapCentre(barCell(W, H, 3)));
+    ASSERT_TRUE(waitForLog(log, "page zozodi.framedrawer.NMEAfileSettingsDrawer", 60s)) << navtest::read_text(log);
     const size_t stopsBefore = logCount(log, "page zozodi.drawer.LocationProviderListDrawer");
     ASSERT_TRUE(pointer.tapCentre(barCell(W, H, 3)));
     ASSERT_TRUE(waitForLogCount(log, "page zozodi.drawer.LocationProviderListDrawer", stopsBefore + 1, 60s))

@@ -2,6 +2,9 @@
 
 #include <json/value.h>
 
+#include "zozodi/framework/CClassInfo.h"
+#include "zozodi/framework/CDrawer.h"
+#include "zozodi/framework/CFrameFSM.h"
 #include "zozodi/location/CNMEAFileReader.h"
 
 namespace zozodi {
@@ -51,6 +54,20 @@ CRefPtr<INMEAReader> CNMEAfileProvider::createReader() {
 void CNMEAfileProvider::setFileAndSpeed(const CPath& file, float speedFactor) {
     m_File = file;
     m_SpeedFactor = speedFactor;
+}
+
+CRefPtr<CFrameFSM> CNMEAfileProvider::getSettingsFSM() {
+    if (!m_SettingsFSM) assignCast(m_SettingsFSM, createFSM(findClass("zozodi.fsm.frame.NMEAfileSettingsFSM")));
+    return m_SettingsFSM;
+}
+
+CRefPtr<CDrawer> CNMEAfileProvider::getSettingsDrawer() {
+    if (!m_SettingsDrawer) {
+        CObject* object = BuildByName("zozodi.framedrawer.NMEAfileSettingsDrawer");
+        assignCast(m_SettingsDrawer, object);
+        if (object && !m_SettingsDrawer) destroyInstance(object->getClass(), object);
+    }
+    return m_SettingsDrawer;
 }
 
 }  // namespace zozodi

@@ -27,7 +27,13 @@ public:
     const CPath& file() const { return m_File; }
     float speedFactor() const { return m_SpeedFactor; }
 
+    // The replay page, built by its class key on the first request and kept.
+    CRefPtr<CFrameFSM> getSettingsFSM() override;
+    CRefPtr<CDrawer> getSettingsDrawer() override;
+
 private:
+    CRefPtr<CFrameFSM> m_SettingsFSM;
+    CRefPtr<CDrawer> m_SettingsDrawer;
     CPath m_File;
     float m_SpeedFactor = 1.0f;
 };

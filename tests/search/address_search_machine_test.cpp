@@ -19,7 +19,7 @@
 #include "zozodi/host/CMapDataset.h"
 #include "zozodi/route/RouteController.h"
 #include "zozodi/search/AddressSearchEvents.h"
-#include "zozodi/search/AddressSearchStandIns.h"
+#include "search/logging_page.h"
 #include "zozodi/search/CAddressSearchFSM.h"
 #include "zozodi/search/KeyboardEvents.h"
 
@@ -145,7 +145,7 @@ struct Recorder : CEventHandler {
 
 // Pages that only log what the machine does to them: the table is walked
 // whatever the built pages go on to by themselves.
-CRefPtr<CFrameState> loggingPage(P::Page page) { return CRefPtr<CFrameState>(new CAddrSrchStandInState(P::pageName(page))); }
+CRefPtr<CFrameState> loggingPage(P::Page page) { return CRefPtr<CFrameState>(new searchtest::LoggingPage(P::pageName(page))); }
 
 class AddressSearchMachine : public testing::Test {
 protected:

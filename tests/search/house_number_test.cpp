@@ -13,7 +13,7 @@
 #include "zozodi/framework/AppEvents.h"
 #include "zozodi/framework/RootActivityEvents.h"
 #include "zozodi/search/AddressSearchEvents.h"
-#include "zozodi/search/AddressSearchStandIns.h"
+#include "search/logging_page.h"
 #include "zozodi/search/CAddressList.h"
 #include "zozodi/search/CAddressSearchFSM.h"
 #include "zozodi/search/CHierItemList.h"
@@ -41,7 +41,7 @@ CRefPtr<CFrameState> housePages(P::Page page) {
         case P::houses_list_found:
         case P::houses_list_nn: return CRefPtr<CFrameState>(new CHouseListState);
         case P::houses_notfound: return CRefPtr<CFrameState>(new CHouseNotFoundState);
-        default: return CRefPtr<CFrameState>(new CAddrSrchStandInState(P::pageName(page)));
+        default: return CRefPtr<CFrameState>(new searchtest::LoggingPage(P::pageName(page)));
     }
 }
 

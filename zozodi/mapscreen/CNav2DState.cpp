@@ -243,14 +243,14 @@ void CNav2DState::onReenter(CRefPtr<CEvent>& event) {
 
 // ---------------------------------------------------------------- pointer
 
-namespace {
-
-// The one event of its class, posted again at every press.
 CRefPtr<CToggleAutoSwitchMapEvent>& toggle_auto_switch_map_event() {
     static navcore::Global_object<CRefPtr<CToggleAutoSwitchMapEvent>> event(
         CToggleAutoSwitchMapEvent::classInfo().name, new CToggleAutoSwitchMapEvent);
     return *event;
 }
+
+namespace {
+
 [[maybe_unused]] const bool s_toggleAutoSwitchMapMade = (toggle_auto_switch_map_event(), true);
 
 }  // namespace

@@ -65,6 +65,8 @@ public:
     float m_PressX = -1.0f;
     float m_PressY = -1.0f;
 };
+// The one event of its class, posted again at every press.
+CRefPtr<CToggleAutoSwitchMapEvent>& toggle_auto_switch_map_event();
 
 // "zozodi.event.set_bookmark": the place (degrees) to bookmark.
 class CSetBookmarkEvent : public CEvent {

@@ -9,9 +9,10 @@
 #include "zozodi/route/CRouterMain.h"
 #include "zozodi/route/RouteController.h"
 #include "zozodi/search/AddressSearchEvents.h"
-#include "zozodi/search/AddressSearchStandIns.h"
 #include "zozodi/search/CAddrSrchAddressListDrawer.h"
 #include "zozodi/search/CAddrSrchAddressListStates.h"
+#include "zozodi/search/CAddrSrchMapBrowseState.h"
+#include "zozodi/search/CAddrSrchMapDrawer.h"
 #include "zozodi/search/CAddrSrchInputDrawer.h"
 #include "zozodi/search/CAddrSrchKeywordListDrawer.h"
 #include "zozodi/search/CAddrSrchNotFoundDrawer.h"
@@ -33,8 +34,6 @@ namespace {
 
 using P = CAddressSearchFSM;
 
-// The pages whose screens are built get their own classes here; the rest
-// are placeholders.
 CRefPtr<CFrameState> makePageState(P::Page page) {
     switch (page) {
         case P::input: return CRefPtr<CFrameState>(new CAddressSearchInputState);
@@ -50,8 +49,13 @@ CRefPtr<CFrameState> makePageState(P::Page page) {
         case P::houses_list_nn: return CRefPtr<CFrameState>(new CHouseListState);
         case P::houses_notfound: return CRefPtr<CFrameState>(new CHouseNotFoundState);
         case P::keyboard_languages: return CRefPtr<CFrameState>(new CKeyboardLanguagesState);
-        default: return CRefPtr<CFrameState>(new CAddrSrchStandInState(P::pageName(page)));
+        case P::browse_found:
+        case P::browse_found_house:
+        case P::browse_nn_found:
+        case P::browse_house:
+        case P::pageCount: break;
     }
+    return CRefPtr<CFrameState>(new CAddrSrchMapBrowseState);
 }
 
 CRefPtr<CDrawer> makePageDrawer(P::Page page) {
@@ -69,8 +73,14 @@ CRefPtr<CDrawer> makePageDrawer(P::Page page) {
         case P::houses_list_nn: return CRefPtr<CDrawer>(new CHouseListDrawer);
         case P::houses_notfound: return CRefPtr<CDrawer>(new CHouseNotFoundDrawer);
         case P::keyboard_languages: return CRefPtr<CDrawer>(new CKeyboardLanguagesDrawer);
-        default: return CRefPtr<CDrawer>(new CAddrSrchStandInDrawer);
+        case P::browse_found:
+        case P::browse_found_house:
+        case P::browse_nn_found:
+        case P::browse_house:
+        case P::pageCount: break;
     }
+    // Each result-on-the-map page keeps its own texts and marker.
+    return CRefPtr<CDrawer>(new CAddrSrchMapDrawer);
 }
 
 // The order in which the pages get their drawers.

@@ -20,4 +20,18 @@ CString list_distance_text(int32_t metres, const CString& metreUnit, const CStri
     return out;
 }
 
+CString map_distance_text(double metres, const CString& metreUnit, const CString& kilometreUnit) {
+    CString out;
+    if (!(metres >= 1.0)) return out;
+    if (metres < 1000.0) {
+        out.format("%d %s", int(snap_distance(metres)), metreUnit.c_str());
+        return out;
+    }
+    out.format("%.1f", metres * 0.001);
+    out.replace('.', ',');
+    out += " ";
+    out += kilometreUnit;
+    return out;
+}
+
 }  // namespace zozodi

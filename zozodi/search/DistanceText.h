@@ -11,4 +11,9 @@ namespace zozodi {
 // Empty for a distance below 1 m (none known).
 CString list_distance_text(int32_t metres, const CString& metreUnit, const CString& kilometreUnit);
 
+// The distance over a result on the map: the whole metres decide the unit
+// before rounding (999.6 m reads "1000 m", 1000 m "1,0 km"); empty below
+// 1 m.
+CString map_distance_text(double metres, const CString& metreUnit, const CString& kilometreUnit);
+
 }  // namespace zozodi

@@ -2,7 +2,8 @@
 // house are shown and at which scale, the wait for the first rendered frame
 // and the cursor it hands to the routing context menu, taps against drags,
 // giving the map view back over any order of enter, leave, suspend and
-// resume, the strip's distance and the timer's repaints.
+// resume, the strip's distance, the timer's repaints, and the routing
+// context menu's route to the shown point.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,12 +13,19 @@
 #include <vector>
 
 #include "framework/settings_fixture.h"
+#include "host/host_fixture.h"
+#include "navcore/router/route_request.h"
+#include "route/route_fixture.h"
 #include "search/logging_page.h"
 #include "zozodi/framework/AppEvents.h"
 #include "zozodi/framework/RedrawSink.h"
 #include "zozodi/framework/RootActivityEvents.h"
 #include "zozodi/mapscreen/MapViewScale.h"
 #include "zozodi/route/COnMapCursorEvent.h"
+#include "zozodi/route/RouteController.h"
+#include "zozodi/routescreens/CBaseCMState.h"
+#include "zozodi/routescreens/CContextMenuDrawer.h"
+#include "zozodi/routescreens/ContextMenus.h"
 #include "zozodi/search/AddressSearchEvents.h"
 #include "zozodi/search/CAddrSrchMapBrowseState.h"
 #include "zozodi/search/CAddrSrchMapDrawer.h"
@@ -132,10 +140,13 @@ constexpr navcore::obj_id kStreet = 41;
 constexpr navcore::obj_id kSquare = 42;
 constexpr navcore::obj_id kHouse = 0x3000000000000007ull;
 
-class ResultOnMap : public settingstest::SettingsTest {
+// The search's root over the fake view. `Base` gives the program folder
+// and, for routing, the controller with its engine host.
+template <class Base>
+class ResultOnMapOver : public Base {
 public:
     void SetUp() override {
-        SettingsTest::SetUp();
+        Base::SetUp();
         saved = result_map_sources();
         view = std::make_shared<FakeMapView>();
         ResultMapSources& s = result_map_sources();
@@ -167,11 +178,14 @@ public:
             drawer(p)->layout(kPage);
     }
     void TearDown() override {
+        tearDownSearch();
+        Base::TearDown();
+    }
+    void tearDownSearch() {
         root->setFSM(CRefPtr<CFrameFSM>());
         machine.reset();
         root.reset();
         result_map_sources() = saved;
-        SettingsTest::TearDown();
     }
     CAddrSrchMapBrowseState* state(P::Page page = P::browse_found) const {
         return queryAs<CAddrSrchMapBrowseState>(machine->page(page));
@@ -233,6 +247,8 @@ public:
     CRefPtr<CAddressSearchFSM> machine;
     CRefPtr<Posted> posted{new Posted};
 };
+
+using ResultOnMap = ResultOnMapOver<settingstest::SettingsTest>;
 
 TEST_F(ResultOnMap, ATypedCoordinateIsCentredAt7500WithItsDegreesAsTheFirstLine) {
     showCoordinate(55.75f, 37.625f);
@@ -417,6 +433,76 @@ TEST_F(ResultOnMap, ARenderNoticeAfterLeavingTouchesNothing) {
     expectViewGivenBack();
     EXPECT_TRUE(posted->shown.empty());
     EXPECT_TRUE(posted->cursors.empty());
+}
+
+// The routing context menu beside the page, with the program's controller
+// over a test host; its route work is queued for the test to look at.
+class ResultRouteTo : public ResultOnMapOver<routetest::RouterTest> {
+protected:
+    void SetUp() override {
+        ResultOnMapOver::SetUp();
+        scoped = std::make_unique<ScopedRouteController>(controller());
+        ResultMapSources& s = result_map_sources();
+        s.router = [this] { return &controller(); };
+        s.position = [this] { return host->currentPosition(); };
+        root->addChild(createRoutingContextMenu({0, 9, 19, 42}));
+        controller().addRouteListener(&heard);
+    }
+    void TearDown() override {
+        controller().removeRouteListener(&heard);
+        tearDownSearch();
+        scoped.reset();
+        RouterTest::TearDown();
+    }
+    CContextMenuDrawer* menuRows() const {
+        CFrameFSM* menu = root->firstChild()->getFSM().get();
+        auto* rows = queryAs<CBaseCMState>(menu->currentState());
+        return rows ? rows->menu() : nullptr;
+    }
+
+    std::unique_ptr<ScopedRouteController> scoped;
+    routetest::RecordingRouteListener heard;
+};
+
+TEST_F(ResultRouteTo, RouteToEndsTheRouteAtTheShownPointNamedByTheStrip) {
+    deliver(hosttest::makeFix(47.05, 9.45, 0, 0, 6));
+    const GeoDegrees here = CMapDataset::mapToDegrees(host->currentPosition());
+    showHouse();
+    state()->onMapViewEvent(CNavcoreDrawer::RenderShown);
+    root->queue().dispatch();
+    CContextMenuDrawer* rows = menuRows();
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->rowCount(), 2);
+    ASSERT_EQ(rows->row(1).text()->key.str(), "T_ID_ROUTE_TO");
+    const CPointF at = rows->row(1).rect().center();
+    mouse(1, at);
+    mouse(2, at);
+
+    // From the vehicle to the middle of the house's box.
+    const GeoDegrees shown = CMapDataset::mapToDegrees({kOriginX + 4100, kOriginY - 2900});
+    const CRoutePlan plan = controller().routePlan();
+    ASSERT_EQ(plan.points.size(), 2u);
+    EXPECT_NEAR(plan.points[0].lat, here.lat, 1e-4);
+    EXPECT_NEAR(plan.points[0].lon, here.lon, 1e-4);
+    EXPECT_NEAR(plan.points[1].lat, shown.lat, 1e-4);
+    EXPECT_NEAR(plan.points[1].lon, shown.lon, 1e-4);
+    EXPECT_EQ(controller().destinationTitle().str(), drawer()->firstLine().str() + ", " + drawer()->secondLine().str());
+    EXPECT_EQ(controller().destinationTitle().str(), "15, Town, Region");
+
+    // The queued request is a new route whose last key point is the shown one.
+    const auto queued = pending();
+    ASSERT_EQ(queued.size(), 1u);
+    auto* request = dynamic_cast<navcore::Route_request_base*>(queued[0].get());
+    ASSERT_NE(request, nullptr);
+    ASSERT_EQ(request->key_points.size(), 2u);
+    const navcore::Map_point end = CMapDataset::degreesToMap(plan.points[1].lat, plan.points[1].lon);
+    EXPECT_EQ(request->key_points.back().x, end.x);
+    EXPECT_EQ(request->key_points.back().y, end.y);
+    EXPECT_EQ(request->key_points.back().kind, navcore::Key_point::finish);
+    runQueue();
+    const auto calls = heard.callsCopy();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front().kind, 1);
 }
 
 TEST(ResultOnMapDrawer, TheStripsDistanceDecidesItsUnitOnTheWholeMetres) {

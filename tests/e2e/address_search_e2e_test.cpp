@@ -1,6 +1,7 @@
 // The address search in the running program: the remote control opens it
-// on the demo town, as the main menu will; in a real window, the driver
-// types on its keyboard, visits the languages page and leaves by taps.
+// on the demo town; in a real window, the driver opens it from the main
+// menu, types on its keyboard, visits the languages page, finds a house,
+// sees it on the map, routes to it and leaves by taps.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,7 +12,10 @@
 
 #include <json/writer.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -23,6 +27,10 @@
 #include "support/wait_for.h"
 #include "support/x_pointer.h"
 #include "zozodi/app/AppLayout.h"
+#include "zozodi/routescreens/CContextMenuDrawer.h"
+#include "zozodi/routescreens/CRoutingContextMenuFSM.h"
+#include "zozodi/routescreens/ContextMenus.h"
+#include "zozodi/search/CAddrSrchMapDrawer.h"
 #include "zozodi/search/CAddrSrchInputDrawer.h"
 #include "zozodi/search/CAddrSrchKeywordListDrawer.h"
 #include "zozodi/search/CAddrSrchNotFoundDrawer.h"
@@ -30,6 +38,7 @@
 #include "zozodi/search/CKeyboardDrawer.h"
 #include "zozodi/search/CKeyboardLanguagesScreen.h"
 #include "zozodi/search/KeyboardLayouts.h"
+#include "zozodi/settings/CListDrawer.h"
 
 namespace {
 
@@ -83,6 +92,32 @@ struct SearchScreen {
         houses->layout(screen);
         houseInput = zozodi::CRefPtr<zozodi::CHouseInputDrawer>(new zozodi::CHouseInputDrawer);
         houseInput->layout(screen);
+        onMap = zozodi::CRefPtr<zozodi::CAddrSrchMapDrawer>(new zozodi::CAddrSrchMapDrawer);
+        onMap->layout(screen);
+    }
+    // The main menu's button of the search, on its first page.
+    zozodi::CPointF searchMenuButton() {
+        zozodi::CRefPtr<zozodi::CListDrawer> menu(new zozodi::CListDrawer);
+        menu->setRange(1, 7);
+        frametest::RecordingGraphContext gc;
+        menu->draw(screen, gc);
+        // The buttons follow the rows of the menu's table from the first of the page.
+        for (size_t i = 0; i < menu->buttons().size(); ++i)
+            if (menu->items().at(menu->first() + i).textId.str() == "T_ID_SEARCH")
+                return menu->buttons()[i].getRect().center();
+        ADD_FAILURE() << "no T_ID_SEARCH button on the main menu";
+        return {};
+    }
+    // The routing menu's row of `textId` while there is no route.
+    zozodi::CPointF routingMenuRow(const char* textId) {
+        zozodi::CRefPtr<zozodi::CFrame> menu = zozodi::createRoutingContextMenu(layout.routingContextMenu());
+        auto* machine = zozodi::queryAs<zozodi::CRoutingContextMenuFSM>(menu->getFSM().get());
+        zozodi::CRefPtr<zozodi::CContextMenuDrawer> rows =
+            zozodi::make_context_menu_rows(machine->menuRect(), {"T_ID_ROUTE_FROM", "T_ID_ROUTE_TO"});
+        for (int32_t i = 0; i < rows->rowCount(); ++i)
+            if (rows->row(i).text()->key.str() == textId) return rows->row(i).rect().center();
+        ADD_FAILURE() << "no row " << textId;
+        return {};
     }
     // The key of `ch` on the layout named `name`.
     zozodi::CRectF keyRectOf(const char* name, uint32_t ch) {
@@ -125,6 +160,7 @@ struct SearchScreen {
     zozodi::CRefPtr<zozodi::CAddrSrchNotFoundDrawer> notFound;
     zozodi::CRefPtr<zozodi::CHouseListDrawer> houses;
     zozodi::CRefPtr<zozodi::CHouseInputDrawer> houseInput;
+    zozodi::CRefPtr<zozodi::CAddrSrchMapDrawer> onMap;
 };
 
 // The window as the X server shows it, once two dumps in a row agree.
@@ -193,9 +229,57 @@ bool typeKey(Tap tap, const fs::path& log, const std::string& text, bool coordin
     return false;
 }
 
-// The driver's way into the search in a real window: opened by the remote
-// control, then the keys, the bar and the languages page tapped.
-TEST(AddressSearchUnderXvfb, TypingTheLanguagesPageAndBackByTapsOnly) {
+// One dump of the window, for pages that never stand still (the marker
+// pulses).
+std::optional<demotest::Picture> dumpOnce(const fs::path& file) {
+    const std::string command =
+        std::string(std::getenv("NAV_XWD")) + " -silent -name '" + kWindowTitle + "' -out '" + file.string() + "'";
+    for (int attempt = 0; attempt < 20; ++attempt)
+        if (std::system(command.c_str()) == 0)
+            if (std::optional<demotest::Picture> shown = navtest::read_xwd(file.string())) return shown;
+    return std::nullopt;
+}
+
+// The colour most pixels of the rectangle have (pixels), leaving out `hole`.
+uint32_t commonColour(const demotest::Picture& p, int x0, int y0, int x1, int y1, int hx0, int hy0, int hx1, int hy1) {
+    std::map<uint32_t, size_t> counts;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (x < hx0 || x >= hx1 || y < hy0 || y >= hy1) ++counts[p.at(x, y)];
+    uint32_t best = 0;
+    size_t most = 0;
+    for (auto [colour, n] : counts)
+        if (n > most) best = colour, most = n;
+    return best;
+}
+
+double metresBetween(double lat1, double lon1, double lat2, double lon2) {
+    constexpr double radians = M_PI / 180;
+    const double dLat = (lat2 - lat1) * radians, dLon = (lon2 - lon1) * radians;
+    const double h = std::sin(dLat / 2) * std::sin(dLat / 2) +
+                     std::cos(lat1 * radians) * std::cos(lat2 * radians) * std::sin(dLon / 2) * std::sin(dLon / 2);
+    return 2 * 6371000.0 * std::asin(std::sqrt(h));
+}
+
+// Whether a new unwind of the roots (`seenBefore` lines of it were in the
+// log) left the map's root current and painted.
+bool mapCurrentAfterUnwind(const fs::path& log, size_t seenBefore) {
+    const std::string line = "CBaseApp::unwindRoot(";
+    return navtest::wait_for(
+        [&] {
+            const std::string text = navtest::read_text(log);
+            const size_t last = text.rfind(line);
+            return countOf(text, line) >= seenBefore + 2 &&
+                   text.find("m_Root is zozodi.root.navcore", last) != std::string::npos;
+        },
+        30s);
+}
+
+// The driver's way into the search in a real window: MENU and the main
+// menu's search, then the keys, the bar and the languages page tapped, a
+// house found and shown on the map, routed to from the routing menu, and a
+// typed point left by To map.
+TEST(AddressSearchUnderXvfb, FromTheMenuToAHouseOnTheMapAndARouteByTapsOnly) {
     if (!std::getenv("NAV_XVFB_TEST")) GTEST_SKIP() << "runs under xvfb-run only (ctest -R AddressSearch.UnderXvfb)";
     if (const std::string missing = navtest::XPointer::missing(); !missing.empty()) GTEST_SKIP() << missing;
     navtest::TempDir dir;
@@ -223,12 +307,41 @@ TEST(AddressSearchUnderXvfb, TypingTheLanguagesPageAndBackByTapsOnly) {
         return picture.at(pointer.xOf(key.x + 0.5f * key.width), pointer.yOf(key.y + 0.12f * key.height));
     };
 
-    const Json::Value reply =
-        navtest::callCommand(port, "zozodi.api.app.showAppScreen", R"({"screenId": "search.input"})");
-    ASSERT_EQ(reply["status"].asString(), "success") << reply;
-    ASSERT_TRUE(demotest::waitForLog(log, "CBaseApp::activate(zozodi.root.address_search", 30s))
-        << navtest::read_text(log);
-    ASSERT_TRUE(paintedAfter(log, "CBaseApp::activate(zozodi.root.address_search"));
+    // The house the driver will look for, as the geocoder finds it.
+    const Json::Value found =
+        navtest::callCommand(port, "zozodi.api.geocoding.findAddress", R"({"query": "Садовая 15"})");
+    ASSERT_EQ(found["status"].asString(), "success") << found;
+    ASSERT_TRUE(found["result"].isArray() && !found["result"].empty()) << found;
+    const Json::Value& house = found["result"][0];
+    ASSERT_TRUE(house["hasFullMatch"].asBool()) << found;
+    const double houseLat = (house["bbox"]["lat1"].asDouble() + house["bbox"]["lat2"].asDouble()) / 2;
+    const double houseLon = (house["bbox"]["lon1"].asDouble() + house["bbox"]["lon2"].asDouble()) / 2;
+    auto routeActive = [&] {
+        return navtest::callCommand(port, "zozodi.api.route.isActive", "{}")["result"].asBool();
+    };
+
+    // The map as the program starts, without any haze over it.
+    ASSERT_TRUE(paintedAfter(log, demotest::mapRootLine));
+    const std::optional<demotest::Picture> startMap = stableDump(dir.path() / "map.xwd");
+    ASSERT_TRUE(startMap);
+
+    // MENU, then the main menu's search.
+    const zozodi::CPointF searchButton = at.searchMenuButton();
+    auto openSearch = [&] {
+        const char* const menuRoot = "activate(zozodi.root.mainmenu";
+        const char* const searchRoot = "CBaseApp::activate(zozodi.root.address_search";
+        const size_t menus = countOf(navtest::read_text(log), menuRoot);
+        const size_t searches = countOf(navtest::read_text(log), searchRoot);
+        tap(at.layout.menuButton().center());
+        ASSERT_TRUE(navtest::wait_for([&] { return countOf(navtest::read_text(log), menuRoot) > menus; }, 60s))
+            << navtest::read_text(log);
+        ASSERT_TRUE(paintedAfter(log, menuRoot));
+        tap(searchButton);
+        ASSERT_TRUE(navtest::wait_for([&] { return countOf(navtest::read_text(log), searchRoot) > searches; }, 60s))
+            << navtest::read_text(log);
+        ASSERT_TRUE(paintedAfter(log, searchRoot));
+    };
+    ASSERT_NO_FATAL_FAILURE(openSearch());
     // "О" follows "САД" in the town's names ("Садовая"); "Й" follows it in none.
     const uint32_t allowed = 0x041E, refused = 0x0419;
     const zozodi::CRectF allowedKey = at.keyRectOf("Ru", allowed), refusedKey = at.keyRectOf("Ru", refused);
@@ -276,10 +389,10 @@ TEST(AddressSearchUnderXvfb, TypingTheLanguagesPageAndBackByTapsOnly) {
         ASSERT_TRUE(newEntry(inputPage, before));
     };
     // The text deleted, then typed key by key as the keys allow.
-    auto retype = [&](const char* layoutName, const std::string& text, bool coordinate) {
+    auto retype = [&](const char* layoutName, const std::string& text, bool coordinate, int deletes = 6) {
         at.keyRectOf(layoutName, ' ');
         const size_t emptied = countOf(navtest::read_text(log), keyboardLine(""));
-        for (int i = 0; i < 6; ++i) tap(at.keyArea(zozodi::CKeyboardDrawer::deleteKey));
+        for (int i = 0; i < deletes; ++i) tap(at.keyArea(zozodi::CKeyboardDrawer::deleteKey));
         ASSERT_TRUE(keysFollow(log, "", false, emptied)) << navtest::read_text(log);
         const zozodi::CString all(text.c_str());
         for (size_t i = 0; i < all.length(); ++i) {
@@ -310,16 +423,25 @@ TEST(AddressSearchUnderXvfb, TypingTheLanguagesPageAndBackByTapsOnly) {
     {
         const zozodi::CRectF list = at.keywords->area(zozodi::CAddrSrchKeywordListDrawer::list);
         const float rowHeight = at.keywords->resultList().rowHeight();
-        // Above the names: the first row is shaded, the second is not.
-        auto rowSample = [&](const demotest::Picture& p, int row) {
-            return p.at(pointer.xOf(list.x + 0.5f * list.width),
-                        pointer.yOf(list.y + (float(row) + 0.04f) * rowHeight));
+        // Above the names: the first row is shaded, the second is not, the
+        // third is again. The map shows through the rows, so a row's shade is
+        // the mean brightness along a line across it.
+        auto rowShade = [&](const demotest::Picture& p, int row) {
+            const int y = pointer.yOf(list.y + (float(row) + 0.04f) * rowHeight);
+            double sum = 0;
+            int n = 0;
+            for (int x = pointer.xOf(list.x + 0.05f * list.width); x < pointer.xOf(list.x + 0.75f * list.width); ++x, ++n) {
+                const uint32_t c = p.at(x, y);
+                sum += double((c >> 16) & 0xff) + double((c >> 8) & 0xff) + double(c & 0xff);
+            }
+            return n ? sum / (3 * n) : 0.0;
         };
         bool striped = false;
         for (int attempt = 0; attempt < 20 && !striped; ++attempt) {
             std::optional<demotest::Picture> shown = stableDump(dir.path() / "keywords.xwd");
             ASSERT_TRUE(shown);
-            striped = rowSample(*shown, 0) != rowSample(*shown, 1) && rowSample(*shown, 0) != rowSample(*shown, 2);
+            const double first = rowShade(*shown, 0), second = rowShade(*shown, 1), third = rowShade(*shown, 2);
+            striped = first + 8 < second && third + 8 < second;
         }
         EXPECT_TRUE(striped) << "the keyword rows in the window";
     }
@@ -371,8 +493,75 @@ TEST(AddressSearchUnderXvfb, TypingTheLanguagesPageAndBackByTapsOnly) {
     ASSERT_TRUE(newEntry(houseInput, mark)) << navtest::read_text(log);
     // A number it has: that house on the map.
     ASSERT_TRUE(houseNumber("15")) << navtest::read_text(log);
-    EXPECT_TRUE(demotest::waitForLog(log, "CFSM::handle(zozodi.address_search.houses.on_map.event)", 30s))
+    ASSERT_TRUE(demotest::waitForLog(log, "CFSM::handle(zozodi.address_search.houses.on_map.event)", 30s))
         << navtest::read_text(log);
+
+    // The house on the map: the point the page shows is the geocoder's house.
+    const char* const showing = "address search: showing ";
+    ASSERT_TRUE(demotest::waitForLog(log, showing, 30s)) << navtest::read_text(log);
+    {
+        const std::string all = navtest::read_text(log);
+        double lat = 0, lon = 0, scale = 0;
+        ASSERT_EQ(std::sscanf(all.c_str() + all.rfind(showing), "address search: showing %lf %lf at 1:%lf", &lat,
+                              &lon, &scale),
+                  3);
+        EXPECT_LT(metresBetween(lat, lon, houseLat, houseLon), 30.0) << lat << " " << lon;
+        EXPECT_EQ(scale, 7500);
+    }
+    // Once the frame is drawn the routing menu takes the marker's place.
+    const char* const noRouteMenu = "try enter zozodi.state.basecm.noroutenogps";
+    ASSERT_TRUE(demotest::waitForLog(log, noRouteMenu, 30s)) << navtest::read_text(log);
+    ASSERT_TRUE(paintedAfter(log, noRouteMenu));
+    {
+        // The marker's blue marks round the middle of the map, which shows
+        // the map's own colours again.
+        const int cx = pointer.xOf(at.screen.width / 2), cy = pointer.yOf(at.screen.height / 2);
+        const int half = pointer.xOf(zozodi::CAddrSrchMapDrawer::kMarkerSide / 2);
+        size_t blue = 0;
+        std::optional<demotest::Picture> shown;
+        for (int attempt = 0; attempt < 20 && blue < 10; ++attempt) {
+            shown = dumpOnce(dir.path() / "house.xwd");
+            ASSERT_TRUE(shown);
+            blue = 0;
+            for (int y = cy - half; y <= cy + half; ++y)
+                for (int x = cx - half; x <= cx + half; ++x) {
+                    const uint32_t c = shown->at(x, y);
+                    blue += (c & 0xff) >= 200 && ((c >> 8) & 0xff) <= 60 && ((c >> 16) & 0xff) <= 60;
+                }
+        }
+        EXPECT_GE(blue, 10u) << "the marker's marks at the middle of the map";
+        const int x0 = pointer.xOf(0.3f * at.screen.width), x1 = pointer.xOf(0.7f * at.screen.width);
+        const int y0 = pointer.yOf(0.35f * at.screen.height), y1 = pointer.yOf(0.65f * at.screen.height);
+        const uint32_t before = commonColour(*startMap, x0, y0, x1, y1, cx - half, cy - half, cx + half, cy + half);
+        const uint32_t now = commonColour(*shown, x0, y0, x1, y1, cx - half, cy - half, cx + half, cy + half);
+        EXPECT_LE(navtest::channel_diff(before, now), 6) << std::hex << before << " " << now << ": the haze is gone";
+    }
+
+    // Route to: a route from where the car is to the house, back on the map.
+    EXPECT_FALSE(routeActive());
+    size_t unwinds = countOf(navtest::read_text(log), "CBaseApp::unwindRoot(");
+    tap(at.routingMenuRow("T_ID_ROUTE_TO"));
+    EXPECT_TRUE(navtest::wait_for(routeActive, 30s));
+    EXPECT_TRUE(mapCurrentAfterUnwind(log, unwinds)) << navtest::read_text(log);
+
+    // Again from the menu, a typed point this time, left by To map.
+    ASSERT_NO_FATAL_FAILURE(openSearch());
+    chooseLayout("123", "KeyboardLayouts::select(0): 123");
+    char point[64];
+    std::snprintf(point, sizeof point, "%.5f %.5f", houseLat, houseLon);
+    retype("123", point, true, 12);
+    const size_t shownBefore = countOf(navtest::read_text(log), showing);
+    tap(at.searchButton());
+    ASSERT_TRUE(navtest::wait_for([&] { return countOf(navtest::read_text(log), showing) > shownBefore; }, 30s))
+        << navtest::read_text(log);
+    const char* const routeMenu = "try enter zozodi.state.basecm.routenogps";
+    ASSERT_TRUE(demotest::waitForLog(log, routeMenu, 30s)) << navtest::read_text(log);
+    ASSERT_TRUE(paintedAfter(log, routeMenu));
+    unwinds = countOf(navtest::read_text(log), "CBaseApp::unwindRoot(");
+    tap(at.onMap->bar().cellRect(zozodi::CAddrSrchMapDrawer::toMap).center());
+    EXPECT_TRUE(mapCurrentAfterUnwind(log, unwinds)) << navtest::read_text(log);
+    EXPECT_TRUE(routeActive());
+
     program.signal(SIGTERM);
     EXPECT_EQ(program.wait(60s), 0) << navtest::read_text(dir.path() / "out.txt");
 }

@@ -9,8 +9,10 @@ target_compile_definitions(${NAV_TEST_TARGET} PRIVATE NAV_PROGRAM="$<TARGET_FILE
 target_link_libraries(${NAV_TEST_TARGET} PRIVATE nmeagen dep::png)
 nav_add_xvfb_test(DemoStart.UnderXvfb e2e "DemoStartUnderXvfb.*" 140)
 nav_add_xvfb_test(DemoDrive.UnderXvfb e2e "DemoDriveUnderXvfb.*" 141)
-# The address search typed and left by taps in the program's window.
+# The address search typed and left by taps in the program's window, from
+# the main menu to a route: a few minutes key by key on a loaded machine.
 nav_add_xvfb_test(AddressSearch.UnderXvfb e2e "AddressSearchUnderXvfb.*" 163)
+set_tests_properties(AddressSearch.UnderXvfb PROPERTIES TIMEOUT 400)
 nav_add_xvfb_test(MainMenu.UnderXvfb e2e "MainMenuUnderXvfb.*" 161)
 nav_add_xvfb_test(FirstRun.UnderXvfb e2e "FirstRunUnderXvfb.*" 175)
 # The GPS source screen entered from the main menu, by taps in the window.

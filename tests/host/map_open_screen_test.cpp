@@ -462,6 +462,13 @@ TEST_F(MapOpenScreenTest, AFailedRememberedMapIsForgottenAndATapShowsTheList) {
 TEST_F(MapOpenScreenTest, TitlesFollowTheTableAndAnOpeningLeavesThePathAsItWas) {
     writeNamedMap("maps/a.ndb", "Alpha", "Альфа");
     const std::string caller = callerTitle;
+    // A caption ends with the blank of its last separator.
+    const auto caption = [] {
+        std::string text = screen_caption().str();
+        EXPECT_TRUE(!text.empty() && text.back() == ' ') << text;
+        if (!text.empty() && text.back() == ' ') text.pop_back();
+        return text;
+    };
     for (bool firstRun : {true, false}) {
         SCOPED_TRACE(firstRun ? "first run" : "normal");
         ASSERT_NO_FATAL_FAILURE(makeScreen());
@@ -470,25 +477,25 @@ TEST_F(MapOpenScreenTest, TitlesFollowTheTableAndAnOpeningLeavesThePathAsItWas) 
             // first-run list otherwise than by Exit leaves its first title.
             activate();
             deactivate();
-            EXPECT_EQ(screen_caption().str(), caller + " / T_ID_FIRST_RUN");
+            EXPECT_EQ(caption(), caller + " / T_ID_FIRST_RUN");
             pop_screen_title();
         }
         activate();
         const std::string list = firstRun ? caller + " / T_ID_FIRST_RUN / T_ID_SELECT_MAP" : caller + " / T_ID_SELECT_MAP";
-        EXPECT_EQ(screen_caption().str(), list);
+        EXPECT_EQ(caption(), list);
 
         // The properties page and Back: no title pushed again.
         CMapPropertiesEvent& chosen = map_properties_event();
         chosen.map = &drawerOf<CMapOpenDrawer>(found)->maps()[0];
         chosen.firstRun = firstRun ? 1 : 0;
         post(chosen);
-        EXPECT_EQ(screen_caption().str(), list + " / T_ID_MAP_PROPERTIES");
+        EXPECT_EQ(caption(), list + " / T_ID_MAP_PROPERTIES");
         EXPECT_EQ(stateAs<CMapPropertiesState>(mapProperties)->m_pSelectedMap, chosen.map);
         EXPECT_EQ(drawerOf<CMapPropertiesDrawer>(mapProperties)->selectedMap(), chosen.map);
         EXPECT_EQ(drawerOf<CMapPropertiesDrawer>(mapProperties)->firstRun(), firstRun);
         post(CRefPtr<CEvent>(new CSettingsBackEvent()));
         EXPECT_EQ(current(), "zozodi.frame.state.found");
-        EXPECT_EQ(screen_caption().str(), list);
+        EXPECT_EQ(caption(), list);
 
         // Again, and Open: two titles go in first-run mode, one otherwise;
         // the root's deactivation after the opening takes the rest. (The
@@ -498,16 +505,16 @@ TEST_F(MapOpenScreenTest, TitlesFollowTheTableAndAnOpeningLeavesThePathAsItWas) 
         open_map_event().path = chosen.map->m_Path;
         post(open_map_event());
         EXPECT_EQ(current(), "zozodi.frame.state.opening");
-        EXPECT_EQ(screen_caption().str(), firstRun ? caller + " / T_ID_FIRST_RUN" : caller + " / T_ID_SELECT_MAP");
+        EXPECT_EQ(caption(), firstRun ? caller + " / T_ID_FIRST_RUN" : caller + " / T_ID_SELECT_MAP");
         deactivate();
-        EXPECT_EQ(screen_caption().str(), caller);
+        EXPECT_EQ(caption(), caller);
 
         // Leaving from the properties page pops its title and one more.
         activate();
         chosen.map = &drawerOf<CMapOpenDrawer>(found)->maps()[0];
         post(chosen);
         deactivate();
-        EXPECT_EQ(screen_caption().str(), caller);
+        EXPECT_EQ(caption(), caller);
         root.reset();
     }
 }

@@ -73,10 +73,10 @@ void join_objects(Hier_search_record& into, const Map_hier_name& into_name, cons
     into.matched_objects.insert(other.matched_objects.begin(), other.matched_objects.end());
     // The same record read again through another keyword brings the same
     // houses.
-    for (const auto& [object, item] : other.house_numbers) {
-        auto [first, last] = into.house_numbers.equal_range(object);
-        if (std::none_of(first, last, [&](const auto& h) { return h.second == item; }))
-            into.house_numbers.emplace(object, item);
+    for (const auto& house : other.house_numbers) {
+        auto [first, last] = into.house_numbers.equal_range(house.first);
+        if (std::none_of(first, last, [&](const auto& h) { return h.second == house.second; }))
+            into.house_numbers.emplace(house.first, house.second);
     }
     if (into.house_keyword.empty()) into.house_keyword = other.house_keyword;
     if (!other.lowest_house_number.empty() &&

@@ -429,7 +429,7 @@ TEST_F(Route_following, AFixAtTheEdgeOfTheMapUnitsMatchesWithoutOverflow) {
         now += 1000;
     }
     fix_at(310, 0, compass_east, 10);
-    EXPECT_NEAR(fix_->get_current_hint().mean_offset(), 310, 1.5);
+    EXPECT_NEAR(fix_->get_current_hint().mean_offset(), offset_at(310), 1.5);
 }
 
 TEST_F(Route_following, DefaultParametersBeforeAnyRefresh) {

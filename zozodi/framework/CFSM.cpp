@@ -177,6 +177,13 @@ void CFSM::leaveCurrent() {
     state->leave(none);
 }
 
+void CFSM::returnTo(CFSMState* state) {
+    StateRecord* record = recordOf(state);
+    if (!record || record == m_Current) return;
+    m_Current = record;
+    stateChanged(state);
+}
+
 CFSMState* CFSM::currentState() const { return m_Current ? m_Current->state.get() : nullptr; }
 
 CFSMState* CFSM::transitionTarget(CFSMState* from, const CClassInfo* eventClass) const {

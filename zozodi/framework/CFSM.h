@@ -74,6 +74,12 @@ public:
     struct StateRecord;
     struct Transition;
 
+protected:
+    // Makes a state of the machine current without leaving the old one or
+    // entering the new one: a screen that went away starts its next visit
+    // there. Nothing for a state without transitions.
+    void returnTo(CFSMState* state);
+
 private:
     StateRecord* recordOf(CFSMState* state) const;
     StateRecord* findOrAddRecord(const CRefPtr<CFSMState>& state);

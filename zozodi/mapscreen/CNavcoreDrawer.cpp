@@ -377,6 +377,11 @@ CRectF CNavcoreDrawer::drawRect() {
     return m_DrawRect;
 }
 
+void CNavcoreDrawer::setDrawRect(const CRectF& rect) {
+    std::lock_guard<std::mutex> guard(m_RectLock);
+    m_DrawRect = rect;
+}
+
 void CNavcoreDrawer::drawMessages(const CRectF& rect, CGraphContext& gc) {
     std::vector<std::string> lines;
     {

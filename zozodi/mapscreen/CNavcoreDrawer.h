@@ -113,6 +113,9 @@ public:
     bool mapOpen() const { return m_bMapOpen.load(); }
     // The rectangle of the last paint (empty before the first).
     CRectF drawRect();
+    // Another screen showing the map in part of its rectangle for a while
+    // (the next paint of a new rectangle sets it again).
+    void setDrawRect(const CRectF& rect);
     // The drawer's copy of the view's night flag.
     void setNight(bool night) { m_bNight.store(night); }
     bool night() const { return m_bNight.load(); }

@@ -331,6 +331,11 @@ void CNavcoreDrawer::removeNotification(MapViewNotification* node) {
     m_NotifyCalls.waitUntilIdle(node);
 }
 
+std::vector<MapViewNotification*> CNavcoreDrawer::notificationChain() {
+    std::lock_guard<std::mutex> guard(m_ListLock);
+    return m_Notify;
+}
+
 void CNavcoreDrawer::drawOverlays() {
     CRefPtr<CGraphContext> target = m_View->targetContext();
     if (!target) return;

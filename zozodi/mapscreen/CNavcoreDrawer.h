@@ -86,6 +86,8 @@ public:
     // CListenerCalls).
     void addNotification(MapViewNotification* node);
     void removeNotification(MapViewNotification* node);
+    // A copy of the chain, head first (diagnostics and tests).
+    std::vector<MapViewNotification*> notificationChain();
     // Overlays drawn into each finished image, newest first; the list holds
     // a reference to each. Once removeViewListener has returned, the overlay
     // is never called again.

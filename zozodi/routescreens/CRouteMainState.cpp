@@ -11,6 +11,7 @@
 #include "zozodi/host/CMapDataset.h"
 #include "zozodi/host/MapSettings.h"
 #include "zozodi/mapscreen/CHazeDrawer.h"
+#include "zozodi/mapscreen/PauseGpsDispatch.h"
 #include "zozodi/route/RouteOfPoints.h"
 #include "zozodi/routescreens/CRouteMainDrawer.h"
 #include "zozodi/routescreens/RouteMenuStates.h"
@@ -151,7 +152,7 @@ void CRouteMainState::mapModeOn(bool moveCursor) {
     view.setAnchor(0.5f, 0.5f);
     view.setView(view.center(), -1, 0, false);
     if (!m_Projection) m_Projection = std::make_unique<CRenderViewProjection>(view);
-    d->setProjection(m_Projection.get());
+    d->setProjection(m_pProjection ? m_pProjection : m_Projection.get());
     if (moveCursor)
         if (MapSettings* active = active_map_settings())
             if (active->m_MapX.get() != MapSettings::kNoPosition)
@@ -260,6 +261,8 @@ void CRouteMainState::onReenter(CRefPtr<CEvent>& event) {
         mapModeOff();
         m_Node.muted = true;
     } else if (queryAs<CResumeRootActivityEvent>(e)) {
+        // The screen on top may have let the position move the map again.
+        post_pause_dispatch_gps_pos(true);
         mapModeOn(false);
         m_Node.muted = false;
     } else if (auto* centre = queryAs<CRouteCenteringEvent>(e)) {

@@ -44,6 +44,10 @@ public:
     // A code of the map drawer's chain, on the screen's thread.
     void onMapViewEvent(int32_t code);
 
+    // The conversions between the screen and the map the cursor uses; by
+    // default the map view's renderer (a test hands in its own).
+    void setProjection(IMapViewProjection* projection) { m_pProjection = projection; }
+
     bool nodeLinked() const { return m_LinkedTo != nullptr; }
     const MapViewNotification& node() const { return m_Node; }
     bool waitingForMap() const { return m_bWaitingForMap; }
@@ -71,6 +75,7 @@ private:
     MapViewNotification m_Node;
     CNavcoreDrawer* m_LinkedTo = nullptr;
     std::unique_ptr<CRenderViewProjection> m_Projection;
+    IMapViewProjection* m_pProjection = nullptr;
     int32_t m_PressZone = -1;
     bool m_bSaved3D = false;
     bool m_bSavedView = false;

@@ -124,10 +124,14 @@ void CRouteAddPointState::onReenter(CRefPtr<CEvent>& event) {
     }
 }
 
-void CRouteAddPointState::leave(CRefPtr<CEvent>&) {
+void CRouteAddPointState::leave(CRefPtr<CEvent>& event) {
     if (!m_bShown) return;
     m_bShown = false;
-    post_pause_dispatch_gps_pos(false);
+    // The other pages of the screen use the map too: the position goes on
+    // moving it only once the screen is suspended or left.
+    CObject* e = event.get();
+    if (!e || queryAs<CSuspendRootActivityEvent>(e) || queryAs<CDeactivateRootEvent>(e))
+        post_pause_dispatch_gps_pos(false);
     pop_screen_title();
 }
 

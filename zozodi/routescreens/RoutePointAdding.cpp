@@ -4,6 +4,8 @@
 #include <string>
 
 #include "zozodi/host/CMapDataset.h"
+#include "zozodi/route/CRouterMain.h"
+#include "zozodi/route/RouteController.h"
 #include "zozodi/route/RouteOfPoints.h"
 
 namespace zozodi {
@@ -19,7 +21,8 @@ RoutePointArray route_plan_points_or_empty(const CRoutePlan& plan) {
 }
 
 RoutePoint current_position_point() {
-    const navcore::Map_point at = currentPosition();
+    // The position of the engine host the routing controller follows.
+    const navcore::Map_point at = routeController().host().currentPosition();
     if (at.x == 0 || at.y == 0) return {};
     const GeoDegrees geo = CMapDataset::mapToDegrees(at);
     return {float(geo.lat), float(geo.lon)};

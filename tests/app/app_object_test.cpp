@@ -91,7 +91,8 @@ TEST_F(AppObject, FinitBuildsTheScreensAndShowsTheMapOpeningScreen) {
     // The screens whose machines are registered today.
     EXPECT_EQ(built, (std::vector<std::string>{"zozodi.root.navcore", "zozodi.map_open.root",
                                                "zozodi.root.mainmenu", "zozodi.root.address_search",
-                                               "zozodi.root.LocationManagerRoot", "zozodi.root.quit", "zozodi.root.jam_settings",
+                                               "zozodi.root.LocationManagerRoot", "zozodi.root.route", "zozodi.root.quit",
+                                               "zozodi.root.jam_settings",
                                                "zozodi.root.menu_sub_list"}));
     // The address search on its query page, with the hidden keyboard, map
     // scaler and routing context menu.
@@ -117,9 +118,16 @@ TEST_F(AppObject, FinitBuildsTheScreensAndShowsTheMapOpeningScreen) {
     if (CRefPtr<CRootFrame> fileOpen = app->findRoot(findClass("zozodi.file_open.root"))) {
         EXPECT_EQ(fileOpen->getOwnDrawer(), app->hazeDrawer());
     }
+    // The route screen on its route menu.
+    if (CRefPtr<CRootFrame> route = app->findRoot(findClass("zozodi.root.route"))) {
+        ASSERT_TRUE(route->getFSM());
+        EXPECT_STREQ(route->getFSM()->getClass()->name, "zozodi.fsm.route");
+        ASSERT_TRUE(route->getFSM()->currentState());
+        EXPECT_STREQ(route->getFSM()->currentState()->getClass()->name, "zozodi.frame.state.route.general");
+    }
     // A root class without its machine: nothing to enter.
-    EXPECT_TRUE(findClass("zozodi.root.route"));
-    EXPECT_FALSE(app->findRoot(findClass("zozodi.root.route")));
+    EXPECT_TRUE(findClass("zozodi.root.bookmarks"));
+    EXPECT_FALSE(app->findRoot(findClass("zozodi.root.bookmarks")));
 }
 
 TEST_F(AppObject, TheFirstScreenIsActivatedExactlyOnce) {
@@ -162,9 +170,9 @@ TEST_F(AppObject, TheStartsMemoryProbeWritesOnlyWhileItsOptionIsOn) {
     finit();
     // Two at once, one after each of five steps, one per screen built
     // (the map screen, the map-opening screen, the main menu, the address
-    // search, the GPS source screen, the quit dialog, the traffic settings
-    // and the online sub-menu), a last one.
-    EXPECT_EQ(probeLines(log), 2 + 5 + 8 + 1);
+    // search, the GPS source screen, the route screen, the quit dialog, the
+    // traffic settings and the online sub-menu), a last one.
+    EXPECT_EQ(probeLines(log), 2 + 5 + 9 + 1);
     std::vector<std::string> order;
     for (const std::string& line : log.lines()) {
         const size_t at = line.find("{REvezOdidevuZuz::init ; ");
@@ -176,7 +184,7 @@ TEST_F(AppObject, TheStartsMemoryProbeWritesOnlyWhileItsOptionIsOn) {
     EXPECT_EQ(order[1], "{REvezOdidevuZuz::init ; 1}");
     EXPECT_EQ(order[2], "language");
     EXPECT_EQ(order[3], "{REvezOdidevuZuz::init ; 2}");
-    EXPECT_EQ(order.back(), "{REvezOdidevuZuz::init ; 15}");
+    EXPECT_EQ(order.back(), "{REvezOdidevuZuz::init ; 16}");
 }
 
 TEST_F(AppObject, TheKeyboardIsLoadedAfterTheLanguageAndBeforeTheMapDrawer) {

@@ -10,7 +10,7 @@ namespace {
 
 using namespace zozodi;
 
-TEST(MainMenu, EightEntriesInTheirOrder) {
+TEST(MainMenu, NineEntriesInTheirOrder) {
     struct Row {
         const char* textId;
         int32_t action;
@@ -24,6 +24,7 @@ TEST(MainMenu, EightEntriesInTheirOrder) {
         {"T_ID_BOOKMARKS", CMainMenuItem::enterRoot, "zozodi.root.bookmarks"},
         {"T_ID_GPS", CMainMenuItem::enterRoot, "zozodi.root.LocationManagerRoot"},
         {"T_ID_SETTINGS", CMainMenuItem::enterRoot, "zozodi.root.settings.main"},
+        {"T_ID_ROUTE", CMainMenuItem::enterRoot, "zozodi.root.route"},
         {"T_ID_ADDRESS", CMainMenuItem::enterRoot, "zozodi.root.address_search"},
     };
     const std::vector<CMainMenuItem>& entries = s_MainMenuItems();
@@ -36,13 +37,13 @@ TEST(MainMenu, EightEntriesInTheirOrder) {
         EXPECT_EQ(e.targetRoot, rows[i].target ? findClass(rows[i].target) : nullptr) << rows[i].textId;
         EXPECT_EQ(bool(e.event), i == 0) << rows[i].textId;
     }
-    // Registered today: the map-opening screen and the search and bookmark roots.
-    EXPECT_TRUE(entries[2].targetRoot && entries[1].targetRoot && entries[4].targetRoot);
+    // Registered today: the map-opening screen and the search, bookmark and route roots.
+    EXPECT_TRUE(entries[2].targetRoot && entries[1].targetRoot && entries[4].targetRoot && entries[7].targetRoot);
 
     auto* submenu = queryAs<CSettingsSubmenuEvent>(entries[0].event.get());
     ASSERT_TRUE(submenu);
     EXPECT_EQ(submenu->m_First, 1);
-    EXPECT_EQ(submenu->m_Second, 7);
+    EXPECT_EQ(submenu->m_Second, 8);
     EXPECT_TRUE(submenu->isStateMachineEvent());
     // The same list for the whole run.
     EXPECT_EQ(&s_MainMenuItems(), &entries);

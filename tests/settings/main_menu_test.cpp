@@ -77,25 +77,25 @@ protected:
     CListDrawer* drawer = nullptr;
 };
 
-TEST_F(MainMenu, TheHeadRangeFillsThreeRowsInTwoColumnsCentred) {
+TEST_F(MainMenu, TheHeadRangeFillsFourRowsInTwoColumns) {
     open();
     EXPECT_EQ(page->first(), 1);
-    EXPECT_EQ(page->end(), 7);
+    EXPECT_EQ(page->end(), 8);
     const auto& buttons = drawer->buttons();
-    ASSERT_EQ(buttons.size(), 6u);
-    EXPECT_EQ(drawer->rows(), 3u);
+    ASSERT_EQ(buttons.size(), 7u);
+    EXPECT_EQ(drawer->rows(), 4u);
     const float bh = drawer->buttonHeight(), s = drawer->spacing();
     const CRectF grid = drawer->gridArea();
     EXPECT_NEAR(s, 1.92, 1e-5);
-    EXPECT_NEAR(bh, (grid.height - 2.5 * s) / 3.5, 1e-4);
-    EXPECT_NEAR(drawer->gridOffset(), 0.25 * bh, 1e-4);
-    const char* labels[] = {"T_ID_SEARCH", "T_ID_MAPS", "T_ID_TRIP_COMPUTER", "T_ID_BOOKMARKS", "T_ID_GPS", "T_ID_SETTINGS"};
-    for (size_t i = 0; i < 6; ++i) {
+    EXPECT_FLOAT_EQ(drawer->gridOffset(), 0);
+    const char* labels[] = {"T_ID_SEARCH", "T_ID_MAPS", "T_ID_TRIP_COMPUTER", "T_ID_BOOKMARKS",
+                            "T_ID_GPS",    "T_ID_SETTINGS", "T_ID_ROUTE"};
+    for (size_t i = 0; i < 7; ++i) {
         SCOPED_TRACE(labels[i]);
         const CRectF r = buttons[i].getRect();
         EXPECT_EQ(buttons[i].label(), text(labels[i]));
-        EXPECT_NEAR(r.x, i < 3 ? grid.x : grid.x + drawer->buttonWidth() + s, 1e-4) << "rows 1-3 left, 4-6 right";
-        EXPECT_NEAR(r.y, grid.y + 0.25 * bh + double(i % 3) * (bh + s), 1e-4);
+        EXPECT_NEAR(r.x, i < 4 ? grid.x : grid.x + drawer->buttonWidth() + s, 1e-4) << "rows 1-4 left, 5-7 right";
+        EXPECT_NEAR(r.y, grid.y + double(i % 4) * (bh + s), 1e-4);
         EXPECT_FLOAT_EQ(r.height, bh);
     }
     EXPECT_EQ(screen_caption(), text("T_ID_MAIN_MENU") + " ");
@@ -220,10 +220,10 @@ TEST_F(MainMenu, SuspendAndDeactivationResetThePageAndResumeShowsTheHeadAgain) {
         EXPECT_TRUE(page->rowStack().empty());
         post(resume_root_activity_event());
         EXPECT_EQ(page->first(), 1);
-        EXPECT_EQ(page->end(), 7);
+        EXPECT_EQ(page->end(), 8);
         EXPECT_EQ(screen_caption(), text("T_ID_MAIN_MENU") + " ");
         paint();
-        ASSERT_EQ(drawer->buttons().size(), 6u);
+        ASSERT_EQ(drawer->buttons().size(), 7u);
         EXPECT_TRUE(drawer->buttons()[2].isPressed()) << "the same buttons, not rebuilt";
     }
 }

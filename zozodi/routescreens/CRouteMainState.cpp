@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/log.h"
+
 #include "zozodi/framework/AppEvents.h"
 #include "zozodi/framework/CHideEmergingMapPanelsEvent.h"
 #include "zozodi/framework/CTitlePath.h"
@@ -12,6 +14,9 @@
 #include "zozodi/host/MapSettings.h"
 #include "zozodi/mapscreen/CHazeDrawer.h"
 #include "zozodi/mapscreen/PauseGpsDispatch.h"
+#include "zozodi/route/CRouterMain.h"
+#include "zozodi/route/IRouteListener.h"
+#include "zozodi/route/RouteController.h"
 #include "zozodi/route/RouteOfPoints.h"
 #include "zozodi/routescreens/CRouteMainDrawer.h"
 #include "zozodi/routescreens/RouteMenuStates.h"
@@ -43,10 +48,24 @@ struct CRouteMainState::Link {
     CRefPtr<CRootFrame> root;
 };
 
+struct CRouteMainState::RouteWatch : IRouteListener {
+    std::weak_ptr<Link> link;
+    // On the route manager's thread: carried to the screen's queue.
+    void onRouteEvent(int32_t code, const double*) override {
+        if (code != Finished) return;
+        std::shared_ptr<Link> l = link.lock();
+        if (!l) return;
+        std::lock_guard<std::mutex> guard(l->lock);
+        if (l->owner && l->root) l->root->queue().post(CRefPtr<CEvent>(new CRouteMapViewEvent(l->owner, kRouteFinished)));
+    }
+    void onFixEvent(int32_t, int32_t, int32_t, double) override {}
+};
+
 bool CRouteMainState::dragging() { return g_bDragging.load(); }
 
-CRouteMainState::CRouteMainState() : m_Link(std::make_shared<Link>()) {
+CRouteMainState::CRouteMainState() : m_Link(std::make_shared<Link>()), m_RouteWatch(std::make_unique<RouteWatch>()) {
     m_Link->owner = this;
+    m_RouteWatch->link = m_Link;
     std::weak_ptr<Link> link = m_Link;
     // Set once: a render notification may be reading it.
     m_Node.callback = [link](int32_t code) {
@@ -111,6 +130,10 @@ void CRouteMainState::linkNode() {
     }
     map->addNotification(&m_Node);
     m_LinkedTo = map;
+    if (!m_bWatching) {
+        routeController().addRouteListener(m_RouteWatch.get());
+        m_bWatching = true;
+    }
 }
 
 void CRouteMainState::unlinkNode() {
@@ -118,6 +141,10 @@ void CRouteMainState::unlinkNode() {
     // By identity: a node another screen linked meanwhile stays.
     m_LinkedTo->removeNotification(&m_Node);
     m_LinkedTo = nullptr;
+    if (m_bWatching) {
+        routeController().removeRouteListener(m_RouteWatch.get());
+        m_bWatching = false;
+    }
 }
 
 void CRouteMainState::pushTitle(const char* title) {
@@ -186,6 +213,7 @@ void CRouteMainState::centreOn(RoutePoint point) {
     CNavcoreDrawer* map;
     if (!parts(d, haze, map)) return;
     map->setCenter(CMapDataset::degreesToMap(point.lat, point.lon));
+    platform::log_printf("CRouteMainState: map centred on %.6f %.6f", double(point.lat), double(point.lon));
     d->showBusy(true);
     m_bWaitingForMap = true;
     renderWhenIdle(*map);
@@ -297,6 +325,7 @@ void CRouteMainState::onMapViewEvent(int32_t code) {
             if (m_bWaitingForMap && d->busyShown()) {
                 showFrames(*this, true);
                 d->showBusy(false);
+                platform::log_printf("CRouteMainState: map shown");
                 d->showCursor(true);
                 request_full_redraw();
             }
@@ -315,6 +344,7 @@ void CRouteMainState::onMapViewEvent(int32_t code) {
             d->showCursor(false);
             break;
         }
+        case kRouteFinished: renderWhenIdle(*map); break;
         default: break;
     }
 }

@@ -41,7 +41,9 @@ public:
     // The point joins the plan, the search is left and the map centres on it.
     void usePoint(RoutePoint point) override;
 
-    // A code of the map drawer's chain, on the screen's thread.
+    // A code of the map drawer's chain, on the screen's thread; also
+    // kRouteFinished when a route has been computed.
+    static constexpr int32_t kRouteFinished = 100;
     void onMapViewEvent(int32_t code);
 
     // The conversions between the screen and the map the cursor uses; by
@@ -56,6 +58,7 @@ public:
 
 private:
     struct Link;
+    struct RouteWatch;
     CRouteMainDrawer* mainDrawer() const;
     CHazeDrawer* hazeDrawer() const;
     CNavcoreDrawer* mapDrawer() const;
@@ -72,6 +75,10 @@ private:
     void addPoint(RoutePoint point);
 
     std::shared_ptr<Link> m_Link;
+    // Hears routes finished while the node is linked, so that the map
+    // shows the new route.
+    std::unique_ptr<RouteWatch> m_RouteWatch;
+    bool m_bWatching = false;
     MapViewNotification m_Node;
     CNavcoreDrawer* m_LinkedTo = nullptr;
     std::unique_ptr<CRenderViewProjection> m_Projection;

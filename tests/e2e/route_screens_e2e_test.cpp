@@ -1,0 +1,193 @@
+// The route screen in the program's window, by pointer events only: from
+// the main menu to the route menu, two points picked on the demo town's map
+// and routed, the route drawn in the colour the remote control gave it,
+// then back to the map with the route guided and stored for the next start.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sstream>
+#include <string>
+
+#include <json/writer.h>
+
+#include "e2e/demo_folder.h"
+#include "e2e/window_pointer.h"
+#include "support/command_run.h"
+#include "support/program_process.h"
+#include "support/remote_control_client.h"
+#include "support/wait_for.h"
+#include "zozodi/app/AppLayout.h"
+#include "zozodi/device/AppShell.h"
+#include "zozodi/device/SingleInstance.h"
+
+namespace demotest {
+namespace {
+
+size_t logCount(const fs::path& log, const std::string& text) {
+    const std::string all = navtest::read_text(log);
+    size_t n = 0;
+    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size())) ++n;
+    return n;
+}
+
+bool waitForLogCount(const fs::path& log, const std::string& text, size_t count, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+        if (logCount(log, text) >= count) return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
+std::optional<Picture> windowPicture(const fs::path& folder) {
+    const std::string reply = zozodi::SingleInstance::send(folder.string(), "screenshot", 10000);
+    if (reply.rfind("ok ", 0) != 0) return std::nullopt;
+    return read_png(reply.substr(3));
+}
+
+// Magenta pixels in a rectangle of window pixels.
+size_t magentaPixels(const Picture& p, int x0, int y0, int x1, int y1) {
+    size_t n = 0;
+    for (int y = std::max(0, y0); y < std::min(p.height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(p.width, x1); ++x) {
+            const uint32_t c = p.at(x, y);
+            const int r = int(c >> 16) & 0xFF, g = int(c >> 8) & 0xFF, b = int(c) & 0xFF;
+            n += r > 200 && b > 200 && g < 80 ? 1 : 0;
+        }
+    return n;
+}
+
+// The log's lines about routes, to tell why a route is missing.
+std::string routeLines(const fs::path& log) {
+    std::istringstream all(navtest::read_text(log));
+    std::string out;
+    for (std::string line; std::getline(all, line);)
+        if (line.find("oute") != std::string::npos && line.find("CFSM::handle") == std::string::npos) out += line + "\n";
+    return out;
+}
+
+// Where the pages of the route screen put their buttons, for a screen of
+// W x H millimetres.
+struct RouteLayout {
+    float W, H;
+    zozodi::CRectF barCell(int index) const { return {W * 0.25f * float(index), H - 0.12f * H, W * 0.25f, 0.12f * H}; }
+    // The main menu's seventh button: four rows in two columns.
+    zozodi::CRectF mainMenuRoute() const {
+        const float s = 0.02f * H, top = 0.09f * H, height = 0.88f * H - top;
+        const zozodi::CRectF grid{4 * s, top + s, W - 8 * s, height - 2 * s};
+        const float bw = (grid.width - s) * 0.5f, bh = (grid.height - 3 * s) / 4;
+        return {grid.x + bw + s, grid.y + 2 * (bh + s), bw, bh};
+    }
+    // A menu button in the two-column grid under the info line: `row` 0 is
+    // the first row below it.
+    zozodi::CRectF menuButton(int row, int column) const {
+        const float a = 0.02f * H, top = 0.09f * H;
+        const float r = ((0.88f * H - top) - a) * 0.25f - a, g = (W - 3 * a) * 0.5f;
+        const float infoY = top + a;
+        return {column == 0 ? a : 2 * a + g, infoY + float(row + 1) * (r + a), g, r};
+    }
+    zozodi::CRectF routeMenuRouteTo() const { return menuButton(1, 0); }
+    zozodi::CRectF addPointOnMap() const { return menuButton(0, 1); }
+    // The map between the caption and the bar, at a fraction of its width on its middle row.
+    zozodi::CRectF mapAt(float fraction) const { return {W * fraction, 0.09f * H + 0.79f * H / 2, 0, 0}; }
+};
+
+TEST(RouteScreensUnderXvfb, APlanOfTwoTappedPointsIsRouted) {
+    if (const std::string missing = windowTestMissing(); !missing.empty())
+        GTEST_SKIP() << missing << " (ctest -R RouteScreens.UnderXvfb)";
+    navtest::TempDir dir;
+    const fs::path folder = copyDemoFolder(dir);
+    const fs::path log = folder / "zozodi.log";
+    const int port = navtest::freeLoopbackPort();
+    const std::string server = "{\"server\": \"127.0.0.1:" + std::to_string(port) + "\"}";
+    navtest::ProgramProcess program(NAV_PROGRAM, {"--appdir", folder.string(), "--screen", "800x480", server},
+                                    dir.path() / "out.txt");
+    ASSERT_TRUE(waitForLog(log, mapRootLine, 120s)) << navtest::read_text(log);
+    WindowPointer pointer(port, zozodi::shellWindowTitle);
+    ASSERT_TRUE(pointer.ready());
+    const Json::Value size = navtest::callCommand(port, "zozodi.api.app.getScreenDimensions")["result"];
+    const float W = size["width"].asFloat(), H = size["height"].asFloat();
+    const float pxX = size["pixelWidth"].asFloat() / W, pxY = size["pixelHeight"].asFloat() / H;
+    const RouteLayout at{W, H};
+    const zozodi::AppLayout layout(W, H);
+
+    // The route in magenta, by day and by night.
+    for (const char* scheme : {"day", "night"}) {
+        Json::Value args;
+        args["colorSchemeId"] = scheme;
+        Json::Value magenta;
+        magenta["r"] = 1;
+        magenta["g"] = 0;
+        magenta["b"] = 1;
+        args["styles"]["special:route"]["bodyColor"] = magenta;
+        args["styles"]["special:route"]["frameColor"] = magenta;
+        const Json::Value answer = navtest::callCommand(port, "zozodi.api.map.updateLayerStyles", Json::writeString(Json::StreamWriterBuilder(), args));
+        ASSERT_FALSE(answer.isMember("error")) << answer;
+    }
+
+    // MENU, Route: the route menu.
+    ASSERT_TRUE(pointer.tapCentre(layout.menuButton()));
+    ASSERT_TRUE(waitForLog(log, "activate(zozodi.root.mainmenu", 60s)) << navtest::read_text(log);
+    ASSERT_TRUE(pointer.tapCentre(at.mainMenuRoute()));
+    ASSERT_TRUE(waitForLog(log, "activate(zozodi.root.route", 60s)) << navtest::read_text(log);
+
+    const std::string handled = "CFSM::handle(zozodi.event.route.";
+    // Route to here, On the map: the map to pick a point on.
+    ASSERT_TRUE(pointer.tapCentre(at.routeMenuRouteTo()));
+    ASSERT_TRUE(waitForLogCount(log, handled + "addpoint) end", 1, 60s)) << navtest::read_text(log);
+    ASSERT_TRUE(pointer.tapCentre(at.addPointOnMap()));
+    ASSERT_TRUE(waitForLogCount(log, "CRouteMainState: map shown", 1, 60s)) << navtest::read_text(log);
+    const std::optional<Picture> before = windowPicture(folder);
+    ASSERT_TRUE(before);
+    const int mapTop = int(0.09f * H * pxY), mapBottom = int(0.88f * H * pxY), mapRight = int(W * pxX);
+    const size_t magentaBefore = magentaPixels(*before, 0, mapTop, mapRight, mapBottom);
+
+    // A quarter of the way across, Route to here; Back, On the map, three
+    // quarters of the way across (the town's streets lie 120 m apart),
+    // Route to here.
+    ASSERT_TRUE(pointer.tapCentre(at.mapAt(0.25f)));
+    ASSERT_TRUE(pointer.tapCentre(at.barCell(3)));
+    ASSERT_TRUE(waitForLogCount(log, handled + "coordinate.new) end", 1, 60s)) << navtest::read_text(log);
+    ASSERT_TRUE(pointer.tapCentre(at.barCell(0)));
+    ASSERT_TRUE(waitForLogCount(log, handled + "addpoint) end", 2, 60s)) << navtest::read_text(log);
+    ASSERT_TRUE(pointer.tapCentre(at.addPointOnMap()));
+    ASSERT_TRUE(waitForLogCount(log, "CRouteMainState: map shown", 2, 60s)) << navtest::read_text(log);
+    ASSERT_TRUE(pointer.tapCentre(at.mapAt(0.75f)));
+    ASSERT_TRUE(pointer.tapCentre(at.barCell(3)));
+    ASSERT_TRUE(waitForLogCount(log, handled + "coordinate.new) end", 2, 60s)) << navtest::read_text(log);
+
+    // The route appears in the map area once the map is drawn again.
+    size_t magentaAfter = 0;
+    const bool drawn = navtest::wait_for(
+        [&] {
+            const std::optional<Picture> now = windowPicture(folder);
+            magentaAfter = now ? magentaPixels(*now, 0, mapTop, mapRight, mapBottom) : 0;
+            if (magentaAfter > magentaBefore + 50) return true;
+            std::this_thread::sleep_for(200ms);
+            return false;
+        },
+        60s);
+    EXPECT_TRUE(drawn) << "magenta before " << magentaBefore << ", after " << magentaAfter << "\n"
+                       << routeLines(log);
+
+    // To map: the route is guided.
+    ASSERT_TRUE(pointer.tapCentre(at.barCell(1)));
+    ASSERT_TRUE(waitForLogCount(log, "CBaseApp::unwindRoot(null) end", 1, 60s)) << navtest::read_text(log);
+    EXPECT_TRUE(navtest::callCommand(port, "zozodi.api.route.isActive")["result"].asBool());
+    const Json::Value vertices = navtest::callCommand(port, "zozodi.api.route.vertices")["result"];
+    ASSERT_TRUE(vertices.isArray()) << vertices;
+    EXPECT_GE(vertices.size(), 2u);
+
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.wait(60s), 0) << navtest::read_text(dir.path() / "out.txt");
+    const navtest::Command_run rows = navtest::run_command("sqlite3 -readonly '" + (folder / "settings.db").string() +
+                                                           "' 'SELECT Field0, Field1 FROM RouteHintInfo ORDER BY id'");
+    ASSERT_EQ(rows.status, 0) << rows.out;
+    size_t stored = 0;
+    std::istringstream lines(rows.out);
+    for (std::string line; std::getline(lines, line);) stored += line.find('|') != std::string::npos;
+    EXPECT_EQ(stored, 2u) << rows.out;
+}
+
+}  // namespace
+}  // namespace demotest

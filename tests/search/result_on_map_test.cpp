@@ -2,8 +2,9 @@
 // house are shown and at which scale, the wait for the first rendered frame
 // and the cursor it hands to the routing context menu, taps against drags,
 // giving the map view back over any order of enter, leave, suspend and
-// resume, the strip's distance, the timer's repaints, and the routing
-// context menu's route to the shown point.
+// resume, the strip's distance, the timer's repaints, the routing context
+// menu's route to the shown point, and the point action of the screen
+// beneath the search.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/recording_graph_context.h"
 #include "framework/settings_fixture.h"
 #include "host/host_fixture.h"
 #include "navcore/router/route_request.h"
@@ -31,6 +33,7 @@
 #include "zozodi/search/CAddrSrchMapDrawer.h"
 #include "zozodi/search/CAddressSearchFSM.h"
 #include "zozodi/search/DistanceText.h"
+#include "zozodi/search/IPointTarget.h"
 #include "zozodi/search/ResultMapView.h"
 
 namespace {
@@ -433,6 +436,62 @@ TEST_F(ResultOnMap, ARenderNoticeAfterLeavingTouchesNothing) {
     expectViewGivenBack();
     EXPECT_TRUE(posted->shown.empty());
     EXPECT_TRUE(posted->cursors.empty());
+}
+
+// A screen beneath the search that takes points: it records them.
+struct RecordingPointTarget : IPointTarget {
+    CString getTitle() override { return CString("T_ID_USE"); }
+    void usePoint(RoutePoint point) override { used.push_back(point); }
+    std::vector<RoutePoint> used;
+};
+
+TEST_F(ResultOnMap, TheThirdCellHandsTheMarkedPointToTheScreenBeneathWhileOneIsPublished) {
+    RecordingPointTarget target;
+    struct Unpublish {
+        ~Unpublish() { route_to_link()[1].store(nullptr); }
+    } unpublish;
+    showObject(kSquare);
+    state()->onMapViewEvent(CNavcoreDrawer::RenderShown);
+    root->queue().dispatch();
+    const CPointF cell = drawer()->bar().cellRect(D::tips).center();
+    const auto paint = [this] {
+        frametest::RecordingGraphContext gc;
+        drawer()->draw(kPage, gc);
+    };
+    const GeoDegrees marked = drawer()->markerPosition();
+    struct Case {
+        const char* what;
+        bool published;
+        bool paintFirst;
+        const char* text;
+        size_t used;
+    };
+    // A screen that appears or goes while the page is shown counts from
+    // the next press, painted or not.
+    const Case cases[] = {
+        {"nothing published", false, true, "T_ID_TIPS", 0},
+        {"published and painted", true, true, "T_ID_USE", 1},
+        {"gone, not repainted", false, false, "T_ID_TIPS", 1},
+        {"published, not repainted", true, false, "T_ID_USE", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        route_to_link()[1].store(c.published ? &target : nullptr);
+        if (c.paintFirst) {
+            paint();
+            EXPECT_EQ(drawer()->bar().itemText(D::tips).str(), c.text);
+            EXPECT_EQ(drawer()->bar().isItemEnabled(D::tips), c.published);
+        }
+        mouse(1, cell);
+        mouse(2, cell);
+        EXPECT_EQ(drawer()->bar().itemText(D::tips).str(), c.text);
+        ASSERT_EQ(target.used.size(), c.used);
+        EXPECT_EQ(machine->currentPage(), P::browse_found);
+    }
+    for (const RoutePoint& p : target.used) {
+        EXPECT_FLOAT_EQ(p.lat, float(marked.lat));
+        EXPECT_FLOAT_EQ(p.lon, float(marked.lon));
+    }
 }
 
 // The routing context menu beside the page, with the program's controller

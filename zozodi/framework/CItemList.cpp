@@ -39,6 +39,10 @@ void CItemList::setItemText(int index, const CString& textId) {
     if (index >= 0 && index < count() && !textId.empty()) m_Items[size_t(index)].textId = textId;
 }
 
+CString CItemList::itemText(int index) const {
+    return index >= 0 && index < count() ? m_Items[size_t(index)].textId : CString();
+}
+
 void CItemList::setRect(const CRectF& rect) {
     m_Rect = rect;
     m_CellHeight = rect.height;

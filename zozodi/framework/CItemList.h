@@ -24,6 +24,8 @@ public:
     bool isItemEnabled(int index) const;
     // An empty key leaves the item as it is.
     void setItemText(int index, const CString& textId);
+    // The item's key; empty outside the items.
+    CString itemText(int index) const;
     int count() const { return int(m_Items.size()); }
     // A switched-off item keeps its text on the bar unless the owner wants
     // its cell left blank.

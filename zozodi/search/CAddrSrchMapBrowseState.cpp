@@ -16,6 +16,7 @@
 #include "zozodi/search/AddressSearchEvents.h"
 #include "zozodi/search/CAddrSrchMapDrawer.h"
 #include "zozodi/search/CAddressList.h"
+#include "zozodi/search/IPointTarget.h"
 #include "zozodi/search/ResultBookmarks.h"
 
 namespace zozodi {
@@ -340,6 +341,13 @@ void CAddrSrchMapBrowseState::pressBar(CAddrSrchMapDrawer& d, CPointF point) {
             postUnwindRoot(CRefPtr<CEvent>(toggle.get()));
             break;
         }
+        case CAddrSrchMapDrawer::tips:
+            // The screen beneath takes the marked point and closes the search.
+            if (IPointTarget* target = route_to_link()[1].load()) {
+                const GeoDegrees at = d.markerPosition();
+                target->usePoint(RoutePoint{float(at.lat), float(at.lon)});
+            }
+            break;
         case CAddrSrchMapDrawer::addBookmark:
             if (IResultBookmarks* keeper = result_bookmarks()) keeper->addAndShow(d.markerPosition(), d.firstLine());
             break;
@@ -355,7 +363,10 @@ bool CAddrSrchMapBrowseState::onMouse(int32_t kind, CPointF point) {
     if (kind == 1) {
         m_Pressed = region;
         if (frame) frame->captureInput();
-        if (region == CAddrSrchMapDrawer::buttonBar) d->bar().setPressed(d->bar().hitTest(point), true);
+        if (region == CAddrSrchMapDrawer::buttonBar) {
+            d->refreshUseCell();
+            d->bar().setPressed(d->bar().hitTest(point), true);
+        }
         if (region == CAddrSrchMapDrawer::housesButton) d->setHousesPressed(true);
         if (region != CAddrSrchMapDrawer::none) return true;
         m_View->beginDrag(point);

@@ -8,6 +8,7 @@
 #include "zozodi/mapscreen/MapViewProjection.h"
 #include "zozodi/mapscreen/RouteFlags.h"
 #include "zozodi/search/DistanceText.h"
+#include "zozodi/search/IPointTarget.h"
 #include "zozodi/search/ResultBookmarks.h"
 
 namespace zozodi {
@@ -203,6 +204,13 @@ bool CAddrSrchMapDrawer::addBookmarkEnabled() const {
     return result_bookmarks() != nullptr && add_bookmark_button_enabled();
 }
 
+void CAddrSrchMapDrawer::refreshUseCell() {
+    IPointTarget* target = route_to_link()[1].load();
+    const CString title = target ? target->getTitle() : CString();
+    m_Bar.setItemText(tips, title.empty() ? CString("T_ID_TIPS") : title);
+    m_Bar.setItemEnabled(tips, !title.empty());
+}
+
 int32_t CAddrSrchMapDrawer::hitRegion(CPointF p) const {
     if (holds(markerRect(), p)) return marker;
     if (holds(m_TopRect, p)) return topStrip;
@@ -240,6 +248,7 @@ void CAddrSrchMapDrawer::draw(const CRectF& rect, CGraphContext& gc) {
     gc.fillRect(m_BarRect);
     m_Top.draw(gc);
     m_Bar.setItemEnabled(addBookmark, addBookmarkEnabled());
+    refreshUseCell();
     m_Bar.draw(gc);
     std::lock_guard<std::mutex> lock(m_Lock);
     m_Busy.draw(m_BusyRect, gc);

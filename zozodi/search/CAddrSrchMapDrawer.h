@@ -98,6 +98,11 @@ public:
     // Add bookmark shows only while bookmarks can be kept and the
     // application's switch allows it.
     bool addBookmarkEnabled() const;
+    // The third cell offers the point action of the screen beneath the
+    // search (entry [1] of route_to_link) under its caption; without one it
+    // is the disabled Tips. Read at each paint and each press, as that
+    // screen may come and go while the page stays.
+    void refreshUseCell();
 
 private:
     void drawInfoPanel(CGraphContext& gc, float width, float height);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,12 +13,18 @@
 #include <vector>
 
 #include "framework/frame_fixtures.h"
+#include "graphics/support/surface_image.h"
 #include "host/host_fixture.h"
 #include "mapscreen/map_root_parts.h"
 #include "route/route_fixture.h"
 #include "zozodi/framework/AppEvents.h"
+#include "zozodi/framework/CStrResMgr.h"
+#include "zozodi/framework/ColorSettings.h"
+#include "zozodi/framework/Theme.h"
 #include "zozodi/framework/CTitlePath.h"
 #include "zozodi/framework/RootActivityEvents.h"
+#include "zozodi/graphics/CFontEngine.h"
+#include "zozodi/graphics/CGraphContext_WinCE_GDI_AGG_565.h"
 #include "zozodi/host/CMapDataset.h"
 #include "zozodi/mapscreen/CHazeDrawer.h"
 #include "zozodi/mapscreen/PauseGpsDispatch.h"
@@ -43,16 +50,18 @@ const RoutePoint A{47.14f, 9.52f}, B{47.16f, 9.53f}, C{47.10f, 9.50f};
 // middle the map's position.
 struct FlatProjection : IMapViewProjection {
     navcore::Map_point middle;
+    CPointF centre{400, 240};
     bool mapToScreen(navcore::Map_point m, CPointF& out) override {
-        out = {400 + float(m.x - middle.x) / 10000, 240 - float(m.y - middle.y) / 10000};
+        out = {centre.x + float(m.x - middle.x) / 10000, centre.y - float(m.y - middle.y) / 10000};
         return true;
     }
     bool screenToMap(CPointF p, navcore::Map_point& out) override {
-        out = {middle.x + int32_t(std::lround((p.x - 400) * 10000)), middle.y + int32_t(std::lround((240 - p.y) * 10000))};
+        out = {middle.x + int32_t(std::lround((p.x - centre.x) * 10000)),
+               middle.y + int32_t(std::lround((centre.y - p.y) * 10000))};
         return true;
     }
     float getScale() override { return 10000; }
-    CPointF viewSizeMm() override { return {800, 480}; }
+    CPointF viewSizeMm() override { return {2 * centre.x, 2 * centre.y}; }
 };
 
 // Keeps every event of the classes it watches; marks none handled.
@@ -522,6 +531,50 @@ TEST_F(RouteScreenTest, UseAddsThePointAndLeavesTheSearch) {
     auto* change = rootChanges->of<CChangeRootEvent>()[0];
     EXPECT_EQ(change->m_Action, CChangeRootEvent::leave);
     EXPECT_TRUE(queryAs<CSettingsBackEvent>(change->m_Argument.get()));
+}
+
+// The route menu of a two-point route and the map state with its cursor
+// and the route's flags: an 800 x 480 pixel screen at 96 dpi in the English
+// texts, over a grey map.
+TEST_F(RouteScreenTest, ReferenceImages) {
+    std::filesystem::create_directories(tmp.path() / "langres");
+    std::filesystem::copy_file(std::filesystem::path(NAV_SOURCE_DIR) / "resources/langres/en.lang",
+                               tmp.path() / "langres/en.lang");
+    CStrResMgr::instance().init("strres.db");
+    CFontEngine::setFontFile(CFontEngine::kDefaultFontFile);
+    ColorSettingsList::instance().setActiveScheme(ColorSettings::kDayScheme);
+    theme_set_brightness(ColorSettings::kNeutralBrightness);
+    CRefPtr<CGraphContext_WinCE_GDI_AGG_565> window(new CGraphContext_WinCE_GDI_AGG_565());
+    ASSERT_TRUE(window->init(800, 480));
+    window->setDPI(96, 96);
+    const CRectF mm{0, 0, 800 * 25.4f / 96, 480 * 25.4f / 96};
+    routeRoot->setRect(mm);
+    flat.centre = {mm.width / 2, mm.height / 2};
+    const auto pointAt = [this](CPointF p) {
+        navcore::Map_point m;
+        flat.screenToMap(p, m);
+        const GeoDegrees g = CMapDataset::mapToDegrees(m);
+        return RoutePoint{float(g.lat), float(g.lon)};
+    };
+    CRoutePlan route = makePlan({pointAt({60, 80}), pointAt({150, 45})});
+    route.name = CString("Home");
+    route.length = 1240;
+    controller().route(route);
+    const auto picture = [&] {
+        window->setFillColor(0.6f, 0.6f, 0.6f, 1);
+        window->fillRect(mm);
+        routeRoot->draw(*window, window->getClipRect());
+        const CGraphBuffer b = window->getSurface();
+        return graphtest::from565(b.pixels, b.width, b.height, b.stride);
+    };
+    activate();
+    EXPECT_TRUE(graphtest::matchesReference("route_menu", picture()));
+    post(new CRouteShowOnMapEvent(CRouteShowOnMapEvent::pickPoint));
+    run();
+    picture();
+    mapDrawer()->showBusy(false);
+    click({mm.width / 2, mm.height / 2});
+    EXPECT_TRUE(graphtest::matchesReference("route_map", picture()));
 }
 
 TEST(RouteInfoLine, NameAndLengthInTheDriversUnits) {

@@ -4,6 +4,7 @@
 #include "zozodi/host/CMapDataset.h"
 #include "zozodi/mapscreen/MapViewProjection.h"
 #include "zozodi/route/CRouterMain.h"
+#include "zozodi/route/RouteController.h"
 
 namespace zozodi {
 namespace {
@@ -47,7 +48,7 @@ void draw_route_flags(const RoutePoint* points, size_t count, const CRectF& view
 }
 
 void draw_route_flags(const CRectF& view, CGraphContext& gc, IMapViewProjection& projection) {
-    CRouterMain& controller = CRouterMain::instance();
+    CRouterMain& controller = routeController();
     const CRoutePlan plan = controller.routePlan();
     draw_route_flags(plan.points.begin(), plan.points.size(), view, gc, projection, controller.hasStart());
 }

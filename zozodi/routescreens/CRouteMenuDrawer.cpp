@@ -105,7 +105,7 @@ void CRouteMenuDrawer::drawInfoLine(CGraphContext& gc) {
     const CString line = route_info_line(currentRoutePlan(), text_id_string(m_MeterText), text_id_string(m_KmText));
     if (line.empty()) return;
     float size = 0.7f * m_TitleRect.height;
-    fit_font_size_to_width(gc, line, size, size, 1.0f);
+    fit_font_size_to_width(gc, line, size, 0.9f * m_InfoRect.width, 1.0f);
     gc.setFontSize("Tahoma", size);
     const float width = text_width(gc, line);
     const ColorF c = theme_text_color(false);

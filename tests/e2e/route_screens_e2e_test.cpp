@@ -1,17 +1,26 @@
 // The route screen in the program's window, by pointer events only: from
 // the main menu to the route menu, two points picked on the demo town's map
-// and routed, the route drawn in the colour the remote control gave it,
-// then back to the map with the route guided and stored for the next start.
+// and routed from the vehicle, the route drawn in the colour the remote
+// control gave it, then back to the map with the route guided and stored
+// for the next start. The vehicle stands still at the start of the demo
+// drive, so that guidance neither reroutes nor arrives while the test runs
+// and the map opens on a known street.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <json/writer.h>
 
 #include "e2e/demo_folder.h"
 #include "e2e/window_pointer.h"
+#include "nmea_gen/lib/nmea_stream.h"
 #include "support/command_run.h"
 #include "support/program_process.h"
 #include "support/remote_control_client.h"
@@ -66,6 +75,50 @@ std::string routeLines(const fs::path& log) {
     return out;
 }
 
+// The demo folder's receiver replays a vehicle parked at `at` for an hour.
+void parkTheVehicle(const fs::path& folder, nmeagen::Geo_point at) {
+    std::vector<nmeagen::Sample> samples(3600);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        samples[i].unix_time = nmeagen::Options{}.start_unix_time + int64_t(i);
+        samples[i].at = at;
+    }
+    std::ofstream(folder / "parked.nm", std::ios::binary | std::ios::trunc) << nmeagen::write_stream(samples, {});
+    std::ofstream(folder / "demo.device", std::ios::trunc)
+        << R"({"Usage": "The demo with a parked vehicle", "Location Provider": "zozodi.locationprovider.NMEAfile",
+              "NMEA file": "parked.nm"})";
+}
+
+// Whether the map has been drawn around the longitude `lon` (north up, the
+// vehicle's column): the renderer logs each frame's centre.
+bool mapDrawnAtLongitude(const fs::path& log, double lon) {
+    std::istringstream all(navtest::read_text(log));
+    for (std::string line; std::getline(all, line);) {
+        if (line.find("Render_manager::render(): map bbox") == std::string::npos) continue;
+        const size_t open = line.rfind('(');
+        double centreLon = 0, centreLat = 0;
+        if (open != std::string::npos && std::sscanf(line.c_str() + open, "(%lf %lf)", &centreLon, &centreLat) == 2 &&
+            std::fabs(centreLon - lon) < 1e-4)
+            return true;
+    }
+    return false;
+}
+
+// The route's stored points, as latitude and longitude.
+std::vector<std::pair<double, double>> storedRoutePoints(const fs::path& folder, std::string& out) {
+    const navtest::Command_run rows = navtest::run_command("sqlite3 -readonly '" + (folder / "settings.db").string() +
+                                                           "' 'SELECT Field0, Field1 FROM RouteHintInfo ORDER BY id'");
+    out = rows.out;
+    std::vector<std::pair<double, double>> points;
+    if (rows.status != 0) return points;
+    std::istringstream lines(rows.out);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t bar = line.find('|');
+        if (bar == std::string::npos) continue;
+        points.emplace_back(std::strtod(line.c_str(), nullptr), std::strtod(line.c_str() + bar + 1, nullptr));
+    }
+    return points;
+}
+
 // Where the pages of the route screen put their buttons, for a screen of
 // W x H millimetres.
 struct RouteLayout {
@@ -97,12 +150,25 @@ TEST(RouteScreensUnderXvfb, APlanOfTwoTappedPointsIsRouted) {
         GTEST_SKIP() << missing << " (ctest -R RouteScreens.UnderXvfb)";
     navtest::TempDir dir;
     const fs::path folder = copyDemoFolder(dir);
+    // At the first corner of the demo drive, on an east-west street.
+    const nmeagen::Geo_point parked =
+        nmeagen::read_drive(navtest::read_text(fs::path(NAV_SOURCE_DIR) / "resources/maps/demo-town.json")).polyline.front();
+    parkTheVehicle(folder, parked);
     const fs::path log = folder / "zozodi.log";
     const int port = navtest::freeLoopbackPort();
     const std::string server = "{\"server\": \"127.0.0.1:" + std::to_string(port) + "\"}";
     navtest::ProgramProcess program(NAV_PROGRAM, {"--appdir", folder.string(), "--screen", "800x480", server},
                                     dir.path() / "out.txt");
     ASSERT_TRUE(waitForLog(log, mapRootLine, 120s)) << navtest::read_text(log);
+    // The map follows the vehicle before the route screen takes it over.
+    const bool followed = navtest::wait_for(
+        [&] {
+            if (mapDrawnAtLongitude(log, parked.lon)) return true;
+            std::this_thread::sleep_for(100ms);
+            return false;
+        },
+        60s);
+    ASSERT_TRUE(followed) << navtest::read_text(log);
     WindowPointer pointer(port, zozodi::shellWindowTitle);
     ASSERT_TRUE(pointer.ready());
     const Json::Value size = navtest::callCommand(port, "zozodi.api.app.getScreenDimensions")["result"];
@@ -111,16 +177,20 @@ TEST(RouteScreensUnderXvfb, APlanOfTwoTappedPointsIsRouted) {
     const RouteLayout at{W, H};
     const zozodi::AppLayout layout(W, H);
 
-    // The route in magenta, by day and by night.
+    // The route in magenta, by day and by night. The renderer takes the
+    // colours only once all four of a scheme are set, so the part already
+    // driven is magenta too.
     for (const char* scheme : {"day", "night"}) {
         Json::Value args;
         args["colorSchemeId"] = scheme;
         Json::Value magenta;
-        magenta["r"] = 1;
+        magenta["r"] = 255;
         magenta["g"] = 0;
-        magenta["b"] = 1;
-        args["styles"]["special:route"]["bodyColor"] = magenta;
-        args["styles"]["special:route"]["frameColor"] = magenta;
+        magenta["b"] = 255;
+        for (const char* layer : {"special:route", "special:route (passed)"}) {
+            args["styles"][layer]["bodyColor"] = magenta;
+            args["styles"][layer]["frameColor"] = magenta;
+        }
         const Json::Value answer = navtest::callCommand(port, "zozodi.api.map.updateLayerStyles", Json::writeString(Json::StreamWriterBuilder(), args));
         ASSERT_FALSE(answer.isMember("error")) << answer;
     }
@@ -142,9 +212,13 @@ TEST(RouteScreensUnderXvfb, APlanOfTwoTappedPointsIsRouted) {
     const int mapTop = int(0.09f * H * pxY), mapBottom = int(0.88f * H * pxY), mapRight = int(W * pxX);
     const size_t magentaBefore = magentaPixels(*before, 0, mapTop, mapRight, mapBottom);
 
-    // A quarter of the way across, Route to here; Back, On the map, three
-    // quarters of the way across (the town's streets lie 120 m apart),
-    // Route to here.
+    // The map opens centred on the vehicle. A quarter of the way across on
+    // the middle row, on the vehicle's street to the west: Route to here.
+    // The map is then centred on that point: Back, On the map, and again a
+    // quarter of the way across, farther west on the same street (the
+    // town's streets lie 120 m apart, the half map's width is about twice
+    // that): Route to here. The route runs west from the vehicle through
+    // both points.
     ASSERT_TRUE(pointer.tapCentre(at.mapAt(0.25f)));
     ASSERT_TRUE(pointer.tapCentre(at.barCell(3)));
     ASSERT_TRUE(waitForLogCount(log, handled + "coordinate.new) end", 1, 60s)) << navtest::read_text(log);
@@ -152,7 +226,7 @@ TEST(RouteScreensUnderXvfb, APlanOfTwoTappedPointsIsRouted) {
     ASSERT_TRUE(waitForLogCount(log, handled + "addpoint) end", 2, 60s)) << navtest::read_text(log);
     ASSERT_TRUE(pointer.tapCentre(at.addPointOnMap()));
     ASSERT_TRUE(waitForLogCount(log, "CRouteMainState: map shown", 2, 60s)) << navtest::read_text(log);
-    ASSERT_TRUE(pointer.tapCentre(at.mapAt(0.75f)));
+    ASSERT_TRUE(pointer.tapCentre(at.mapAt(0.25f)));
     ASSERT_TRUE(pointer.tapCentre(at.barCell(3)));
     ASSERT_TRUE(waitForLogCount(log, handled + "coordinate.new) end", 2, 60s)) << navtest::read_text(log);
 
@@ -180,13 +254,18 @@ TEST(RouteScreensUnderXvfb, APlanOfTwoTappedPointsIsRouted) {
 
     program.signal(SIGTERM);
     EXPECT_EQ(program.wait(60s), 0) << navtest::read_text(dir.path() / "out.txt");
-    const navtest::Command_run rows = navtest::run_command("sqlite3 -readonly '" + (folder / "settings.db").string() +
-                                                           "' 'SELECT Field0, Field1 FROM RouteHintInfo ORDER BY id'");
-    ASSERT_EQ(rows.status, 0) << rows.out;
-    size_t stored = 0;
-    std::istringstream lines(rows.out);
-    for (std::string line; std::getline(lines, line);) stored += line.find('|') != std::string::npos;
-    EXPECT_EQ(stored, 2u) << rows.out;
+    // The two points, each farther west on the vehicle's street (within a
+    // few metres north or south of it): the map's points make the plan as
+    // they are, without the vehicle's place before them.
+    std::string rows;
+    const std::vector<std::pair<double, double>> stored = storedRoutePoints(folder, rows);
+    ASSERT_EQ(stored.size(), 2u) << rows << routeLines(log);
+    double east = parked.lon;
+    for (const auto& [lat, lon] : stored) {
+        EXPECT_NEAR(lat, parked.lat, 2e-4) << rows;
+        EXPECT_LT(lon, east - 5e-4) << rows;
+        east = lon;
+    }
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 #include <string>
 #include <thread>
 
-#include "navcore/version.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/window.h"
@@ -33,10 +32,10 @@
 #include "zozodi/framework/CInputEvents.h"
 #include "zozodi/framework/CMainThreadProc.h"
 #include "zozodi/framework/CProfile.h"
-#include "zozodi/framework/CStrResMgr.h"
 #include "zozodi/framework/CloseSaveReport.h"
 #include "zozodi/framework/DeveloperProps.h"
 #include "zozodi/framework/MainSettings.h"
+#include "zozodi/framework/MainThreadCall.h"
 #include "zozodi/framework/ShellState.h"
 
 namespace zozodi {
@@ -105,7 +104,27 @@ bool closeOwnAbout() {
     return true;
 }
 
+// The application's About dialog, once the application has built it: the
+// program's own screen, so no system box. False when it is not there.
+bool enterAboutDialog() {
+    const CClassInfo* dialog = findClass("zozodi.root.about");
+    if (!dialog || !wait_app_ready(0)) return false;
+    bool entered = false;
+    const auto enter = [dialog, &entered] {
+        CRefPtr<CBaseApp> app = CBaseApp::getInstance();
+        if (!app || !app->findRoot(dialog)) return;
+        entered = true;
+        // Already shown: a second Ctrl+A must not stack it on itself.
+        if (app->currentRoot() && app->currentRoot()->getClass() == dialog) return;
+        app->enterRoot(dialog, CRefPtr<CEvent>());
+    };
+    if (run_on_main_thread(enter, 2000) != MainThreadCallResult::done) return false;
+    if (entered) platform::log_printf("AboutDlgProc(): the About dialog entered");
+    return entered;
+}
+
 void showAbout(platform::Window& window) {
+    if (enterAboutDialog()) return;
     const std::string text = aboutText();
     platform::log_printf("AboutDlgProc(): %s", text.c_str());
     if (window.kind() == platform::Window_kind::sdl) {
@@ -338,26 +357,6 @@ void shellWindowProcedure(platform::Window& window, const platform::Window_messa
     windowProcedureImpl(window, message);
 }
 
-namespace {
-
-std::string languageText(const char* textId) {
-    TextId id = nullptr;
-    make_text_id(id, textId);
-    const std::string text = text_id_string(id).str();
-    release_text_id(id);
-    return text;
-}
-
-}  // namespace
-
-std::string aboutCaption() { return languageText("T_ID_ABOUT"); }
-
-std::string aboutText() {
-    return languageText("T_ID_WAYFINDORIX") + "\n" + languageText("T_ID_VERSION") + " " +
-           navcore_version_text().c_str() + "\n" + languageText("T_ID_ABOUT_TEXT");
-}
-
-std::string aboutButtonText() { return languageText("T_ID_OK"); }
 
 int AppMain(const ShellOptions& options, SingleInstance& instance) {
     // The application object starts the settings autosave once its

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "zozodi/device/AboutTexts.h"
 #include "zozodi/device/CCEDeviceConfig.h"
 #include "zozodi/device/ShellArguments.h"
 
@@ -53,12 +54,6 @@ void blockCloseSignals();
 // initialised; `instance` answers later starts while the window exists.
 int AppMain(const ShellOptions& options, SingleInstance& instance);
 
-// The About box's words in the current language: its caption, its text
-// (the product's title, its version, what it is; one line each) and its
-// button.
-std::string aboutCaption();
-std::string aboutText();
-std::string aboutButtonText();
 
 // The main window's procedure (UI thread).
 void shellWindowProcedure(platform::Window& window, const platform::Window_message& message);

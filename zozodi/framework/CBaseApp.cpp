@@ -389,8 +389,12 @@ void CBaseApp::enterRoot(const CClassInfo* rootClass, const CRefPtr<CEvent>& arg
 
 void CBaseApp::leaveRoot(const CRefPtr<CEvent>& argument, const CRefPtr<CEvent>& changeEvent) {
     platform::log_printf("zozodi::CBaseApp::leaveRoot(%s) begin", keyOf(argument));
-    if (CRefPtr<CRootFrame> below = popStack()) {
+    if (!m_Stack.empty()) {
+        // Deactivated while the root below is still stacked: what the
+        // leaving screen broadcasts to the screens below (the map's resume)
+        // reaches them, as it does when the stack is unwound.
         deactivate(m_Root);
+        CRefPtr<CRootFrame> below = popStack();
         m_Root = below;
         m_Root->queue().post(resume_root_activity_event());
     }

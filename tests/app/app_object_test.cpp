@@ -92,6 +92,7 @@ TEST_F(AppObject, FinitBuildsTheScreensAndShowsTheMapOpeningScreen) {
     EXPECT_EQ(built, (std::vector<std::string>{"zozodi.root.navcore", "zozodi.map_open.root",
                                                "zozodi.root.mainmenu", "zozodi.root.address_search",
                                                "zozodi.root.LocationManagerRoot", "zozodi.root.route", "zozodi.root.quit",
+                                               "zozodi.root.about",
                                                "zozodi.root.jam_settings",
                                                "zozodi.root.menu_sub_list"}));
     // The address search on its query page, with the hidden keyboard, map
@@ -115,9 +116,12 @@ TEST_F(AppObject, FinitBuildsTheScreensAndShowsTheMapOpeningScreen) {
     if (CRefPtr<CRootFrame> jams = app->findRoot(findClass("zozodi.root.jam_settings")); jams && jams->getFSM()) {
         EXPECT_STREQ(jams->getFSM()->getClass()->name, "zozodi.fsm.jam_settings");
     }
-    if (CRefPtr<CRootFrame> fileOpen = app->findRoot(findClass("zozodi.file_open.root"))) {
-        EXPECT_EQ(fileOpen->getOwnDrawer(), app->hazeDrawer());
-    }
+    // The file-open dialog, built by the application object's creation.
+    CRefPtr<CRootFrame> fileOpen = app->findRoot(findClass("zozodi.file_open.root"));
+    ASSERT_TRUE(fileOpen);
+    EXPECT_EQ(fileOpen->getOwnDrawer(), app->hazeDrawer());
+    ASSERT_TRUE(fileOpen->getFSM());
+    EXPECT_STREQ(fileOpen->getFSM()->getClass()->name, "zozodi.fsm.file_open");
     // The route screen on its route menu.
     if (CRefPtr<CRootFrame> route = app->findRoot(findClass("zozodi.root.route"))) {
         ASSERT_TRUE(route->getFSM());

@@ -28,6 +28,7 @@
 #include "support/png_picture.h"
 #include "support/program_process.h"
 #include "support/temp_dir.h"
+#include "support/wait_for.h"
 #include "support/xwd_picture.h"
 #include "zozodi/device/SingleInstance.h"
 #include "zozodi/framework/CDeviceInfo.h"
@@ -399,7 +400,7 @@ std::optional<Picture> screenWhen(const std::filesystem::path& folder, const Pic
 
 // The X server here has no message system for SDL's message box: Ctrl+A
 // shows the program's own box in its window, and Enter closes it.
-TEST(ShellUnderXvfb, AboutBoxIsDrawnInTheWindowWithoutAMessageBox) {
+TEST(ShellUnderXvfb, CtrlAOpensTheAboutDialogWithoutAMessageBox) {
     if (!std::getenv("NAV_XVFB_TEST")) GTEST_SKIP() << "runs under xvfb-run only (ctest -R Shell.UnderXvfb)";
     navtest::TempDir dir;
     writeProgramFolder(dir, "");
@@ -414,19 +415,16 @@ TEST(ShellUnderXvfb, AboutBoxIsDrawnInTheWindowWithoutAMessageBox) {
     keyboard.key(XK_Control_L, true);
     keyboard.press(XK_a);
     keyboard.key(XK_Control_L, false);
+    // The application's own dialog, in the window: no system box is tried.
     std::optional<Picture> about = screenWhen(dir.path(), *start, false);
     ASSERT_TRUE(about) << readFile(dir.path() / "zozodi.log");
+    ASSERT_TRUE(navtest::wait_for([&] {
+        return readFile(dir.path() / "zozodi.log").find("activate(zozodi.root.about") != std::string::npos;
+    })) << readFile(dir.path() / "zozodi.log");
     const std::string log = readFile(dir.path() / "zozodi.log");
-    EXPECT_NE(log.find("the system's message box failed"), std::string::npos) << log;
-    EXPECT_NE(log.find("About box drawn in the window"), std::string::npos) << log;
-    // The box and its frame stand in the middle; the shade lies around it.
-    const uint32_t centre = about->rgb[size_t(about->height / 2) * about->width + about->width / 2];
-    const uint32_t corner = about->rgb[5 * size_t(about->width) + 5];
-    EXPECT_NE(centre, corner);
-
-    keyboard.press(XK_Return);
-    EXPECT_TRUE(screenWhen(dir.path(), *start, true)) << readFile(dir.path() / "zozodi.log");
-    EXPECT_NE(readFile(dir.path() / "zozodi.log").find("About box closed"), std::string::npos);
+    EXPECT_NE(log.find("the About dialog entered"), std::string::npos) << log;
+    EXPECT_EQ(log.find("the system's message box failed"), std::string::npos) << log;
+    EXPECT_EQ(log.find("About box drawn in the window"), std::string::npos) << log;
 
     windowed.signal(SIGTERM);
     EXPECT_EQ(windowed.wait(30s), 0) << readFile(dir.path() / "out.txt");

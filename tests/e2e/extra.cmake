@@ -29,3 +29,5 @@ nav_add_xvfb_test(BookmarkStore.UnderXvfb e2e "BookmarkStoreUnderXvfb.*" 190)
 if(TEST BookmarkStore.UnderXvfb)
   set_tests_properties(BookmarkStore.UnderXvfb PROPERTIES TIMEOUT 300)
 endif()
+# The About dialog from the main menu and by Ctrl+A, by taps and keys in the window.
+nav_add_xvfb_test(AboutDialog.UnderXvfb e2e "AboutDialogUnderXvfb.*" 220)

@@ -175,8 +175,9 @@ TEST_F(AppObject, TheStartsMemoryProbeWritesOnlyWhileItsOptionIsOn) {
     // Two at once, one after each of five steps, one per screen built
     // (the map screen, the map-opening screen, the main menu, the address
     // search, the GPS source screen, the route screen, the quit dialog, the
-    // traffic settings and the online sub-menu), a last one.
-    EXPECT_EQ(probeLines(log), 2 + 5 + 9 + 1);
+    // About dialog, the traffic settings and the online sub-menu), a last
+    // one.
+    EXPECT_EQ(probeLines(log), 2 + 5 + 10 + 1);
     std::vector<std::string> order;
     for (const std::string& line : log.lines()) {
         const size_t at = line.find("{REvezOdidevuZuz::init ; ");
@@ -188,7 +189,7 @@ TEST_F(AppObject, TheStartsMemoryProbeWritesOnlyWhileItsOptionIsOn) {
     EXPECT_EQ(order[1], "{REvezOdidevuZuz::init ; 1}");
     EXPECT_EQ(order[2], "language");
     EXPECT_EQ(order[3], "{REvezOdidevuZuz::init ; 2}");
-    EXPECT_EQ(order.back(), "{REvezOdidevuZuz::init ; 16}");
+    EXPECT_EQ(order.back(), "{REvezOdidevuZuz::init ; 17}");
 }
 
 TEST_F(AppObject, TheKeyboardIsLoadedAfterTheLanguageAndBeforeTheMapDrawer) {

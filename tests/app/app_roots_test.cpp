@@ -284,12 +284,13 @@ TEST_F(AppRoots, MapScreenFramesPresentAndPendingInTheProgram) {
     EXPECT_STREQ(menu->getFSM()->currentState()->getClass()->name, "zozodi.fsmstate.framestate.initcm");
     // Of the other screens' frames, the hidden map scalers and the routing
     // context menu of the search and bookmark screens are there (built
-    // with those screens), and so is the GPS source screen's root factory;
-    // the rest wait for their subsystems.
+    // with those screens), and so are the GPS source screen's root factory
+    // and the route screen's tab; the rest wait for their subsystems.
     EXPECT_TRUE(f.routingContextMenu);
     EXPECT_TRUE(f.keyboard);
     EXPECT_TRUE(f.locationManagerRoot);
-    EXPECT_FALSE(f.routeTab || f.curveEditor);
+    EXPECT_TRUE(f.routeTab);
+    EXPECT_FALSE(f.curveEditor);
 }
 
 TEST_F(AppRoots, MapScreenFramesAtTheirPlacesWithoutARouteToRestore) {

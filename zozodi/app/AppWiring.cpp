@@ -31,6 +31,7 @@
 #include "zozodi/routescreens/ContextMenuRoute.h"
 #include "zozodi/routescreens/ContextMenus.h"
 #include "zozodi/routescreens/RouteRestore.h"
+#include "zozodi/routescreens/RouteTab.h"
 #include "zozodi/search/CKeyboardFSM.h"
 #include "zozodi/search/KeyboardKeyStyle.h"
 #include "zozodi/search/KeyboardLayouts.h"
@@ -86,6 +87,8 @@ AppWiring AppWiring::program() {
     // The search and bookmark screens' routing menu, there once those screens are.
     f.routingContextMenu = [](const AppFrameArgs& args) { return createRoutingContextMenu(args.rect); };
     f.routeRestore = [](const AppFrameArgs& args) { return createRouteRestore(args.rect); };
+    // The route screen's panel of the plan's points beside its map.
+    f.routeTab = [](const AppFrameArgs& args) { return createRouteTab(args.rect); };
     // The GPS source screen, behind the main menu's "T_ID_GPS".
     f.locationManagerRoot = createLocationManagerRoot;
     // The on-screen keyboard of the typing screens, hidden until they show it.

@@ -1,0 +1,223 @@
+// The route tab beside the route screen's map: the plan page's rows, badges
+// and coordinates, its paging and scroll buttons, the centring a tapped row
+// asks for, a plan that shrinks under the page, and the tab machine's pages.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/recording_graph_context.h"
+#include "route/route_fixture.h"
+#include "zozodi/framework/CFrame.h"
+#include "zozodi/route/CRouterMain.h"
+#include "zozodi/route/RouteController.h"
+#include "zozodi/routescreens/CoordinateSourcePage.h"
+#include "zozodi/routescreens/RouteScreenEvents.h"
+#include "zozodi/routescreens/RouteTab.h"
+
+namespace routetab {
+namespace {
+
+using namespace zozodi;
+using frametest::RecordingGraphContext;
+using routetest::makePlan;
+using D = CRoutePlanTabDrawer;
+
+// Keeps the centring events the page posts.
+struct Centred : CEventHandler {
+    std::vector<RoutePoint> points;
+    void handle(CRefPtr<CEvent>& event) override {
+        if (auto* c = queryAs<CRouteCenteringEvent>(event.get())) points.push_back(c->m_Point);
+    }
+};
+
+RoutePoint pointNo(int i) { return {47.0f + 0.01f * float(i), 9.5f + 0.01f * float(i)}; }
+
+class RouteTabTest : public routetest::RouterTest {
+protected:
+    void SetUp() override {
+        RouterTest::SetUp();
+        scoped = std::make_unique<ScopedRouteController>(controller());
+        root = CRefPtr<CRootFrame>(new CRootFrame(&RouterTest::testClock));
+        root->setRect({0, 0, 160, 96});
+        tab = createRouteTab(kTab);
+        root->addChild(tab);
+        const CClassInfo* watched[] = {&CRouteCenteringEvent::classInfo()};
+        root->queue().installHandler(CRefPtr<CEventHandler>(centred.get()), 1, watched);
+    }
+    void TearDown() override {
+        root->queue().uninstallHandler(CRefPtr<CEventHandler>(centred.get()), 0, nullptr);
+        tab.reset();
+        root.reset();
+        scoped.reset();
+        RouterTest::TearDown();
+    }
+    CRouteTabFSM* machine() const { return static_cast<CRouteTabFSM*>(tab->getFSM().get()); }
+    D* drawer() const { return queryAs<D>(machine()->planPage()->getStateDrawer().get()); }
+    void setPlan(int count) {
+        CRoutePlan plan;
+        for (int i = 0; i < count; ++i) plan.points.pushBack(pointNo(i));
+        controller().route(plan);
+    }
+    // The texts of one paint of the tab.
+    std::vector<std::string> paint() {
+        RecordingGraphContext gc;
+        root->draw(gc, gc.getClipRect());
+        std::vector<std::string> texts;
+        for (const std::string& c : gc.calls)
+            if (c.rfind("showText:", 0) == 0) texts.push_back(c.substr(9));
+        return texts;
+    }
+    std::vector<std::string> badges() {
+        std::vector<std::string> out;
+        for (const std::string& t : paint())
+            if (t.rfind("N ", 0) != 0) out.push_back(t);
+        return out;
+    }
+    void send(CEvent* event) {
+        root->queue().post(CRefPtr<CEvent>(event));
+        root->queue().dispatch();
+        root->queue().dispatch();
+    }
+    void tap(CPointF press, CPointF release) {
+        root->dispatchMouse(1, press);
+        root->dispatchMouse(2, release);
+        root->queue().dispatch();
+    }
+    CPointF rowCentre(int32_t onPage) const {
+        const CRectF r = drawer()->list().rowRect(onPage);
+        return {r.x + 0.3f * r.width, r.y + r.height / 2};
+    }
+    CPointF scrollCentre(int32_t which) const { return drawer()->scrollButton(which).getRect().center(); }
+
+    const CRectF kTab{96, 8, 64, 76};
+    std::unique_ptr<ScopedRouteController> scoped;
+    CRefPtr<CRootFrame> root;
+    CRefPtr<CFrame> tab;
+    CRefPtr<Centred> centred{new Centred};
+};
+
+TEST_F(RouteTabTest, RowsBadgesAndScrollButtonsFollowThePlan) {
+    struct Case {
+        int points;
+        std::vector<std::string> pageOne, pageTwo;
+        bool paging;
+    };
+    const Case cases[] = {
+        {1, {"S"}, {"S"}, false},
+        {2, {"S", "F"}, {"S", "F"}, false},
+        {4, {"S", "1", "2", "F"}, {"S", "1", "2", "F"}, false},
+        {5, {"S", "1", "2", "3"}, {"F"}, true},
+        {9, {"S", "1", "2", "3"}, {"4", "5", "6", "7"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.points);
+        setPlan(c.points);
+        drawer()->list().setFirstRow(0);
+        EXPECT_EQ(badges(), c.pageOne);
+        EXPECT_EQ(drawer()->scrollButton(D::up).isEnabled(), c.paging);
+        EXPECT_EQ(drawer()->scrollButton(D::down).isEnabled(), c.paging);
+        tap(scrollCentre(D::down), scrollCentre(D::down));
+        EXPECT_EQ(badges(), c.pageTwo);
+    }
+    // Down from the last page and up from the first keep their page.
+    tap(scrollCentre(D::down), scrollCentre(D::down));
+    tap(scrollCentre(D::down), scrollCentre(D::down));
+    EXPECT_EQ(drawer()->list().firstRow(), 8);
+    EXPECT_EQ(badges(), std::vector<std::string>{"F"});
+    for (int i = 0; i < 3; ++i) tap(scrollCentre(D::up), scrollCentre(D::up));
+    EXPECT_EQ(drawer()->list().firstRow(), 0);
+}
+
+TEST_F(RouteTabTest, AnEmptyPlanShowsItsTextAndNoRowTakesATap) {
+    const std::vector<std::string> texts = paint();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0], "S");
+    EXPECT_FALSE(drawer()->scrollButton(D::up).isEnabled());
+    EXPECT_FALSE(drawer()->scrollButton(D::down).isEnabled());
+    tap(rowCentre(0), rowCentre(0));
+    tap(scrollCentre(D::down), scrollCentre(D::down));
+    EXPECT_TRUE(centred->points.empty());
+    EXPECT_EQ(drawer()->list().firstRow(), 0);
+}
+
+TEST_F(RouteTabTest, TheRowUnderTheReleaseIsCentred) {
+    setPlan(5);
+    paint();
+    tap(rowCentre(0), rowCentre(2));
+    ASSERT_EQ(centred->points.size(), 1u);
+    EXPECT_EQ(centred->points[0], pointNo(2));
+    EXPECT_EQ(drawer()->list().selectedRow(), -1);
+    // On page two the row is counted from the page's first point.
+    tap(scrollCentre(D::down), scrollCentre(D::down));
+    tap(rowCentre(0), rowCentre(0));
+    ASSERT_EQ(centred->points.size(), 2u);
+    EXPECT_EQ(centred->points[1], pointNo(4));
+    // Below the last point of the page nothing is centred.
+    tap(rowCentre(1), rowCentre(1));
+    EXPECT_EQ(centred->points.size(), 2u);
+}
+
+TEST_F(RouteTabTest, APlanThatShrinksUnderThePageIsShownFromItsLastPage) {
+    setPlan(5);
+    paint();
+    tap(scrollCentre(D::down), scrollCentre(D::down));
+    ASSERT_EQ(badges(), std::vector<std::string>{"F"});
+    // Another screen cuts the plan to two points meanwhile.
+    controller().route(makePlan({pointNo(0), pointNo(1)}));
+    tap(rowCentre(1), rowCentre(1));
+    ASSERT_EQ(centred->points.size(), 1u);
+    EXPECT_EQ(centred->points[0], pointNo(1));
+    EXPECT_EQ(badges(), (std::vector<std::string>{"S", "F"}));
+    EXPECT_EQ(drawer()->list().firstRow(), 0);
+    tap(rowCentre(2), rowCentre(2));
+    EXPECT_EQ(centred->points.size(), 1u);
+}
+
+TEST(RoutePlanTabText, CoordinatesKeepTheirLettersWhateverTheSign) {
+    struct Case {
+        RoutePoint point;
+        const char* text;
+    } cases[] = {
+        {{-12.345671f, -0.001f}, "N -12.34567\xC2\xB0  E -0.00100\xC2\xB0"},
+        {{55.75f, 37.625f}, "N 55.75000\xC2\xB0  E 37.62500\xC2\xB0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(D::coordinates(c.point).str(), c.text);
+}
+
+TEST_F(RouteTabTest, TheMachinesPagesAndTheShowEvent) {
+    struct Step {
+        CEvent* event;
+        const char* page;
+    };
+    CRouteTabFSM* m = machine();
+    const auto pageName = [m] { return std::string(m->currentState()->getClass()->name); };
+    EXPECT_EQ(pageName(), "zozodi.state.route.tab.plan");
+    const Step steps[] = {
+        {new CRouteTabSourceEvent, "zozodi.state.route.coordinate_source"},
+        {new CRouteTabSettingsEvent, "zozodi.state.route.tab.settings"},
+        {new CRouteTabSourceEvent, "zozodi.state.route.coordinate_source"},
+        {new CRouteTabPlanEvent, "zozodi.state.route.tab.plan"},
+        {new CRouteTabSettingsEvent, "zozodi.state.route.tab.settings"},
+        {new CRouteTabPlanEvent, "zozodi.state.route.tab.plan"},
+        {new CRouteTabPlanEvent, "zozodi.state.route.tab.plan"},
+    };
+    for (const Step& s : steps) {
+        send(s.event);
+        EXPECT_EQ(pageName(), s.page);
+    }
+    send(new CRouteTabShowEvent(0));
+    EXPECT_FALSE(tab->isVisible());
+    EXPECT_FALSE(drawer()->visible());
+    send(new CRouteTabShowEvent(1));
+    EXPECT_TRUE(tab->isVisible());
+    EXPECT_TRUE(drawer()->visible());
+    // Shown only on the plan page.
+    send(new CRouteTabSourceEvent);
+    send(new CRouteTabShowEvent(0));
+    EXPECT_TRUE(tab->isVisible());
+}
+
+}  // namespace
+}  // namespace routetab

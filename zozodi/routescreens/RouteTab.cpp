@@ -1,0 +1,282 @@
+#include "zozodi/routescreens/RouteTab.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "zozodi/framework/CFrame.h"
+#include "zozodi/framework/RedrawSink.h"
+#include "zozodi/framework/TextFitting.h"
+#include "zozodi/framework/Theme.h"
+#include "zozodi/route/CRouterMain.h"
+#include "zozodi/route/RouteController.h"
+#include "zozodi/routescreens/CoordinateSourcePage.h"
+#include "zozodi/routescreens/RouteScreenEvents.h"
+
+namespace zozodi {
+
+ZOZODI_REGISTER_CLASS(CRoutePlanTabDrawer, CDrawer, "zozodi.drawer.route.tab.plan")
+ZOZODI_REGISTER_CLASS(CRoutePlanTabState, CFrameState, "zozodi.state.route.tab.plan")
+ZOZODI_REGISTER_CLASS(CRouteTabSettingsDrawer, CDrawer, "zozodi.drawer.route.tab.settings")
+ZOZODI_REGISTER_CLASS(CRouteTabSettingsState, CFrameState, "zozodi.state.route.tab.settings")
+ZOZODI_REGISTER_CLASS(CRouteTabFSM, CFrameFSM, "zozodi.fsm.route.tab")
+
+namespace {
+
+const char* const kFont = "Tahoma";
+
+void setFill(CGraphContext& gc, ColorF c, float alpha) { gc.setFillColor(c.r, c.g, c.b, alpha); }
+
+void showText(CGraphContext& gc, const CString& text, float x, float y) {
+    gc.setTextPosition(x, y);
+    gc.showText(text.c_str(), text.byteSize() - 1);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- plan page
+
+CRoutePlanTabDrawer::CRoutePlanTabDrawer() {
+    make_text_id(m_Empty, "T_ID_EMPTY");
+    m_List.setRowCount(kRowsPerPage);
+}
+
+CRoutePlanTabDrawer::~CRoutePlanTabDrawer() { release_text_id(m_Empty); }
+
+void CRoutePlanTabDrawer::layout(const CRectF& r) {
+    m_List.setRect(r);
+    const float b = 0.2f * r.width;
+    m_UpHit = {r.x + r.width - b, r.y, b, b};
+    m_DownHit = {r.x + r.width - b, r.y + r.height - b, b, b};
+    m_Up.setRect(m_UpHit);
+    m_Down.setRect(m_DownHit);
+    m_bLaidOut = true;
+}
+
+CRoutePlan CRoutePlanTabDrawer::currentPlan() {
+    CRoutePlan plan = routeController().routePlan();
+    const int32_t count = int32_t(plan.points.size());
+    int32_t first = m_List.firstRow();
+    if (first >= count) first = count > 0 ? (count - 1) / kRowsPerPage * kRowsPerPage : 0;
+    m_List.setFirstRow(first);
+    if (m_List.selectedRow() >= count) m_List.setSelectedRow(-1);
+    return plan;
+}
+
+void CRoutePlanTabDrawer::setPaging(size_t count) {
+    const bool paging = count > size_t(kRowsPerPage);
+    m_Up.setEnabled(paging);
+    m_Down.setEnabled(paging);
+    m_bUpEnabled = m_bDownEnabled = paging;
+}
+
+int32_t CRoutePlanTabDrawer::scrollAt(CPointF p) const {
+    if (m_bDownEnabled && CRectF::contains(m_DownHit, p.x, p.y)) return down;
+    if (m_bUpEnabled && CRectF::contains(m_UpHit, p.x, p.y)) return up;
+    return none;
+}
+
+int32_t CRoutePlanTabDrawer::rowAt(CPointF p, size_t count) const {
+    if (!m_bLaidOut || !CRectF::contains(m_List.getRect(), p.x, p.y)) return -1;
+    const int32_t row = m_List.hitTest(p);
+    return row >= 0 && size_t(row) < count ? row : -1;
+}
+
+void CRoutePlanTabDrawer::pageDown(size_t count) {
+    const int32_t next = m_List.firstRow() + kRowsPerPage;
+    if (size_t(next) < count) m_List.setFirstRow(next);
+}
+
+void CRoutePlanTabDrawer::pageUp() { m_List.setFirstRow(std::max(0, m_List.firstRow() - kRowsPerPage)); }
+
+CString CRoutePlanTabDrawer::badge(size_t index, size_t count) {
+    if (index == 0) return CString("S");
+    if (index + 1 == count) return CString("F");
+    char text[24];
+    std::snprintf(text, sizeof text, "%zu", index);
+    return CString(text);
+}
+
+CString CRoutePlanTabDrawer::coordinates(RoutePoint point) {
+    char text[64];
+    std::snprintf(text, sizeof text, "N %.5f\xC2\xB0  E %.5f\xC2\xB0", double(point.lat), double(point.lon));
+    return CString(text);
+}
+
+void CRoutePlanTabDrawer::draw(const CRectF& rect, CGraphContext& gc) {
+    if (!m_bVisible) return;
+    gc.setAntialias(true);
+    if (!m_bLaidOut) layout(rect);
+    setFill(gc, theme_haze_color(), theme_haze_color().a);
+    gc.fillRect(m_List.getRect());
+    const CRoutePlan plan = currentPlan();
+    setPaging(plan.points.size());
+    drawList(gc, plan);
+    m_Up.draw(gc);
+    m_Down.draw(gc);
+}
+
+void CRoutePlanTabDrawer::drawList(CGraphContext& gc, const CRoutePlan& plan) {
+    const CRectF& area = m_List.getRect();
+    if (!CRectF::intersects(gc.getClipRect(), area)) return;
+    const ColorF text = theme_text_color(false);
+    const size_t count = plan.points.size();
+    if (count == 0) {
+        const CString empty = text_id_string(m_Empty);
+        gc.setFontSize(kFont, 0.1f * area.height);
+        setFill(gc, text, 0.3f);
+        showText(gc, empty, area.x + (area.width - text_width(gc, empty)) * 0.5f, area.y + area.height * 0.5f);
+        return;
+    }
+    const float line = theme_line_width(true);
+    CRectF row{area.x, area.y, m_List.rowWidth(), m_List.rowHeight()};
+    for (int32_t i = 0; i < kRowsPerPage; ++i, row.y += m_List.rowHeight()) {
+        const int32_t d = m_List.firstRow() + i;
+        if (size_t(d) >= count) break;
+        CRectF inner = row;
+        CRectF::inflate(inner, -line, -line);
+        if (!CRectF::intersects(gc.getClipRect(), inner)) continue;
+        if (i % 2 == 0) {
+            setFill(gc, text, 0.15f);
+            gc.fillRect(inner);
+        }
+        if (d == m_List.selectedRow()) {
+            gc.setStrokeColor(text.r, text.g, text.b, 1);
+            gc.setLineWidth(line);
+            gc.beginPath();
+            gc.addRoundedRect(inner, 0.1f, 0.3f);
+            gc.drawCurrentPath(kDrawStroke);
+        }
+        drawRow(gc, inner, size_t(d), plan);
+    }
+}
+
+void CRoutePlanTabDrawer::drawRow(CGraphContext& gc, const CRectF& r, size_t d, const CRoutePlan& plan) {
+    const float margin = m_List.margin();
+    const float diameter = 0.56f * r.height;
+    const CRectF circle{r.x + margin, r.y + 0.22f * r.height, diameter, diameter};
+    const ColorF selected = theme_text_color(true);
+    gc.setStrokeColor(selected.r, selected.g, selected.b, selected.a);
+    gc.setLineWidth(theme_line_width(true));
+    gc.beginPath();
+    gc.addEllipse(circle);
+    gc.drawCurrentPath(kDrawStroke);
+    const CString label = badge(d, plan.points.size());
+    gc.setFontSize(kFont, 0.7f * diameter);
+    setFill(gc, selected, selected.a);
+    showText(gc, label, circle.x + (diameter - text_width(gc, label)) * 0.5f, circle.y + 0.72f * diameter);
+
+    const CString place = coordinates(plan.points[d]);
+    const ColorF text = theme_text_color(false);
+    gc.setFontSize(kFont, 0.26f * r.height);
+    setFill(gc, text, text.a);
+    const float left = circle.x + diameter + margin;
+    const float width = r.width - diameter;
+    showText(gc, place, left + (width - text_width(gc, place)) * 0.5f, r.y + 0.86f * r.height);
+}
+
+CRoutePlanTabDrawer* CRoutePlanTabState::planDrawer() const {
+    CRefPtr<CDrawer> own = getStateDrawer();
+    return queryAs<CRoutePlanTabDrawer>(own.get());
+}
+
+void CRoutePlanTabState::onReenter(CRefPtr<CEvent>& event) {
+    auto* show = queryAs<CRouteTabShowEvent>(event.get());
+    if (!show) return;
+    if (CRoutePlanTabDrawer* d = planDrawer()) d->setVisible(show->m_Show != 0);
+    if (CRefPtr<CFrame> frame = getFrame()) frame->setVisible(show->m_Show != 0, true);
+}
+
+bool CRoutePlanTabState::onMouse(int32_t kind, CPointF point) {
+    CRoutePlanTabDrawer* d = planDrawer();
+    CRefPtr<CFrame> frame = getFrame();
+    if (!d || !d->visible() || !frame) return false;
+    if (kind == 1) {
+        frame->captureInput();
+        const CRoutePlan plan = d->currentPlan();
+        m_PressedScroll = d->scrollAt(point);
+        if (m_PressedScroll != CRoutePlanTabDrawer::none) {
+            d->scrollButton(m_PressedScroll).setPressed(true, true);
+        } else if (const int32_t row = d->rowAt(point, plan.points.size()); row >= 0) {
+            d->list().setSelectedRow(row);
+            request_redraw(d->list().pageRowRect(row));
+        }
+        return true;
+    }
+    if (kind != 2) return false;
+    if (!frame->isCapturing()) return false;
+    frame->releaseInput();
+    const CRoutePlan plan = d->currentPlan();
+    const int32_t scroll = d->scrollAt(point);
+    if (m_PressedScroll != CRoutePlanTabDrawer::none) d->scrollButton(m_PressedScroll).setPressed(false, true);
+    m_PressedScroll = CRoutePlanTabDrawer::none;
+    if (scroll == CRoutePlanTabDrawer::down) {
+        d->pageDown(plan.points.size());
+        request_redraw(frame->getRect());
+    } else if (scroll == CRoutePlanTabDrawer::up) {
+        d->pageUp();
+        request_redraw(frame->getRect());
+    } else if (const int32_t row = d->rowAt(point, plan.points.size()); row >= 0) {
+        postEvent(CRefPtr<CEvent>(new CRouteCenteringEvent(plan.points[size_t(row)])));
+        d->list().setSelectedRow(-1);
+        request_redraw(frame->getRect());
+    } else if (d->list().selectedRow() >= 0) {
+        d->list().setSelectedRow(-1);
+        request_redraw(frame->getRect());
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- settings page
+
+CRouteTabSettingsDrawer::CRouteTabSettingsDrawer() { make_text_id(m_Empty, "T_ID_EMPTY"); }
+
+CRouteTabSettingsDrawer::~CRouteTabSettingsDrawer() { release_text_id(m_Empty); }
+
+void CRouteTabSettingsDrawer::layout(const CRectF& r) {
+    const float m = 0.02f * r.height;
+    CRectF at{r.x, r.y, r.width, 0.2f * r.height};
+    CRectF::inflate(at, -m, -m);
+    m_Selector.setRect(at);
+    m_Selector.clearItems();
+    m_Selector.addItem(text_id_string(m_Empty), 0);
+    m_Selector.setSelection(0);
+    m_bLaidOut = true;
+}
+
+void CRouteTabSettingsDrawer::draw(const CRectF& rect, CGraphContext& gc) {
+    gc.setAntialias(true);
+    if (!m_bLaidOut) layout(rect);
+    if (CRectF::intersects(gc.getClipRect(), m_Selector.getRect())) m_Selector.draw(m_Selector.getRect(), gc, false);
+}
+
+// ---------------------------------------------------------------- machine
+
+CRouteTabFSM::CRouteTabFSM()
+    : m_Plan(new CRoutePlanTabState), m_Source(new CCoordinateSourceState), m_Settings(new CRouteTabSettingsState) {
+    planPage()->setDrawer(CRefPtr<CDrawer>(new CRoutePlanTabDrawer));
+    sourcePage()->setDrawer(CRefPtr<CDrawer>(new CCoordinateSourceDrawer));
+    settingsPage()->setDrawer(CRefPtr<CDrawer>(new CRouteTabSettingsDrawer));
+    const auto add = [this](const CRefPtr<CFSMState>& from, const CClassInfo& event, const CRefPtr<CFSMState>& to) {
+        addTransition(from, &event, to);
+    };
+    add(m_Plan, CRouteTabSourceEvent::classInfo(), m_Source);
+    add(m_Plan, CRouteTabSettingsEvent::classInfo(), m_Settings);
+    add(m_Plan, CRouteTabShowEvent::classInfo(), m_Plan);
+    add(m_Source, CRouteTabPlanEvent::classInfo(), m_Plan);
+    add(m_Source, CRouteTabSettingsEvent::classInfo(), m_Settings);
+    add(m_Settings, CRouteTabPlanEvent::classInfo(), m_Plan);
+    add(m_Settings, CRouteTabSourceEvent::classInfo(), m_Source);
+}
+
+void CRouteTabFSM::getInitialState(CRefPtr<CFSMState>& state) { state = m_Plan; }
+
+CRefPtr<CFrame> createRouteTab(const CRectF& rect) {
+    CRefPtr<CFrame> frame(new CFrame());
+    frame->setRect(rect);
+    CRefPtr<CRouteTabFSM> fsm(new CRouteTabFSM());
+    fsm->start();
+    frame->setFSM(CRefPtr<CFrameFSM>(fsm.get()));
+    return frame;
+}
+
+}  // namespace zozodi

@@ -1,0 +1,134 @@
+#pragma once
+// The route tab: the panel right of the route screen's map with three
+// pages, the route plan's points (four to a page, each with its badge and
+// its coordinates, a tap centres the map on it), the ways of adding a point
+// (the coordinate source page) and a settings page with its placeholder.
+//
+// The plan page reads the plan from the routing controller at every paint
+// and every hit test: the controller hands out copies, and another screen
+// (the map's context menu, the remote control) may change the plan while
+// the page is up, so a row never names a point that is gone.
+//
+// Everything runs on "MainThread".
+#include <cstdint>
+
+#include "zozodi/framework/CFrameFSM.h"
+#include "zozodi/framework/CListLayout.h"
+#include "zozodi/framework/CScrollButton.h"
+#include "zozodi/framework/CSpinSelector.h"
+#include "zozodi/framework/CStrResMgr.h"
+#include "zozodi/route/CRoutePlan.h"
+
+namespace zozodi {
+
+class CFrame;
+
+// "zozodi.drawer.route.tab.plan"
+class CRoutePlanTabDrawer : public CDrawer {
+    ZOZODI_CLASS(CRoutePlanTabDrawer)
+public:
+    static constexpr int32_t kRowsPerPage = 4;
+    enum Scroll : int32_t { none = -1, up = 0, down = 1 };
+
+    CRoutePlanTabDrawer();
+    ~CRoutePlanTabDrawer() override;
+
+    void draw(const CRectF& rect, CGraphContext& gc) override;
+    void layout(const CRectF& rect);
+    bool laidOut() const { return m_bLaidOut; }
+    void setVisible(bool on) { m_bVisible = on; }
+    bool visible() const { return m_bVisible; }
+
+    // The plan as the controller has it now; the first row is pulled back
+    // onto the last page when the plan has shrunk below it.
+    CRoutePlan currentPlan();
+    // The scroll button whose hit rectangle holds the point while it is
+    // enabled: down first, then up.
+    int32_t scrollAt(CPointF point) const;
+    // The plan's point index of the row under the point, -1 for none.
+    int32_t rowAt(CPointF point, size_t pointCount) const;
+    void pageDown(size_t pointCount);
+    void pageUp();
+    CScrollButton& scrollButton(int32_t which) { return which == up ? m_Up : m_Down; }
+    CListLayout& list() { return m_List; }
+
+    // "S" for the first point, "F" for the last of two or more, else the
+    // index.
+    static CString badge(size_t index, size_t count);
+    // "N 55.75000°  E 37.62500°" whatever the signs.
+    static CString coordinates(RoutePoint point);
+
+private:
+    void drawList(CGraphContext& gc, const CRoutePlan& plan);
+    void drawRow(CGraphContext& gc, const CRectF& row, size_t index, const CRoutePlan& plan);
+    void setPaging(size_t pointCount);
+
+    CListLayout m_List;
+    TextId m_Empty = nullptr;
+    CScrollButton m_Up{CScrollButton::up};
+    CScrollButton m_Down{CScrollButton::down};
+    CRectF m_DownHit, m_UpHit;
+    bool m_bDownEnabled = false, m_bUpEnabled = false;
+    bool m_bLaidOut = false;
+    bool m_bVisible = true;
+};
+
+// "zozodi.state.route.tab.plan"
+class CRoutePlanTabState : public CFrameState {
+    ZOZODI_CLASS(CRoutePlanTabState)
+public:
+    void enter(CRefPtr<CEvent>&) override {}
+    void leave(CRefPtr<CEvent>&) override {}
+    // "zozodi.event.route.tab.show" shows or hides the tab.
+    void onReenter(CRefPtr<CEvent>& event) override;
+    bool onMouse(int32_t kind, CPointF point) override;
+    CRoutePlanTabDrawer* planDrawer() const;
+
+private:
+    int32_t m_PressedScroll = CRoutePlanTabDrawer::none;
+};
+
+// "zozodi.drawer.route.tab.settings": one placeholder entry.
+class CRouteTabSettingsDrawer : public CDrawer {
+    ZOZODI_CLASS(CRouteTabSettingsDrawer)
+public:
+    CRouteTabSettingsDrawer();
+    ~CRouteTabSettingsDrawer() override;
+    void draw(const CRectF& rect, CGraphContext& gc) override;
+    void layout(const CRectF& rect);
+    CSpinSelector& selector() { return m_Selector; }
+
+private:
+    bool m_bLaidOut = false;
+    CSpinSelector m_Selector;
+    TextId m_Empty = nullptr;
+};
+
+// "zozodi.state.route.tab.settings": takes nothing.
+class CRouteTabSettingsState : public CFrameState {
+    ZOZODI_CLASS(CRouteTabSettingsState)
+public:
+    void enter(CRefPtr<CEvent>&) override {}
+    void leave(CRefPtr<CEvent>&) override {}
+    void onReenter(CRefPtr<CEvent>&) override {}
+    bool onMouse(int32_t, CPointF) override { return false; }
+};
+
+// "zozodi.fsm.route.tab": the plan page first.
+class CRouteTabFSM : public CFrameFSM {
+    ZOZODI_CLASS(CRouteTabFSM)
+public:
+    CRouteTabFSM();
+    void getInitialState(CRefPtr<CFSMState>& state) override;
+    CFrameState* planPage() const { return static_cast<CFrameState*>(m_Plan.get()); }
+    CFrameState* sourcePage() const { return static_cast<CFrameState*>(m_Source.get()); }
+    CFrameState* settingsPage() const { return static_cast<CFrameState*>(m_Settings.get()); }
+
+private:
+    CRefPtr<CFSMState> m_Plan, m_Source, m_Settings;
+};
+
+// The tab frame over `rect` with its machine started.
+CRefPtr<CFrame> createRouteTab(const CRectF& rect);
+
+}  // namespace zozodi

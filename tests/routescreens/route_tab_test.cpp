@@ -24,11 +24,16 @@ using frametest::RecordingGraphContext;
 using routetest::makePlan;
 using D = CRoutePlanTabDrawer;
 
-// Keeps the centring events the page posts.
+// Keeps the centring events the page posts, and the names of the route
+// events the coordinate source page posts.
 struct Centred : CEventHandler {
     std::vector<RoutePoint> points;
+    std::vector<std::string> others;
     void handle(CRefPtr<CEvent>& event) override {
-        if (auto* c = queryAs<CRouteCenteringEvent>(event.get())) points.push_back(c->m_Point);
+        if (auto* c = queryAs<CRouteCenteringEvent>(event.get()))
+            points.push_back(c->m_Point);
+        else
+            others.push_back(event->getClass()->name);
     }
 };
 
@@ -43,8 +48,9 @@ protected:
         root->setRect({0, 0, 160, 96});
         tab = createRouteTab(kTab);
         root->addChild(tab);
-        const CClassInfo* watched[] = {&CRouteCenteringEvent::classInfo()};
-        root->queue().installHandler(CRefPtr<CEventHandler>(centred.get()), 1, watched);
+        const CClassInfo* watched[] = {&CRouteCenteringEvent::classInfo(), &CRouteCoordinateNewEvent::classInfo(),
+                                       &CRouteSearchEvent::classInfo(), &CRouteCoordinateEvent::classInfo()};
+        root->queue().installHandler(CRefPtr<CEventHandler>(centred.get()), 4, watched);
     }
     void TearDown() override {
         root->queue().uninstallHandler(CRefPtr<CEventHandler>(centred.get()), 0, nullptr);
@@ -60,13 +66,16 @@ protected:
         for (int i = 0; i < count; ++i) plan.points.pushBack(pointNo(i));
         controller().route(plan);
     }
-    // The texts of one paint of the tab.
+    // The texts of one paint of the tab's page (the strip's left out).
     std::vector<std::string> paint() {
         RecordingGraphContext gc;
         root->draw(gc, gc.getClipRect());
         std::vector<std::string> texts;
-        for (const std::string& c : gc.calls)
-            if (c.rfind("showText:", 0) == 0) texts.push_back(c.substr(9));
+        for (const std::string& c : gc.calls) {
+            if (c.rfind("showText:", 0) != 0) continue;
+            const std::string text = c.substr(9);
+            if (text != "T_ID_ROUTE_PLAN" && text != "T_ID_ROUTE_TO" && text != "T_ID_SETTINGS") texts.push_back(text);
+        }
         return texts;
     }
     std::vector<std::string> badges() {
@@ -217,6 +226,52 @@ TEST_F(RouteTabTest, TheMachinesPagesAndTheShowEvent) {
     send(new CRouteTabSourceEvent);
     send(new CRouteTabShowEvent(0));
     EXPECT_TRUE(tab->isVisible());
+}
+
+TEST_F(RouteTabTest, TheStripShowsEachPageAndMarksIt) {
+    paint();
+    CRouteTabStrip& strip = machine()->strip();
+    const auto page = [this] { return std::string(machine()->currentState()->getClass()->name); };
+    const auto tabCentre = [&strip](int32_t tab) { return strip.button(tab).getRect().center(); };
+    struct Case {
+        int32_t tab;
+        const char* page;
+    } cases[] = {
+        {CRouteTabStrip::source, "zozodi.state.route.coordinate_source"},
+        {CRouteTabStrip::settings, "zozodi.state.route.tab.settings"},
+        {CRouteTabStrip::plan, "zozodi.state.route.tab.plan"},
+        {CRouteTabStrip::settings, "zozodi.state.route.tab.settings"},
+        {CRouteTabStrip::source, "zozodi.state.route.coordinate_source"},
+        {CRouteTabStrip::plan, "zozodi.state.route.tab.plan"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        tap(tabCentre(c.tab), tabCentre(c.tab));
+        root->queue().dispatch();
+        EXPECT_EQ(page(), c.page);
+        EXPECT_EQ(strip.active(), c.tab);
+        for (int32_t t = 0; t < CRouteTabStrip::count; ++t) EXPECT_EQ(strip.button(t).isActive(), t == c.tab);
+    }
+    // A release on another tab switches nothing.
+    tap(tabCentre(CRouteTabStrip::source), tabCentre(CRouteTabStrip::settings));
+    root->queue().dispatch();
+    EXPECT_EQ(page(), "zozodi.state.route.tab.plan");
+    EXPECT_EQ(strip.pressed(), -1);
+
+    // The coordinate source page below the strip posts its entries' events.
+    tap(tabCentre(CRouteTabStrip::source), tabCentre(CRouteTabStrip::source));
+    root->queue().dispatch();
+    paint();
+    auto* source = queryAs<CCoordinateSourceDrawer>(machine()->sourcePage()->getStateDrawer().get());
+    ASSERT_NE(source, nullptr);
+    EXPECT_GE(source->listRect().y, strip.rect().y + strip.rect().height);
+    for (int32_t entry : {CCoordinateSourceDrawer::onMap, CCoordinateSourceDrawer::search,
+                          CCoordinateSourceDrawer::coordinate}) {
+        const CPointF at = source->button(entry).getRect().center();
+        tap(at, at);
+    }
+    EXPECT_EQ(centred->others, (std::vector<std::string>{"zozodi.event.route.coordinate.new",
+                                                         "zozodi.event.route.search", "zozodi.event.route.coordinate"}));
 }
 
 }  // namespace

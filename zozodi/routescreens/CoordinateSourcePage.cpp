@@ -5,6 +5,7 @@
 #include "zozodi/host/CMapDataset.h"
 #include "zozodi/location/CLocationFix.h"
 #include "zozodi/routescreens/RouteScreenEvents.h"
+#include "zozodi/routescreens/RouteTab.h"
 
 namespace zozodi {
 
@@ -69,7 +70,7 @@ void CCoordinateSourceDrawer::pressEntry(int32_t entry) {
 
 void CCoordinateSourceDrawer::draw(const CRectF& rect, CGraphContext& gc) {
     gc.setAntialias(true);
-    if (!m_bLaidOut) layout(rect);
+    if (!m_bLaidOut) layout(route_tab_page_rect(rect));
     const CRectF clip = gc.getClipRect();
     for (CButton& b : m_Buttons)
         if (CRectF::intersects(clip, b.getRect())) b.draw(gc);
@@ -87,6 +88,9 @@ bool CCoordinateSourceState::onMouse(int32_t kind, CPointF point) {
     const int32_t entry = d->entryAt(point);
     const bool designates = entry >= 0 && entry < CCoordinateSourceDrawer::count;
     if (kind == 1) {
+        // Above the list (the route tab's strip) belongs to the frame's machine.
+        if (entry < 0) return false;
+        m_bPressed = true;
         m_Pressed = designates ? entry : -1;
         if (designates) {
             frame->captureInput();
@@ -94,7 +98,9 @@ bool CCoordinateSourceState::onMouse(int32_t kind, CPointF point) {
         }
         return true;
     }
-    if (kind != 2 || !frame->isCapturing()) return false;
+    if (kind != 2 || !m_bPressed) return false;
+    m_bPressed = false;
+    if (!frame->isCapturing()) return false;
     frame->releaseInput();
     if (designates && entry == m_Pressed) {
         d->pressEntry(-1);

@@ -57,6 +57,8 @@ private:
     CCoordinateSourceDrawer* sourceDrawer() const;
     void act(int32_t entry);
     int32_t m_Pressed = -1;
+    // Whether this page took the press (the tab's strip takes its own).
+    bool m_bPressed = false;
 };
 
 }  // namespace zozodi

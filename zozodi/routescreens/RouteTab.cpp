@@ -31,7 +31,79 @@ void showText(CGraphContext& gc, const CString& text, float x, float y) {
     gc.showText(text.c_str(), text.byteSize() - 1);
 }
 
+const char* const kTabTexts[] = {"T_ID_ROUTE_PLAN", "T_ID_ROUTE_TO", "T_ID_SETTINGS"};
+
+// Draws the strip of the tab's machine over the tab.
+class CRouteTabFrameDrawer : public CDrawer {
+public:
+    explicit CRouteTabFrameDrawer(CRouteTabStrip& strip) : m_Strip(strip) {}
+    void draw(const CRectF& rect, CGraphContext& gc) override {
+        gc.setAntialias(true);
+        if (!m_Strip.laidOut()) m_Strip.layout(rect);
+        if (CRectF::intersects(gc.getClipRect(), m_Strip.rect())) m_Strip.draw(gc);
+    }
+
+private:
+    CRouteTabStrip& m_Strip;
+};
+
 }  // namespace
+
+CRectF route_tab_page_rect(const CRectF& tab) {
+    const float strip = 0.1f * tab.height;
+    return {tab.x, tab.y + strip, tab.width, tab.height - strip};
+}
+
+// ---------------------------------------------------------------- strip
+
+CRouteTabStrip::CRouteTabStrip() {
+    m_Buttons.reserve(count);
+    for (int32_t i = 0; i < count; ++i) {
+        make_text_id(m_Texts[size_t(i)], kTabTexts[i]);
+        m_Buttons.emplace_back(CString(), CRefPtr<CGraphImage>());
+    }
+    m_Buttons[plan].setActive(true);
+}
+
+CRouteTabStrip::~CRouteTabStrip() {
+    for (TextId& t : m_Texts) release_text_id(t);
+}
+
+void CRouteTabStrip::layout(const CRectF& tab) {
+    m_Rect = {tab.x, tab.y, tab.width, 0.1f * tab.height};
+    const float w = m_Rect.width / float(count);
+    for (int32_t i = 0; i < count; ++i) {
+        CButton& b = m_Buttons[size_t(i)];
+        b.layout({m_Rect.x + float(i) * w, m_Rect.y, w, m_Rect.height}, CButton::iconLeft, false);
+        b.setText(text_id_string(m_Texts[size_t(i)]), false);
+        b.setLabelFontSize(false, m_Rect.height * 0.39f);
+    }
+    m_bLaidOut = true;
+}
+
+int32_t CRouteTabStrip::tabAt(CPointF p) const {
+    if (!m_bLaidOut || !CRectF::contains(m_Rect, p.x, p.y)) return -1;
+    const int32_t tab = int32_t((p.x - m_Rect.x) / (m_Rect.width / float(count)));
+    return tab >= 0 && tab < count ? tab : -1;
+}
+
+void CRouteTabStrip::press(int32_t tab) {
+    if (m_Pressed >= 0) m_Buttons[size_t(m_Pressed)].setPressed(false, true);
+    m_Pressed = tab >= 0 && tab < count ? tab : -1;
+    if (m_Pressed >= 0) m_Buttons[size_t(m_Pressed)].setPressed(true, true);
+}
+
+void CRouteTabStrip::setActive(int32_t tab) {
+    if (tab == m_Active || tab < 0 || tab >= count) return;
+    m_Buttons[size_t(m_Active)].setActive(false);
+    m_Active = tab;
+    m_Buttons[size_t(tab)].setActive(true);
+    if (m_bLaidOut) request_redraw(m_Rect);
+}
+
+void CRouteTabStrip::draw(CGraphContext& gc) {
+    for (CButton& b : m_Buttons) b.draw(gc);
+}
 
 // ---------------------------------------------------------------- plan page
 
@@ -105,7 +177,7 @@ CString CRoutePlanTabDrawer::coordinates(RoutePoint point) {
 void CRoutePlanTabDrawer::draw(const CRectF& rect, CGraphContext& gc) {
     if (!m_bVisible) return;
     gc.setAntialias(true);
-    if (!m_bLaidOut) layout(rect);
+    if (!m_bLaidOut) layout(route_tab_page_rect(rect));
     setFill(gc, theme_haze_color(), theme_haze_color().a);
     gc.fillRect(m_List.getRect());
     const CRoutePlan plan = currentPlan();
@@ -191,6 +263,9 @@ bool CRoutePlanTabState::onMouse(int32_t kind, CPointF point) {
     CRefPtr<CFrame> frame = getFrame();
     if (!d || !d->visible() || !frame) return false;
     if (kind == 1) {
+        // The strip above the page is the machine's.
+        if (!CRectF::contains(d->list().getRect(), point.x, point.y)) return false;
+        m_bPressed = true;
         frame->captureInput();
         const CRoutePlan plan = d->currentPlan();
         m_PressedScroll = d->scrollAt(point);
@@ -202,7 +277,9 @@ bool CRoutePlanTabState::onMouse(int32_t kind, CPointF point) {
         }
         return true;
     }
-    if (kind != 2) return false;
+    // A release of the strip's press is the machine's.
+    if (kind != 2 || !m_bPressed) return false;
+    m_bPressed = false;
     if (!frame->isCapturing()) return false;
     frame->releaseInput();
     const CRoutePlan plan = d->currentPlan();
@@ -245,7 +322,7 @@ void CRouteTabSettingsDrawer::layout(const CRectF& r) {
 
 void CRouteTabSettingsDrawer::draw(const CRectF& rect, CGraphContext& gc) {
     gc.setAntialias(true);
-    if (!m_bLaidOut) layout(rect);
+    if (!m_bLaidOut) layout(route_tab_page_rect(rect));
     if (CRectF::intersects(gc.getClipRect(), m_Selector.getRect())) m_Selector.draw(m_Selector.getRect(), gc, false);
 }
 
@@ -270,11 +347,42 @@ CRouteTabFSM::CRouteTabFSM()
 
 void CRouteTabFSM::getInitialState(CRefPtr<CFSMState>& state) { state = m_Plan; }
 
+void CRouteTabFSM::stateChanged(CFSMState* state) {
+    CFrameFSM::stateChanged(state);
+    if (state == m_Plan.get()) m_Strip.setActive(CRouteTabStrip::plan);
+    if (state == m_Source.get()) m_Strip.setActive(CRouteTabStrip::source);
+    if (state == m_Settings.get()) m_Strip.setActive(CRouteTabStrip::settings);
+}
+
+bool CRouteTabFSM::onMouse(int32_t kind, CPointF point) {
+    CFrame* tab = frame();
+    if (!tab) return false;
+    const int32_t under = m_Strip.tabAt(point);
+    if (kind == 1) {
+        if (under < 0) return false;
+        tab->captureInput();
+        m_Strip.press(under);
+        return true;
+    }
+    if (kind != 2 || m_Strip.pressed() < 0) return false;
+    const int32_t pressed = m_Strip.pressed();
+    m_Strip.press(-1);
+    if (tab->isCapturing()) tab->releaseInput();
+    if (under != pressed) return true;
+    switch (under) {
+        case CRouteTabStrip::plan: postEvent(CRefPtr<CEvent>(new CRouteTabPlanEvent)); break;
+        case CRouteTabStrip::source: postEvent(CRefPtr<CEvent>(new CRouteTabSourceEvent)); break;
+        default: postEvent(CRefPtr<CEvent>(new CRouteTabSettingsEvent)); break;
+    }
+    return true;
+}
+
 CRefPtr<CFrame> createRouteTab(const CRectF& rect) {
     CRefPtr<CFrame> frame(new CFrame());
     frame->setRect(rect);
     CRefPtr<CRouteTabFSM> fsm(new CRouteTabFSM());
     fsm->start();
+    frame->setDrawer(CRefPtr<CDrawer>(new CRouteTabFrameDrawer(fsm->strip())));
     frame->setFSM(CRefPtr<CFrameFSM>(fsm.get()));
     return frame;
 }

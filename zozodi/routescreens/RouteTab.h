@@ -9,9 +9,16 @@
 // (the map's context menu, the remote control) may change the plan while
 // the page is up, so a row never names a point that is gone.
 //
+// A strip of three tab buttons along the tab's top (a tenth of its
+// height) switches the pages and marks the one shown; the pages lie below
+// it.
+//
 // Everything runs on "MainThread".
+#include <array>
 #include <cstdint>
+#include <vector>
 
+#include "zozodi/framework/CButton.h"
 #include "zozodi/framework/CFrameFSM.h"
 #include "zozodi/framework/CListLayout.h"
 #include "zozodi/framework/CScrollButton.h"
@@ -22,6 +29,9 @@
 namespace zozodi {
 
 class CFrame;
+
+// Where the pages lie in the tab's rectangle: below the strip.
+CRectF route_tab_page_rect(const CRectF& tab);
 
 // "zozodi.drawer.route.tab.plan"
 class CRoutePlanTabDrawer : public CDrawer {
@@ -86,6 +96,7 @@ public:
 
 private:
     int32_t m_PressedScroll = CRoutePlanTabDrawer::none;
+    bool m_bPressed = false;
 };
 
 // "zozodi.drawer.route.tab.settings": one placeholder entry.
@@ -114,18 +125,51 @@ public:
     bool onMouse(int32_t, CPointF) override { return false; }
 };
 
-// "zozodi.fsm.route.tab": the plan page first.
+// The tab buttons: plan, coordinate source, settings.
+class CRouteTabStrip {
+public:
+    enum Tab : int32_t { plan = 0, source = 1, settings = 2, count = 3 };
+    CRouteTabStrip();
+    ~CRouteTabStrip();
+    void layout(const CRectF& tab);
+    bool laidOut() const { return m_bLaidOut; }
+    const CRectF& rect() const { return m_Rect; }
+    // The tab button under the point, -1 for none.
+    int32_t tabAt(CPointF point) const;
+    void press(int32_t tab);
+    int32_t pressed() const { return m_Pressed; }
+    // Marks the page shown; a change asks for the strip's repaint.
+    void setActive(int32_t tab);
+    int32_t active() const { return m_Active; }
+    CButton& button(int32_t tab) { return m_Buttons[size_t(tab)]; }
+    void draw(CGraphContext& gc);
+
+private:
+    std::array<TextId, count> m_Texts{};
+    std::vector<CButton> m_Buttons;
+    CRectF m_Rect;
+    bool m_bLaidOut = false;
+    int32_t m_Pressed = -1;
+    int32_t m_Active = plan;
+};
+
+// "zozodi.fsm.route.tab": the plan page first. It keeps the strip and takes
+// the taps on it.
 class CRouteTabFSM : public CFrameFSM {
     ZOZODI_CLASS(CRouteTabFSM)
 public:
     CRouteTabFSM();
     void getInitialState(CRefPtr<CFSMState>& state) override;
+    void stateChanged(CFSMState* state) override;
+    bool onMouse(int32_t kind, CPointF point) override;
     CFrameState* planPage() const { return static_cast<CFrameState*>(m_Plan.get()); }
     CFrameState* sourcePage() const { return static_cast<CFrameState*>(m_Source.get()); }
     CFrameState* settingsPage() const { return static_cast<CFrameState*>(m_Settings.get()); }
+    CRouteTabStrip& strip() { return m_Strip; }
 
 private:
     CRefPtr<CFSMState> m_Plan, m_Source, m_Settings;
+    CRouteTabStrip m_Strip;
 };
 
 // The tab frame over `rect` with its machine started.

@@ -37,6 +37,7 @@
 #include "zozodi/routescreens/RouteMenuStates.h"
 #include "zozodi/routescreens/RoutePointAdding.h"
 #include "zozodi/routescreens/RouteScreenEvents.h"
+#include "zozodi/routescreens/RouteSettingsEvents.h"
 
 namespace routescreen {
 namespace {
@@ -516,6 +517,23 @@ TEST_F(RouteScreenTest, TheMenusButtonsPostTheirEvents) {
     ASSERT_EQ(rootChanges->of<CChangeRootEvent>().size(), 1u);
     EXPECT_EQ(rootChanges->of<CChangeRootEvent>()[0]->m_Action, CChangeRootEvent::enter);
     EXPECT_STREQ(rootChanges->of<CChangeRootEvent>()[0]->m_RootClass->name, "zozodi.root.address_search");
+}
+
+TEST_F(RouteScreenTest, TheRouteMenusSettingsOpensTheRouteSettingsPage) {
+    activate();
+    paint();
+    CRouteMenuDrawer* general = menuDrawer(routeFSM->menu());
+    ASSERT_TRUE(general);
+    click(general->bar().cellRect(CRouteGeneralDrawer::barSettings).center());
+    mainEQ().dispatch();
+    ASSERT_EQ(rootChanges->of<CChangeRootEvent>().size(), 1u);
+    const CChangeRootEvent* change = rootChanges->of<CChangeRootEvent>()[0];
+    EXPECT_EQ(change->m_Action, CChangeRootEvent::enter);
+    // The settings screen's root class, none while that screen is not built
+    // (the application then enters nothing).
+    EXPECT_EQ(change->m_RootClass, findClass("zozodi.root.settings.main"));
+    EXPECT_TRUE(queryAs<CRouteSettingsEvent>(change->m_Argument.get()));
+    EXPECT_EQ(stateName(), "zozodi.frame.state.route.general");
 }
 
 TEST_F(RouteScreenTest, UseAddsThePointAndLeavesTheSearch) {

@@ -10,6 +10,7 @@
 #include "zozodi/routescreens/CRouteMenuDrawer.h"
 #include "zozodi/routescreens/RoutePointAdding.h"
 #include "zozodi/routescreens/RouteScreenEvents.h"
+#include "zozodi/routescreens/RouteSettingsEvents.h"
 
 namespace zozodi {
 
@@ -105,6 +106,10 @@ void CRouteGeneralState::act(CRouteMenuDrawer& d, int32_t zone, int32_t barItem)
             if (zone != d.barZone()) break;
             if (barItem == CRouteGeneralDrawer::barBack) postLeaveRoot(CRefPtr<CEvent>());
             if (barItem == CRouteGeneralDrawer::barToMap) postUnwindRoot(CRefPtr<CEvent>());
+            // The settings screen opens on the route settings page; while
+            // that screen is not built the request does nothing.
+            if (barItem == CRouteGeneralDrawer::barSettings)
+                postEnterRoot(findClass("zozodi.root.settings.main"), CRefPtr<CEvent>(new CRouteSettingsEvent));
             break;
     }
 }

@@ -38,6 +38,7 @@
 #include "zozodi/routescreens/RoutePointAdding.h"
 #include "zozodi/routescreens/RouteScreenEvents.h"
 #include "zozodi/routescreens/RouteSettingsEvents.h"
+#include "zozodi/routescreens/RouteTab.h"
 
 namespace routescreen {
 namespace {
@@ -551,9 +552,10 @@ TEST_F(RouteScreenTest, UseAddsThePointAndLeavesTheSearch) {
     EXPECT_TRUE(queryAs<CSettingsBackEvent>(change->m_Argument.get()));
 }
 
-// The route menu of a two-point route and the map state with its cursor
-// and the route's flags: an 800 x 480 pixel screen at 96 dpi in the English
-// texts, over a grey map.
+// The route menu of a two-point route, the map state with its cursor and
+// the route's flags, and the map of a five-point plan with the route tab on
+// its plan page: an 800 x 480 pixel screen at 96 dpi in the English texts,
+// over a grey map.
 TEST_F(RouteScreenTest, ReferenceImages) {
     std::filesystem::create_directories(tmp.path() / "langres");
     std::filesystem::copy_file(std::filesystem::path(NAV_SOURCE_DIR) / "resources/langres/en.lang",
@@ -593,6 +595,17 @@ TEST_F(RouteScreenTest, ReferenceImages) {
     mapDrawer()->showBusy(false);
     click({mm.width / 2, mm.height / 2});
     EXPECT_TRUE(graphtest::matchesReference("route_map", picture()));
+
+    // The plan of five points on the map with the tab beside it on its
+    // plan page, page one.
+    routeRoot->addChild(createRouteTab({0.6f * mm.width, 0.09f * mm.height, 0.4f * mm.width, 0.79f * mm.height}));
+    controller().route(makePlan({pointAt({20, 100}), pointAt({40, 70}), pointAt({70, 90}), pointAt({90, 50}),
+                                 pointAt({110, 30})}));
+    post(new CRouteShowOnMapEvent(CRouteShowOnMapEvent::routePlan));
+    run();
+    picture();
+    mapDrawer()->showBusy(false);
+    EXPECT_TRUE(graphtest::matchesReference("route_plan_tab", picture()));
 }
 
 TEST(RouteInfoLine, NameAndLengthInTheDriversUnits) {

@@ -15,7 +15,8 @@ public:
     CRouteSettingsEvent() { m_Flags |= flagStateMachine; }
 };
 
-// "zozodi.event.settings.route.update"
+// "zozodi.event.settings.route.update": one shared instance,
+// route_settings_update_event(), whose bytes the page sets and clears.
 class CRouteSettingsUpdateEvent : public CEvent {
     ZOZODI_CLASS(CRouteSettingsUpdateEvent)
 public:
@@ -23,5 +24,7 @@ public:
     uint8_t m_StrategyChanged = 0;
     uint8_t m_OptionChanged = 0;
 };
+
+const CRefPtr<CEvent>& route_settings_update_event();
 
 }  // namespace zozodi

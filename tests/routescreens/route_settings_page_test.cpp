@@ -7,19 +7,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "framework/recording_graph_context.h"
+#include "graphics/support/surface_image.h"
 #include "route/route_env_fixture.h"
 #include "route/route_fixture.h"
 #include "support/log_capture.h"
 #include "zozodi/framework/AppEvents.h"
 #include "zozodi/framework/CFrame.h"
+#include "zozodi/framework/CStrResMgr.h"
 #include "zozodi/framework/CTitlePath.h"
+#include "zozodi/framework/ColorSettings.h"
 #include "zozodi/framework/RootActivityEvents.h"
+#include "zozodi/framework/Theme.h"
+#include "zozodi/graphics/CFontEngine.h"
+#include "zozodi/graphics/CGraphContext_WinCE_GDI_AGG_565.h"
 #include "zozodi/route/RouteController.h"
 #include "zozodi/routescreens/CRouteSettingsPage.h"
 #include "zozodi/routescreens/RouteSettingsEvents.h"
@@ -104,11 +111,12 @@ protected:
         using routetest::Named;
         navcore::Router_props props;
         if (strategies)
-            for (const Named& s : {Named{"fast", "T_ID_FAST", ""}, Named{"hidden", "", ""}, Named{"short", "T_ID_SHORT", ""}})
+            for (const Named& s : {Named{"fast", "T_ID_ROUTE_FASTEST", ""}, Named{"hidden", "", ""},
+                                   Named{"short", "T_ID_ROUTE_SHORTEST", ""}})
                 props.strategies[s.id] = routetest::setting(s);
         props.current_strategy = props.default_strategy = strategies ? "fast" : "";
         props.options["tolls"] =
-            routetest::option({"tolls", "T_ID_TOLLS", ""}, "avoid", {{"avoid", "", ""}, {"allow", "", ""}, {"prefer", "", ""}});
+            routetest::option({"tolls", "", ""}, "avoid", {{"avoid", "", ""}, {"allow", "", ""}, {"prefer", "", ""}});
         manager->update_router_props(props, false);
     }
     std::string current() { return manager->get_router_props().current_strategy; }
@@ -215,7 +223,7 @@ TEST_F(RouteSettingsPageTest, ThePageListsTitledStrategiesAndTheOptionsRows) {
     ASSERT_EQ(drawer()->optionSelectors().size(), 1u);
     EXPECT_EQ(drawer()->optionSelectors()[0].items().size(), 3u);
     EXPECT_EQ(drawer()->optionSelectors()[0].selection(), 2);
-    for (const char* shown : {"T_ID_STRATEGY", "T_ID_FAST"})
+    for (const char* shown : {"T_ID_STRATEGY", "T_ID_ROUTE_FASTEST"})
         EXPECT_NE(std::find(texts.begin(), texts.end(), shown), texts.end()) << shown;
 
     // Applying the untouched row writes the value it shows.
@@ -354,6 +362,30 @@ TEST_F(RouteSettingsPageTest, WithoutStrategiesAChangeStillRecalculates) {
     EXPECT_EQ(recalcs(), 1u);
     EXPECT_EQ(rows->m_Count, 0);
     EXPECT_EQ(current(), "");
+}
+
+// The page on an 800 x 480 pixel screen at 96 dpi in the English texts.
+TEST_F(RouteSettingsPageTest, ReferenceImage) {
+    std::filesystem::create_directories(tmp.path() / "langres");
+    std::filesystem::copy_file(std::filesystem::path(NAV_SOURCE_DIR) / "resources/langres/en.lang",
+                               tmp.path() / "langres/en.lang");
+    CStrResMgr::instance().init("strres.db");
+    CFontEngine::setFontFile(CFontEngine::kDefaultFontFile);
+    ColorSettingsList::instance().setActiveScheme(ColorSettings::kDayScheme);
+    theme_set_brightness(ColorSettings::kNeutralBrightness);
+    CRefPtr<CGraphContext_WinCE_GDI_AGG_565> window(new CGraphContext_WinCE_GDI_AGG_565());
+    ASSERT_TRUE(window->init(800, 480));
+    window->setDPI(96, 96);
+    const CRectF mm{0, 0, 800 * 25.4f / 96, 480 * 25.4f / 96};
+    root->setRect(mm);
+    frame->setRect(mm);
+    installRouter();
+    send(new CRouteSettingsEvent);
+    window->setFillColor(0.6f, 0.6f, 0.6f, 1);
+    window->fillRect(mm);
+    root->draw(*window, window->getClipRect());
+    const CGraphBuffer b = window->getSurface();
+    EXPECT_TRUE(graphtest::matchesReference("route_settings", graphtest::from565(b.pixels, b.width, b.height, b.stride)));
 }
 
 }  // namespace

@@ -19,10 +19,11 @@ nav_add_xvfb_test(FirstRun.UnderXvfb e2e "FirstRunUnderXvfb.*" 175)
 nav_add_xvfb_test(GpsScreens.UnderXvfb e2e "GpsScreensUnderXvfb.*" 180)
 set_tests_properties(FirstRun.UnderXvfb PROPERTIES TIMEOUT 400)
 # The route screen: two points tapped on the map of a parked vehicle's
-# town, routed and drawn.
+# town, routed and drawn; the plan tab lists them and adds the position.
+# Two program runs.
 nav_add_xvfb_test(RouteScreens.UnderXvfb e2e "RouteScreensUnderXvfb.*" 210)
 if(TEST RouteScreens.UnderXvfb)
-  set_tests_properties(RouteScreens.UnderXvfb PROPERTIES TIMEOUT 300)
+  set_tests_properties(RouteScreens.UnderXvfb PROPERTIES TIMEOUT 500)
 endif()
 # A bookmark set in the window; two starts of the program.
 nav_add_xvfb_test(BookmarkStore.UnderXvfb e2e "BookmarkStoreUnderXvfb.*" 190)

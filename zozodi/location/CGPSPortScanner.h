@@ -44,6 +44,8 @@ public:
     void setPortFactory(PortFactory factory);
     void setEnumeratorFactory(EnumeratorFactory factory);
     void setDoneWait(DoneWait wait);
+    // Where the candidate ports come from (the settings screen lists them).
+    const EnumeratorFactory& enumeratorFactory() const { return m_EnumeratorFactory; }
 
     // One attempt at that port and speed, its end reported. Synchronous: the
     // open port where a receiver was found, else null. Asynchronous: runs on

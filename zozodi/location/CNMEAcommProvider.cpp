@@ -2,6 +2,8 @@
 
 #include <json/value.h>
 
+#include "zozodi/framework/CClassInfo.h"
+#include "zozodi/framework/CFrameFSM.h"
 #include "zozodi/framework/DeveloperProps.h"
 #include "zozodi/location/CNMEACommReader.h"
 #include "zozodi/location/GPSsettings.h"
@@ -57,6 +59,11 @@ void CNMEAcommProvider::setPortAndSpeed(const CString& port, int baudRate) {
     m_Baud = baudRate;
     m_Settings.port.set(m_Port);
     m_Settings.baud.set(m_Baud);
+}
+
+CRefPtr<CFrameFSM> CNMEAcommProvider::getSettingsFSM() {
+    if (!m_SettingsFSM) assignCast(m_SettingsFSM, createFSM(findClass("zozodi.fsm.frame.NMEAcommSettingsFSM")));
+    return m_SettingsFSM;
 }
 
 }  // namespace zozodi

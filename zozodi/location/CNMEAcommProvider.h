@@ -38,7 +38,12 @@ public:
     const CString& port() const { return m_Port; }
     int baudRate() const { return m_Baud; }
 
+    // The port and rate page, built by its class key on the first request
+    // and kept; it paints with the drawers of its own states.
+    CRefPtr<CFrameFSM> getSettingsFSM() override;
+
 private:
+    CRefPtr<CFrameFSM> m_SettingsFSM;
     GPSsettings& m_Settings;
     CString m_Port{default_port};
     int m_Baud = default_baud;

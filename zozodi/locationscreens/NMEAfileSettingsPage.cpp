@@ -6,6 +6,7 @@
 #include "zozodi/framework/Theme.h"
 #include "zozodi/location/CLocationManager.h"
 #include "zozodi/location/CNMEAfileProvider.h"
+#include "zozodi/locationscreens/GpsPageTexts.h"
 #include "zozodi/locationscreens/LocationProviderEvents.h"
 
 namespace zozodi {
@@ -15,7 +16,6 @@ ZOZODI_REGISTER_CLASS(CNMEAfileSettingsFSM, CFrameFSM, "zozodi.fsm.frame.NMEAfil
 
 namespace {
 
-constexpr const char* kSpeedLabels[6] = {"1/4", "1/2", "1", "2", "4", "8"};
 constexpr float kSpeedFactors[6] = {0.25f, 0.5f, 1.0f, 2.0f, 4.0f, 8.0f};
 
 void setFill(CGraphContext& gc, const ColorF& c) { gc.setFillColor(c.r, c.g, c.b, c.a); }
@@ -52,7 +52,7 @@ float CNMEAfileSettingsDrawer::speedFactor(int32_t speedIndex) {
 }
 
 const char* CNMEAfileSettingsDrawer::speedLabel(int32_t speedIndex) {
-    return speedIndex >= firstSpeed && speedIndex <= lastSpeed ? kSpeedLabels[speedIndex - firstSpeed] : "";
+    return speedIndex >= firstSpeed && speedIndex <= lastSpeed ? replay_speed_label(speedIndex - firstSpeed) : "";
 }
 
 int32_t CNMEAfileSettingsDrawer::hitTest(CPointF p) const {
@@ -129,7 +129,8 @@ void CNMEAfileSettingsDrawer::draw(const CRectF& rect, CGraphContext& gc) {
     gc.beginPath();
     gc.addRoundedRect(c, 0.2f, 0.3f);
     gc.drawCurrentPath(kDrawFillStroke);
-    caption(gc, c, textOf(CLocationManager::instance().isRunning() ? "T_ID_GPS_DISCONNECT" : "T_ID_GPS_CONNECT"),
+    const GpsPageTexts& texts = gps_page_texts();
+    caption(gc, c, (CLocationManager::instance().isRunning() ? texts.disconnect : texts.connect).text(),
             0.55f * c.height, connectOn);
 }
 

@@ -57,11 +57,15 @@ struct PortWorld {
     std::map<std::string, PortSpec> specs;
     std::atomic<int> violations{0};
     std::atomic<int> alive{0};
+    std::atomic<int> made{0};  // port objects ever made
 };
 
 class FakePort : public zozodi::CCommPortWin32 {
 public:
-    explicit FakePort(PortWorld& world) : m_World(world) { ++m_World.alive; }
+    explicit FakePort(PortWorld& world) : m_World(world) {
+        ++m_World.alive;
+        ++m_World.made;
+    }
     ~FakePort() override {
         if (m_Readers.load() != 0) ++m_World.violations;
         --m_World.alive;

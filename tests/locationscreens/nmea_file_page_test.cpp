@@ -1,6 +1,7 @@
 // The NMEA replay provider's settings page: its layout for tall and short
 // frames, the speed and connect buttons, what a press released elsewhere
-// does, and what it tells the location manager and the provider frame.
+// does, what it tells the location manager and the provider frame, and the
+// file it asks the file-open dialog for.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +9,9 @@
 
 #include "location_screens_fixture.h"
 #include "support/temp_dir.h"
+#include "zozodi/framework/AppEvents.h"
 #include "zozodi/framework/CEventQueue.h"
+#include "zozodi/framework/FileOpenEvents.h"
 #include "zozodi/location/CNMEAfileProvider.h"
 #include "zozodi/locationscreens/LocationProviderEvents.h"
 #include "zozodi/locationscreens/NMEAfileSettingsPage.h"
@@ -27,6 +30,7 @@ ZOZODI_REGISTER_CLASS(PageEvents, CEventHandler, "zozodi.test.locationscreens.pa
 namespace {
 
 const CClassInfo* const kLpEvents[] = {&CLPStartEvent::classInfo(), &CLPStopEvent::classInfo()};
+const CClassInfo* const kRootChanges[] = {&CChangeRootEvent::classInfo()};
 
 int64_t testClock() { return 1000; }
 
@@ -191,6 +195,59 @@ TEST_F(NmeaFilePageTest, ConnectStartsTheReplayAndDisconnectStopsIt) {
     EXPECT_FALSE(manager().isRunning());
     EXPECT_EQ(postedKeys(), (std::vector<std::string>{"zozodi.event.LPStop 0"}));
     EXPECT_EQ(paint().back(), "T_ID_GPS_CONNECT");
+}
+
+TEST_F(NmeaFilePageTest, BrowseAsksTheDialogForReplayFilesAndTheAnswerIsConnected) {
+    CRefPtr<PageEvents> changes(new PageEvents());
+    mainEQ().installHandler(CRefPtr<CEventHandler>(changes), 1, kRootChanges);
+    // Another caller's request left in the shared event is overwritten.
+    init_file_open_event().setFilter(CString("txt"));
+    init_file_open_event().setAttributes(CInitFileOpenEvent::attrFiles);
+    manager().selectProvider(CRefPtr<CLocationProvider>(replay));
+    activate();
+    const std::string before = replay->file().str();
+    tap(0, 0);
+    mainEQ().dispatch();
+    mainEQ().uninstallHandler(CRefPtr<CEventHandler>(changes), 1, kRootChanges);
+    ASSERT_EQ(changes->events.size(), 1u);
+    auto* change = queryAs<CChangeRootEvent>(changes->events[0].get());
+    ASSERT_NE(change, nullptr);
+    EXPECT_EQ(change->m_Action, CChangeRootEvent::enter);
+    ASSERT_NE(change->m_RootClass, nullptr);
+    EXPECT_STREQ(change->m_RootClass->name, "zozodi.file_open.root");
+    EXPECT_EQ(change->m_Argument.get(), static_cast<CEvent*>(&init_file_open_event())) << "the shared request";
+    EXPECT_EQ(init_file_open_event().m_Filter.str(), "nm|nmea");
+    EXPECT_EQ(int(init_file_open_event().m_Attributes), 3);
+    EXPECT_EQ(drawer->pressedIndex, 8);
+    EXPECT_EQ(root->captureFrame(), nullptr);
+
+    // The dialog answers into the page's root queue: shown by its name,
+    // handed whole to the provider on connect.
+    const std::filesystem::path track = tmp.write("drive.nmea", "$GPGGA,120000.00,5530.3237,N,03730.5716,E,1,06,0.9,152.0,M,14.0,M,,*67\n");
+    CGetFileNameEvent& answer = get_file_name_event();
+    answer.setFileName(CPath("tracks\\drive.nmea"));
+    root->queue().post(CRefPtr<CEvent>(&answer));
+    root->queue().dispatch();
+    EXPECT_EQ(drawer->fileName.str(), "tracks\\drive.nmea");
+    EXPECT_EQ(paint()[0], "drive.nmea");
+    EXPECT_EQ(replay->file().str(), before) << "nothing reaches the provider before connect";
+    answer.setFileName(CPath(track.string().c_str()));
+    root->queue().post(CRefPtr<CEvent>(&answer));
+    root->queue().dispatch();
+    tap(1, 1);
+    EXPECT_EQ(replay->file().str(), CPath(track.string().c_str()).str());
+    EXPECT_EQ(replay->speedFactor(), 8.0f);
+    EXPECT_EQ(postedKeys(), (std::vector<std::string>{"zozodi.event.LPStart"}));
+
+    // Taken off its frame, the page no longer hears answers.
+    tap(1, 1);
+    postedKeys();
+    const CPath kept = drawer->fileName;
+    frame->setFSM(CRefPtr<CFrameFSM>());
+    answer.setFileName(CPath("other.nm"));
+    root->queue().post(CRefPtr<CEvent>(&answer));
+    root->queue().dispatch();
+    EXPECT_EQ(drawer->fileName.str(), kept.str());
 }
 
 TEST_F(NmeaFilePageTest, ConnectWithAnotherProviderCurrentDoesNothing) {

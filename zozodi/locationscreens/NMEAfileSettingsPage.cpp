@@ -1,7 +1,9 @@
 #include "zozodi/locationscreens/NMEAfileSettingsPage.h"
 
 #include "platform/log.h"
+#include "zozodi/framework/CEventQueue.h"
 #include "zozodi/framework/CStrResMgr.h"
+#include "zozodi/framework/FileOpenEvents.h"
 #include "zozodi/framework/RedrawSink.h"
 #include "zozodi/framework/Theme.h"
 #include "zozodi/location/CLocationManager.h"
@@ -153,7 +155,35 @@ void CNMEAfileSettingsFSM::handle(CRefPtr<CEvent>& event) {
         return;
     }
     if (event && queryAs<CLocationProviderDeactivateEvent>(event.get())) return;
+    if (auto* answer = event ? queryAs<CGetFileNameEvent>(event.get()) : nullptr) {
+        // Kept on the page only: the provider gets the file on connect.
+        if (CNMEAfileSettingsDrawer* d = drawer()) d->fileName = answer->getFileName();
+        platform::log_printf("CNMEAfileSettingsFSM: takes the file %s", answer->getFileName().c_str());
+        return;
+    }
     CFrameFSM::handle(event);
+}
+
+namespace {
+const CClassInfo* const kAnswerClasses[] = {&CGetFileNameEvent::classInfo()};
+}  // namespace
+
+void CNMEAfileSettingsFSM::attachToRoot(const CRefPtr<CRootFrame>& root) {
+    CFrameFSM::attachToRoot(root);
+    if (root) root->queue().installHandler(CRefPtr<CEventHandler>(this), 1, kAnswerClasses);
+}
+
+void CNMEAfileSettingsFSM::detachFromRoot(const CRefPtr<CRootFrame>& root) {
+    if (root) root->queue().uninstallHandler(CRefPtr<CEventHandler>(this), 1, kAnswerClasses);
+    CFrameFSM::detachFromRoot(root);
+}
+
+void CNMEAfileSettingsFSM::browse() {
+    // Replay files only, with the subfolders to walk into; the listing
+    // starts in the program folder, where the shipped drives are.
+    platform::log_printf("CNMEAfileSettingsFSM: browses for a replay file");
+    post_open_file_dialog(CString("nm|nmea"), CInitFileOpenEvent::attrFiles | CInitFileOpenEvent::attrFolders, CPath(),
+                          CPath());
 }
 
 void CNMEAfileSettingsFSM::connect(const CNMEAfileSettingsDrawer& d) {
@@ -193,9 +223,7 @@ bool CNMEAfileSettingsFSM::onMouse(int32_t kind, CPointF point) {
         } else if (element == CNMEAfileSettingsDrawer::connectButton) {
             connect(*d);
         } else {
-            // Browsing for another file needs the file-open dialog, which
-            // this program does not have yet.
-            platform::log_printf("CNMEAfileSettingsFSM: no file-open dialog to browse with");
+            browse();
         }
         request_full_redraw();
     }

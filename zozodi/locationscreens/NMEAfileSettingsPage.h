@@ -45,12 +45,16 @@ public:
     void getInitialState(CRefPtr<CFSMState>& state) override;
     void handle(CRefPtr<CEvent>& event) override;
     bool onMouse(int32_t kind, CPointF point) override;
+    // Also listens on the root's queue for the file-open dialog's answer.
+    void attachToRoot(const CRefPtr<CRootFrame>& root) override;
+    void detachFromRoot(const CRefPtr<CRootFrame>& root) override;
 
     int32_t pressedIndex() const { return m_PressedIndex; }
 
 private:
     CNMEAfileSettingsDrawer* drawer() const;
     void connect(const CNMEAfileSettingsDrawer& d);
+    void browse();
 
     int32_t m_PressedIndex = CNMEAfileSettingsDrawer::none;
 };

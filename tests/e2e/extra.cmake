@@ -15,8 +15,14 @@ nav_add_xvfb_test(AddressSearch.UnderXvfb e2e "AddressSearchUnderXvfb.*" 163)
 set_tests_properties(AddressSearch.UnderXvfb PROPERTIES TIMEOUT 400)
 nav_add_xvfb_test(MainMenu.UnderXvfb e2e "MainMenuUnderXvfb.*" 161)
 nav_add_xvfb_test(FirstRun.UnderXvfb e2e "FirstRunUnderXvfb.*" 175)
-# The GPS source screen entered from the main menu, by taps in the window.
-nav_add_xvfb_test(GpsScreens.UnderXvfb e2e "GpsScreensUnderXvfb.*" 180)
+# The GPS source screen entered from the main menu, by taps in the window;
+# its replay and serial receiver's pages in a second run of the program.
+nav_add_xvfb_test(GpsScreens.UnderXvfb e2e "GpsScreensUnderXvfb.TheSourceScreen*" 180)
+# The serial search probes every port of the machine at five rates.
+nav_add_xvfb_test(GpsPages.UnderXvfb e2e "GpsScreensUnderXvfb.TheReplayPageAndTheSerialPage" 181)
+if(TEST GpsPages.UnderXvfb)
+  set_tests_properties(GpsPages.UnderXvfb PROPERTIES TIMEOUT 400)
+endif()
 set_tests_properties(FirstRun.UnderXvfb PROPERTIES TIMEOUT 400)
 # The route screen: two points tapped on the map of a parked vehicle's
 # town, routed and drawn; the plan tab lists them and adds the position.

@@ -2,7 +2,9 @@
 // shows the running replay's information page with the used satellites in
 // the sky plot; button 4 stops the replay and shows its settings page, and
 // again drops it for the provider list, whose arrow steps to the next one; back on the map the remembered
-// replay runs again. Every tap goes through the X server to the window, at
+// replay runs again. The replay page picks its file through the file-open
+// dialog and starts the replay at another speed; the serial receiver's page
+// searches every port. Every tap goes through the X server to the window, at
 // the places the screens' layouts give.
 #include <gtest/gtest.h>
 
@@ -19,6 +21,9 @@
 #include "zozodi/device/SingleInstance.h"
 #include "zozodi/locationscreens/CLocationProviderListDrawer.h"
 #include "zozodi/locationscreens/CNMEAInfoDrawer.h"
+#include "zozodi/locationscreens/GpsSerialSettingsPage.h"
+#include "zozodi/locationscreens/NMEAfileSettingsPage.h"
+#include "zozodi/settings/COpenFileDrawer.h"
 
 namespace demotest {
 namespace {
@@ -73,17 +78,31 @@ zozodi::CRectF barCell(float W, float H, int index) {
     return {W * 0.25f * float(index), H - 0.12f * H, W * 0.25f, 0.12f * H};
 }
 
-// The main menu's "T_ID_GPS" button: the fifth of the six in two columns
-// of three, on a grid between the title strip and the bar sized for three
-// and a half rows and centred.
+// The main menu's "T_ID_GPS" button: the fifth of the eight, filled in
+// by columns into two columns of four rows, so the top of the second.
 zozodi::CRectF menuGpsButton(float W, float H) {
-    const float s = 0.02f * H;
-    const float top = 0.09f * H, bar = H - 0.12f * H;
-    const zozodi::CRectF grid{4 * s, top + s, W - 8 * s, bar - top - 2 * s};
-    const float bw = (grid.width - s) * 0.5f;
-    const float bh = (grid.height - 2.5f * s) / 3.5f;
-    const float y0 = grid.y + 0.25f * bh;
-    return {grid.x + bw + s, y0 + bh + s, bw, bh};
+    const float s = 0.02f * H, top = 0.09f * H, height = 0.88f * H - top;
+    const zozodi::CRectF grid{4 * s, top + s, W - 8 * s, height - 2 * s};
+    const float bw = (grid.width - s) * 0.5f, bh = (grid.height - 3 * s) / 4;
+    return {grid.x + bw + s, grid.y, bw, bh};
+}
+
+// The entries the file-open dialog listed last, in the order it lists them.
+std::vector<std::string> lastListing(const fs::path& log) {
+    const std::string all = navtest::read_text(log);
+    const std::string head = "COpenFileFSM::getFileList -> ";
+    std::vector<std::string> entries;
+    size_t at = all.rfind("COpenFileFSM::getFileList path = ");
+    if (at == std::string::npos) return entries;
+    for (at = all.find(head, at); at != std::string::npos; at = all.find(head, at)) {
+        at += head.size();
+        entries.push_back(all.substr(at, all.find('\n', at) - at));
+    }
+    return entries;
+}
+
+bool endsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 TEST(GpsScreensUnderXvfb, TheSourceScreenShowsTheReplayAndTheProviderList) {
@@ -160,6 +179,128 @@ TEST(GpsScreensUnderXvfb, TheSourceScreenShowsTheReplayAndTheProviderList) {
         previous = now;
     }
     EXPECT_GE(moves, 3) << "the map did not move within 10 s";
+
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.wait(60s), 0) << navtest::read_text(dir.path() / "out.txt");
+}
+
+TEST(GpsScreensUnderXvfb, TheReplayPageAndTheSerialPage) {
+    if (const std::string missing = windowTestMissing(); !missing.empty())
+        GTEST_SKIP() << missing << " (ctest -R GpsPages.UnderXvfb)";
+    navtest::TempDir dir;
+    const fs::path folder = copyDemoFolder(dir);
+    const fs::path log = folder / "zozodi.log";
+    const int port = navtest::freeLoopbackPort();
+    const std::string server = "{\"server\": \"127.0.0.1:" + std::to_string(port) + "\"}";
+    navtest::ProgramProcess program(NAV_PROGRAM, {"--appdir", folder.string(), "--screen", "800x480", server},
+                                    dir.path() / "out.txt");
+    ASSERT_TRUE(waitForLog(log, mapRootLine, 120s)) << navtest::read_text(log);
+    WindowPointer pointer(port, zozodi::shellWindowTitle);
+    ASSERT_TRUE(pointer.ready());
+    const Json::Value size = navtest::callCommand(port, "zozodi.api.app.getScreenDimensions")["result"];
+    const float W = size["width"].asFloat(), H = size["height"].asFloat();
+    const zozodi::AppLayout layout(W, H);
+    const zozodi::CRectF band{0, 0.09f * H, W, 0.79f * H};
+    frametest::RecordingGraphContext gc;
+
+    // MENU, "T_ID_GPS", button 4 ("T_ID_SETTINGS"): the replay page.
+    ASSERT_TRUE(pointer.tapCentre(layout.menuButton()));
+    ASSERT_TRUE(waitForLog(log, "activate(zozodi.root.mainmenu", 60s)) << navtest::read_text(log);
+    ASSERT_TRUE(pointer.tapCentre(menuGpsButton(W, H)));
+    ASSERT_TRUE(waitForLog(log, "page zozodi.drawer.nmeainfo", 60s)) << navtest::read_text(log);
+    ASSERT_TRUE(pointer.tapCentre(barCell(W, H, 3)));
+    ASSERT_TRUE(waitForLog(log, "CNMEAfileSettingsFSM: shows the replay page", 60s)) << navtest::read_text(log);
+    zozodi::CNMEAfileSettingsDrawer replayPage;
+    replayPage.draw(band, gc);
+    const zozodi::CRectF browse = replayPage.hitRect(zozodi::CNMEAfileSettingsDrawer::browseButton);
+
+    // Browse: the file-open dialog; its Back returns to the page without
+    // an answer.
+    const char* const dialogShown = "activate(zozodi.file_open.root";
+    const char* const listShown = "next state zozodi.frame.state.filefound";
+    ASSERT_TRUE(pointer.tapCentre(browse));
+    ASSERT_TRUE(waitForLogCount(log, dialogShown, 1, 60s)) << navtest::read_text(log);
+    ASSERT_TRUE(waitForLogCount(log, listShown, 1, 60s)) << navtest::read_text(log);
+    const float Wf = W, Hf = H;
+    zozodi::COpenFileDrawer dialog;
+    dialog.setFileList(std::vector<zozodi::CString>(zozodi::COpenFileDrawer::kItemsPerPage, zozodi::CString("x")));
+    dialog.draw({0, 0, Wf, Hf}, gc);
+    const size_t backs = logCount(log, "CBaseApp::leaveRoot(null) end");
+    ASSERT_TRUE(pointer.tapCentre(dialog.buttonCell(zozodi::COpenFileDrawer::slotBack)));
+    ASSERT_TRUE(waitForLogCount(log, "CBaseApp::leaveRoot(null) end", backs + 1, 60s)) << navtest::read_text(log);
+    EXPECT_EQ(logCount(log, "CNMEAfileSettingsFSM: takes the file"), 0u);
+
+    // Browse again and pick the demo drive: the page takes it.
+    ASSERT_TRUE(pointer.tapCentre(browse));
+    ASSERT_TRUE(waitForLogCount(log, dialogShown, 2, 60s)) << navtest::read_text(log);
+    ASSERT_TRUE(waitForLogCount(log, listShown, 2, 60s)) << navtest::read_text(log);
+    const std::vector<std::string> listed = lastListing(log);
+    const auto drive = std::find_if(listed.begin(), listed.end(), [](const std::string& e) { return endsWith(e, "demo.nm"); });
+    ASSERT_NE(drive, listed.end()) << navtest::read_text(log);
+    for (const std::string& entry : listed) EXPECT_TRUE(!endsWith(entry, ".props")) << entry << ": not a replay file";
+    const int32_t index = int32_t(drive - listed.begin());
+    ASSERT_LT(index, zozodi::COpenFileDrawer::kItemsPerPage) << "the demo drive is not on the first page";
+    ASSERT_TRUE(pointer.tapCentre(dialog.tileRect(index)));
+    ASSERT_TRUE(waitForLog(log, "CNMEAfileSettingsFSM: takes the file", 60s)) << navtest::read_text(log);
+    EXPECT_TRUE(endsWith(lastAfter(log, "CNMEAfileSettingsFSM: takes the file "), "demo.nm"));
+
+    // The "2" speed button, then connect: the replay of the demo drive at
+    // twice its speed, and the information page.
+    const size_t infos = logCount(log, "page zozodi.drawer.nmeainfo");
+    ASSERT_TRUE(pointer.tapCentre(replayPage.hitRect(5)));
+    ASSERT_TRUE(pointer.tapCentre(replayPage.hitRect(zozodi::CNMEAfileSettingsDrawer::connectButton)));
+    ASSERT_TRUE(waitForLog(log, "CNMEAfileSettingsFSM: connects ", 60s)) << navtest::read_text(log);
+    EXPECT_TRUE(endsWith(lastAfter(log, "CNMEAfileSettingsFSM: connects "), "demo.nm at 2"))
+        << lastAfter(log, "CNMEAfileSettingsFSM: connects ");
+    ASSERT_TRUE(waitForLogCount(log, "page zozodi.drawer.nmeainfo", infos + 1, 60s)) << navtest::read_text(log);
+
+    // Button 4 twice: the replay stops, then the provider list.
+    const size_t pages = logCount(log, "CNMEAfileSettingsFSM: shows the replay page");
+    ASSERT_TRUE(pointer.tapCentre(barCell(W, H, 3)));
+    ASSERT_TRUE(waitForLogCount(log, "CNMEAfileSettingsFSM: shows the replay page", pages + 1, 60s))
+        << navtest::read_text(log);
+    const size_t lists = logCount(log, "page zozodi.drawer.LocationProviderListDrawer");
+    ASSERT_TRUE(pointer.tapCentre(barCell(W, H, 3)));
+    ASSERT_TRUE(waitForLogCount(log, "page zozodi.drawer.LocationProviderListDrawer", lists + 1, 60s))
+        << navtest::read_text(log);
+
+    // The arrow until the serial receiver shows, then Connect: its page.
+    zozodi::CLocationProviderListDrawer list;
+    list.draw(band, gc);
+    const auto serialShown = [&] {
+        const std::string shown = lastAfter(log, "CLocationProviderListFSM: shows ");
+        return shown.find("NMEA_COMM") != std::string::npos || shown == "NMEAcomm";
+    };
+    for (int step = 0; step < 8 && !serialShown(); ++step) {
+        const size_t shows = logCount(log, "CLocationProviderListFSM: shows ");
+        ASSERT_TRUE(pointer.tapCentre(list.arrowRect()));
+        ASSERT_TRUE(waitForLogCount(log, "CLocationProviderListFSM: shows ", shows + 1, 30s)) << navtest::read_text(log);
+    }
+    ASSERT_TRUE(serialShown()) << navtest::read_text(log);
+    ASSERT_TRUE(pointer.tapCentre(list.connectRect()));
+    ASSERT_TRUE(waitForLog(log, "CGPSSettingsState: shows the serial port page", 60s)) << navtest::read_text(log);
+
+    // "T_ID_GPS_AUTODETECT": every port at every rate; without a receiver
+    // on this machine the search ends in not found and the page is back.
+    zozodi::CGPSPortInfoDrawer portPage;
+    portPage.draw(band, gc);
+    ASSERT_TRUE(pointer.tapCentre(portPage.buttonRect));
+    ASSERT_TRUE(waitForLog(log, "looks at every port at every rate", 60s)) << navtest::read_text(log);
+    // Each port present is probed at five rates for five seconds each.
+    ASSERT_TRUE(waitForLog(log, "CFindGPSPortState: search 1 found", 300s)) << navtest::read_text(log);
+    EXPECT_EQ(lastAfter(log, "CFindGPSPortState: search 1 found"), " no receiver")
+        << "a receiver answered on this machine";
+    ASSERT_TRUE(waitForLog(log, "PortNotFound) try enter zozodi.state.frame.gpssettings", 60s))
+        << navtest::read_text(log);
+
+    // "T_ID_TO_MAP": the map screen.
+    const size_t unwinds = logCount(log, "CBaseApp::unwindRoot(null) end");
+    ASSERT_TRUE(pointer.tapCentre(barCell(W, H, 1)));
+    ASSERT_TRUE(waitForLogCount(log, "CBaseApp::unwindRoot(null) end", unwinds + 1, 60s)) << navtest::read_text(log);
+    const std::string all = navtest::read_text(log);
+    EXPECT_NE(all.find("popStack() end(zozodi.root.navcore)", all.rfind("CBaseApp::unwindRoot(null) begin")),
+              std::string::npos)
+        << "back on the map";
 
     program.signal(SIGTERM);
     EXPECT_EQ(program.wait(60s), 0) << navtest::read_text(dir.path() / "out.txt");

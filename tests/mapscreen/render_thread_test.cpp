@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "mapscreen/mapscreen_fixture.h"
+#include "support/wait_for.h"
 #include "navcore/env.h"
 #include "navcore/render/highlight_styles.h"
 #include "zozodi/base/CThread.h"
@@ -158,6 +159,46 @@ TEST_F(RenderThreadTest, TheRendererIsPublishedWhileTheThreadRuns) {
     stopThread();
     EXPECT_FALSE(navcore::Env_ref::get().render_manager);
     EXPECT_EQ(view->renderer(), nullptr);
+}
+
+// A map opening or a position wakes "Renderer" before the first paint has
+// made the renderer: the woken thread finds none and renders nothing, and
+// the paint's renderer, made while the thread may be looking for it, is the
+// one it renders with afterwards (ThreadSanitizer sees the two threads).
+TEST_F(RenderThreadTest, AWakeBeforeTheFirstPaintRendersOnlyOnceThePaintMadeTheRenderer) {
+    std::atomic<int> asked{0};
+    std::atomic<bool> open{true};
+    view->mapOpen = [&] {
+        ++asked;
+        return open.load();
+    };
+    FlippingListener listener(*view);
+    view->setListener(&listener);
+    view->setView(navcore::geo_to_map_point(townLon * M_PI / 180, townLat * M_PI / 180), 5000, 0, false);
+    startThread();
+    view->wake(false);
+    ASSERT_TRUE(navtest::wait_for([&] { return asked.load() >= 1; }));
+    EXPECT_EQ(view->renderer(), nullptr);
+
+    ASSERT_TRUE(view->resize(rect, *window));
+    ASSERT_NE(view->renderer(), nullptr);
+    view->wake(false);
+    listener.waitFor(1);
+    // Quiet again: a wake that finds the map closed comes after every
+    // render asked for so far.
+    open = false;
+    const int seen = asked.load();
+    view->wake(false);
+    ASSERT_TRUE(navtest::wait_for([&] { return asked.load() > seen; }));
+    view->waitIdle();
+    {
+        std::lock_guard<std::mutex> guard(listener.lock);
+        EXPECT_GE(listener.shownRenders, 1);
+        EXPECT_EQ(listener.interruptedRenders, 0);
+    }
+    EXPECT_FALSE(oneColour(view->shownTarget()));
+    stopThread();
+    view->setListener(nullptr);
 }
 
 TEST_F(RenderThreadTest, WakeRendersHiddenTargetAndFlipsOnlyWhenComplete) {

@@ -60,45 +60,50 @@ void CRenderThreadProc::create() {
         return;
     }
     navcore::Shared_ptr<navcore::Render_manager> renderer(new navcore::Render_manager(props));
+    renderer->app_options_dirty.store(1);
+    applyDisplayMode(*renderer);
+    renderer->set_viewport_source(m_ColorAdjuster);
     {
         navcore::Env_write_lock lock;
         lock.env().render_manager = renderer;
     }
-    m_Renderer = renderer;
-    renderer->app_options_dirty.store(1);
-    applyDisplayMode();
-    renderer->set_viewport_source(m_ColorAdjuster);
+    {
+        navcore::Mutex_guard guard(m_RenderLock);
+        m_Renderer = renderer;
+    }
+    // Only now may "Renderer" find it: set up, and owned.
+    m_pRenderer.store(renderer.get(), std::memory_order_release);
     platform::log_printf("CRenderThreadProc::create() done");
 }
 
 void CRenderThreadProc::releaseRenderer() {
-    if (!m_Renderer) return;
+    navcore::Render_manager* rm = m_pRenderer.exchange(nullptr, std::memory_order_acq_rel);
+    if (!rm) return;
     {
         // Withdrawn first: no thread finds it in the environment once it goes.
         navcore::Env_write_lock lock;
-        if (lock.env().render_manager.get() == m_Renderer.get())
+        if (lock.env().render_manager.get() == rm)
             lock.env().render_manager = navcore::Shared_ptr<navcore::Render_manager>();
     }
     navcore::Mutex_guard guard(m_RenderLock);
-    m_Renderer->set_target_buffer(nullptr);
+    rm->set_target_buffer(nullptr);
     m_Renderer.reset();
     navcore::Mutex_guard swap(m_SwapLock);
     m_Targets[0] = CRefPtr<CGraphLayer>();
     m_Targets[1] = CRefPtr<CGraphLayer>();
 }
 
-void CRenderThreadProc::applyDisplayMode() {
-    navcore::Render_manager* rm = m_Renderer.get();
-    if (!rm) return;
+void CRenderThreadProc::applyDisplayMode(navcore::Render_manager& rm) {
     const bool is3D = m_b3D.load();
-    rm->set_display_mode(is3D ? 2 : 1, m_bNight.load() ? "night" : "day");
-    if (is3D) rm->set_viewport_perspective_angle(m_PerspectiveAngle.load());
+    rm.set_display_mode(is3D ? 2 : 1, m_bNight.load() ? "night" : "day");
+    if (is3D) rm.set_viewport_perspective_angle(m_PerspectiveAngle.load());
 }
 
 int CRenderThreadProc::run() {
     CThread* self = thread();
     while (self && self->waitAny(m_WakeEvent.get())) {
-        if (m_Renderer && mapOpen()) doRender(-1);
+        // A wake may come before the first paint has made the renderer.
+        if (mapOpen() && renderer()) doRender(-1);
     }
     releaseRenderer();
     return 0;
@@ -109,7 +114,7 @@ bool CRenderThreadProc::resize(const CRectF& rect, CGraphContext& gc) {
         navcore::Mutex_guard apply(m_ApplyLock);
         m_Rect = rect;
     }
-    if (!m_Renderer) create();
+    if (!renderer()) create();
     navcore::Mutex_guard guard(m_RenderLock);
     CRefPtr<CGraphLayer> first = gc.createLayer(CPointF{rect.width, rect.height}, false);
     CRefPtr<CGraphLayer> second = gc.createLayer(CPointF{rect.width, rect.height}, false);
@@ -137,9 +142,9 @@ bool CRenderThreadProc::resize(const CRectF& rect, CGraphContext& gc) {
             "CRenderThreadProc::resize(%d %d): device/user orientation unknown (%d / %d): set m_bRotate90 to %d",
             b.width, b.height, device, user, turn ? 1 : 0);
     m_bRotate90.store(turn);
-    if (m_Renderer) {
-        m_Renderer->set_viewport(0, 0, b.width, b.height);
-        m_Renderer->set_screen_dpi(gc.getDpiX(), gc.getDpiY());
+    if (navcore::Render_manager* rm = renderer()) {
+        rm->set_viewport(0, 0, b.width, b.height);
+        rm->set_screen_dpi(gc.getDpiX(), gc.getDpiY());
     }
     {
         navcore::Mutex_guard apply(m_ApplyLock);
@@ -153,7 +158,7 @@ bool CRenderThreadProc::resize(const CRectF& rect, CGraphContext& gc) {
 
 void CRenderThreadProc::applyView() {
     navcore::Mutex_guard apply(m_ApplyLock);
-    navcore::Render_manager* rm = m_Renderer.get();
+    navcore::Render_manager* rm = renderer();
     CRefPtr<CGraphContext> gc = targetContext();
     if (!rm || !gc || !m_bDirty.load()) return;
     int32_t v[4];
@@ -197,9 +202,9 @@ void CRenderThreadProc::applyView() {
 void CRenderThreadProc::doRender(int64_t timeLimit) {
     platform::log_printf("REN -- CRenderThreadProc::doRender(enter) -> renderTarget: %d, now: %lld", renderIndex(),
                          static_cast<long long>(platform::tick_count_ms()));
-    navcore::Render_manager* rm = m_Renderer.get();
+    navcore::Render_manager* rm = renderer();
     if (!rm) return;
-    if (m_bDisplayModeChanged.exchange(false)) applyDisplayMode();
+    if (m_bDisplayModeChanged.exchange(false)) applyDisplayMode(*rm);
     if (m_bRouteColorsChanged.exchange(false)) pushRouteColors();
     applyView();
     {
@@ -245,7 +250,7 @@ void CRenderThreadProc::doRender(int64_t timeLimit) {
 }
 
 void CRenderThreadProc::pushRouteColors() {
-    navcore::Render_manager* rm = m_Renderer.get();
+    navcore::Render_manager* rm = renderer();
     if (!rm) return;
     ColorSettings* active = schemes().getActive();
     const ColorF body = active->getRouteBodyColor(), passedBody = active->getPassedRouteBodyColor();
@@ -260,7 +265,7 @@ std::array<ColorF, 4> CRenderThreadProc::routeColorsForSettings() {
     std::array<ColorF, 4> c = {active->getRouteBodyColor(), active->getPassedRouteBodyColor(),
                                active->getRouteFrameColor(), active->getPassedRouteFrameColor()};
     if (c[0].a >= 0 && c[1].a >= 0 && c[2].a >= 0 && c[3].a >= 0) return c;
-    navcore::Render_manager* rm = m_Renderer.get();
+    navcore::Render_manager* rm = renderer();
     if (!rm) return c;
     navcore::Rgba_colour line, done, casing, doneCasing;
     navcore::get_route_colors(*rm, m_bNight.load() ? "night" : "day", line, done, casing, doneCasing);
@@ -350,7 +355,7 @@ void CRenderThreadProc::setLabelKeepOut(const std::vector<CRectF>& rects) {
 }
 
 navcore::Map_point CRenderThreadProc::mapPointAt(CPointF point) {
-    navcore::Render_manager* rm = m_Renderer.get();
+    navcore::Render_manager* rm = renderer();
     CRefPtr<CGraphContext> gc = targetContext();
     if (!rm || !gc) return {};
     const CPointF p = gc->mmToPixel(point.x, point.y);
@@ -396,7 +401,7 @@ void CRenderThreadProc::wake(bool urgent) {
 
 void CRenderThreadProc::interrupt() {
     m_bInterrupted.store(true);
-    if (navcore::Render_manager* rm = m_Renderer.get()) rm->interrupt_flag.store(1);
+    if (navcore::Render_manager* rm = renderer()) rm->interrupt_flag.store(1);
 }
 
 void CRenderThreadProc::flip() {

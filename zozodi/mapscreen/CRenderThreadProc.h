@@ -13,6 +13,12 @@
 // the apply lock guards the view fields against their transfer. Flags that
 // both threads write are atomics.
 //
+// The renderer is made by the painting thread (the first resize) while
+// "Renderer" may already be awake (a map opening or a position asks for a
+// render before the first paint): both threads read it through an atomic
+// pointer that is set only once the renderer is fully set up; the owning
+// reference changes only under the render lock.
+//
 // Every position of this record is in the graph context's millimetres;
 // only the renderer works in target pixels.
 #include <array>
@@ -122,7 +128,7 @@ public:
     // are set, else the renderer's styles of the current scheme.
     std::array<ColorF, 4> routeColorsForSettings();
 
-    navcore::Render_manager* renderer() { return m_Renderer.get(); }
+    navcore::Render_manager* renderer() const { return m_pRenderer.load(std::memory_order_acquire); }
     navcore::Map_point center();
     bool rotated() const { return m_bRotate90.load(); }
     bool firstRender() const { return m_bFirstRender.load(); }
@@ -134,13 +140,15 @@ public:
 
 private:
     void pushRouteColors();
-    void applyDisplayMode();
+    void applyDisplayMode(navcore::Render_manager& rm);
     void releaseRenderer();
     ColorSettingsList& schemes();
 
     ColorSettingsList* m_pSchemes;
     CRefPtr<CWinHandle> m_WakeEvent;
+    // The owner (changed under m_RenderLock) and the published pointer.
     navcore::Shared_ptr<navcore::Render_manager> m_Renderer;
+    std::atomic<navcore::Render_manager*> m_pRenderer{nullptr};
     CRefPtr<CGraphLayer> m_Targets[2];
     int m_RenderIndex = 0;
     navcore::CMutex m_RenderLock;

@@ -2,9 +2,11 @@
 // the engine binds, where a map starts, and what failures leave behind.
 #include <cmath>
 #include <functional>
+#include <latch>
 #include <thread>
 
 #include "host/map_fixture.h"
+#include "navcore/named_mutex.h"
 #include "navcore/router/route.h"
 #include "navcore/router/route_manager.h"
 #include "navcore/router/router.h"
@@ -277,6 +279,41 @@ TEST_F(MapHostTest, TheFirstOpeningReadsTheProgramsPropsOnceAndNamesResolveWhile
     EXPECT_EQ(h.findIdByName("xx_XX"), 0u);
     h.close();
     EXPECT_EQ(h.findIdByName("ru_RU"), 0u);
+}
+
+// The remote open command calls in holding "db_open_close"; the map
+// opening worker calls without it. Racing, they read the program's props
+// once between them, never into the one record at the same time.
+TEST_F(MapHostTest, TwoOpeningsRacingReadTheProgramsPropsOnce) {
+    tmp.write("default.props", R"j([{"System": [{"Language": "de_DE"}]}])j");
+    const std::string a = writeMap("a.ndb", "");
+    const std::string b = writeMap("b.ndb", "");
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        if (host) {
+            host->close();
+            host.reset();
+        }
+        navcore::exchange_map_opened(0);
+        CMapDataset& h = makeMapHost();
+        std::latch start(2);
+        bool remoteOpened = false, workerOpened = false;
+        std::thread remote([&] {
+            navcore::Unique_lock openClose(navcore::navcore_global_mutexes().db_open_close);
+            start.arrive_and_wait();
+            remoteOpened = h.openMapDataset(CString(a.c_str()));
+        });
+        std::thread worker([&] {
+            start.arrive_and_wait();
+            workerOpened = h.openMapDataset(CString(b.c_str()));
+        });
+        remote.join();
+        worker.join();
+        EXPECT_TRUE(remoteOpened);
+        EXPECT_TRUE(workerOpened);
+        EXPECT_EQ(h.props().load_count(), 1u);
+        EXPECT_EQ(h.props().system.language.peek(), "de_DE");
+    }
 }
 
 TEST_F(MapHostTest, WithoutAPropsFileThePathStaysEmpty) {

@@ -229,13 +229,16 @@ bool CMapDataset::openMapDataset(const CString& path) {
 bool CMapDataset::open(const CString& path) {
     if (navcore::map_opened() == 1) return true;
     const std::string file = path.str();
+    // The remote open command holds this lock around its call, the map
+    // opening worker does not: the properties are read under it, or both
+    // would fill the one record at once.
+    navcore::Unique_lock openClose(navcore::navcore_global_mutexes().db_open_close);
     if (m_bPropsPending) {
         // Once per process: the product properties of the program folder.
         navcore::String props = navcore::String(platform::app_directory_device().c_str()) + "\\default.props";
         navcore::read_product_props(m_Props, props, m_PropsPath);
         m_bPropsPending = false;
     }
-    navcore::Unique_lock openClose(navcore::navcore_global_mutexes().db_open_close);
     navcore::Mutex_guard datasetGuard(m_DatasetLock);
     closeAllMaps();
     forgetRouteOfClosedMaps();

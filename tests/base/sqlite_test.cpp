@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "support/app_directory_guard.h"
 #include "support/temp_dir.h"
+#include "zozodi/base/CDateTime.h"
 #include "zozodi/base/CSQLiteRecordset.h"
 
 using namespace zozodi;
@@ -251,6 +252,49 @@ TEST_F(SQLiteTest, SecondDamageInAMinuteKeepsBothFiles) {
     }
     EXPECT_FALSE(first.empty());
     EXPECT_FALSE(second.empty());
+}
+
+// Every name a damaged "store.db" could be moved aside to within the next
+// two minutes is taken, so the move fails.
+void blockAsideNames(const navtest::TempDir& tmp) {
+    for (int64_t later : {int64_t(0), int64_t(60)}) {
+        const CDateTime at = CDateTime::fromUnixTime(unix_time_local() + later);
+        CString name;
+        name.format("store.db_corrupt_%04d-%02d-%02d_%02d%02d", at.year, at.month, at.day, at.hour, at.minute);
+        tmp.write(name.str(), "taken");
+        for (int n = 2; n < 100; ++n) tmp.write(CString().format("%s_%d", name.c_str(), n).str(), "taken");
+    }
+}
+
+// Damage found while preparing a statement, when the damaged file cannot be
+// moved aside: the statement fails with the damage SQLite reported and its
+// message, not with a code made up from the connection that is gone.
+TEST_F(SQLiteTest, DamageThatCannotBeMovedAsideFailsWithWhatSQLiteSaid) {
+    CSQLiteDB db;
+    db.open(CString("store.db"));
+    fill(db, 3);
+    // The table's definition becomes unreadable; the connection reads the
+    // schema again at its next statement.
+    ASSERT_EQ(sqlite3_exec(db.handle(),
+                           "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = 'CREATE TABLE t (' WHERE "
+                           "name = 't'; PRAGMA writable_schema=RESET;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    blockAsideNames(tmp);
+    log.clear();
+    EXPECT_EQ(db.execute("SELECT count(*) FROM t"), SQLITE_CORRUPT);
+    EXPECT_EQ(db.lastError(), SQLITE_CORRUPT);
+    EXPECT_NE(db.lastErrorMessage().find("malformed database schema"), std::string::npos) << db.lastErrorMessage();
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_EQ(db.replacements(), 0u);
+    EXPECT_TRUE(logged("corrupt database; moving to"));
+    EXPECT_TRUE(logged("(failed) and creating new db"));
+    EXPECT_TRUE(logged("giving up"));
+    // The file stays where it was; a statement on the closed connection
+    // says so.
+    EXPECT_TRUE(std::filesystem::exists(tmp.path() / "store.db"));
+    EXPECT_EQ(db.execute("SELECT 1"), SQLITE_ERROR);
+    EXPECT_EQ(db.lastError(), SQLITE_ERROR);
 }
 
 // A locked database is not damaged: it stays where it is.

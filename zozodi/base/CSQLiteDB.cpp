@@ -64,24 +64,34 @@ int CSQLiteDB::begin() { return m_db ? sqlite3_exec(m_db, "BEGIN", nullptr, null
 int CSQLiteDB::commit() { return m_db ? sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) : 0; }
 int CSQLiteDB::rollback() { return m_db ? sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr) : 0; }
 
+void CSQLiteDB::setLastError(int code, const char* message) {
+    m_LastError = code;
+    m_LastErrorMessage = message ? message : "";
+}
+
 bool CSQLiteDB::prepare(const char* sql, sqlite3_stmt** statement) {
     *statement = nullptr;
     if (!m_db) {
         platform::log_printf("CSQLiteDB::prepare(%s): no db", sql ? sql : "");
+        setLastError(SQLITE_ERROR, "no database");
         return false;
     }
     int rc = sqlite3_prepare_v2(m_db, sql ? sql : "", -1, statement, nullptr);
     if (damaged(rc)) {
         // Preparing reads the schema: damage found there is mended as in a
         // step, and the statement is tried once more on the new database.
-        platform::log_printf("CSQLiteDB::prepare(%s): damaged database (%d)", sql ? sql : "", rc);
+        // What SQLite said is kept: the connection goes with the mending.
+        setLastError(rc, sqlite3_errmsg(m_db));
+        platform::log_printf("CSQLiteDB::prepare(%s): damaged database (%d: %s)", sql ? sql : "", rc,
+                             m_LastErrorMessage.c_str());
         *statement = nullptr;
         replaceCorruptDb();
         if (!m_db) return false;
         rc = sqlite3_prepare_v2(m_db, sql ? sql : "", -1, statement, nullptr);
     }
     if (rc != SQLITE_OK) {
-        platform::log_printf("CSQLiteDB::prepare(%s): failed (%d: %s)", sql ? sql : "", rc, sqlite3_errmsg(m_db));
+        setLastError(rc, sqlite3_errmsg(m_db));
+        platform::log_printf("CSQLiteDB::prepare(%s): failed (%d: %s)", sql ? sql : "", rc, m_LastErrorMessage.c_str());
         *statement = nullptr;
         return false;
     }
@@ -89,9 +99,14 @@ bool CSQLiteDB::prepare(const char* sql, sqlite3_stmt** statement) {
 }
 
 int CSQLiteDB::execute(const char* sql) {
-    if (!m_db) return SQLITE_ERROR;
+    if (!m_db) {
+        setLastError(SQLITE_ERROR, "no database");
+        return SQLITE_ERROR;
+    }
     sqlite3_stmt* statement = nullptr;
-    if (!prepare(sql, &statement)) return sqlite3_errcode(m_db) ? sqlite3_errcode(m_db) : SQLITE_ERROR;
+    // The code of the failure that happened: SQLite's own code for the
+    // connection is gone when a damaged database could not be replaced.
+    if (!prepare(sql, &statement)) return m_LastError;
     int rc = step(statement);
     if (statement) return sqlite3_finalize(statement);
     return rc;
@@ -104,6 +119,7 @@ int CSQLiteDB::step(sqlite3_stmt*& statement) {
     }
     int rc = sqlite3_step(statement);
     if (ok(rc)) return rc;
+    setLastError(rc, sqlite3_errmsg(m_db));
     sqlite3_finalize(statement);
     statement = nullptr;
     if (damaged(rc)) {

@@ -12,6 +12,8 @@
 // constants.
 #include <sqlite3.h>
 
+#include <string>
+
 #include "zozodi/base/CPath.h"
 
 namespace zozodi {
@@ -39,8 +41,13 @@ public:
     // False without a connection or when SQLite rejects the text; an empty
     // text prepares successfully into no statement.
     bool prepare(const char* sql, sqlite3_stmt** statement);
-    // One statement run to its first result and finalized.
+    // One statement run to its first result and finalized: the finalize
+    // code, or the code of the prepare or step that failed.
     int execute(const char* sql);
+    // The code and SQLite's message of the last prepare or step that
+    // failed (kept also when the failure closed the connection).
+    int lastError() const { return m_LastError; }
+    const std::string& lastErrorMessage() const { return m_LastErrorMessage; }
     // Steps once. A code other than 0, 100, 101 finalizes the statement and
     // nulls the caller's handle; 11 also replaces the database.
     int step(sqlite3_stmt*& statement);
@@ -68,11 +75,14 @@ public:
 
 private:
     void closeHandle();
+    void setLastError(int code, const char* message);
 
     CPath m_path;
     sqlite3* m_db = nullptr;
     unsigned m_Replacements = 0;
     CPath m_LastSetAside;
+    int m_LastError = SQLITE_OK;
+    std::string m_LastErrorMessage;
 };
 
 }  // namespace zozodi

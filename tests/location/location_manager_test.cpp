@@ -4,9 +4,11 @@
 // running delivery, and the services it fills for the layers below it.
 #include <gtest/gtest.h>
 #include <json/reader.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -143,6 +145,7 @@ TEST_F(LocationManagerTest, InitChoosesFromTheStoredChoiceAndTheDeviceData) {
         const char* chosen;                    // "" for none
         bool started;
         const char* storedAfter;
+        bool storedByUser = false;  // the stored name was the user's choice
     };
     const Case cases[] = {
         {"legacy serial keys win over the named provider", "None",
@@ -163,13 +166,21 @@ TEST_F(LocationManagerTest, InitChoosesFromTheStoredChoiceAndTheDeviceData) {
         {"a stored provider without its settings", nmeaFile, "{}", nmeaFile, nmeaFile, false, nmeaFile},
         {"a stored provider this device does not have", "zozodi.locationprovider.CoreLocation", "{}", "", "", false,
          "zozodi.locationprovider.CoreLocation"},
-        {"a stored choice wins over the device data", gpsapi,
+        {"the user's stored choice wins over the device data", gpsapi,
          R"({"Location Provider": "zozodi.locationprovider.NMEAfile", "GPS port": "COM3", "GPS speed": 4800})", "",
-         gpsapi, true, gpsapi},
+         gpsapi, true, gpsapi, true},
+        // A provider an earlier start chose (autodetection, or device data
+        // since changed) gives way to the one the device data names now.
+        {"an earlier start's provider gives way to the named one", gpsapi,
+         R"({"Location Provider": "zozodi.locationprovider.NMEAfile"})", "", nmeaFile, true, nmeaFile},
+        {"and to the legacy serial keys", nmeaFile, R"({"GPS port": "COM3", "GPS speed": 4800})", "", nmeaComm, true,
+         nmeaComm},
+        {"an earlier start's provider stays when none is named", gpsapi, "{}", "", gpsapi, true, gpsapi},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         settings->providerName.set(CString(c.stored));
+        settings->choice.byUser.set(c.storedByUser ? 1 : 0);
         settings->active.set(0);
         configure = [&](const std::string& name, FakeLocationProvider& p) {
             p.deviceSettings = name != c.notLoadingDeviceSettings;
@@ -178,6 +189,8 @@ TEST_F(LocationManagerTest, InitChoosesFromTheStoredChoiceAndTheDeviceData) {
         EXPECT_EQ(current(), c.chosen);
         EXPECT_EQ(manager->isRunning(), c.started);
         EXPECT_EQ(settings->providerName.get(), c.storedAfter);
+        // A start's own choice never passes for the user's.
+        EXPECT_EQ(settings->choice.byUser.get(), c.storedByUser ? 1 : 0);
         EXPECT_EQ(settings->active.get(), c.started ? 1 : 0);
         int started = 0, deviceDataRead = 0;
         for (const std::string& name : names) {
@@ -192,6 +205,55 @@ TEST_F(LocationManagerTest, InitChoosesFromTheStoredChoiceAndTheDeviceData) {
         if (c.started) {
             EXPECT_EQ(provider(c.chosen).listener(), manager.get());
         }
+    }
+}
+
+// Through settings.db: a first start without device keys stores the
+// autodetected provider; a later start whose device data names another
+// takes that one. The stored "LocationManagerSettings" table keeps its two
+// columns, and a settings.db written before the choice had a table of its
+// own (no "LocationProviderChoice") counts as a start's choice.
+TEST_F(LocationManagerTest, ADeviceFileAddedLaterWinsOverTheStoredAutodetectedProvider) {
+    auto restart = [&](bool emptyFile) {
+        manager.reset();
+        providers.clear();
+        settings.reset();
+        profile.reset();
+        if (emptyFile) std::filesystem::remove(tmp.path() / "settings.db");
+        profile = std::make_unique<CProfile>();
+        profile->Init(CPath("settings.db"));
+        settings = std::make_unique<LocationManagerSettings>(*profile);
+        manager = std::make_unique<CLocationManager>(
+            *settings, [this](std::vector<CLocationProvider*>& out) { makeProviders(out); }, &testClock);
+    };
+    auto sql = [&](const char* statement) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open((tmp.path() / "settings.db").c_str(), &db), SQLITE_OK);
+        std::string result;
+        auto collect = [](void* out, int n, char** values, char**) {
+            for (int i = 0; i < n; ++i) *static_cast<std::string*>(out) += std::string(values[i] ? values[i] : "") + ";";
+            return 0;
+        };
+        EXPECT_EQ(sqlite3_exec(db, statement, collect, &result, nullptr), SQLITE_OK) << statement;
+        sqlite3_close(db);
+        return result;
+    };
+    for (bool olderFile : {false, true}) {
+        SCOPED_TRACE(olderFile ? "a settings.db without the choice's table" : "the choice stored");
+        restart(true);
+        manager->init(json("{}"));
+        EXPECT_EQ(current(), unlisted);
+        ASSERT_TRUE(profile->saveAll());
+        EXPECT_EQ(sql("SELECT name FROM pragma_table_info('LocationManagerSettings')"), "id;profileID;Field0;Field1;");
+        EXPECT_EQ(sql("SELECT Field1 FROM LocationManagerSettings"), std::string(unlisted) + ";");
+        if (olderFile) sql("DROP TABLE LocationProviderChoice");
+
+        restart(false);
+        manager->init(json(R"({"Location Provider": "zozodi.locationprovider.NMEAfile"})"));
+        EXPECT_EQ(current(), nmeaFile);
+        EXPECT_TRUE(manager->isRunning());
+        ASSERT_TRUE(profile->saveAll());
+        EXPECT_EQ(sql("SELECT Field1 FROM LocationManagerSettings"), std::string(nmeaFile) + ";");
     }
 }
 
@@ -255,6 +317,7 @@ TEST_F(LocationManagerTest, StartStopSelectAndDeactivate) {
 
     ASSERT_TRUE(manager->selectProvider(comm));
     EXPECT_EQ(settings->providerName.get(), nmeaComm);
+    EXPECT_EQ(settings->choice.byUser.get(), 1);
     EXPECT_FALSE(manager->isRunning());
     EXPECT_EQ(fake.starts, 0);
 

@@ -94,6 +94,33 @@ int loggedInt(const Json::Value& value) {
 
 const char* className(const CLocationProvider& provider) { return provider.getClass()->name; }
 
+// The provider the device data names: "Location Provider" (a text, or an
+// object's "name"), overruled by the legacy serial pair. False when it
+// names none.
+bool deviceDataProviderName(const Json::Value& deviceData, CString& name) {
+    bool found = false;
+    const Json::Value& named = member(deviceData, "Location Provider");
+    if (named.isString()) {
+        name = CString(named.asString().c_str());
+        found = true;
+        platform::log_printf("CLocationManager::init(): device file specifies providerName as %s (1)", name.c_str());
+    } else if (member(named, "name").isString()) {
+        name = CString(member(named, "name").asString().c_str());
+        found = true;
+        platform::log_printf("CLocationManager::init(): device file specifies providerName as %s (2)", name.c_str());
+    }
+    const Json::Value& port = member(deviceData, "GPS port");
+    const Json::Value& speed = member(deviceData, "GPS speed");
+    if (port.isString() && isNumber(speed)) {
+        platform::log_printf(
+            "CLocationManager::init(): device file has legacy GPS params (%s %d), setting providerName to NMEAcomm",
+            port.asString().c_str(), loggedInt(speed));
+        name = nmea_comm;
+        found = true;
+    }
+    return found;
+}
+
 }  // namespace
 
 // One walk over the listeners, with the listener lock held. Removals made
@@ -223,28 +250,19 @@ void CLocationManager::init(const Json::Value& deviceData) {
     m_ShutDown.store(false, std::memory_order_release);
     buildProviderList();
 
-    CString name = m_Settings.providerName.get();
+    const CString stored = m_Settings.providerName.get();
+    CString name = stored;
     platform::log_printf("CLocationManager::init(): providerName %s", name.c_str());
-    if (name == LocationManagerSettings::none) {
-        const Json::Value& named = member(deviceData, "Location Provider");
-        if (named.isString()) {
-            name = CString(named.asString().c_str());
-            platform::log_printf("CLocationManager::init(): device file specifies providerName as %s (1)",
-                                 name.c_str());
-        } else if (member(named, "name").isString()) {
-            name = CString(member(named, "name").asString().c_str());
-            platform::log_printf("CLocationManager::init(): device file specifies providerName as %s (2)",
-                                 name.c_str());
-        }
-        // The legacy serial keys win over "Location Provider".
-        const Json::Value& port = member(deviceData, "GPS port");
-        const Json::Value& speed = member(deviceData, "GPS speed");
-        if (port.isString() && isNumber(speed)) {
-            platform::log_printf(
-                "CLocationManager::init(): device file has legacy GPS params (%s %d), setting providerName to "
-                "NMEAcomm",
-                port.asString().c_str(), loggedInt(speed));
-            name = nmea_comm;
+    // "Disabled" and a provider the user picked stay; a provider an earlier
+    // start picked gives way to the one the device data names.
+    const bool userChose = stored == LocationManagerSettings::disabled || m_Settings.choice.byUser.get() != 0;
+    if (!userChose) {
+        CString named;
+        if (deviceDataProviderName(deviceData, named)) {
+            if (name != LocationManagerSettings::none && name != named)
+                platform::log_printf("CLocationManager::init(): the device data names %s over %s of an earlier start",
+                                     named.c_str(), name.c_str());
+            name = named;
         }
     }
 
@@ -253,7 +271,7 @@ void CLocationManager::init(const Json::Value& deviceData) {
         CRefPtr<CLocationProvider> provider = node->provider;
         if (!any && name != className(*provider)) continue;
         platform::log_printf("CLocationManager::init(): trying provider %s", className(*provider));
-        selectProvider(provider);
+        chooseProvider(provider, userChose && name == stored);
         if (provider->isConfigured() || provider->loadDeviceSettings(deviceData)) {
             platform::log_printf("CLocationManager::init(): success");
             if (!start()) {
@@ -314,11 +332,18 @@ void CLocationManager::shutdown() {
 void CLocationManager::deactivate() {
     const bool hadProvider = bool(m_Current);
     stop(false);
-    if (hadProvider) m_Settings.providerName.set(CString(LocationManagerSettings::disabled));
+    if (hadProvider) {
+        m_Settings.providerName.set(CString(LocationManagerSettings::disabled));
+        m_Settings.choice.byUser.set(1);
+    }
     m_Current.reset();
 }
 
 bool CLocationManager::selectProvider(const CRefPtr<CLocationProvider>& provider) {
+    return chooseProvider(provider, true);
+}
+
+bool CLocationManager::chooseProvider(const CRefPtr<CLocationProvider>& provider, bool byUser) {
     if (m_Current) deactivate();
     for (ProviderNode* node = m_Providers; node; node = node->next) {
         if (node->provider == provider && provider) {
@@ -328,6 +353,7 @@ bool CLocationManager::selectProvider(const CRefPtr<CLocationProvider>& provider
     }
     if (!m_Current) return false;
     m_Settings.providerName.set(CString(className(*m_Current)));
+    m_Settings.choice.byUser.set(byUser ? 1 : 0);
     return true;
 }
 

@@ -78,10 +78,12 @@ public:
     // False when no provider is chosen.
     bool stop(bool keepActive);
     bool isRunning() const { return m_Running.load(std::memory_order_acquire); }
-    // Makes the provider (one of the list) current, not started, after
-    // deactivating the current one; true when a provider is current.
+    // The user's choice: makes the provider (one of the list) current, not
+    // started, after deactivating the current one; true when a provider is
+    // current. The stored choice then wins over the device data.
     bool selectProvider(const CRefPtr<CLocationProvider>& provider);
-    // Stops the current provider, stores "Disabled" and lets it go.
+    // Stops the current provider, stores "Disabled" (the user's choice) and
+    // lets it go.
     void deactivate();
     // The program's orderly exit, before it waits for its threads: stops
     // the current provider without touching the settings and writes the
@@ -117,6 +119,7 @@ public:
 
 private:
     class DeliveryScope;
+    bool chooseProvider(const CRefPtr<CLocationProvider>& provider, bool byUser);
     void buildProviderList();
     void clearProviderList();
     // Unlinks the listener nodes a delivery left behind. Listener lock held.

@@ -6,7 +6,7 @@ namespace zozodi {
 
 LocationManagerSettings::LocationManagerSettings() : LocationManagerSettings(CProfile::instance()) {}
 
-LocationManagerSettings::LocationManagerSettings(CProfile& profile) : CSettingsStruct(profile) {}
+LocationManagerSettings::LocationManagerSettings(CProfile& profile) : CSettingsStruct(profile), choice(profile) {}
 
 LocationManagerSettings& LocationManagerSettings::instance() {
     static LocationManagerSettings settings;

@@ -2,9 +2,11 @@
 // "LocationManagerSettings": which provider the user chose and whether it
 // ran. `providerName` is a provider's class name, "None" while nothing was
 // chosen (autodetect at the next start) or "Disabled" when the user switched
-// positions off. `active` is stored only.
+// positions off. `active` is stored only. `choice` says who chose the
+// stored provider (its own table).
 #include "zozodi/framework/CSettingsField.h"
 #include "zozodi/framework/CSettingsStruct.h"
+#include "zozodi/location/LocationProviderChoice.h"
 
 namespace zozodi {
 
@@ -22,6 +24,8 @@ public:
     // Column order of the stored table: never reorder, only append.
     CIntField active{this, 0};
     CStringField providerName{this, CString(none)};
+
+    LocationProviderChoice choice;
 };
 
 }  // namespace zozodi

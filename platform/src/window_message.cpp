@@ -33,9 +33,10 @@ uint32_t register_window_message(const std::string& name) {
 
 bool post_window_message(const std::string& title, uint32_t message, uintptr_t wparam, intptr_t lparam) {
     if (!title.empty()) return false;
-    log_printf("post_window_message(broadcast, 0x%X, %lu, %ld)", static_cast<unsigned>(message),
+    // A broadcast reaches no window here either: it is only logged.
+    log_printf("post_window_message(broadcast, 0x%X, %lu, %ld): no receiver", static_cast<unsigned>(message),
                static_cast<unsigned long>(wparam), static_cast<long>(lparam));
-    return true;
+    return false;
 }
 
 }  // namespace platform

@@ -107,6 +107,9 @@ TEST_F(VoiceGuidance, PausesAreWholeSecondsOfThePausePrompt) {
     EXPECT_EQ(voice.player()->playlist().size(), 2u);
 }
 
+// A broadcast reaches no window on this system: the message is sent on and
+// off around the playback, each time reported as not posted, with the
+// reason in the log.
 TEST_F(VoiceGuidance, MessageIsBroadcastOnAndOffAroundPlayback) {
     Recorder recorder;  // outlives the voice: its destructor stops the player
     CVoiceGuidance voice;
@@ -118,13 +121,19 @@ TEST_F(VoiceGuidance, MessageIsBroadcastOnAndOffAroundPlayback) {
     voice.clear();
     voice.push("turn.ogg");
     playToEnd(voice, recorder, 1);
-    size_t on = 0, off = 0;
+    size_t on = 0, off = 0, broadcast = 0, noReceiver = 0;
     for (const std::string& line : log.lines()) {
-        on += line.find("doPaybackMsg(1,49443,1,3) PostMessage returned 1") != std::string::npos;
-        off += line.find("doPaybackMsg(0,49443,2,4) PostMessage returned 1") != std::string::npos;
+        on += line.find("doPaybackMsg(1,49443,1,3) PostMessage returned 0") != std::string::npos;
+        off += line.find("doPaybackMsg(0,49443,2,4) PostMessage returned 0") != std::string::npos;
+        broadcast += line.find("post_window_message(broadcast, 0xC123") != std::string::npos;
+        noReceiver += line.find("\"Audio\"/\"PostMsg\" setting has no receiver on this system (broadcast)") !=
+                      std::string::npos;
     }
     EXPECT_EQ(on, 1u);
     EXPECT_EQ(off, 1u);
+    EXPECT_EQ(broadcast, 2u);
+    EXPECT_EQ(noReceiver, 2u);
+    EXPECT_FALSE(platform::post_window_message("", 0xC123u, 0, 0));
 }
 
 TEST_F(VoiceGuidance, NamedMessageToAMissingWindowPostsNothing) {
@@ -139,6 +148,7 @@ TEST_F(VoiceGuidance, NamedMessageToAMissingWindowPostsNothing) {
     voice.push("turn.ogg");
     playToEnd(voice, recorder, 1);
     EXPECT_TRUE(log.contains("doPaybackMsg(1," + std::to_string(number) + ",1,0) PostMessage returned 0"));
+    EXPECT_TRUE(log.contains("setting has no receiver on this system (Car Radio)"));
     EXPECT_FALSE(log.contains("post_window_message"));
 }
 

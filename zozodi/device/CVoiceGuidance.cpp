@@ -205,6 +205,10 @@ void CVoiceGuidance::doPaybackMsg(bool on) {
     bool posted = platform::post_window_message(title, message, wParam, static_cast<intptr_t>(lParam));
     platform::log_printf("CVoiceGuidance::doPaybackMsg(%u,%u,%u,%u) PostMessage returned %u", on ? 1u : 0u, message,
                          wParam, lParam, posted ? 1u : 0u);
+    if (!posted)
+        platform::log_printf(
+            "CVoiceGuidance::doPaybackMsg(): the \"Audio\"/\"PostMsg\" setting has no receiver on this system (%s)",
+            title.empty() ? "broadcast" : title.c_str());
 }
 
 void CVoiceGuidance::onPlaylistFinished(int, void* user) { static_cast<CVoiceGuidance*>(user)->doPaybackMsg(false); }

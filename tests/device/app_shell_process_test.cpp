@@ -398,8 +398,9 @@ std::optional<Picture> screenWhen(const std::filesystem::path& folder, const Pic
     return std::nullopt;
 }
 
-// The X server here has no message system for SDL's message box: Ctrl+A
-// shows the program's own box in its window, and Enter closes it.
+// The application's About dialog answers Ctrl+A in the window, never a
+// system message box; shown again, it holds nothing up: SIGTERM ends the
+// program as it would without it.
 TEST(ShellUnderXvfb, CtrlAOpensTheAboutDialogWithoutAMessageBox) {
     if (!std::getenv("NAV_XVFB_TEST")) GTEST_SKIP() << "runs under xvfb-run only (ctest -R Shell.UnderXvfb)";
     navtest::TempDir dir;
@@ -412,9 +413,12 @@ TEST(ShellUnderXvfb, CtrlAOpensTheAboutDialogWithoutAMessageBox) {
 
     XKeyboard keyboard("WAYFINDORIX 5");
     ASSERT_TRUE(keyboard.ready());
-    keyboard.key(XK_Control_L, true);
-    keyboard.press(XK_a);
-    keyboard.key(XK_Control_L, false);
+    auto ctrlA = [&] {
+        keyboard.key(XK_Control_L, true);
+        keyboard.press(XK_a);
+        keyboard.key(XK_Control_L, false);
+    };
+    ctrlA();
     // The application's own dialog, in the window: no system box is tried.
     std::optional<Picture> about = screenWhen(dir.path(), *start, false);
     ASSERT_TRUE(about) << readFile(dir.path() / "zozodi.log");
@@ -426,8 +430,12 @@ TEST(ShellUnderXvfb, CtrlAOpensTheAboutDialogWithoutAMessageBox) {
     EXPECT_EQ(log.find("the system's message box failed"), std::string::npos) << log;
     EXPECT_EQ(log.find("About box drawn in the window"), std::string::npos) << log;
 
+    ctrlA();
+    std::optional<Picture> again = screenWhen(dir.path(), *start, false);
+    ASSERT_TRUE(again) << readFile(dir.path() / "zozodi.log");
     windowed.signal(SIGTERM);
     EXPECT_EQ(windowed.wait(30s), 0) << readFile(dir.path() / "out.txt");
+    EXPECT_NE(readFile(dir.path() / "zozodi.log").find("WM_DESTROY, settings saved"), std::string::npos);
 }
 
 // A virtual X server of the test's own, on the first free display.

@@ -1,6 +1,5 @@
 #include "zozodi/device/AppShell.h"
 
-#include <SDL.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
@@ -123,24 +122,19 @@ bool enterAboutDialog() {
     return entered;
 }
 
-void showAbout(platform::Window& window) {
+// Our own box until then, also in an SDL window: a system message box is
+// modal and would hold the main loop (and with it the close signals) while
+// it is up, and whether one can open at all depends on the desktop.
+void showAbout() {
     if (enterAboutDialog()) return;
-    const std::string text = aboutText();
-    platform::log_printf("AboutDlgProc(): %s", text.c_str());
-    if (window.kind() == platform::Window_kind::sdl) {
-        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, aboutCaption().c_str(), text.c_str(), nullptr) == 0)
-            return;
-        // Without a message system (no helper program, no desktop) the box
-        // would silently not appear.
-        platform::log_printf("AboutDlgProc(): the system's message box failed (%s)", SDL_GetError());
-    }
+    platform::log_printf("AboutDlgProc(): %s", aboutText().c_str());
     openOwnAbout();
 }
 
 void onCommand(platform::Window& window, uint32_t command) {
     switch (command) {
         case cmd_close: closeApplication(); break;
-        case cmd_about: showAbout(window); break;
+        case cmd_about: showAbout(); break;
         default: break;  // Ctrl+Q's command 1 among them: nothing
     }
 }

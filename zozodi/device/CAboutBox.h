@@ -1,7 +1,7 @@
 #pragma once
-// The About box the program draws in its own window, where the system's
-// message box cannot open: a screen over the current one with the
-// program's title and version and an OK button. The shell opens it with
+// The About box the program draws in its own window (never a system
+// message box, which would block the main loop): a screen over the current
+// one with the program's title and version and an OK button. The shell opens it with
 // Ctrl+A and closes it on a tap or Enter (AppShell); the application adds
 // its root with the others.
 #include "zozodi/framework/CDrawer.h"

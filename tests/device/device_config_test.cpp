@@ -121,7 +121,7 @@ TEST(DeviceConfigTest, SecretSettingsAreLoggedAsSet) {
     CDeviceConfig config;
     config.init(deviceFolder(dir), R"({"server token": "TOPSECRET-4"})");
     config.apply("D", "V");
-    EXPECT_EQ(config.value("server token"), "TOPSECRET-2");  // the data itself is whole
+    EXPECT_EQ(config.value("server token"), "TOPSECRET-4");  // the data itself is whole; the command line wins
     bool shown = false;
     for (const std::string& line : log.lines()) {
         EXPECT_EQ(line.find("TOPSECRET"), std::string::npos) << line;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "platform/paths.h"
@@ -114,15 +115,39 @@ TEST_F(DeviceDataTest, ParseErrorLeavesTheDataEmptyAndIsLogged) {
     EXPECT_EQ(config.deviceData(), json(R"({"Inet": "BT"})"));
 }
 
-TEST_F(DeviceDataTest, CommandLineMergesUntilApplyAndABadOneIsIgnored) {
+// The command line goes over the device file and the chosen device, before
+// apply() and after every apply(): every consumer reads what it gives.
+TEST_F(DeviceDataTest, CommandLineMergesOverEverySourceAndABadOneIsIgnored) {
     tmp.write("unit.device", R"({"Audio": {"PausePriorPlayback": 1, "PostMsg": {"Msg": 5}}, "L": [1, 2]})");
+    tmp.write("units.devicedb", R"({"Devices": {"D": {"V": {"Audio": {"PausePriorPlayback": 2, "PostMsg": {"Msg": 6}},
+        "Inet": "BT"}}}})");
     {
         CDeviceConfig config;
         config.init(folder(), CString(R"({"Audio": {"PostMsg": {"Msg": "name"}}, "L": null, "server": "7000"})"));
-        EXPECT_EQ(config.deviceData(), json(R"({"Audio": {"PausePriorPlayback": 1, "PostMsg": {"Msg": "name"}},
-                                               "L": [1, 2], "server": "7000"})"));
+        const Json::Value fileAndLine = json(R"({"Audio": {"PausePriorPlayback": 1, "PostMsg": {"Msg": "name"}},
+                                                "L": [1, 2], "server": "7000"})");
+        EXPECT_EQ(config.deviceData(), fileAndLine);
         config.apply(CString(), CString());
-        EXPECT_EQ(config.deviceData(), config.deviceFileValue());
+        EXPECT_EQ(config.deviceData(), fileAndLine);
+        config.apply(CString("D"), CString("V"));
+        EXPECT_EQ(config.deviceData(), json(R"({"Audio": {"PausePriorPlayback": 2, "PostMsg": {"Msg": "name"}},
+                                               "L": [1, 2], "server": "7000", "Inet": "BT"})"));
+        EXPECT_EQ(config.commandLineValue(), json(R"({"Audio": {"PostMsg": {"Msg": "name"}}, "L": null,
+                                                     "server": "7000"})"));
+    }
+    {
+        // Without a device file: position settings given only on the
+        // command line reach the location manager.
+        std::filesystem::remove(tmp.path() / "unit.device");
+        Json::Value locationData;
+        deviceServices().initLocation = [&](const Json::Value& data) { locationData = data; };
+        CDeviceConfig config;
+        config.init(folder(),
+                    CString(R"({"Location Provider": "zozodi.locationprovider.NMEAfile", "NMEA file": "demo.nm"})"));
+        config.apply(CString(), CString());
+        EXPECT_EQ(locationData,
+                  json(R"({"Location Provider": "zozodi.locationprovider.NMEAfile", "NMEA file": "demo.nm"})"));
+        tmp.write("unit.device", R"({"Audio": {"PausePriorPlayback": 1, "PostMsg": {"Msg": 5}}, "L": [1, 2]})");
     }
     const char* bad[] = {"--fullscreen", R"({"a": )", "[1, 2]", "42"};
     for (const char* line : bad) {
@@ -145,8 +170,11 @@ TEST_F(DeviceDataTest, ApplyMergesTheChosenEntryOrFallsBackToTheDeviceFile) {
     config.init(folder(), CString(R"({"server": "1"})"));
 
     config.apply(CString("Alpha"), CString("Wide"));
-    EXPECT_EQ(config.deviceData(),
-              json(R"({"Inet": "BT", "Audio": {"PausePriorPlayback": 1, "RestoreVolumePriorPlayback": true}})"));
+    EXPECT_EQ(config.deviceData(), json(R"({"Inet": "BT", "Audio": {"PausePriorPlayback": 1,
+                                           "RestoreVolumePriorPlayback": true}, "server": "1"})"));
+    // Without a usable entry: the device file, and the command line over it.
+    Json::Value fileAndLine = config.deviceFileValue();
+    fileAndLine["server"] = "1";
 
     struct Case {
         const char* device;
@@ -158,7 +186,7 @@ TEST_F(DeviceDataTest, ApplyMergesTheChosenEntryOrFallsBackToTheDeviceFile) {
         navtest::LogCapture log;
         const int before = config.miscRuns;
         config.apply(CString(c.device), CString(c.variant));
-        EXPECT_EQ(config.deviceData(), config.deviceFileValue()) << c.device << "/" << c.variant;
+        EXPECT_EQ(config.deviceData(), fileAndLine) << c.device << "/" << c.variant;
         EXPECT_EQ(log.contains("invalid devicedb entry"), c.logsInvalid) << c.device << "/" << c.variant;
         EXPECT_EQ(config.miscRuns, before + 1);
     }

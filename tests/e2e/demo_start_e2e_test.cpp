@@ -86,6 +86,37 @@ TEST(DemoStart, TheDemoFolderOpensTheDemoTownAndRemembersWhereTheDriveWent) {
     EXPECT_LT(nearest, 30.0) << row.out;
 }
 
+// The README's form for a folder without a device file: the replay named by
+// position settings on the command line reaches the location manager, and
+// its positions reach the map (the current street is known).
+TEST(DemoStart, PositionSettingsGivenOnlyOnTheCommandLineReplayTheDrive) {
+    navtest::TempDir dir;
+    const fs::path folder = copyDemoFolder(dir);
+    fs::remove(folder / "demo.device");
+    const fs::path log = folder / "zozodi.log";
+    const int port = navtest::freeLoopbackPort();
+    navtest::ProgramProcess program(
+        NAV_PROGRAM,
+        {"--headless", "--appdir", folder.string(),
+         R"({"Location Provider": "zozodi.locationprovider.NMEAfile", "NMEA file": "demo.nm"})",
+         "{\"server\": \"127.0.0.1:" + std::to_string(port) + "\"}"},
+        dir.path() / "out.txt");
+    const std::string reply = navtest::waitUntilStarted(port, 120s);
+    ASSERT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
+    ASSERT_TRUE(waitForLog(log, openedLine, 60s)) << navtest::read_text(log);
+    Json::Value street;
+    for (auto until = std::chrono::steady_clock::now() + 60s;
+         std::chrono::steady_clock::now() < until && !street["result"].isMember("formattedAddress");
+         std::this_thread::sleep_for(200ms))
+        street = navtest::callCommand(port, "zozodi.api.geocoding.currentStreet");
+    EXPECT_TRUE(street["result"].isMember("formattedAddress")) << street.toStyledString() << navtest::read_text(log);
+    const std::string text = navtest::read_text(log);
+    EXPECT_NE(text.find("device file specifies providerName as zozodi.locationprovider.NMEAfile"), std::string::npos);
+    EXPECT_NE(text.find("trying provider zozodi.locationprovider.NMEAfile"), std::string::npos);
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.wait(60s), 0) << navtest::read_text(dir.path() / "out.txt");
+}
+
 // The navigator's own application object builds the screens: with the
 // demo town the map screen comes up, with an empty "maps" folder the
 // map-opening screen says so, and a client waiting for the start goes on

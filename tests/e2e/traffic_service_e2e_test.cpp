@@ -116,6 +116,39 @@ TEST(TrafficProgram, DownloadsRetriesAppliesFilesAndEndsOnSigterm) {
     EXPECT_EQ(log.find("bW9zczpwbGlua2RydW0="), std::string::npos);
 }
 
+// The traffic keys given only on the command line, with no device file,
+// configure the service as they would in one: its next request names the
+// server.
+TEST(TrafficProgram, ServersGivenOnlyOnTheCommandLineReachTheService) {
+    navtest::TempDir app;
+    const int port = navtest::freeLoopbackPort();
+    const std::string settings = "{\"server\": \"127.0.0.1:" + std::to_string(port) +
+                                 "\", \"Inet\": \"System\", \"Traffic servers\": [\"http://traffic.invalid:8080\"], "
+                                 "\"Traffic regions server\": \"http://traffic.invalid:8080\"}";
+    const std::string dir = app.str();
+    const char* argv[] = {NAV_PROGRAM, "--headless", "--appdir", dir.c_str(), settings.c_str(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, NAV_PROGRAM, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    const std::string reply = navtest::waitUntilStarted(port, 30s);
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
+    const Json::Value url = navtest::callCommand(port, "zozodi.api.traffic.getUrl");
+    EXPECT_EQ(url["status"].asString(), "success") << url.toStyledString();
+    EXPECT_NE(url.toStyledString().find("traffic.invalid:8080/jams.php"), std::string::npos) << url.toStyledString();
+    kill(pid, SIGTERM);
+    int status = -1;
+    pid_t ended = 0;
+    for (int64_t end = platform::tick_count_ms() + 20000; ended == 0 && platform::tick_count_ms() < end;) {
+        ended = waitpid(pid, &status, WNOHANG);
+        if (ended == 0) platform::sleep_ms(20);
+    }
+    if (ended == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "the program did not end on SIGTERM";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 }  // namespace
 
 #endif

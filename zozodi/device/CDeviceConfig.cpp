@@ -173,6 +173,7 @@ void CDeviceConfig::init(const CPath& folder, const CString& commandLine) {
     if (m_DevicePath.empty()) m_DevicePath = folder;
     loadDeviceDb(folder);
     load(folder);
+    m_CommandLineValue = Json::Value();
     if (commandLine.empty()) return;
     m_CommandLine = commandLine;
     // Its length only: the command line may carry the remote control's token.
@@ -193,7 +194,8 @@ void CDeviceConfig::init(const CPath& folder, const CString& commandLine) {
     std::vector<std::string> warnings;
     warn_command_line_secrets(parsed, warnings);
     for (const std::string& text : warnings) warn(text);
-    merge(m_DeviceData, parsed);
+    m_CommandLineValue = parsed;
+    merge(m_DeviceData, m_CommandLineValue);
     resolveSecrets();
 }
 
@@ -220,6 +222,13 @@ void CDeviceConfig::apply(const CString& device, const CString& variant) {
             platform::log_printf("CDeviceConfig::apply(%s, %s): result:\n%s", device.c_str(), variant.c_str(),
                                  styled(m_DeviceData).c_str());
         }
+    }
+    // The command line is this run's own choice: it goes over the device
+    // file and the chosen device, for every consumer.
+    if (m_CommandLineValue.isObject()) {
+        merge(m_DeviceData, m_CommandLineValue);
+        platform::log_printf("CDeviceConfig::apply(%s, %s): with the command line:\n%s", device.c_str(),
+                             variant.c_str(), styled(m_DeviceData).c_str());
     }
     resolveSecrets();
     initMiscSettings();

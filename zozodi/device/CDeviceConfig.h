@@ -8,9 +8,9 @@
 //   - the device database: the first file with the extension "devicedb",
 //     {"Devices": {device: {variant: {keys like the device file's}}}};
 //   - the command line: one JSON object.
-// Between init() and the first apply() the device data is the device file
-// with the command line merged in; apply() rebuilds it from the device file
-// and the chosen database entry (the command line no longer counts then).
+// The device data is the device file, then the chosen database entry (from
+// apply() on), then the command line, each merged over the one before: what
+// the command line gives reaches every consumer, before and after apply().
 // Secret settings are then filled from their files or the environment
 // (SecretSettings.h).
 //
@@ -48,7 +48,7 @@ public:
     void loadDeviceDb(const CPath& folder);
 
     // Device data = device file + the database entry [device][variant] (when
-    // both names are given), then applied to the system.
+    // both names are given) + the command line, then applied to the system.
     void apply(const CString& device, const CString& variant);
     virtual void initMiscSettings();
 
@@ -72,6 +72,8 @@ public:
     const CPath& devicePath() const { return m_DevicePath; }
     const CString& deviceFileText() const { return m_DeviceFileText; }
     const CString& commandLine() const { return m_CommandLine; }
+    // The command line's object (null when there was none or it was not one).
+    const Json::Value& commandLineValue() const { return m_CommandLineValue; }
 
     // Objects merge member by member at every depth; any other incoming value
     // but null replaces the target whole; null changes nothing.
@@ -112,6 +114,7 @@ private:
     std::vector<std::string> m_Warnings;
     CString m_DeviceFileText;
     CString m_CommandLine;
+    Json::Value m_CommandLineValue;
     Json::Value m_DeviceFileValue;
     Json::Value m_DeviceDb;
 };

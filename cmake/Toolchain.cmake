@@ -34,6 +34,12 @@ endif()
 # sanitizers' static data. A build tree then stays within a few gigabytes.
 # Release builds keep position-independent executables.
 include(CheckLinkerFlag)
+# lld links the large programs (every test program holds the whole
+# application) in less than half of GNU ld's processor time.
+check_linker_flag(CXX "-fuse-ld=lld" NAV_LINK_LLD)
+if(NAV_LINK_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
 check_linker_flag(CXX "-Wl,--compress-debug-sections=zlib" NAV_LINK_COMPRESSED_DEBUG)
 if(NAV_LINK_COMPRESSED_DEBUG)
   add_link_options(-Wl,--compress-debug-sections=zlib)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (build/fuzz) and runs each for the
-# given number of seconds (default 10; 0 only builds them).
+# given number of seconds (default 10; 0 only builds them), as many at a
+# time as there are cores: each target is one process on one core.
 #   scripts/fuzz.sh 600              every target for ten minutes
 #   scripts/fuzz.sh 600 store_open   one target
 set -euo pipefail
@@ -10,20 +11,46 @@ only="${2:-}"
 build="$root/build/fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DNAV_SANITIZE=address,undefined -DNAV_BUILD_TESTS=OFF -DNAV_BUILD_FUZZ=ON >/dev/null
-cmake --build "$build" -j "$(nproc)"
+# Only the fuzz targets and what they link: the program, the tools and the
+# program folder's resources are built and tested by the test build.
+cmake --build "$build" -j "$(nproc)" --target nav_fuzz_targets
 [ "$seconds" = 0 ] && exit 0
 shopt -s nullglob
-ran=0
-for target in "$build"/fuzz/*_fuzz; do
+
+# One target: its output in build/fuzz/NAME.log, its corpus grown in
+# build/fuzz/corpus/NAME, and build/fuzz/NAME.fault when it finds a fault
+# (the log's end is shown once all have run).
+run_one() {
+  local target="$1" name corpus
   name="$(basename "$target" _fuzz)"
-  if [ -n "$only" ] && [ "$name" != "$only" ]; then continue; fi
   corpus="$build/corpus/$name"
   mkdir -p "$corpus"
-  seeds=()
+  local seeds=()
   [ -d "$root/fuzz/seeds/$name" ] && seeds=("$root/fuzz/seeds/$name")
   echo "fuzz: $name for ${seconds}s"
   "$target" -max_total_time="$seconds" -print_final_stats=0 "$corpus" "${seeds[@]}" >"$build/$name.log" 2>&1 \
-    || { tail -n 60 "$build/$name.log"; echo "fuzz: $name found a fault"; exit 1; }
+    || touch "$build/$name.fault"
+}
+
+slots="$(nproc)"
+ran=0
+rm -f "$build"/*.fault
+for target in "$build"/fuzz/*_fuzz; do
+  name="$(basename "$target" _fuzz)"
+  if [ -n "$only" ] && [ "$name" != "$only" ]; then continue; fi
+  while [ "$(jobs -rp | wc -l)" -ge "$slots" ]; do wait -n || true; done
+  run_one "$target" &
   ran=$((ran + 1))
 done
+wait
+faults=("$build"/*.fault)
+for fault in "${faults[@]}"; do
+  name="$(basename "$fault" .fault)"
+  tail -n 60 "$build/$name.log"
+  echo "fuzz: $name found a fault"
+done
+if [ ${#faults[@]} -gt 0 ]; then
+  echo "fuzz: ${#faults[@]} of $ran targets found a fault"
+  exit 1
+fi
 echo "fuzz: $ran targets ran clean"

@@ -14,6 +14,7 @@
 #include "zozodi/mapscreen/CNavcoreDrawer.h"
 #include "zozodi/mapscreen/CNavcoreRoot.h"
 #include "zozodi/mapscreen/MapScreenEvents.h"
+#include "zozodi/mapscreen/PauseGpsDispatch.h"
 #include "zozodi/search/AddressSearchEvents.h"
 #include "zozodi/search/CAddrSrchInputDrawer.h"
 #include "zozodi/search/CKeyboardFSM.h"
@@ -29,13 +30,6 @@ namespace {
 
 using D = CAddrSrchInputDrawer;
 
-void broadcastToMapRoots(uint8_t pause) {
-    const CRefPtr<CPauseDispatchGpsPosEvent>& event = pause_dispatch_gps_pos_event();
-    event->m_bPause = pause;
-    if (CRefPtr<CBaseApp> app = CBaseApp::getInstance())
-        app->broadcast(CRefPtr<CEvent>(event.get()), &CNavcoreRoot::classInfo(), true);
-}
-
 bool validText(uint32_t ch) {
     return ch >= 0x20 && ch != 0x7F && ch <= 0x10FFFF && !(ch >= 0xD800 && ch <= 0xDFFF);
 }
@@ -45,7 +39,7 @@ bool validText(uint32_t ch) {
 CAddressSearchInputState::CAddressSearchInputState() : CAddressSearchInputState(Sources()) {}
 
 CAddressSearchInputState::CAddressSearchInputState(Sources sources) : m_Sources(std::move(sources)) {
-    if (!m_Sources.broadcastPause) m_Sources.broadcastPause = &broadcastToMapRoots;
+    if (!m_Sources.broadcastPause) m_Sources.broadcastPause = [](uint8_t pause) { post_pause_dispatch_gps_pos(pause != 0); };
     if (!m_Sources.viewMode) m_Sources.viewMode = [] { return MainSettings::instance().getView3D(); };
     m_Parser.reset();
 }

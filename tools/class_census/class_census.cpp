@@ -34,6 +34,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +43,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "census_file.h"
@@ -320,6 +322,33 @@ int build(const std::string& path) {
         if (line.noBuild && !line.recordOnly) skip[line.key] = &line;
 
     int built = 0, failed = 0, skipped = 0;
+    // The children run side by side, a few at a time: each one's exit (with
+    // the sanitizers' leak check) costs far more than its build, and the keys
+    // are independent.
+    const unsigned slots = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::map<pid_t, const CClassInfo*> running;
+    const auto reapOne = [&]() -> bool {
+        int status = 0;
+        const pid_t child = waitpid(-1, &status, 0);
+        if (child < 0) return false;
+        const auto it = running.find(child);
+        if (it == running.end()) return true;
+        const CClassInfo* record = it->second;
+        running.erase(it);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+            ++built;
+            return true;
+        }
+        ++failed;
+        if (WIFSIGNALED(status))
+            std::printf("\"%s\": building and destroying it ended the process with signal %d\n", record->name,
+                        WTERMSIG(status));
+        else
+            std::printf("\"%s\": building and destroying it ended the process with exit status %d (see the "
+                        "report above)\n",
+                        record->name, WEXITSTATUS(status));
+        return true;
+    };
     for (const auto* record : registeredRecords()) {
         if (record->isAbstract()) {
             if (zozodi::BuildByName(record->name)) {
@@ -333,28 +362,21 @@ int build(const std::string& path) {
             ++skipped;
             continue;
         }
+        while (running.size() >= slots && reapOne()) {
+        }
         std::fflush(stdout);
         std::fflush(stderr);
         const pid_t child = fork();
         if (child < 0) {
             std::perror("class-census: fork");
+            while (!running.empty() && reapOne()) {
+            }
             return 1;
         }
         if (child == 0) buildOne(record);
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-            ++built;
-            continue;
-        }
-        ++failed;
-        if (WIFSIGNALED(status))
-            std::printf("\"%s\": building and destroying it ended the process with signal %d\n", record->name,
-                        WTERMSIG(status));
-        else
-            std::printf("\"%s\": building and destroying it ended the process with exit status %d (see the "
-                        "report above)\n",
-                        record->name, WEXITSTATUS(status));
+        running.emplace(child, record);
+    }
+    while (!running.empty() && reapOne()) {
     }
     std::printf("built and destroyed %d classes by name, %d failed, %d skipped\n", built, failed, skipped);
     return failed == 0 ? 0 : 1;

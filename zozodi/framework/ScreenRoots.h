@@ -27,6 +27,11 @@ class CLocationManagerRoot : public CRootFrame {
     ZOZODI_CLASS(CLocationManagerRoot)
 };
 
+// "zozodi.root.trip_computer": heading, position, speed and trip values.
+class CTripComputerRoot : public CRootFrame {
+    ZOZODI_CLASS(CTripComputerRoot)
+};
+
 // "zozodi.root.tracker": the recorded tracks.
 class CTrackerRoot : public CRootFrame {
     ZOZODI_CLASS(CTrackerRoot)

@@ -90,6 +90,7 @@ CRectF CRouteInfoDrawer::Layout::area(int index) const {
 
 CRouteInfoDrawer::Layout CRouteInfoDrawer::computeLayout(const CRectF& f, float SH, bool routeMode) {
     Layout l;
+    l.routeMode = routeMode;
     const float X = f.x, Y = f.y, W = f.width, H = f.height;
     l.title = {X, Y, W, 0.09f * H};
     l.bar = {X, Y + H - 0.12f * H, W, 0.12f * H};
@@ -226,6 +227,8 @@ int CRouteInfoDrawer::hitTest(CPointF p) const {
     std::lock_guard<std::mutex> guard(m_Lock);
     if (!m_HasLayout) return -1;
     for (int i = 0; i < kAreaCount; ++i) {
+        // The route column is not there without a route.
+        if (!m_Layout.routeMode && (i == kRouteValues || i == kManoeuvres || i == kManoeuvresCopy)) continue;
         const CRectF r = m_Layout.area(i);
         if (r.x <= p.x && p.x < r.x + r.width && r.y < p.y && p.y < r.y + r.height) return i;
     }

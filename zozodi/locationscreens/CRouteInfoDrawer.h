@@ -59,6 +59,7 @@ public:
         CRectF coordinatesInner, speedInner, tripInner, streetInner, routeInner;
         float margin = 0;
         float titleLine = 0;
+        bool routeMode = false;
         // The hit rectangles, in the order of Area.
         CRectF area(int index) const;
     };

@@ -56,7 +56,7 @@ bool sameLowWords(const RouteTotals& a, const RouteTotals& b) {
 // The machine -------------------------------------------------------------------
 
 void CTripComputerFSM::getInitialState(CRefPtr<CFSMState>& state) {
-    CRefPtr<CFSMState> info(new CRouteInfoState());
+    CRefPtr<CFSMState> info(new CRouteInfoState(m_Sources));
     queryAs<CFrameState>(info.get())->setDrawer(CRefPtr<CDrawer>(new CRouteInfoDrawer()));
     for (const CClassInfo* event : {&CActivateRootEvent::classInfo(), &CDeactivateRootEvent::classInfo(),
                                     &CSuspendRootActivityEvent::classInfo(), &CResumeRootActivityEvent::classInfo()})

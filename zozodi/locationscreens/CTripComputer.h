@@ -29,13 +29,6 @@ class CLocationManager;
 class CRouteInfoDrawer;
 class TripStat;
 
-// "zozodi.fsm.trip_computer"
-class CTripComputerFSM : public CFrameFSM {
-    ZOZODI_CLASS(CTripComputerFSM)
-public:
-    void getInitialState(CRefPtr<CFSMState>& state) override;
-};
-
 // "zozodi.state.route_info"
 class CRouteInfoState : public CFrameState,
                         public IMapDatasetListener,
@@ -105,6 +98,20 @@ private:
     bool m_Shown = false;
     bool m_PositionsHeard = false;
     bool m_TripsHeard = false;
+};
+
+// "zozodi.fsm.trip_computer": the one state, its drawer, and the root
+// events as self-transitions so that they reach the state's reenter.
+class CTripComputerFSM : public CFrameFSM {
+    ZOZODI_CLASS(CTripComputerFSM)
+public:
+    CTripComputerFSM() = default;
+    // The state takes its values from these (tests).
+    explicit CTripComputerFSM(CRouteInfoState::Sources sources) : m_Sources(std::move(sources)) {}
+    void getInitialState(CRefPtr<CFSMState>& state) override;
+
+private:
+    CRouteInfoState::Sources m_Sources;
 };
 
 }  // namespace zozodi

@@ -91,7 +91,8 @@ TEST_F(AppObject, FinitBuildsTheScreensAndShowsTheMapOpeningScreen) {
     // The screens whose machines are registered today.
     EXPECT_EQ(built, (std::vector<std::string>{"zozodi.root.navcore", "zozodi.map_open.root",
                                                "zozodi.root.mainmenu", "zozodi.root.address_search",
-                                               "zozodi.root.LocationManagerRoot", "zozodi.root.route", "zozodi.root.quit",
+                                               "zozodi.root.LocationManagerRoot", "zozodi.root.route",
+                                               "zozodi.root.trip_computer", "zozodi.root.quit",
                                                "zozodi.root.about",
                                                "zozodi.root.jam_settings",
                                                "zozodi.root.menu_sub_list"}));
@@ -128,6 +129,16 @@ TEST_F(AppObject, FinitBuildsTheScreensAndShowsTheMapOpeningScreen) {
         EXPECT_STREQ(route->getFSM()->getClass()->name, "zozodi.fsm.route");
         ASSERT_TRUE(route->getFSM()->currentState());
         EXPECT_STREQ(route->getFSM()->currentState()->getClass()->name, "zozodi.frame.state.route.general");
+    }
+    // The trip computer on its one state, with its page drawer.
+    if (CRefPtr<CRootFrame> trip = app->findRoot(findClass("zozodi.root.trip_computer"))) {
+        ASSERT_TRUE(trip->getFSM());
+        EXPECT_STREQ(trip->getFSM()->getClass()->name, "zozodi.fsm.trip_computer");
+        ASSERT_TRUE(trip->getFSM()->currentState());
+        EXPECT_STREQ(trip->getFSM()->currentState()->getClass()->name, "zozodi.state.route_info");
+        auto* state = queryAs<CFrameState>(trip->getFSM()->currentState());
+        ASSERT_TRUE(state && state->getStateDrawer());
+        EXPECT_STREQ(state->getStateDrawer()->getClass()->name, "zozodi.drawer.route_info");
     }
     // A root class without its machine: nothing to enter.
     EXPECT_TRUE(findClass("zozodi.root.bookmarks"));
@@ -174,10 +185,10 @@ TEST_F(AppObject, TheStartsMemoryProbeWritesOnlyWhileItsOptionIsOn) {
     finit();
     // Two at once, one after each of five steps, one per screen built
     // (the map screen, the map-opening screen, the main menu, the address
-    // search, the GPS source screen, the route screen, the quit dialog, the
-    // About dialog, the traffic settings and the online sub-menu), a last
-    // one.
-    EXPECT_EQ(probeLines(log), 2 + 5 + 10 + 1);
+    // search, the GPS source screen, the route screen, the trip computer,
+    // the quit dialog, the About dialog, the traffic settings and the online
+    // sub-menu), a last one.
+    EXPECT_EQ(probeLines(log), 2 + 5 + 11 + 1);
     std::vector<std::string> order;
     for (const std::string& line : log.lines()) {
         const size_t at = line.find("{REvezOdidevuZuz::init ; ");
@@ -189,7 +200,7 @@ TEST_F(AppObject, TheStartsMemoryProbeWritesOnlyWhileItsOptionIsOn) {
     EXPECT_EQ(order[1], "{REvezOdidevuZuz::init ; 1}");
     EXPECT_EQ(order[2], "language");
     EXPECT_EQ(order[3], "{REvezOdidevuZuz::init ; 2}");
-    EXPECT_EQ(order.back(), "{REvezOdidevuZuz::init ; 17}");
+    EXPECT_EQ(order.back(), "{REvezOdidevuZuz::init ; 18}");
 }
 
 TEST_F(AppObject, TheKeyboardIsLoadedAfterTheLanguageAndBeforeTheMapDrawer) {

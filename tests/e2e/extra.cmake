@@ -38,3 +38,6 @@ if(TEST BookmarkStore.UnderXvfb)
 endif()
 # The About dialog from the main menu and by Ctrl+A, by taps and keys in the window.
 nav_add_xvfb_test(AboutDialog.UnderXvfb e2e "AboutDialogUnderXvfb.*" 220)
+# The trip computer from the main menu while the demo drive replays: reset
+# and back to the map, by taps in the window.
+nav_add_xvfb_test(TripComputer.UnderXvfb e2e "TripComputerUnderXvfb.*" 240)

@@ -110,7 +110,9 @@ void CRouteInfoState::activate() {
         m_PositionsHeard = true;
     }
     post_pause_dispatch_gps_pos(true);
-    if (CRouteInfoDrawer* drawer = page()) drawer->setRouteMode(m_Sources.routePointCount() >= 2);
+    const bool routeMode = m_Sources.routePointCount() >= 2;
+    if (CRouteInfoDrawer* drawer = page()) drawer->setRouteMode(routeMode);
+    platform::log_printf("CRouteInfoState: shown, route mode %d", routeMode ? 1 : 0);
     if (!m_TripsHeard) {
         m_Sources.trips->addListener(this);
         m_TripsHeard = true;

@@ -13,7 +13,13 @@
 #include <vector>
 
 #include "framework/frame_fixtures.h"
+#include "graphics/support/surface_image.h"
 #include "location_screens_fixture.h"
+#include "support/app_directory_guard.h"
+#include "support/temp_dir.h"
+#include "zozodi/framework/CStrResMgr.h"
+#include "zozodi/graphics/CFontEngine.h"
+#include "zozodi/graphics/CGraphContext_WinCE_GDI_AGG_565.h"
 #include "zozodi/framework/AppEvents.h"
 #include "zozodi/framework/CEventQueue.h"
 #include "zozodi/framework/CTitlePath.h"
@@ -638,6 +644,61 @@ TEST_F(TripComputerTest, ValuesWrittenByOtherThreadsWhileThePagePaints) {
     route.join();
     EXPECT_LE(drawer->manoeuvreCount(), 2);
     EXPECT_GT(lockedSink.count, 0);
+}
+
+// The page in English at 800 x 480 with the program's font and density,
+// from fixed values, with and without a route.
+TEST(TripComputerImage, WithAndWithoutARoute) {
+    neutralTheme();
+    navtest::TempDir tmp;
+    navtest::AppDirectoryGuard folder(tmp.str());
+    std::filesystem::create_directories(tmp.path() / "langres");
+    std::filesystem::copy_file(std::filesystem::path(NAV_SOURCE_DIR) / "resources/langres/en.lang",
+                               tmp.path() / "langres/en.lang");
+    CStrResMgr::instance().init("strres.db");
+    CFontEngine::setFontFile(CFontEngine::kDefaultFontFile);
+    for (const bool routeMode : {true, false}) {
+        SCOPED_TRACE(routeMode);
+        CRefPtr<CGraphContext_WinCE_GDI_AGG_565> window(new CGraphContext_WinCE_GDI_AGG_565());
+        ASSERT_TRUE(window->init(800, 480));
+        const float dpi = float(std::hypot(800.0, 480.0) / 4.3);
+        window->setDPI(dpi, dpi);
+        const CRectF screen = window->getDrawingArea();
+        CRefPtr<CRouteInfoDrawer> drawer(new CRouteInfoDrawer());
+        drawer->setLocationRunning([] { return true; });
+        drawer->setRouteMode(routeMode);
+        CLocationFix fix;
+        fix.latitude = radians(47.1412);
+        fix.longitude = radians(9.5209);
+        fix.horizontalAccuracy = 8;
+        fix.speed = 19.5;
+        fix.heading = radians(63.0);
+        drawer->setFix(fix);
+        drawer->setRouteTotals({12345, 1800});
+        TripStatRecord trip;
+        trip.distance = 45678;
+        trip.time = 5000;
+        drawer->setTrip(trip);
+        drawer->setStreetText(CString("Landstrasse"));
+        RouteRecord next, previous;
+        next.bannerId = CString("IDB_LEFT");
+        next.distance = 300;
+        previous.bannerId = CString("IDB_RIGHT");
+        previous.distance = 800;
+        drawer->appendManoeuvre(previous);
+        drawer->appendManoeuvre(next);
+        drawer->setManoeuvresVisible(true);
+        // Over a grey screen; the first paint lays the page out.
+        window->setFillColor(0.6f, 0.6f, 0.6f, 1);
+        window->fillRect(screen);
+        drawer->draw(screen, *window);
+        drawer->draw(screen, *window);
+        const CGraphBuffer s = window->getSurface();
+        EXPECT_TRUE(graphtest::matchesReference(routeMode ? "trip_computer_route" : "trip_computer_no_route",
+                                                graphtest::from565(s.pixels, s.width, s.height, s.stride)));
+    }
+    std::filesystem::remove_all(tmp.path() / "langres");
+    CStrResMgr::instance().init("strres.db");
 }
 
 }  // namespace

@@ -5,13 +5,13 @@
 #include "framework/recording_graph_context.h"
 #include "graphics/support/surface_image.h"
 #include "host/map_open_fixture.h"
-#include "zozodi/framework/CLoaderFSM.h"
 #include "zozodi/framework/CTextView.h"
 #include "zozodi/framework/Theme.h"
 #include "zozodi/graphics/CGraphContext_WinCE_GDI_AGG_565.h"
 #include "zozodi/host/CLoadingDrawer.h"
 #include "zozodi/host/CMapOpenDrawer.h"
 #include "zozodi/host/CMapPropertiesDrawer.h"
+#include "zozodi/settings/CLoaderDrawer.h"
 
 namespace hosttest {
 namespace {
@@ -394,7 +394,7 @@ TEST_F(MapPagesImages, ListPropertiesAndLoadingScreens) {
     remembered().setPath(CString(devicePath("maps/1.ndb").c_str()));
     ASSERT_NO_FATAL_FAILURE(makeScreen());
     // The background the application gives the screen.
-    root->setDrawer(CRefPtr<CDrawer>(new CSplashDrawer()));
+    root->setDrawer(CRefPtr<CDrawer>(new CLoaderDrawer()));
     activate();
     deactivate();
     activate();

@@ -7,7 +7,7 @@
 #include "settings/page_machine.h"
 #include "zozodi/device/CDeviceConfig.h"
 #include "zozodi/framework/CDeviceInfo.h"
-#include "zozodi/framework/CLoaderFSM.h"
+#include "zozodi/settings/CLoaderFSM.h"
 #include "zozodi/graphics/CFontEngine.h"
 #include "zozodi/location/GPSsettings.h"
 #include "zozodi/settings/CDeviceSelectPage.h"

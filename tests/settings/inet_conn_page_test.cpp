@@ -13,7 +13,7 @@
 #include "platform/thread.h"
 #include "settings/page_machine.h"
 #include "support/wait_for.h"
-#include "zozodi/framework/CLoaderCEFSM.h"
+#include "zozodi/settings/CLoaderCEFSM.h"
 #include "zozodi/framework/MainThreadCall.h"
 #include "zozodi/graphics/CFontEngine.h"
 #include "zozodi/online/CMainConnectionManager.h"

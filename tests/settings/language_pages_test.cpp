@@ -8,7 +8,7 @@
 #include "framework/recording_graph_context.h"
 #include "graphics/support/test_surfaces.h"
 #include "settings/page_machine.h"
-#include "zozodi/framework/CLoaderFSM.h"
+#include "zozodi/settings/CLoaderFSM.h"
 #include "zozodi/framework/CTitlePath.h"
 #include "zozodi/graphics/CFontEngine.h"
 #include "zozodi/settings/CLoaderLanguagesPage.h"

@@ -9,7 +9,7 @@
 #include "graphics/support/test_surfaces.h"
 #include "settings/page_machine.h"
 #include "zozodi/framework/CDeviceInfo.h"
-#include "zozodi/framework/CLoaderFSM.h"
+#include "zozodi/settings/CLoaderFSM.h"
 #include "zozodi/graphics/CFontEngine.h"
 #include "zozodi/settings/CScreenSizePage.h"
 #include "zozodi/settings/SettingsEvents.h"

@@ -2,7 +2,9 @@
 // whose remembered map is MAP (a path the program resolves against its
 // folder), so that the first start opens it at once, and whose main
 // settings row is stored with its defaults, so that the demo starts without
-// the first-run wizard. In an existing settings.db only a missing main
+// the first-run wizard; a main settings row without a time zone gets the
+// time-zone page's default choice, which the wizard would otherwise ask
+// for. In an existing settings.db only a missing main
 // settings row is added; everything else in it is the user's and stays.
 #include <cstdio>
 #include <filesystem>
@@ -26,7 +28,8 @@ int main(int argc, char** argv) {
     profile.Init(zozodi::CPath("settings.db"));
     zozodi::MainSettings main(profile);
     const bool wizardDone = main.existsInProfile();
-    if (existed && wizardDone) {
+    const bool zoneKnown = wizardDone && main.hasTimeZoneName();
+    if (existed && wizardDone && zoneKnown) {
         std::printf("demo-settings: %s kept\n", file.c_str());
         return 0;
     }
@@ -37,6 +40,10 @@ int main(int argc, char** argv) {
     }
     // What the end of a first run stores.
     if (!wizardDone) main.markAllChanged();
+    if (!main.hasTimeZoneName()) {
+        main.setTimeZoneOffset(14400);
+        main.setTimeZoneName(zozodi::CString("(UTC+04:00) Samara, Dubai, Baku"));
+    }
     const bool saved = profile.saveAll();
     if (saved) main.save();
     if (!saved || !main.existsInProfile()) {
@@ -44,7 +51,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (existed)
-        std::printf("demo-settings: %s got the main settings row\n", file.c_str());
+        std::printf("demo-settings: %s got the main settings row and a time zone\n", file.c_str());
     else
         std::printf("demo-settings: %s remembers %s\n", file.c_str(), argv[2]);
     return 0;

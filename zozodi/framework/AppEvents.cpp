@@ -14,6 +14,8 @@ ZOZODI_REGISTER_CLASS(CScreenSizeEvent, CEvent, "zozodi.event.screensize")
 ZOZODI_REGISTER_CLASS(CScreenSizeOpenEvent, CEvent, "zozodi.event.screensizeopen")
 ZOZODI_REGISTER_CLASS(CSelectDeviceOpenEvent, CEvent, "zozodi.event.selectdeviceopen")
 ZOZODI_REGISTER_CLASS(CFinitEvent, CEvent, "zozodi.event.finit")
+ZOZODI_REGISTER_CLASS(CNextDlgEvent, CEvent, "zozodi.event.next_dlg")
+ZOZODI_REGISTER_CLASS(CWzdApplyEvent, CEvent, "zozodi.event.wzd.apply")
 ZOZODI_REGISTER_CLASS(CCaptureScreenEvent, CEvent, "zozodi.event.capture_screen")
 
 namespace {

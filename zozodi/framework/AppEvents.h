@@ -78,6 +78,20 @@ public:
     CFinitEvent() { m_Flags |= flagStateMachine; }
 };
 
+// "zozodi.event.next_dlg": on to the next page of the start-up wizard.
+class CNextDlgEvent : public CEvent {
+    ZOZODI_CLASS(CNextDlgEvent)
+public:
+    CNextDlgEvent() { m_Flags |= flagStateMachine; }
+};
+
+// "zozodi.event.wzd.apply": a setting of the current wizard page was applied.
+class CWzdApplyEvent : public CEvent {
+    ZOZODI_CLASS(CWzdApplyEvent)
+public:
+    CWzdApplyEvent() { m_Flags |= flagStateMachine; }
+};
+
 // "zozodi.event.capture_screen": the map screen takes a screenshot.
 class CCaptureScreenEvent : public CEvent {
     ZOZODI_CLASS(CCaptureScreenEvent)

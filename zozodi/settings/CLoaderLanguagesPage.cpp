@@ -1,7 +1,7 @@
 #include "zozodi/settings/CLoaderLanguagesPage.h"
 
 #include "zozodi/framework/AppEvents.h"
-#include "zozodi/framework/CLoaderFSM.h"
+#include "zozodi/settings/CLoaderFSM.h"
 #include "zozodi/framework/CStrResMgr.h"
 #include "zozodi/framework/MainSettings.h"
 #include "zozodi/framework/RedrawSink.h"

@@ -7,7 +7,7 @@
 #include "zozodi/framework/CDeviceInfo.h"
 #include "zozodi/framework/CEventQueue.h"
 #include "zozodi/framework/CFrame.h"
-#include "zozodi/framework/CLoaderFSM.h"
+#include "zozodi/settings/CLoaderFSM.h"
 #include "zozodi/framework/CStrResMgr.h"
 #include "zozodi/framework/RedrawSink.h"
 #include "zozodi/framework/TextFitting.h"

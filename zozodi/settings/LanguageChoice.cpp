@@ -1,6 +1,6 @@
 #include "zozodi/settings/LanguageChoice.h"
 
-#include "zozodi/framework/CLoaderCEFSM.h"
+#include "zozodi/settings/CLoaderCEFSM.h"
 #include "zozodi/framework/CStrResMgr.h"
 #include "zozodi/framework/MainSettings.h"
 #include "zozodi/settings/SettingsPageSources.h"

@@ -39,11 +39,13 @@ void forgetTheMainSettings(const fs::path& folder) {
     sqlite3_close(db);
 }
 
-// The demo's device data without its connection kind.
+// The demo's device data without its connection kind (its screen size
+// kept, so that the wizard asks for no density).
 void forgetTheConnectionKind(const fs::path& folder) {
     std::ofstream(folder / "demo.device", std::ios::trunc)
         << R"({"Usage": "The demo without a connection kind",
-              "Location Provider": "zozodi.locationprovider.NMEAfile", "NMEA file": "demo.nm"})";
+              "Location Provider": "zozodi.locationprovider.NMEAfile", "NMEA file": "demo.nm",
+              "Screen Size": 4.3})";
 }
 
 // The stored interface language (-1 without a main settings row) and

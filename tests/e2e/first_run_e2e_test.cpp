@@ -22,7 +22,8 @@
 namespace demotest {
 namespace {
 
-const char* const languagePage = "try enter zozodi.frame.state.loader.languages";
+// The first page is the initial state: it shows once its root is current.
+const char* const languagePage = "try reenter zozodi.frame.state.loader.languages";
 const char* const connectionPage = "try enter zozodi.state.frame.wzd.inetconn";
 
 // The demo folder's developer.props with the wizard left on.

@@ -13,7 +13,6 @@
 #include "support/temp_dir.h"
 #include "zozodi/framework/AppEvents.h"
 #include "zozodi/framework/CEventQueue.h"
-#include "zozodi/framework/CLoaderFSM.h"
 #include "zozodi/framework/CProfile.h"
 #include "zozodi/framework/CStrResMgr.h"
 #include "zozodi/framework/CTextIdSelector.h"

@@ -18,8 +18,11 @@
 #include "zozodi/framework/CStrResMgr.h"
 #include "zozodi/framework/MainSettings.h"
 #include "zozodi/framework/RootActivityEvents.h"
+#include "zozodi/locationscreens/CLocationProviderFrame.h"
+#include "zozodi/locationscreens/GpsTimeSyncPage.h"
 #include "zozodi/settings/CLoaderCEFSM.h"
 #include "zozodi/settings/SettingsPageSources.h"
+#include "zozodi/settings/WizardPageLinks.h"
 #include "zozodi/settings/WizardSteps.h"
 
 namespace loadertest {
@@ -310,6 +313,14 @@ TEST_F(LoaderFSM, TheProgramsRowsNameThePagesRecords) {
     EXPECT_NE(rows[0].stateClass(), findClass(kLanguages));
     EXPECT_TRUE(rows[0].stateClass()->isRecordOnly());
     EXPECT_STREQ(rows[1].stateClass()->name, "zozodi.state.frame.wzd.diagset");
+    // The time-sync page's key finds the voice-set page by name: the row
+    // holds the time-sync page's own record, and its drawer by key.
+    ASSERT_TRUE(rows[2].stateClass());
+    EXPECT_EQ(rows[2].stateClass(), &CGpsTimeSyncState::classInfo());
+    EXPECT_NE(rows[2].stateClass(), findClass(rows[2].stateClass()->name));
+    ASSERT_TRUE(rows[2].drawerClass());
+    EXPECT_STREQ(rows[2].drawerClass()->name, "zozodi.drawer.settings.gpstimesync");
+    EXPECT_EQ(wizard_page_links().providerFrame, &createLocationProviderFrame);
     EXPECT_STREQ(rows[3].stateClass()->name, "zozodi.state.frame.wzd.locationmanager");
     EXPECT_STREQ(rows[3].drawerClass()->name, "zozodi.drawer.wzd.locationmanager");
 }

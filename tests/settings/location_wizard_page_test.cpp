@@ -66,6 +66,9 @@ protected:
     void SetUp() override {
         PageMachineTest::SetUp();
         ChildFSM::handled.clear();
+        // The page's bars alone unless a test embeds a frame of its own.
+        savedLinks = wizard_page_links();
+        wizard_page_links().providerFrame = nullptr;
         CLocationManager& manager = CLocationManager::instance();
         manager.setProviderSource([this](std::vector<CLocationProvider*>& providers) {
             fake = new navtest::FakeLocationProvider("zozodi.locationprovider.test.Wizard");
@@ -77,7 +80,7 @@ protected:
     void TearDown() override {
         if (root) root->setFSM(nullptr);
         wizardMachine.reset();
-        wizard_page_links().providerFrame = nullptr;
+        wizard_page_links() = savedLinks;
         CLocationManager& manager = CLocationManager::instance();
         manager.stop(false);
         manager.setProviderSource(CLocationManager::registryProviderSource());
@@ -114,6 +117,7 @@ protected:
 
     bool startSucceeds = true;
     CRefPtr<navtest::FakeLocationProvider> fake;
+    WizardPageLinks savedLinks;
     CRefPtr<WizardPageFSM> wizardMachine;
     CLocationWizardState* page = nullptr;
     CLocationWizardDrawer* drawer = nullptr;

@@ -1,7 +1,6 @@
 #include "zozodi/locationscreens/GpsTimeSyncPage.h"
 
 #include "zozodi/framework/AppEvents.h"
-#include "zozodi/framework/CLoaderFSM.h"
 #include "zozodi/framework/CStrResMgr.h"
 #include "zozodi/framework/CTitlePath.h"
 #include "zozodi/framework/MainSettings.h"

@@ -1,9 +1,9 @@
 #pragma once
-// What the start-up wizard takes from the location screens, which build on
-// more than the settings do: the time-zone page's state record (its key
-// finds another class by name) and the provider management frame that the
-// location page embeds. The program's wiring sets them; while unset the
-// time-zone page is left out and the location page shows only its bars.
+// What the start-up wizard takes from the location screens: the time-zone
+// page's state record (its key finds another class by name) and the
+// provider management frame that the location page embeds. They hold the
+// location screens' own; tests swap them for stand-ins. While one is null
+// the time-zone page is left out, or the location page shows only its bars.
 #include "zozodi/base/CRefPtr.h"
 #include "zozodi/framework/CClassInfo.h"
 #include "zozodi/graphics/CRectF.h"

@@ -5,6 +5,8 @@
 #include "zozodi/framework/CDeviceInfo.h"
 #include "zozodi/framework/MainSettings.h"
 #include "zozodi/location/CLocationManager.h"
+#include "zozodi/locationscreens/CLocationProviderFrame.h"
+#include "zozodi/locationscreens/GpsTimeSyncPage.h"
 #include "zozodi/settings/CDeviceSelectPage.h"
 #include "zozodi/settings/CLocationWizardPage.h"
 #include "zozodi/settings/CScreenSizePage.h"
@@ -14,7 +16,7 @@
 namespace zozodi {
 
 WizardPageLinks& wizard_page_links() {
-    static WizardPageLinks links;
+    static WizardPageLinks links{&CGpsTimeSyncState::classInfo(), createLocationProviderFrame};
     return links;
 }
 

@@ -7,6 +7,9 @@ target_compile_definitions(${NAV_TEST_TARGET} PRIVATE NAV_PROGRAM="$<TARGET_FILE
 # The demo start reads the demo drive from the town plan; the window test
 # reads the screenshot back.
 target_link_libraries(${NAV_TEST_TARGET} PRIVATE nmeagen dep::png)
+# The first-run test compares the main menu's title with its reference.
+target_sources(${NAV_TEST_TARGET} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/graphics/support/surface_image.cpp)
+target_compile_definitions(${NAV_TEST_TARGET} PRIVATE NAV_REFERENCE_FOLDER="e2e")
 nav_add_xvfb_test(DemoStart.UnderXvfb e2e "DemoStartUnderXvfb.*" 140)
 nav_add_xvfb_test(DemoDrive.UnderXvfb e2e "DemoDriveUnderXvfb.*" 141)
 # The address search typed and left by taps in the program's window, from
@@ -14,7 +17,7 @@ nav_add_xvfb_test(DemoDrive.UnderXvfb e2e "DemoDriveUnderXvfb.*" 141)
 nav_add_xvfb_test(AddressSearch.UnderXvfb e2e "AddressSearchUnderXvfb.*" 163)
 set_tests_properties(AddressSearch.UnderXvfb PROPERTIES TIMEOUT 400)
 nav_add_xvfb_test(MainMenu.UnderXvfb e2e "MainMenuUnderXvfb.*" 161)
-nav_add_xvfb_test(FirstRun.UnderXvfb e2e "FirstRunUnderXvfb.*" 175)
+nav_add_xvfb_test(FirstRun.UnderXvfb e2e "FirstRunUnderXvfb.*" 200)
 # The GPS source screen entered from the main menu, by taps in the window;
 # its replay and serial receiver's pages in a second run of the program.
 nav_add_xvfb_test(GpsScreens.UnderXvfb e2e "GpsScreensUnderXvfb.TheSourceScreen*" 180)

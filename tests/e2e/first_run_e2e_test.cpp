@@ -1,8 +1,9 @@
 // The first start in a window: the demo folder (its wizard done) shows no
-// wizard page; a folder whose main settings row is gone and whose device
-// data names no connection kind asks for the interface language first, then
-// for the connection kind, keeps both, and asks no more on the next start.
-// Every tap goes through the X server to the window.
+// wizard page; a folder whose main settings row, device data and position
+// source are gone asks for the interface language, the screen size, the
+// time zone, a position source and the connection kind, keeps the answers,
+// and on the next start asks only for the position source that still does
+// not run. Every tap goes through the X server to the window.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -11,10 +12,15 @@
 
 #include "e2e/demo_folder.h"
 #include "e2e/window_pointer.h"
+#include "graphics/support/surface_image.h"
 #include "platform/paths.h"
 #include "support/app_directory_guard.h"
 #include "support/program_process.h"
+#include "support/remote_control_client.h"
+#include "zozodi/app/AppLayout.h"
 #include "zozodi/device/AppShell.h"
+#include "zozodi/device/SingleInstance.h"
+#include "zozodi/framework/CDeviceInfo.h"
 #include "zozodi/framework/CProfile.h"
 #include "zozodi/framework/CStrResMgr.h"
 #include "zozodi/framework/MainSettings.h"
@@ -24,7 +30,16 @@ namespace {
 
 // The first page is the initial state: it shows once its root is current.
 const char* const languagePage = "try reenter zozodi.frame.state.loader.languages";
+const char* const screenSizePage = "try enter zozodi.state.frame.wzd.diagset";
+// The time-sync page's key names another class: the machine logs the key.
+const char* const timeZonePage = "try enter zozodi.state.settings.voiceguidanceset";
+const char* const locationPage = "try enter zozodi.state.frame.wzd.locationmanager";
 const char* const connectionPage = "try enter zozodi.state.frame.wzd.inetconn";
+const char* const everyPage[] = {languagePage, screenSizePage, timeZonePage, locationPage, connectionPage};
+
+// The pages' bar buttons in fractions of the window: the left and right
+// quarters of the bottom 0.12.
+const float nextX = 0.875f, skipX = 0.125f, barY = 0.94f;
 
 // The demo folder's developer.props with the wizard left on.
 void keepTheWizard(const fs::path& folder) {
@@ -40,20 +55,16 @@ void forgetTheMainSettings(const fs::path& folder) {
     sqlite3_close(db);
 }
 
-// The demo's device data without its connection kind (its screen size
-// kept, so that the wizard asks for no density).
-void forgetTheConnectionKind(const fs::path& folder) {
-    std::ofstream(folder / "demo.device", std::ios::trunc)
-        << R"({"Usage": "The demo without a connection kind",
-              "Location Provider": "zozodi.locationprovider.NMEAfile", "NMEA file": "demo.nm",
-              "Screen Size": 4.3})";
-}
+// No device data: no screen size, no connection kind, no position source.
+void forgetTheDeviceData(const fs::path& folder) { fs::remove(folder / "demo.device"); }
 
-// The stored interface language (-1 without a main settings row) and
-// connection kind.
+// What the wizard stored (language -1 without a main settings row).
 struct Stored {
     int language = -1;
     std::string connection;
+    std::string timeZone;
+    double dpiX = -1;
+    double dpiY = -1;
 };
 Stored stored(const fs::path& folder) {
     navtest::AppDirectoryGuard guard;
@@ -61,10 +72,47 @@ Stored stored(const fs::path& folder) {
     zozodi::CProfile profile;
     profile.Init(zozodi::CPath("settings.db"));
     zozodi::MainSettings settings(profile);
-    if (!settings.existsInProfile()) return {};
-    return {settings.getLanguage(), settings.getInetConnectionType().str()};
+    zozodi::CDeviceInfo device(profile);
+    Stored s;
+    s.dpiX = device.m_DpiX.get();
+    s.dpiY = device.m_DpiY.get();
+    if (!settings.existsInProfile()) return s;
+    s.language = settings.getLanguage();
+    s.connection = settings.getInetConnectionType().str();
+    s.timeZone = settings.getTimeZoneName().str();
+    return s;
 }
 int storedLanguage(const fs::path& folder) { return stored(folder).language; }
+
+// Taps until the log shows `line`: a tap before the page's first paint
+// finds no button yet, so a tap is repeated only after a long wait.
+bool tapUntil(const WindowPointer& pointer, float fx, float fy, const fs::path& log, const std::string& line) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!pointer.tapPixel(int(800 * fx), int(480 * fy))) return false;
+        if (waitForLog(log, line, 40s)) return true;
+    }
+    return false;
+}
+
+// The window as the program's own screenshot shows it.
+std::optional<Picture> windowPicture(const fs::path& folder) {
+    const std::string reply = zozodi::SingleInstance::send(folder.string(), "screenshot", 10000);
+    if (reply.rfind("ok ", 0) != 0) return std::nullopt;
+    return read_png(reply.substr(3));
+}
+
+// The top `rows` of a picture.
+graphtest::RgbaImage topRows(const Picture& picture, int rows) {
+    graphtest::RgbaImage image;
+    image.width = picture.width;
+    image.height = rows;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const uint32_t p = picture.at(x, y);
+            image.rgba.insert(image.rgba.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), 255});
+        }
+    return image;
+}
 
 // The index of the English language in the string manager's order.
 int englishIndex(const fs::path& folder) {
@@ -77,7 +125,7 @@ int englishIndex(const fs::path& folder) {
     return -1;
 }
 
-TEST(FirstRunUnderXvfb, TheLanguageIsAskedOnceAndKept) {
+TEST(FirstRunUnderXvfb, TheWizardAsksForWhatTheDeviceLacksAndKeepsTheAnswers) {
     if (const std::string missing = windowTestMissing(); !missing.empty())
         GTEST_SKIP() << missing << " (ctest -R FirstRun.UnderXvfb)";
     const std::vector<std::string> window = {"--screen", "800x480"};
@@ -91,8 +139,8 @@ TEST(FirstRunUnderXvfb, TheLanguageIsAskedOnceAndKept) {
         args.insert(args.end(), window.begin(), window.end());
         navtest::ProgramProcess program(NAV_PROGRAM, args, dir.path() / "out.txt");
         ASSERT_TRUE(waitForLog(folder / "zozodi.log", mapRootLine, 120s)) << navtest::read_text(folder / "zozodi.log");
-        EXPECT_EQ(navtest::read_text(folder / "zozodi.log").find(languagePage), std::string::npos);
-        EXPECT_EQ(navtest::read_text(folder / "zozodi.log").find(connectionPage), std::string::npos);
+        const std::string text = navtest::read_text(folder / "zozodi.log");
+        for (const char* page : everyPage) EXPECT_EQ(text.find(page), std::string::npos) << page;
         program.signal(SIGTERM);
         EXPECT_EQ(program.wait(60s), 0);
     }
@@ -102,7 +150,7 @@ TEST(FirstRunUnderXvfb, TheLanguageIsAskedOnceAndKept) {
     const fs::path folder = copyDemoFolder(dir);
     keepTheWizard(folder);
     forgetTheMainSettings(folder);
-    forgetTheConnectionKind(folder);
+    forgetTheDeviceData(folder);
     const int english = englishIndex(folder);
     ASSERT_GE(english, 0);
     const fs::path log = folder / "zozodi.log";
@@ -111,38 +159,75 @@ TEST(FirstRunUnderXvfb, TheLanguageIsAskedOnceAndKept) {
     {
         navtest::ProgramProcess program(NAV_PROGRAM, args, dir.path() / "out.txt");
         ASSERT_TRUE(waitForLog(log, languagePage, 120s)) << navtest::read_text(log);
-        // The page in fractions of the 800 x 480 window: the selector is
-        // 0.7 of the width from 0.15, 0.126 of the height from 0.395; its
-        // right arrow is its right third. Next is the bar's right quarter.
+        // The language page in fractions of the 800 x 480 window: the
+        // selector is 0.7 of the width from 0.15, 0.126 of the height from
+        // 0.395; its right arrow is its right third.
         WindowPointer pointer(zozodi::shellWindowTitle);
         // The new profile's selector stands on the first language; the
         // window takes the taps in order.
         for (int step = 0; step < english; ++step)
             ASSERT_TRUE(pointer.tapPixel(int(800 * (0.85 - 0.7 / 6)), int(480 * (0.395 + 0.063))));
-        ASSERT_TRUE(pointer.tapPixel(int(800 * 0.875), int(480 * 0.94)));
-        // The connection page stands on "no connection", its Next shown at
-        // once in the same place.
-        ASSERT_TRUE(waitForLog(log, connectionPage, 120s)) << navtest::read_text(log);
+        ASSERT_TRUE(tapUntil(pointer, nextX, barY, log, screenSizePage)) << navtest::read_text(log);
+        // Next keeps the size shown, the time-zone page the entry shown, the
+        // connection page "no connection"; the location page has no source
+        // to go on with, so Skip.
+        ASSERT_TRUE(tapUntil(pointer, nextX, barY, log, timeZonePage)) << navtest::read_text(log);
+        ASSERT_TRUE(tapUntil(pointer, nextX, barY, log, locationPage)) << navtest::read_text(log);
+        ASSERT_TRUE(tapUntil(pointer, skipX, barY, log, connectionPage)) << navtest::read_text(log);
         EXPECT_EQ(navtest::read_text(log).find(mapRootLine), std::string::npos);
-        // A tap before the page's first paint finds no button yet: tap again
-        // only after a long wait for the map.
-        bool onTheMap = false;
-        for (int attempt = 0; attempt < 3 && !onTheMap; ++attempt) {
-            ASSERT_TRUE(pointer.tapPixel(int(800 * 0.875), int(480 * 0.94)));
-            onTheMap = waitForLog(log, mapRootLine, 40s);
-        }
-        ASSERT_TRUE(onTheMap) << navtest::read_text(log);
-        EXPECT_EQ(storedLanguage(folder), english);
-        EXPECT_EQ(stored(folder).connection, "None");
+        ASSERT_TRUE(tapUntil(pointer, nextX, barY, log, mapRootLine)) << navtest::read_text(log);
+        const Stored answers = stored(folder);
+        EXPECT_EQ(answers.language, english);
+        EXPECT_EQ(answers.connection, "None");
+        EXPECT_FALSE(answers.timeZone.empty());
+        EXPECT_GT(answers.dpiX, 0);
+        EXPECT_GT(answers.dpiY, 0);
         program.signal(SIGTERM);
         EXPECT_EQ(program.wait(60s), 0);
     }
     fs::rename(log, folder / "first.log");
+
+    // The next start: still no source runs, so only its page; then the
+    // main menu in the chosen language.
+    const int port = navtest::freeLoopbackPort();
+    args.push_back("{\"server\": \"127.0.0.1:" + std::to_string(port) + "\"}");
     {
         navtest::ProgramProcess program(NAV_PROGRAM, args, dir.path() / "out2.txt");
-        ASSERT_TRUE(waitForLog(log, mapRootLine, 120s)) << navtest::read_text(log);
-        EXPECT_EQ(navtest::read_text(log).find(languagePage), std::string::npos) << "asked once";
-        EXPECT_EQ(navtest::read_text(log).find(connectionPage), std::string::npos) << "asked once";
+        ASSERT_TRUE(waitForLog(log, locationPage, 120s)) << navtest::read_text(log);
+        WindowPointer pixels(zozodi::shellWindowTitle);
+        ASSERT_TRUE(tapUntil(pixels, skipX, barY, log, mapRootLine)) << navtest::read_text(log);
+        const std::string text = navtest::read_text(log);
+        for (const char* page : {languagePage, screenSizePage, timeZonePage, connectionPage})
+            EXPECT_EQ(text.find(page), std::string::npos) << "asked once: " << page;
+
+        WindowPointer pointer(port, zozodi::shellWindowTitle);
+        ASSERT_TRUE(pointer.ready());
+        const Json::Value size = navtest::callCommand(port, "zozodi.api.app.getScreenDimensions")["result"];
+        const zozodi::AppLayout layout(size["width"].asFloat(), size["height"].asFloat());
+        const std::optional<Picture> map = windowPicture(folder);
+        ASSERT_TRUE(map);
+        const int titleRows = int(0.09f * float(map->height));
+        ASSERT_TRUE(pointer.tapCentre(layout.menuButton()));
+        ASSERT_TRUE(waitForLog(log, "activate(zozodi.root.mainmenu", 60s)) << navtest::read_text(log);
+        // The menu's title strip is opaque: drawn, it no longer shows the
+        // map beneath, and two screenshots in a row agree.
+        std::optional<graphtest::RgbaImage> title;
+        const graphtest::RgbaImage mapTop = topRows(*map, titleRows);
+        const auto until = std::chrono::steady_clock::now() + 60s;
+        for (std::optional<graphtest::RgbaImage> last; std::chrono::steady_clock::now() < until;
+             std::this_thread::sleep_for(200ms)) {
+            const std::optional<Picture> menu = windowPicture(folder);
+            if (!menu) continue;
+            graphtest::RgbaImage top = topRows(*menu, titleRows);
+            if (graphtest::countDiffering(mapTop, top, 24) <= size_t(map->width * titleRows / 10)) continue;
+            if (last && graphtest::countDiffering(*last, top, 0) == 0) {
+                title = std::move(top);
+                break;
+            }
+            last = std::move(top);
+        }
+        ASSERT_TRUE(title) << "the menu's title never showed";
+        EXPECT_TRUE(graphtest::matchesReference("first_run_menu_title", *title));
         program.signal(SIGTERM);
         EXPECT_EQ(program.wait(60s), 0);
     }

@@ -19,6 +19,7 @@
 #include "navcore/router/route_request.h"
 #include "route/route_fixture.h"
 #include "search/logging_page.h"
+#include "support/fake_map_view.h"
 #include "zozodi/framework/AppEvents.h"
 #include "zozodi/framework/RedrawSink.h"
 #include "zozodi/framework/RootActivityEvents.h"
@@ -46,75 +47,12 @@ int64_t testClock() { return 1000; }
 
 const CRectF kPage{0, 0, 100, 60};
 
-// Map units per millimetre of the fake view, and the map point at the
-// page's top left corner.
-constexpr int32_t kUnitsPerMm = 100;
-constexpr int32_t kOriginX = 1000000;
-constexpr int32_t kOriginY = 2000000;
+constexpr int32_t kUnitsPerMm = navtest::kFakeUnitsPerMm;
+constexpr int32_t kOriginX = navtest::kFakeOriginX;
+constexpr int32_t kOriginY = navtest::kFakeOriginY;
 
-// An affine view: x grows to the east, y to the north (up the page).
-struct AffineProjection : IMapViewProjection {
-    bool mapToScreen(navcore::Map_point m, CPointF& out) override {
-        out = {float(m.x - kOriginX) / kUnitsPerMm, float(kOriginY - m.y) / kUnitsPerMm};
-        return true;
-    }
-    bool screenToMap(CPointF s, navcore::Map_point& out) override {
-        out = {kOriginX + int32_t(s.x * kUnitsPerMm), kOriginY - int32_t(s.y * kUnitsPerMm)};
-        return true;
-    }
-    float getScale() override { return 0; }
-    CPointF viewSizeMm() override { return {kPage.width, kPage.height}; }
-};
-
-struct FakeMapView : IResultMapView {
-    bool mapOpen() override { return true; }
-    bool zooming() override { return false; }
-    bool dragging() override { return isDragging; }
-    void setHaze(bool on) override { haze = on; }
-    void set2D() override { is3D = false; }
-    CPointF anchor() override { return anchorAt; }
-    void setAnchor(CPointF a) override { anchorAt = a; }
-    void setCenter(navcore::Map_point c) override { center = c; }
-    void setHeading(float r) override { heading = r; }
-    void setScale(float s) override { scale = s; }
-    void requestRender() override { ++renders; }
-    void addNotification(MapViewNotification* node) override { nodes.insert(nodes.begin(), node); }
-    void removeNotification(MapViewNotification* node) override {
-        nodes.erase(std::remove(nodes.begin(), nodes.end(), node), nodes.end());
-    }
-    CRectF rect() override { return kPage; }
-    IMapViewProjection& projection() override { return affine; }
-    float fitScale(const navcore::Map_rect& b) override {
-        return fit_scale_for_map_rect(kPage.width, kPage.height, 96, 96, 96, b.min_x, b.min_y, b.max_x, b.max_y);
-    }
-    void beginDrag(CPointF) override { isDragging = true; }
-    void onDrag(CPointF p) override { drags.push_back(p); }
-    void endDrag() override { isDragging = false; }
-    void highlight(const std::vector<navcore::obj_id>& ids) override {
-        for (navcore::obj_id id : ids)
-            if (id) highlights.push_back(id);
-    }
-    void clearHighlights() override { highlights.clear(); }
-    void restoreMapScreenPlace() override { ++restores; }
-    // The codes the map drawer would send, head of the chain first.
-    void fire(int32_t code) {
-        for (MapViewNotification* n : std::vector<MapViewNotification*>(nodes))
-            if (!n->muted) n->callback(code);
-    }
-
-    AffineProjection affine;
-    bool haze = true;
-    bool is3D = true;
-    CPointF anchorAt{0.5f, 0.8f};
-    navcore::Map_point center{5, 5};
-    float heading = 1.0f;
-    float scale = 25000;
-    int renders = 0;
-    int restores = 0;
-    bool isDragging = false;
-    std::vector<MapViewNotification*> nodes;
-    std::vector<CPointF> drags;
-    std::vector<navcore::obj_id> highlights;
+struct FakeMapView : navtest::FakeMapView {
+    FakeMapView() : navtest::FakeMapView(kPage) {}
 };
 
 // The result pages for real, the others only logging.
@@ -584,7 +522,7 @@ struct Repaints : CRedrawSink {
 };
 
 TEST(ResultOnMapDrawer, TheTimerRepaintsOnlyTheBusyIndicatorOrTheMarkerSquare) {
-    AffineProjection affine;
+    navtest::AffineProjection affine(kPage);
     CRefPtr<D> d(new D);
     d->layout(kPage);
     d->setProjection(&affine);

@@ -34,4 +34,11 @@ CString map_distance_text(double metres, const CString& metreUnit, const CString
     return out;
 }
 
+CString truncated_distance_text(double metres, const CString& metreUnit, const CString& kilometreUnit) {
+    if (!(metres >= 1.0) || metres >= 1000.0) return map_distance_text(metres, metreUnit, kilometreUnit);
+    CString out;
+    out.format("%d %s", int(metres), metreUnit.c_str());
+    return out;
+}
+
 }  // namespace zozodi

@@ -16,4 +16,9 @@ CString list_distance_text(int32_t metres, const CString& metreUnit, const CStri
 // 1 m.
 CString map_distance_text(double metres, const CString& metreUnit, const CString& kilometreUnit);
 
+// The distance over a bookmark on the map: below 1000 m the metres cut to
+// whole ones (999.6 m reads "999 m"), else as map_distance_text; empty
+// below 1 m.
+CString truncated_distance_text(double metres, const CString& metreUnit, const CString& kilometreUnit);
+
 }  // namespace zozodi

@@ -52,13 +52,6 @@ void CAddrSrchMapBrowseState::setTargetTexts(const CString& name, const CString&
     router->setDestinationDetail(detail);
 }
 
-double CAddrSrchMapBrowseState::distanceToPoint(double latRadians, double lonRadians) const {
-    const navcore::Map_point here = m_Sources.position ? m_Sources.position() : navcore::Map_point{};
-    if (here.x == 0 || here.y == 0) return 0;
-    const navcore::Geo_point g = navcore::map_point_to_geo(here.x, here.y);
-    return navcore::great_circle_distance(g.lon, g.lat, lonRadians, latRadians);
-}
-
 double CAddrSrchMapBrowseState::distanceToBox(const navcore::Map_rect& box) const {
     const navcore::Map_point here = m_Sources.position ? m_Sources.position() : navcore::Map_point{};
     if (here.x == 0 || here.y == 0) return 0;

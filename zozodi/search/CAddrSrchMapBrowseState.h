@@ -30,7 +30,6 @@ public:
     void onReenter(CRefPtr<CEvent>& event) override;
 
     // Metres from the vehicle; 0 while no position is known.
-    double distanceToPoint(double latRadians, double lonRadians) const;
     double distanceToBox(const navcore::Map_rect& box) const;
 
     navcore::obj_id objectId() const { return m_Object; }

@@ -185,6 +185,13 @@ void MapBrowseState::postCursorEvent() {
     machine->postEvent(CRefPtr<CEvent>(new COnMapCursorEvent(box)));
 }
 
+double MapBrowseState::distanceToPoint(double latRadians, double lonRadians) const {
+    const navcore::Map_point here = m_Sources.position ? m_Sources.position() : navcore::Map_point{};
+    if (here.x == 0 || here.y == 0) return 0;
+    const navcore::Geo_point g = navcore::map_point_to_geo(here.x, here.y);
+    return navcore::great_circle_distance(g.lon, g.lat, lonRadians, latRadians);
+}
+
 void MapBrowseState::onBack() { postEvent(CRefPtr<CEvent>(new CSettingsBackEvent)); }
 
 void MapBrowseState::onMapTap(CPointF point) {

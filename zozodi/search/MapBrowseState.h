@@ -41,6 +41,9 @@ public:
     // Hands the marker's inner half to the routing context menu.
     void postCursorEvent();
 
+    // Metres from the vehicle; 0 while no position is known.
+    double distanceToPoint(double latRadians, double lonRadians) const;
+
     float scale() const { return m_Scale; }
     bool waiting() const { return m_bWaiting; }
     // Whether the page holds the map view (its node is in the chain).

@@ -365,6 +365,7 @@ TEST_F(AppRoots, OtherScreensFramesHiddenScalersAndCurveEditor) {
         {&Root5::classInfo(), {"keyboard", "map scaler", "routing context menu"},
          {layout.keyboard(), layout.hiddenMapScaler(), layout.routingContextMenu()}},
         {&Root7::classInfo(), {"route tab", "route progress"}, {layout.routeTab(), layout.routeProgress()}},
+        {&Root9::classInfo(), {"keyboard"}, {layout.keyboard()}},
         {&Root15::classInfo(), {"curve editor"}, {layout.curveEditor()}},
     };
     for (const Row& row : rows) {

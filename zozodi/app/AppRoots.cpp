@@ -107,7 +107,8 @@ const std::vector<AppRootRow>& app_root_table() {
              {"route progress", &F::routerInformer, &L::routeProgress, true},
          }},
         {"zozodi.root.trip_computer", "zozodi.fsm.trip_computer", AppRootDrawer::haze, {}},
-        {"zozodi.root.tracker", "zozodi.fsm.tracker", AppRootDrawer::haze, {}},
+        // The on-screen keyboard renames tracks.
+        {"zozodi.root.tracker", "zozodi.fsm.tracker", AppRootDrawer::haze, {{"keyboard", &F::keyboard, &L::keyboard}}},
         {"zozodi.root.settings.main", "zozodi.fsm.settings.main", AppRootDrawer::haze, {}},
         {"zozodi.root.quit", "zozodi.fsm.quit", AppRootDrawer::haze, {}},
         {"zozodi.root.about", "zozodi.fsm.aboutdlg", AppRootDrawer::haze, {}},

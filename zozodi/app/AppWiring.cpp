@@ -5,6 +5,7 @@
 #include "zozodi/app/AppRoots.h"
 #include "zozodi/base/CThread.h"
 #include "zozodi/bookmarks/CBookmarks.h"
+#include "zozodi/bookmarks/SearchResultBookmarks.h"
 #include "zozodi/bookmarks/CTrackRecorder.h"
 #include "zozodi/device/CVoiceGuidance.h"
 #include "zozodi/framework/CProfile.h"
@@ -122,6 +123,8 @@ AppWiring AppWiring::program() {
     s.installBookmarkStore = [] {
         set_context_menu_bookmark_store(
             [](const CString& name, RoutePoint place) { return bool(CBookmarks::instance().add(place, name)); });
+        // The address search's Add bookmark keeps its bookmarks here too.
+        set_result_bookmarks(&search_result_bookmarks());
     };
     s.saveBookmarks = [] { return CBookmarks::instance().save(); };
     s.loadTracks = [] { CTrackRecorder::instance().loadTracks(); };

@@ -91,11 +91,10 @@ TEST_F(AppObject, FinitBuildsTheScreensAndShowsTheMapOpeningScreen) {
     // The screens whose machines are registered today.
     EXPECT_EQ(built, (std::vector<std::string>{"zozodi.root.navcore", "zozodi.map_open.root",
                                                "zozodi.root.mainmenu", "zozodi.root.address_search",
-                                               "zozodi.root.LocationManagerRoot", "zozodi.root.route",
-                                               "zozodi.root.trip_computer", "zozodi.root.settings.main",
-                                               "zozodi.root.quit",
-                                               "zozodi.root.about",
-                                               "zozodi.root.jam_settings",
+                                               "zozodi.root.bookmarks", "zozodi.root.LocationManagerRoot",
+                                               "zozodi.root.route", "zozodi.root.trip_computer",
+                                               "zozodi.root.tracker", "zozodi.root.settings.main",
+                                               "zozodi.root.quit", "zozodi.root.about", "zozodi.root.jam_settings",
                                                "zozodi.root.menu_sub_list"}));
     // The address search on its query page, with the hidden keyboard, map
     // scaler and routing context menu.
@@ -186,10 +185,10 @@ TEST_F(AppObject, TheStartsMemoryProbeWritesOnlyWhileItsOptionIsOn) {
     finit();
     // Two at once, one after each of five steps, one per screen built
     // (the map screen, the map-opening screen, the main menu, the address
-    // search, the GPS source screen, the route screen, the trip computer,
-    // the settings, the quit dialog, the About dialog, the traffic settings
-    // and the online sub-menu), a last one.
-    EXPECT_EQ(probeLines(log), 2 + 5 + 12 + 1);
+    // search, the bookmarks, the GPS source screen, the route screen, the
+    // trip computer, the tracks, the settings, the quit dialog, the About
+    // dialog, the traffic settings and the online sub-menu), a last one.
+    EXPECT_EQ(probeLines(log), 2 + 5 + 14 + 1);
     std::vector<std::string> order;
     for (const std::string& line : log.lines()) {
         const size_t at = line.find("{REvezOdidevuZuz::init ; ");
@@ -201,7 +200,7 @@ TEST_F(AppObject, TheStartsMemoryProbeWritesOnlyWhileItsOptionIsOn) {
     EXPECT_EQ(order[1], "{REvezOdidevuZuz::init ; 1}");
     EXPECT_EQ(order[2], "language");
     EXPECT_EQ(order[3], "{REvezOdidevuZuz::init ; 2}");
-    EXPECT_EQ(order.back(), "{REvezOdidevuZuz::init ; 19}");
+    EXPECT_EQ(order.back(), "{REvezOdidevuZuz::init ; 21}");
 }
 
 TEST_F(AppObject, TheKeyboardIsLoadedAfterTheLanguageAndBeforeTheMapDrawer) {

@@ -195,3 +195,86 @@ TEST(NameEditor, TheTextTakesAtMost35CharactersAndTheCursorMovesAsTyped) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zozodi;
+
+class TrackScreens : public bookmarktest::BookmarkTest {
+public:
+    void SetUp() override {
+        saved = result_map_sources();
+        view = std::make_shared<navtest::FakeMapView>(kPage);
+        result_map_sources().view = [this](const CRefPtr<CDrawer>&) {
+            return std::static_pointer_cast<IResultMapView>(view);
+        };
+        root = CRefPtr<CRootFrame>(new CRootFrame(&testClock));
+        root->setRect(kPage);
+        machine = CRefPtr<CTrackerFSM>(new CTrackerFSM);
+        machine->start();
+        root->setFSM(CRefPtr<CFrameFSM>(machine.get()));
+    }
+    void TearDown() override {
+        root->setFSM(CRefPtr<CFrameFSM>());
+        machine.reset();
+        root.reset();
+        result_map_sources() = saved;
+    }
+    void show(const CRefPtr<CTrack>& track) {
+        CRefPtr<CTrackerShowOnMapEvent> e(new CTrackerShowOnMapEvent);
+        e->m_Item = track;
+        root->queue().post(CRefPtr<CEvent>(e.get()));
+        root->queue().dispatch();
+        root->queue().dispatch();
+    }
+
+    ResultMapSources saved;
+    std::shared_ptr<navtest::FakeMapView> view;
+    CRefPtr<CRootFrame> root;
+    CRefPtr<CTrackerFSM> machine;
+};
+
+TEST_F(TrackScreens, TheTrackBoxIsShownAtATenthMoreThanItsFitNeverCloserThan7500) {
+    // The half side of a square box whose fitting scale reaches `fit`.
+    auto boxFitting = [this](float fit) {
+        int32_t half = 1;
+        while (view->fitScale({-half, -half, half, half}) < fit) half += 1;
+        return half;
+    };
+    struct Case {
+        const char* what;
+        std::vector<CTrackPoint> points;
+        float scale;
+        navcore::Map_point centre;
+    };
+    const int32_t h5 = boxFitting(5000), h10 = boxFitting(10000);
+    const int32_t far = (1 << 30) - 10;
+    const std::vector<Case> cases = {
+        {"fits at 5000", {{1000 - h5, 1000 - h5}, {1000 + h5, 1000 + h5}}, 7500, {1000, 1000}},
+        {"fits at 10000", {{1000 - h10, 1000 - h10}, {1000 + h10, 1000 + h10}},
+         1.2f * view->fitScale({-h10, -h10, h10, h10}), {1000, 1000}},
+        {"no points", {}, 25000, {5, 5}},
+        {"near the edge of the map units", {{far - 10, far - 20}, {far, far}}, 7500, {far - 5, far - 10}},
+    };
+    for (const Case& c : cases) {
+        view->scale = 25000;
+        view->center = {5, 5};
+        CRefPtr<CTrack> track = CTrack::create(CString("T"), TrackColour{}, CDateTime{}, CPath());
+        // A recorded fix has every field set.
+        for (CTrackPoint p : c.points) {
+            p.time = 1700000000;
+            p.heading = 100;
+            p.speed = 50;
+            ASSERT_EQ(track->addPoint(p), CTrack::AddResult::added) << c.what;
+        }
+        show(track);
+        EXPECT_EQ(machine->currentPage(), ItemScreensFSM::browse) << c.what;
+        EXPECT_FLOAT_EQ(view->scale, c.scale) << c.what;
+        EXPECT_EQ(view->center.x, c.centre.x) << c.what;
+        EXPECT_EQ(view->center.y, c.centre.y) << c.what;
+        root->queue().post(CRefPtr<CEvent>(new CSettingsBackEvent));
+        root->queue().dispatch();
+    }
+}
+
+}  // namespace

@@ -140,9 +140,17 @@ TEST_F(AppObject, FinitBuildsTheScreensAndShowsTheMapOpeningScreen) {
         ASSERT_TRUE(state && state->getStateDrawer());
         EXPECT_STREQ(state->getStateDrawer()->getClass()->name, "zozodi.drawer.route_info");
     }
-    // A root class without its machine: nothing to enter.
+}
+
+TEST_F(AppObject, ARootClassWithoutItsMachineBuildsNoScreen) {
+    classes.replace("zozodi.drawer.navcore", &PlainDrawer::classInfo());
+    classes.missing.insert("zozodi.fsm.bookmarks");
+    appWiring().classes = classes.source();
+    ASSERT_NO_FATAL_FAILURE(create());
+    finit();
     EXPECT_TRUE(findClass("zozodi.root.bookmarks"));
     EXPECT_FALSE(app->findRoot(findClass("zozodi.root.bookmarks")));
+    EXPECT_TRUE(app->findRoot(findClass("zozodi.root.tracker")));
 }
 
 TEST_F(AppObject, TheFirstScreenIsActivatedExactlyOnce) {

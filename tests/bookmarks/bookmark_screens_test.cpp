@@ -11,15 +11,21 @@
 #include <vector>
 
 #include "bookmark_fixture.h"
+#include "track_fixture.h"
 #include "support/fake_map_view.h"
 #include "zozodi/bookmarks/BookmarkEvents.h"
 #include "zozodi/bookmarks/CBookmarkBrowseState.h"
+#include "zozodi/bookmarks/CTrackBrowseState.h"
+#include "zozodi/bookmarks/TrackFile.h"
 #include "zozodi/bookmarks/NameEditors.h"
 #include "zozodi/bookmarks/ScreenMachines.h"
 #include "zozodi/framework/AnimationEvents.h"
 #include "zozodi/framework/AppEvents.h"
 #include "zozodi/framework/RootActivityEvents.h"
+#include "zozodi/framework/CInputEvents.h"
+#include "zozodi/framework/CEventQueue.h"
 #include "zozodi/mapscreen/MapScreenEvents.h"
+#include "zozodi/route/COnMapCursorEvent.h"
 #include "zozodi/search/DistanceText.h"
 #include "zozodi/search/KeyboardEvents.h"
 
@@ -30,6 +36,33 @@ using M = ItemScreensFSM;
 
 int64_t testClock() { return 1000; }
 const CRectF kPage{0, 0, 100, 60};
+
+// The panels shown or hidden and the cursor boxes handed to the routing
+// context menu, in order.
+struct Posted : CEventHandler {
+    void handle(CRefPtr<CEvent>& event) override {
+        if (auto* show = queryAs<CShowFrameEvent>(event.get()))
+            shown.push_back(std::string(show->m_TargetClass ? show->m_TargetClass->name : "?") +
+                            (show->m_Show ? " on" : " off"));
+        if (auto* cursor = queryAs<COnMapCursorEvent>(event.get())) cursors.push_back(cursor->m_Box);
+    }
+    void clear() {
+        shown.clear();
+        cursors.clear();
+    }
+    std::vector<std::string> shown;
+    std::vector<CCursorBox> cursors;
+};
+
+// What reaches the application's queue (root changes).
+struct Recorder : CEventHandler {
+    void handle(CRefPtr<CEvent>& event) override { seen.push_back(event); }
+    std::vector<CRefPtr<CEvent>> seen;
+};
+
+const CClassInfo* const kPostedClasses[] = {&CShowFrameEvent::classInfo(), &COnMapCursorEvent::classInfo()};
+
+CPointF middle(const CRectF& r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
 
 class BookmarkScreens : public bookmarktest::BookmarkTest {
 public:
@@ -46,6 +79,8 @@ public:
         machine->start();
         machine->setStore(&store);
         root->setFSM(CRefPtr<CFrameFSM>(machine.get()));
+        root->queue().installHandler(CRefPtr<CEventHandler>(posted.get()), 2, kPostedClasses);
+        browse()->drawer()->layout(kPage);
         alpha = store.add(RoutePoint{47.14f, 9.52f}, CString("Zoo"));
         beta = store.add(RoutePoint{47.15f, 9.53f}, CString("Beta"));
     }
@@ -66,7 +101,23 @@ public:
         e->m_Item = b;
         return CRefPtr<CEvent>(e.get());
     }
-    void show(const CRefPtr<CBookmark>& b) { send(item<CBookmarkShowOnMapEvent>(b)); }
+    void show(const CRefPtr<CBookmark>& b, int32_t cameFromSearch = 0) {
+        CRefPtr<CBookmarkShowOnMapEvent> e(new CBookmarkShowOnMapEvent);
+        e->m_Item = b;
+        e->m_CameFromSearch = cameFromSearch;
+        send(CRefPtr<CEvent>(e.get()));
+    }
+    // The map drawer's first frame, as "MainThread" takes the notice.
+    void firstFrame() {
+        browse()->onMapViewEvent(CNavcoreDrawer::RenderShown);
+        root->queue().dispatch();
+    }
+    void tap(CPointF p) {
+        root->dispatchMouse(1, p);
+        root->dispatchMouse(2, p);
+        root->queue().dispatch();
+        root->queue().dispatch();
+    }
     CBookmarkBrowseState* browse() const { return queryAs<CBookmarkBrowseState>(machine->page(M::browse)); }
     CBookmarkEditState* edit() const { return queryAs<CBookmarkEditState>(machine->page(M::edit)); }
     NameEditDrawer& editor() const { return *edit()->editDrawer(); }
@@ -77,44 +128,63 @@ public:
     CRefPtr<CRootFrame> root;
     CRefPtr<CBookmarksFSM> machine;
     CRefPtr<CBookmark> alpha, beta;
+    CRefPtr<Posted> posted{new Posted};
 };
 
-TEST_F(BookmarkScreens, TheFourteenMovesOfTheMachine) {
+// The family's item events for the walk: `first` is shown, edited and
+// kept, `second` is shown and deleted.
+struct ItemMoves {
+    std::function<CRefPtr<CEvent>()> showFirst, editFirst, showSecond, deleteSecond;
+};
+
+// The fourteen moves of either machine, and leaving the root from every
+// page, through `send` (which dispatches).
+void walkTheFourteenMoves(const std::function<void(const CRefPtr<CEvent>&)>& send, const ItemScreensFSM& machine,
+                          const ItemMoves& items) {
     struct Step {
         const char* what;
-        std::function<CRefPtr<CEvent>(BookmarkScreens&)> event;
+        std::function<CRefPtr<CEvent>()> event;
         M::Page expected;
     };
-    auto plain = [](CEvent* e) { return [e](BookmarkScreens&) { return CRefPtr<CEvent>(e); }; };
+    auto plain = [](auto make) { return [make] { return CRefPtr<CEvent>(make()); }; };
+    auto languages = [] { return CRefPtr<CEvent>(keyboard_language_select_event_instance().get()); };
+    auto back = plain([] { return new CSettingsBackEvent; });
     const std::vector<Step> steps = {
-        {"activate", plain(new CActivateRootEvent), M::list},
-        {"scrolling", plain(new CScrollingEvent), M::list},
-        {"show", [](BookmarkScreens& t) { return t.item<CBookmarkShowOnMapEvent>(t.alpha); }, M::browse},
-        {"repeat zoom", plain(new CRepeatZoomEvent), M::browse},
-        {"scrolling elsewhere", plain(new CScrollingEvent), M::browse},
-        {"edit", [](BookmarkScreens& t) { return t.item<CBookmarkEditEvent>(t.alpha); }, M::edit},
-        {"languages", [](BookmarkScreens&) { return CRefPtr<CEvent>(keyboard_language_select_event_instance().get()); },
-         M::keyboard_languages},
-        {"back to the editor", plain(new CSettingsBackEvent), M::edit},
-        {"back to the map", plain(new CSettingsBackEvent), M::browse},
-        {"back to the list", plain(new CSettingsBackEvent), M::list},
-        {"show again", [](BookmarkScreens& t) { return t.item<CBookmarkShowOnMapEvent>(t.beta); }, M::browse},
-        {"delete", [](BookmarkScreens& t) { return t.item<CBookmarkDeleteEvent>(t.beta); }, M::list},
+        {"activate", plain([] { return new CActivateRootEvent; }), M::list},
+        {"scrolling", plain([] { return new CScrollingEvent; }), M::list},
+        {"show", items.showFirst, M::browse},
+        {"repeat zoom", plain([] { return new CRepeatZoomEvent; }), M::browse},
+        {"scrolling elsewhere", plain([] { return new CScrollingEvent; }), M::browse},
+        {"edit", items.editFirst, M::edit},
+        {"languages", languages, M::keyboard_languages},
+        {"back to the editor", back, M::edit},
+        {"back to the map", back, M::browse},
+        {"back to the list", back, M::list},
+        {"show again", items.showSecond, M::browse},
+        {"delete", items.deleteSecond, M::list},
     };
     for (const Step& s : steps) {
-        send(s.event(*this));
-        EXPECT_EQ(machine->currentPage(), s.expected) << s.what;
+        send(s.event());
+        EXPECT_EQ(machine.currentPage(), s.expected) << s.what;
     }
-    EXPECT_EQ(bookmarktest::names(store), (std::vector<std::string>{"Zoo"}));
     // Leaving the root from any page goes back to the list.
     for (M::Page page : {M::browse, M::edit, M::keyboard_languages}) {
-        show(alpha);
-        if (page != M::browse) send(item<CBookmarkEditEvent>(alpha));
-        if (page == M::keyboard_languages) send(CRefPtr<CEvent>(keyboard_language_select_event_instance().get()));
-        ASSERT_EQ(machine->currentPage(), page);
+        send(items.showFirst());
+        if (page != M::browse) send(items.editFirst());
+        if (page == M::keyboard_languages) send(languages());
+        ASSERT_EQ(machine.currentPage(), page);
         send(CRefPtr<CEvent>(new CDeactivateRootEvent));
-        EXPECT_EQ(machine->currentPage(), M::list) << page;
+        EXPECT_EQ(machine.currentPage(), M::list) << page;
     }
+}
+
+TEST_F(BookmarkScreens, TheFourteenMovesOfTheMachine) {
+    walkTheFourteenMoves([this](const CRefPtr<CEvent>& e) { send(e); }, *machine,
+                         {[this] { return item<CBookmarkShowOnMapEvent>(alpha); },
+                          [this] { return item<CBookmarkEditEvent>(alpha); },
+                          [this] { return item<CBookmarkShowOnMapEvent>(beta); },
+                          [this] { return item<CBookmarkDeleteEvent>(beta); }});
+    EXPECT_EQ(bookmarktest::names(store), (std::vector<std::string>{"Zoo"}));
 }
 
 TEST_F(BookmarkScreens, ABookmarkIsCentredAt7500WithItsPinAndNoDistanceWithoutAPosition) {
@@ -134,6 +204,81 @@ TEST_F(BookmarkScreens, ABookmarkIsCentredAt7500WithItsPinAndNoDistanceWithoutAP
     // The first frame ends the wait.
     view->fire(CNavcoreDrawer::RenderShown);
     root->queue().dispatch();
+}
+
+TEST_F(BookmarkScreens, TheFirstFrameShowsTheScalerAndTheMenuAndHandsThemTheMarker) {
+    // The fake view's page at the bookmark, which then stands at (50, 30).
+    const navcore::Map_point at = CMapDataset::degreesToMap(double(alpha->lat()), double(alpha->lon()));
+    view->affine.originX = at.x - 50 * navtest::kFakeUnitsPerMm;
+    view->affine.originY = at.y + 30 * navtest::kFakeUnitsPerMm;
+    show(alpha);
+    posted->clear();
+    firstFrame();
+    EXPECT_FALSE(browse()->waiting());
+    EXPECT_FALSE(browse()->drawer()->busy());
+    EXPECT_EQ(posted->shown,
+              (std::vector<std::string>{"zozodi.fsm.framefsm.mapscaler on", "zozodi.fsm.routing.contextmenu on"}));
+    // The marker's inner half around the bookmark, in map units.
+    ASSERT_EQ(posted->cursors.size(), 1u);
+    const CCursorBox& box = posted->cursors[0];
+    const float side = browse()->drawer()->markerRect().width;
+    EXPECT_EQ(box.w, int32_t(side / 2 * navtest::kFakeUnitsPerMm));
+    EXPECT_EQ(box.h, box.w);
+    EXPECT_NEAR(box.x + box.w / 2, at.x, 1);
+    EXPECT_NEAR(box.y + box.h / 2, at.y, 1);
+}
+
+TEST_F(BookmarkScreens, BackReturnsToTheListOrToTheSearchThatAddedTheBookmark) {
+    CRefPtr<Recorder> changes(new Recorder);
+    const CClassInfo* watched[] = {&CChangeRootEvent::classInfo()};
+    mainEQ().installHandler(CRefPtr<CEventHandler>(changes.get()), 1, watched);
+    struct Case {
+        int32_t cameFromSearch;
+        M::Page page;
+        size_t rootChanges;
+    } cases[] = {{0, M::list, 0}, {1, M::browse, 1}};
+    for (const Case& c : cases) {
+        changes->seen.clear();
+        show(alpha, c.cameFromSearch);
+        firstFrame();
+        tap(middle(browse()->drawer()->bar().cellRect(MapBrowseDrawer::back)));
+        mainEQ().dispatch();
+        EXPECT_EQ(machine->currentPage(), c.page) << c.cameFromSearch;
+        ASSERT_EQ(changes->seen.size(), c.rootChanges) << c.cameFromSearch;
+        if (c.rootChanges)
+            EXPECT_EQ(static_cast<CChangeRootEvent*>(changes->seen[0].get())->m_Action, CChangeRootEvent::leave);
+        send(CRefPtr<CEvent>(new CDeactivateRootEvent));
+    }
+    mainEQ().uninstallHandler(CRefPtr<CEventHandler>(changes.get()), 1, watched);
+}
+
+TEST_F(BookmarkScreens, TheNameOpensTheEditorWhoseTextSurvivesTheLanguagesPageAndTheDeviceKeys) {
+    show(alpha);
+    firstFrame();
+    // Before the strip is painted the whole strip is the name's.
+    const CRectF strip = browse()->drawer()->infoRect();
+    tap({strip.x + strip.width / 4, strip.y + strip.height / 2});
+    ASSERT_EQ(machine->currentPage(), M::edit);
+    ASSERT_EQ(editor().text().str(), "Zoo");
+    // Typed and moved by the device's keys: Zo|o, Zox|o, Zo|xo, Z|xo, Zx|o, Zxy|o.
+    auto key = [this](int32_t kind, int32_t code) {
+        EXPECT_TRUE(edit()->onKey(CKeyboardEvent::kActionPressed, kind, code));
+    };
+    key(CKeyboardEvent::kDeviceKey, CBookmarkEditState::kKeyLeft);
+    key(1, 'x');
+    key(CKeyboardEvent::kDeviceKey, CBookmarkEditState::kKeyLeft);
+    key(CKeyboardEvent::kDeviceKey, CKeyboardEvent::keyDelete);
+    key(CKeyboardEvent::kDeviceKey, CBookmarkEditState::kKeyRight);
+    key(1, 'y');
+    EXPECT_EQ(editor().text().str(), "Zxyo");
+    send(CRefPtr<CEvent>(keyboard_language_select_event_instance().get()));
+    ASSERT_EQ(machine->currentPage(), M::keyboard_languages);
+    send(CRefPtr<CEvent>(new CSettingsBackEvent));
+    ASSERT_EQ(machine->currentPage(), M::edit);
+    EXPECT_EQ(editor().text().str(), "Zxyo");
+    send(CRefPtr<CEvent>(new CSettingsBackEvent));
+    EXPECT_EQ(alpha->name().str(), "Zxyo");
+    EXPECT_EQ(browse()->drawer()->name().str(), "Zxyo");
 }
 
 TEST(BookmarkDistance, MetresAreCutBelow1000AndKilometresHaveOneDecimal) {
@@ -200,9 +345,13 @@ namespace {
 
 using namespace zozodi;
 
-class TrackScreens : public bookmarktest::BookmarkTest {
+// The track screens over the fake map view, with a recorder of the test's
+// own on a temporary program folder.
+class TrackScreens : public tracktest::TrackTest {
 public:
     void SetUp() override {
+        tracktest::TrackTest::SetUp();
+        recorder = std::make_unique<CTrackRecorder>(manager.get(), &tracktest::testClock);
         saved = result_map_sources();
         view = std::make_shared<navtest::FakeMapView>(kPage);
         result_map_sources().view = [this](const CRefPtr<CDrawer>&) {
@@ -212,27 +361,107 @@ public:
         root->setRect(kPage);
         machine = CRefPtr<CTrackerFSM>(new CTrackerFSM);
         machine->start();
+        machine->setRecorder(recorder.get());
         root->setFSM(CRefPtr<CFrameFSM>(machine.get()));
+        root->queue().installHandler(CRefPtr<CEventHandler>(posted.get()), 2, kPostedClasses);
+        browse()->drawer()->layout(kPage);
     }
     void TearDown() override {
         root->setFSM(CRefPtr<CFrameFSM>());
         machine.reset();
         root.reset();
         result_map_sources() = saved;
+        recorder.reset();
+        tracktest::TrackTest::TearDown();
     }
-    void show(const CRefPtr<CTrack>& track) {
-        CRefPtr<CTrackerShowOnMapEvent> e(new CTrackerShowOnMapEvent);
+    void send(const CRefPtr<CEvent>& event) {
+        root->queue().post(event);
+        root->queue().dispatch();
+        root->queue().dispatch();
+    }
+    template <class E>
+    CRefPtr<CEvent> item(const CRefPtr<CTrack>& track) {
+        CRefPtr<E> e(new E);
         e->m_Item = track;
-        root->queue().post(CRefPtr<CEvent>(e.get()));
-        root->queue().dispatch();
+        return CRefPtr<CEvent>(e.get());
+    }
+    void show(const CRefPtr<CTrack>& track) { send(item<CTrackerShowOnMapEvent>(track)); }
+    // A finished recording of a few fixes going north, started at the
+    // given minute.
+    CRefPtr<CTrack> record(const char* name, int minute) {
+        setLocalTime(2026, 12, 13, 2, minute, 0);
+        CRefPtr<CTrack> track = recorder->startRecording(CString(name), TrackColour{});
+        const CLocationFix start = tracktest::fixAt(47.14, 9.52);
+        for (int i = 0; i < 4; ++i) deliver(tracktest::northOf(start, 100.0 * i));
+        recorder->stopRecording();
+        return track;
+    }
+    // The map drawer's first frame, as "MainThread" takes the notice.
+    void firstFrame() {
+        browse()->onMapViewEvent(CNavcoreDrawer::RenderShown);
         root->queue().dispatch();
     }
+    CTrackBrowseState* browse() const { return queryAs<CTrackBrowseState>(machine->page(M::browse)); }
+    CTrackerEditState* edit() const { return queryAs<CTrackerEditState>(machine->page(M::edit)); }
 
+    std::unique_ptr<CTrackRecorder> recorder;
     ResultMapSources saved;
     std::shared_ptr<navtest::FakeMapView> view;
     CRefPtr<CRootFrame> root;
     CRefPtr<CTrackerFSM> machine;
+    CRefPtr<Posted> posted{new Posted};
 };
+
+TEST_F(TrackScreens, TheFourteenMovesOfTheMachine) {
+    CRefPtr<CTrack> first = record("first", 10), second = record("second", 20);
+    walkTheFourteenMoves([this](const CRefPtr<CEvent>& e) { send(e); }, *machine,
+                         {[&] { return item<CTrackerShowOnMapEvent>(first); },
+                          [&] { return item<CTrackerEditEvent>(first); },
+                          [&] { return item<CTrackerShowOnMapEvent>(second); },
+                          [&] { return item<CTrackerDeleteEvent>(second); }});
+    EXPECT_EQ(trackFiles(), (std::vector<std::string>{"2026_12_13_021000.trk"}));
+}
+
+TEST_F(TrackScreens, TheMapOfATrackHasOnlyTheScalerAndATapOnlyMovesTheMarker) {
+    show(record("walk", 10));
+    const CRectF before = browse()->drawer()->markerRect();
+    EXPECT_EQ(browse()->drawer()->hitRegion(middle(before)), ItemBrowseDrawer::none) << "no marker before a tap";
+    posted->clear();
+    firstFrame();
+    EXPECT_FALSE(browse()->waiting());
+    EXPECT_EQ(posted->shown, (std::vector<std::string>{"zozodi.fsm.framefsm.mapscaler on"}));
+    const navcore::Map_point centre = view->center;
+    const float scale = view->scale;
+    const CPointF at{30, 30};
+    ASSERT_EQ(browse()->drawer()->hitRegion(at), ItemBrowseDrawer::none);
+    root->dispatchMouse(1, at);
+    root->dispatchMouse(2, at);
+    root->queue().dispatch();
+    EXPECT_TRUE(posted->cursors.empty());
+    const CRectF marker = browse()->drawer()->markerRect();
+    EXPECT_FLOAT_EQ(marker.x + marker.width / 2, at.x);
+    EXPECT_EQ(browse()->drawer()->hitRegion(at), ItemBrowseDrawer::marker);
+    EXPECT_EQ(view->center.x, centre.x);
+    EXPECT_EQ(view->center.y, centre.y);
+    EXPECT_FLOAT_EQ(view->scale, scale);
+    EXPECT_EQ(machine->currentPage(), M::browse);
+}
+
+TEST_F(TrackScreens, ARenamedTrackHasItsNewNameInItsFileAfterTheNextSave) {
+    CRefPtr<CTrack> track = record("walk", 10);
+    show(track);
+    send(item<CTrackerEditEvent>(track));
+    ASSERT_EQ(machine->currentPage(), M::edit);
+    EXPECT_EQ(edit()->editDrawer()->text().str(), "walk");
+    edit()->onKeyboardChar(0x0416);
+    send(CRefPtr<CEvent>(new CSettingsBackEvent));
+    EXPECT_EQ(machine->currentPage(), M::browse);
+    EXPECT_EQ(browse()->drawer()->name().str(), "walk\u0416");
+    ASSERT_TRUE(recorder->saveAll());
+    CTrackInfo info;
+    ASSERT_TRUE(readTrackInfo(info, track->path()));
+    EXPECT_EQ(info.name, "walk\u0416");
+}
 
 TEST_F(TrackScreens, TheTrackBoxIsShownAtATenthMoreThanItsFitNeverCloserThan7500) {
     // The half side of a square box whose fitting scale reaches `fit`.

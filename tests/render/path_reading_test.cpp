@@ -14,6 +14,8 @@
 #include "navcore/render/render_path_query.h"
 #include "navcore/store2/global_dataset.h"
 #include "navcore/store2/map_block_cache.h"
+#include "navcore/store2/map_objects.h"
+#include "navcore/store2/map_path.h"
 #include "navcore/store2/path_query.h"
 #include "navcore/store2/sp_index.h"
 #include "navcore/store2/store_pager.h"
@@ -41,6 +43,7 @@ struct Flush {
     uint32_t op;
     uint32_t tag;
     std::vector<Render_state::Map_point32> points;
+    uint64_t path_id;  // the path the sink says the points came from
 };
 
 // The reading scene on the engine host, a 640 x 480 view of 10 km around
@@ -85,7 +88,8 @@ struct Reading {
         Ng_render_path_sink sink(m, st, &blocks);
         sink.flush = [&](Ng_render_path_sink& s) {
             flushes.push_back({env.dataset->layer_name(s.current_layer).c_str(), st.reading.current_op,
-                               st.reading.current_jam_tag, {st.point_buffer.begin(), st.point_buffer.end()}});
+                               st.reading.current_jam_tag, {st.point_buffer.begin(), st.point_buffer.end()},
+                               s.buffer_path_id});
         };
         navcore::Sp_index& index = env.dataset->sp_index();
         const int32_t* r = st.map_rect;
@@ -186,6 +190,19 @@ TEST(PathReading, ThinningJoiningAndFlushes) {
     for (const auto& p : joins[0]->points) xs.push_back(r.metres_x(p.x));
     EXPECT_EQ(xs, (std::vector<int32_t>{-300, -100, 100}));
     EXPECT_EQ(joins[1]->op, 3u);
+    // A buffer flushed only when the next path's first segment arrives is
+    // still that of the path its points were read from: the joined line
+    // is the first line's, the area its own (labels and markers are told
+    // by the path).
+    navcore::Map_objects& objects = navcore::Env_ref::get().dataset->objects();
+    for (const Flush* f : joins) {
+        const navcore::Map_path& path = objects.get_path(f->path_id);
+        ASSERT_FALSE(path.parts.empty());
+        const navcore::Map_point own = path.parts.front().points.front();
+        EXPECT_EQ(r.metres_x(own.x), r.metres_x(f->points.front().x)) << "op " << f->op;
+        EXPECT_EQ(r.metres_y(own.y), r.metres_y(f->points.front().y)) << "op " << f->op;
+    }
+    EXPECT_NE(joins[0]->path_id, joins[1]->path_id);
 }
 
 TEST(PathReading, InterruptBeforeTheQueryOrTheWalk) {
@@ -325,7 +342,7 @@ TEST(PathReading, DuplicateEntriesAndSinglePointRectangles) {
         Render_state& st = r.rm->render_state;
         Ng_render_path_sink sink(*r.rm, st, &r.cache());
         sink.flush = [&](Ng_render_path_sink& s) {
-            r.flushes.push_back({env.dataset->layer_name(s.current_layer).c_str(), 0, 0, {}});
+            r.flushes.push_back({env.dataset->layer_name(s.current_layer).c_str(), 0, 0, {}, 0});
         };
         navcore::read_sorted_paths(env.dataset.get(), offsets, payload, rects, entries, st, st.visible_layers, sink, nullptr);
         EXPECT_EQ(r.of("low").size(), row.low_flushes);

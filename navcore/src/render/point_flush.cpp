@@ -192,7 +192,9 @@ void flush_map_points(Ng_render_path_sink& sink) {
     default: break;
     }
     s.style.points_pending = true;
-    s.reading.path_id = sink.path_id;
+    // The buffer may be flushed only when the next path's first segment
+    // arrives: its points belong to the path they were read from.
+    s.reading.path_id = sink.buffer_path_id;
     sink.chain.run_path_stages();
     route_to_sinks(s, true);
     export_point_object(s);

@@ -209,6 +209,7 @@ void flush_points(Ng_render_path_sink& sink) {
     // The names and the block of the line read next: adopted also when
     // nothing was buffered, so that the first line of a layer keeps its own.
     sink.buffer_attributes = sink.current_attributes;
+    sink.buffer_path_id = sink.path_id;
     sink.take_current_as_buffer_block();
     s.point_buffer.clear();
     s.reading.current_jam_tag = 0;

@@ -50,7 +50,8 @@ public:
     void release_buffer_block();
 
     Stage_timer timer{"ng_render_path_sink"};
-    uint64_t path_id = 0;
+    uint64_t path_id = 0;         // of the path being read
+    uint64_t buffer_path_id = 0;  // of the path the point buffer began with
     uint32_t skipped_paths = 0;
     uint32_t drawn_paths = 0;
     uint32_t paths_without_geometry = 0;

@@ -85,7 +85,7 @@ struct Town {
             sink.flush = [&](Ng_render_path_sink& s) {
                 const std::string layer = env.dataset->layer_name(s.current_layer).c_str();
                 if (layer.rfind("road", 0) != 0 || st.reading.current_op != 2) return;
-                Line line{layer, s.path_id, {}};
+                Line line{layer, s.buffer_path_id, {}};
                 for (const auto& p : st.point_buffer) line.points.push_back({p.x, p.y});
                 lines.push_back(line);
             };
@@ -207,16 +207,27 @@ TEST(HighlightReferences, ARouteWithItsTravelledPartFlatAndInPerspective) {
 TEST(HighlightReferences, ATwoWayRoadWithAJamEachWay) {
     Town t(false);
     const std::vector<Line> lines = t.road_lines();
-    // A horizontal two-way piece near the middle of the picture.
-    const Line* road = nullptr;
+    // A horizontal two-way piece near the middle of the picture's height,
+    // by the path's own geometry (the line read may join several paths),
+    // its middle on the picture.
+    Identity_map_view view;
+    auto on_screen = [&](const Map_point& p, int32_t (&at)[2]) {
+        int32_t in[2] = {p.x, p.y};
+        return t.rm->map_to_screen_point(view, at, in) && at[0] >= 0 && at[0] < width && at[1] >= 0 && at[1] < height;
+    };
+    const Map_path* road = nullptr;
     for (const Line& l : lines) {
-        if (l.points.size() != 2 || l.points[0].y != l.points[1].y) continue;
         const Map_path& path = Env_ref::get().dataset->objects().get_path(l.path_id);
+        if (path.parts.empty()) continue;
+        const std::vector<Map_point>& own = path.parts[0].points;
+        if (own.size() != 2 || own[0].y != own[1].y) continue;
         if (path.forward_edge() == -1 || path.backward_edge() == -1 || path.traffic_source_id() == 0) continue;
-        if (!road || std::abs(l.points[0].y - t.centre.y) < std::abs(road->points[0].y - t.centre.y)) road = &l;
+        int32_t at[2];
+        if (!on_screen({(own[0].x + own[1].x) / 2, own[0].y}, at)) continue;
+        if (!road || std::abs(own[0].y - t.centre.y) < std::abs(road->parts[0].points[0].y - t.centre.y)) road = &path;
     }
     ASSERT_NE(road, nullptr);
-    const Map_path& path = Env_ref::get().dataset->objects().get_path(road->path_id);
+    const Map_path& path = *road;
     Shared_ptr<Jam_table> jams(new Jam_table);
     Jam_table::Value& v = jams->entry(path.traffic_source_id());
     const uint8_t green[4] = {2, 40, 255, 1}, red[4] = {2, 5, 255, 3};
@@ -227,25 +238,32 @@ TEST(HighlightReferences, ATwoWayRoadWithAJamEachWay) {
     const graphtest::RgbaImage image = t.image();
     EXPECT_TRUE(graphtest::matchesReference("town_jams_both_ways", image, 24, 0.01));
 
-    // The bands lie on opposite sides of the road's centre line.
-    Identity_map_view view;
-    // The middle of the jammed path itself (the line read may join several).
+    // The bands lie on opposite sides of the road's centre line, along the
+    // piece (a label may cover part of it).
     const std::vector<Map_point>& own = path.parts.at(0).points;
-    const Map_point mid{(own.front().x + own.back().x) / 2, (own.front().y + own.back().y) / 2};
-    int32_t in[2] = {mid.x, mid.y}, at[2];
-    ASSERT_TRUE(t.rm->map_to_screen_point(view, at, in));
+    int32_t from[2], to[2];
+    on_screen(own.front(), from);
+    on_screen(own.back(), to);
     auto greenish = [](const uint8_t* p) { return p[1] > p[0] + 40 && p[1] > p[2] + 40; };
     auto reddish = [](const uint8_t* p) { return p[0] > p[1] + 60 && p[0] > p[2] + 60; };
-    int green_side = 0, red_side = 0;
-    for (int dy = 1; dy <= 8; ++dy) {
-        if (greenish(image.at(at[0], at[1] - dy))) green_side = green_side ? green_side : -1;
-        if (greenish(image.at(at[0], at[1] + dy))) green_side = green_side ? green_side : 1;
-        if (reddish(image.at(at[0], at[1] - dy))) red_side = red_side ? red_side : -1;
-        if (reddish(image.at(at[0], at[1] + dy))) red_side = red_side ? red_side : 1;
+    const int x0 = std::max(0, std::min(from[0], to[0]) + 4), x1 = std::min(width - 1, std::max(from[0], to[0]) - 4);
+    const int y = (from[1] + to[1]) / 2;
+    int columns = 0, both = 0;
+    for (int x = x0; x <= x1; ++x, ++columns) {
+        int green_side = 0, red_side = 0;
+        for (int dy = 1; dy <= 8; ++dy) {
+            if (y - dy < 0 || y + dy >= height) break;
+            if (greenish(image.at(x, y - dy))) green_side = green_side ? green_side : -1;
+            if (greenish(image.at(x, y + dy))) green_side = green_side ? green_side : 1;
+            if (reddish(image.at(x, y - dy))) red_side = red_side ? red_side : -1;
+            if (reddish(image.at(x, y + dy))) red_side = red_side ? red_side : 1;
+        }
+        if (green_side == 0 || red_side == 0) continue;
+        ++both;
+        EXPECT_EQ(green_side, -red_side) << "column " << x;
     }
-    EXPECT_NE(green_side, 0);
-    EXPECT_NE(red_side, 0);
-    EXPECT_EQ(green_side, -red_side);
+    EXPECT_GT(columns, 10);
+    EXPECT_GE(both * 2, columns) << "both bands in " << both << " of " << columns << " columns";
     Env_ref::get().jam_table_ref->clear();
 }
 

@@ -204,9 +204,13 @@ TEST(LegendPlacement, LabelsAlongPathsAreWholeAndUprightOrNotLaid) {
         const auto& first = legend.glyph_records.front();
         EXPECT_NEAR(std::hypot(double(first.x) - start.x, double(first.y) - start.y), 6 * 64, 3) << c.name;
         // The near side is above the path on the picture (y smaller).
-        if (std::string(c.name) != "straight up") EXPECT_LT(first.y, start.y) << c.name;
+        if (std::string(c.name) != "straight up") {
+            EXPECT_LT(first.y, start.y) << c.name;
+        }
         // Vertical text reads upward, turned a quarter counter-clockwise.
-        if (std::string(c.name) == "straight up") EXPECT_EQ(first.angle, 900);
+        if (std::string(c.name) == "straight up") {
+            EXPECT_EQ(first.angle, 900);
+        }
     }
 }
 
@@ -264,6 +268,27 @@ TEST(LegendPlacement, LabelsKeepOffEachOtherAndOffIcons) {
         EXPECT_EQ(h.analyzer().legends[0]->placed_count, 1);
         EXPECT_EQ(h.analyzer().legends[1]->placed_count, placed) << dx;
     }
+
+    // Names that outrank the icons go down first and keep the icons off;
+    // the rest are placed later, once, and keep off the icons drawn.
+    Frame k;
+    k.analyzer().add_line_legend(line_spec({straight(64 * 50, 64 * 200, 64 * 150)}, 3, 640, 1));
+    Legend_spec town = point;
+    town.points = {{64 * 100, 64 * 100}};
+    town.place_strategy = 0;
+    town.rank = 5;
+    k.analyzer().add_point_legend(town);
+    k.analyzer().place_above(2);
+    const Legend& placed_town = *k.analyzer().legends[0];
+    const Legend& street = *k.analyzer().legends[1];
+    ASSERT_EQ(placed_town.rank, 5u);
+    EXPECT_EQ(placed_town.placed_count, 1);
+    EXPECT_EQ(street.placed_count, 0);
+    EXPECT_FALSE(k.analyzer().reserve_icon({64 * 100, 64 * 100}, 64 * 95, 64 * 95, 64 * 105, 64 * 105));
+    EXPECT_TRUE(k.analyzer().reserve_icon({64 * 100, 64 * 200}, 64 * 95, 64 * 195, 64 * 105, 64 * 205));
+    k.analyzer().place(navcore::analyze_city);
+    EXPECT_EQ(placed_town.placed_count, 1);
+    EXPECT_EQ(street.placed_count, 0);  // through the icon
 }
 
 TEST(LegendPlacement, OutputIsInTheTargetsFrame) {

@@ -229,8 +229,9 @@ void Scanline_aa_texture_sink::render(const std::atomic<int32_t>*) {
 
 // ---- Point_marker_sink
 
-Point_marker_sink::Point_marker_sink(Render_state& state, Shared_ptr<Rgba_img> marker, int32_t transparency)
-    : marker(std::move(marker)), marker_transparency(transparency), state(&state) {
+Point_marker_sink::Point_marker_sink(Render_state& state, Shared_ptr<Rgba_img> marker, int32_t transparency,
+                                     int32_t legend_rank)
+    : marker(std::move(marker)), marker_transparency(transparency), legend_rank(legend_rank), state(&state) {
     // The renderer that renders with this state; the map screen's without one.
     render_manager = state.render_manager ? state.render_manager : Env_ref::get().render_manager.get();
     marker_names.reserve(256);

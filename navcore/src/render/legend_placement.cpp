@@ -218,10 +218,11 @@ bool repeats_nearby(const std::vector<std::unique_ptr<Legend>>& legends, size_t 
 
 }  // namespace
 
-void place_legends(Legend_analyzer& analyzer) {
+void place_legends(Legend_analyzer& analyzer, size_t first, size_t end) {
     auto& legends = analyzer.legends;
     const bool geographic = analyzer.analyze_strategy == analyze_geographic;
-    for (size_t li = 0; li < legends.size(); ++li) {
+    end = std::min(end, legends.size());
+    for (size_t li = first; li < end; ++li) {
         Legend& legend = *legends[li];
         const int32_t w = legend.text_width;
         // A text without width cannot be spread along a path.
@@ -298,12 +299,31 @@ void collect_placed_glyphs(Legend_analyzer& analyzer) {
                                       legend->glyph_records.end());
 }
 
+namespace {
+
+// Equal ranks keep the order in which they were exported, at any length.
+void sort_by_rank(std::vector<std::unique_ptr<Legend>>& legends, size_t first) {
+    std::stable_sort(legends.begin() + static_cast<std::ptrdiff_t>(first), legends.end(),
+                     [](const std::unique_ptr<Legend>& a, const std::unique_ptr<Legend>& b) { return a->rank > b->rank; });
+}
+
+}  // namespace
+
 void Legend_analyzer::place(int32_t strategy) {
     analyze_strategy = strategy;
-    // Equal ranks keep the order in which they were exported, at any length.
-    std::stable_sort(legends.begin(), legends.end(),
-                     [](const std::unique_ptr<Legend>& a, const std::unique_ptr<Legend>& b) { return a->rank > b->rank; });
-    place_legends(*this);
+    placed_through = std::min(placed_through, legends.size());
+    sort_by_rank(legends, placed_through);
+    place_legends(*this, placed_through);
+    placed_through = legends.size();
+}
+
+void Legend_analyzer::place_above(int32_t rank) {
+    placed_through = std::min(placed_through, legends.size());
+    sort_by_rank(legends, placed_through);
+    size_t end = placed_through;
+    while (end < legends.size() && static_cast<int64_t>(legends[end]->rank) > rank) ++end;
+    place_legends(*this, placed_through, end);
+    placed_through = end;
 }
 
 Shared_ptr<Placed_glyph_lists> calculate_legend_placement(Text_context& context, int32_t strategy) {

@@ -11,7 +11,9 @@
 #include "navcore/errors.h"
 #include "navcore/geo_math.h"
 #include "navcore/legendmgr/legend_analyzer.h"
+#include "navcore/legendmgr/legend_placement.h"
 #include "navcore/render/highlight_marker_texts.h"
+#include "navcore/render/image_sinks.h"
 #include "navcore/render/highlight_styles.h"
 #include "navcore/render/legend_stage.h"
 #include "navcore/render/route_highlight.h"
@@ -400,6 +402,10 @@ Render_result Render_manager::render_pass(uint32_t time_limit) {
     if (completed_render_order == -1 || !text_context.analyzer) {
         text_context.keep_out = label_keep_out();
         rebuild_legend_analyzer(text_context);
+        // Names that outrank the icons are placed before the point sinks
+        // draw: by the frame's strategy from the start.
+        const String& strategy = dmp.legend_placement_strategy.get();
+        text_context.analyzer->analyze_strategy = get_AnalyzeStrategy(std::string_view(strategy.data(), strategy.size()));
     }
     gamma_correction = make_gamma_correction(dmp);
     if (completed_render_order == -1) fill_background();
@@ -447,6 +453,16 @@ Render_result Render_manager::render_pass(uint32_t time_limit) {
             sink->render_secondary(&interrupt_flag);
         }
         if (check_interrupt()) return leave_interrupted();
+        // Names that outrank the labels of every layer with icons (a town's
+        // among the icons of its centre) are placed before any icon is
+        // drawn, and the icons keep off them; the rest keep off the icons.
+        if (Legend_analyzer* analyzer = text_context.analyzer.get(); analyzer && !point_sinks.empty()) {
+            int32_t top = INT32_MIN;
+            for (const auto& sink : point_sinks)
+                if (const auto* icons = dynamic_cast<const Point_marker_sink*>(sink.get()))
+                    top = std::max(top, icons->legend_rank);
+            if (top != INT32_MIN) analyzer->place_above(top);
+        }
         while (!point_sinks.empty()) {
             if (check_interrupt()) return leave_interrupted();
             std::unique_ptr<Render_sink_interface> sink = std::move(point_sinks.front());

@@ -12,7 +12,8 @@ std::unique_ptr<Render_sink_interface> make_point_marker_sink(Render_manager& rm
     // own name stands in for a packet that does not.
     Shared_ptr<Rgba_img> marker = get_point_marker(rm, &packet, packet.packet_name.peek().c_str());
     if (!marker || marker->empty()) return std::make_unique<Null_sink>();
-    return std::make_unique<Point_marker_sink>(state, marker, packet.point_marker_image_transparency.peek());
+    return std::make_unique<Point_marker_sink>(state, marker, packet.point_marker_image_transparency.peek(),
+                                               packet.legend_rank.peek());
 }
 
 std::unique_ptr<Render_sink_interface> make_line_texture_sink(Render_state& state, const Rgba_img& texture,

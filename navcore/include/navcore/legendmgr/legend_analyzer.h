@@ -37,8 +37,13 @@ public:
     void add_point_legend(const Legend_spec& spec);
     void add_line_legend(const Legend_spec& spec);
     // Keeps the strategy, sorts the legends by rank (highest first, equal
-    // ranks in the order they were added) and places them.
+    // ranks in the order they were added) and places them, those placed
+    // before (place_above) excepted.
     void place(int32_t strategy);
+    // Places, in the same order, the legends not placed yet that rank above
+    // `rank`: names that outrank a layer's points go down before its icons
+    // and keep them off. Legends are all added by then.
+    void place_above(int32_t rank);
 
     // Reserves an icon's box (x0, y0)-(x1, y1) in legend space; false, and
     // nothing reserved, when it meets a box reserved before.
@@ -55,6 +60,7 @@ public:
     Legend_viewport viewport;
     std::vector<Glyph_record> glyph_records;
     int32_t analyze_strategy = 1;  // city
+    size_t placed_through = 0;     // legends[0, placed_through) have had their turn
 };
 
 // A point moved by (dx, dy) turned by the screen angle; only multiples of

@@ -64,8 +64,9 @@ bool lay_out_glyphs(Legend& legend, const Label_path& path, size_t i0);
 bool place_on_path(Legend& legend, const Label_path& candidate);
 // Every legend's labels along its candidate paths, in the analyzer's order;
 // a label whose outline meets a reserved box (an earlier label or an icon
-// other than its own point's) is not placed there.
-void place_legends(Legend_analyzer& analyzer);
+// other than its own point's) is not placed there. `first`/`end` limit the
+// run to a range of the list (end past the list: to its end).
+void place_legends(Legend_analyzer& analyzer, size_t first = 0, size_t end = SIZE_MAX);
 // The glyph records of all legends, in the analyzer's order.
 void collect_placed_glyphs(Legend_analyzer& analyzer);
 

@@ -73,7 +73,9 @@ class Point_marker_sink final : public Render_sink {
 public:
     // The marker must not be empty. The render manager comes from the
     // engine environment.
-    Point_marker_sink(Render_state& state, Shared_ptr<Rgba_img> marker, int32_t transparency);
+    // `legend_rank` is that of the layer's own labels: names that outrank
+    // every layer's icons are placed before any icon is drawn.
+    Point_marker_sink(Render_state& state, Shared_ptr<Rgba_img> marker, int32_t transparency, int32_t legend_rank = 1);
 
     // One marker name per point taken (null: the layer's marker).
     void add_points(Tagged_path_storage& storage, uint64_t path_id, const char* marker_name) override;
@@ -87,6 +89,7 @@ public:
     Shared_ptr<Rgba_img> marker;
     Shared_ptr<Rgba_img> named_marker;
     int32_t marker_transparency;
+    int32_t legend_rank;
     Render_state* state;
     Render_manager* render_manager;
 };

@@ -13,9 +13,9 @@ using zozodi::CGraphContext_WinCE_GDI_AGG_565;
 using zozodi::CPointF;
 using zozodi::CRefPtr;
 
-CRefPtr<CGraphContext_WinCE_GDI_AGG_565> makeWindow(float w, float h, float dpi = 96) {
+CRefPtr<CGraphContext_WinCE_GDI_AGG_565> makeWindow(float w, float h, float dpi = 96, bool turned = false) {
     CRefPtr<CGraphContext_WinCE_GDI_AGG_565> gc(new CGraphContext_WinCE_GDI_AGG_565());
-    EXPECT_TRUE(gc->init(w, h));
+    EXPECT_TRUE(gc->init(w, h, turned));
     gc->setDPI(dpi, dpi);
     gc->setFlag(false);
     return gc;
@@ -25,16 +25,27 @@ uint16_t pixelAt(const CGraphBuffer& b, int x, int y) {
     return reinterpret_cast<const uint16_t*>(b.pixels + size_t(y) * b.stride)[x];
 }
 
-TEST(WindowSurface, LandscapeAndPortraitScreens) {
+TEST(WindowSurface, LandscapePortraitAndTurnedScreens) {
     auto land = makeWindow(480, 272);
     EXPECT_FALSE(land->isRotated());
     EXPECT_EQ(land->getSurface().stride, 960);
     EXPECT_NEAR(land->getDrawingArea().width, 127.0, 1e-3);
 
-    auto portrait = makeWindow(272, 480);
+    // A portrait window is upright: its callers lay out a portrait area.
+    auto upright = makeWindow(272, 480);
+    EXPECT_FALSE(upright->isRotated());
+    EXPECT_EQ(upright->userOrientation(), upright->deviceOrientation());
+    EXPECT_NEAR(upright->getDrawingArea().width, 71.967, 1e-3);
+    EXPECT_NEAR(upright->getDrawingArea().height, 127.0, 1e-3);
+    EXPECT_NEAR(upright->mmToPixel(10, 2).x, 37.795, 1e-3);
+    EXPECT_NEAR(upright->mmToPixel(10, 2).y, 7.559, 1e-3);
+
+    // A turned surface (a panel mounted sideways) shows its callers the
+    // other shape.
+    auto portrait = makeWindow(272, 480, 96, true);
     ASSERT_TRUE(portrait->isRotated());
     const auto area = portrait->getDrawingArea();
-    EXPECT_NEAR(area.width, 127.0, 1e-3);  // callers still see landscape
+    EXPECT_NEAR(area.width, 127.0, 1e-3);  // callers see landscape
     EXPECT_NEAR(area.height, 71.967, 1e-3);
     const auto topLeft = portrait->mmToPixel(0, 0);
     EXPECT_NEAR(topLeft.x, 272, 1e-3);  // the surface's top-right corner
@@ -56,7 +67,7 @@ TEST(WindowSurface, LandscapeAndPortraitScreens) {
 }
 
 TEST(WindowSurface, RotatedTextRunsDownTheSurface) {
-    auto portrait = makeWindow(272, 480);
+    auto portrait = makeWindow(272, 480, 96, true);
     portrait->setFillColor(1, 1, 1, 1);
     portrait->setFontSize("Tahoma", 5);
     portrait->setTextPosition(5, 10);
@@ -103,7 +114,7 @@ TEST(WindowSurface, LayerSizesAndStrides) {
         {272, 480, 10, 5, true, 38, 19, 152},      // layers are never turned
     };
     for (const auto& c : cases) {
-        auto gc = makeWindow(c.screenW, c.screenH);
+        auto gc = makeWindow(c.screenW, c.screenH, 96, c.screenW < c.screenH);
         auto layer = gc->createLayer({c.mmW, c.mmH}, c.transparent);
         ASSERT_TRUE(layer);
         CGraphBuffer b;
@@ -214,11 +225,11 @@ TEST(WindowSurface, TranslucentDrawingsOnATransparentLayerKeepTheirColourOnTheWi
 
 TEST(WindowSurface, OpaqueLayersOfATurnedWindowTurnAlike) {
     // What an opaque layer's context draws at a point shows at that point
-    // of the window once copied, whole or moved, on a portrait (turned) and
-    // a landscape surface.
-    for (const bool portrait : {true, false}) {
-        SCOPED_TRACE(portrait);
-        auto gc = portrait ? makeWindow(272, 480, 25.4f) : makeWindow(480, 272, 25.4f);
+    // of the window once copied, whole or moved, on a turned portrait, an
+    // upright portrait and a landscape surface.
+    for (const int shape : {0, 1, 2}) {
+        SCOPED_TRACE(shape);
+        auto gc = shape == 2 ? makeWindow(480, 272, 25.4f) : makeWindow(272, 480, 25.4f, shape == 0);
         const auto area = gc->getDrawingArea();
         auto layer = gc->createLayer({0, 0}, false);
         auto lc = layer->getGraphContext();

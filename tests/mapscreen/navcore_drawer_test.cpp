@@ -579,14 +579,20 @@ uint16_t pixelAt(const CGraphBuffer& b, int x, int y) {
 }
 
 TEST_F(MapCommandsTest, OnATurnedWindowTheMapAndTheOverlaysTurnAlike) {
-    // A portrait window (480 x 800) draws everything turned by a quarter;
-    // the map view renders turned into layers turned alike, so an overlay
-    // drawn at the view's pivot covers the pixel where the renderer puts
-    // the centre, and what lies north of the centre shows above it.
-    for (const CPointF size : {CPointF{800, 480}, CPointF{480, 800}}) {
-        SCOPED_TRACE(size.x);
+    // A turned window (a portrait panel mounted sideways) draws everything
+    // turned by a quarter; the map view renders turned into layers turned
+    // alike, so an overlay drawn at the view's pivot covers the pixel where
+    // the renderer puts the centre, and what lies north of the centre shows
+    // above it. A portrait window is upright, as a landscape one.
+    const struct Shape {
+        CPointF size;
+        bool turned;
+    } shapes[] = {{{800, 480}, false}, {{480, 800}, false}, {{480, 800}, true}};
+    for (const Shape& shape : shapes) {
+        const CPointF size = shape.size;
+        SCOPED_TRACE(std::to_string(size.x) + (shape.turned ? " turned" : ""));
         CRefPtr<CGraphContext_WinCE_GDI_AGG_565> window(new CGraphContext_WinCE_GDI_AGG_565);
-        ASSERT_TRUE(window->init(size.x, size.y));
+        ASSERT_TRUE(window->init(size.x, size.y, shape.turned));
         window->setDPI(96, 96);
         const CRectF area = window->getDrawingArea();
         CRefPtr<CNavcoreDrawer> drawer(new CNavcoreDrawer);
@@ -595,7 +601,7 @@ TEST_F(MapCommandsTest, OnATurnedWindowTheMapAndTheOverlaysTurnAlike) {
         const CPointF pivot{area.x + 0.5f * area.width, area.y + 0.64f * area.height};
         drawer->addViewListener(CRefPtr<COptionalMapDrawer>(new PointMark(pivot)));
         drawer->draw(area, *window);  // the first render, on this thread
-        EXPECT_EQ(drawer->view().rotated(), size.x < size.y);
+        EXPECT_EQ(drawer->view().rotated(), shape.turned);
 
         navcore::Render_manager& rm = *drawer->view().renderer();
         const navcore::Map_point c = drawer->view().center();

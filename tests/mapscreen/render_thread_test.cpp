@@ -131,13 +131,16 @@ TEST(RenderThreadRotation, TheDecisionTable) {
     for (const Row& r : rows)
         EXPECT_EQ(CRenderThreadProc::decideRotate90(r.device, r.user, r.w, r.h), r.turn)
             << r.device << " " << r.user << " " << r.w << "x" << r.h;
-    // The window reports its own turn: a landscape surface none, a
-    // portrait one a quarter.
+    // The window reports its own turn: a landscape or portrait surface
+    // none (the view's shape does not decide), a turned one a quarter.
     CRefPtr<CGraphContext_WinCE_GDI_AGG_565> landscape(new CGraphContext_WinCE_GDI_AGG_565);
     ASSERT_TRUE(landscape->init(800, 480));
     EXPECT_FALSE(CRenderThreadProc::decideRotate90(landscape->deviceOrientation(), landscape->userOrientation(), 800, 480));
+    CRefPtr<CGraphContext_WinCE_GDI_AGG_565> upright(new CGraphContext_WinCE_GDI_AGG_565);
+    ASSERT_TRUE(upright->init(480, 800));
+    EXPECT_FALSE(CRenderThreadProc::decideRotate90(upright->deviceOrientation(), upright->userOrientation(), 480, 800));
     CRefPtr<CGraphContext_WinCE_GDI_AGG_565> portrait(new CGraphContext_WinCE_GDI_AGG_565);
-    ASSERT_TRUE(portrait->init(480, 800));
+    ASSERT_TRUE(portrait->init(480, 800, true));
     EXPECT_TRUE(CRenderThreadProc::decideRotate90(portrait->deviceOrientation(), portrait->userOrientation(), 800, 480));
 }
 
@@ -285,9 +288,10 @@ TEST_F(RenderThreadTest, TheViewsNumbers) {
     view->setView(town, 0, 0, true);
     EXPECT_NEAR(view->getScale(), 25000, 1);
 
-    // Turned by a quarter (a portrait window): the anchor's pixel turns too.
+    // Turned by a quarter (a portrait panel mounted sideways): the anchor's
+    // pixel turns too.
     CRefPtr<CGraphContext_WinCE_GDI_AGG_565> portrait(new CGraphContext_WinCE_GDI_AGG_565);
-    ASSERT_TRUE(portrait->init(480, 800));
+    ASSERT_TRUE(portrait->init(480, 800, true));
     portrait->setDPI(96, 96);
     ASSERT_TRUE(view->resize(portrait->getDrawingArea(), *portrait));
     EXPECT_TRUE(view->rotated());

@@ -42,6 +42,13 @@ TEST(ScreenShapes, TheNavigationViewsItemsHaveASizeAndStayOnTheScreen) {
             << s.name;
         // ... and the top banner keeps some width left of its limit.
         EXPECT_GT(l.bannerRightLimit, l.items[L::kTopBanner].x) << s.name;
+        // A portrait screen's compass is no larger than the landscape
+        // one's and stays below the vehicle marker at its usual height.
+        if (s.width < s.height) {
+            const L landscape = L::compute({0, 0, s.height, s.width}, 0.01f * s.width);
+            EXPECT_LE(l.items[L::kCompass].width, landscape.items[L::kCompass].width + 1e-4f) << s.name;
+            EXPECT_GT(l.items[L::kCompass].y, 0.64f * s.height + 7.5f / 2) << s.name;
+        }
     }
 }
 

@@ -42,7 +42,7 @@ void CGraphContext_WinCE_GDI_AGG_565::freeSurface() {
     m_Width = m_Height = m_Stride = 0;
 }
 
-bool CGraphContext_WinCE_GDI_AGG_565::init(float width, float height) {
+bool CGraphContext_WinCE_GDI_AGG_565::init(float width, float height, bool turned) {
     freeSurface();
     const int w = int(width), h = int(height);
     if (!(width >= 1.0f && height >= 1.0f && width < 65536.0f && height < 65536.0f)) {
@@ -62,7 +62,7 @@ bool CGraphContext_WinCE_GDI_AGG_565::init(float width, float height) {
     m_Height = h;
     m_Stride = stride;
     attachSurface(m_pBits, w, h, stride);
-    setRotated(w < h);  // a portrait screen is drawn turned
+    setRotated(turned);
     return true;
 }
 

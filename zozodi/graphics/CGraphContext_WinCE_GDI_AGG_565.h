@@ -1,9 +1,10 @@
 #pragma once
 // The window's graph context: a 16-bit RGB565 surface in memory (rows
 // rounded up to 4 bytes) that the window code presents on screen. It alone
-// creates layers and images and brings opaque layers into the window. A
-// surface taller than wide is drawn rotated by a quarter turn, so callers
-// always see a landscape drawing area.
+// creates layers and images and brings opaque layers into the window. The
+// window is the screen as the user sees it, upright in either shape; a
+// surface made turned (a panel mounted sideways) is drawn rotated by a
+// quarter turn, and its callers see the drawing area of the other shape.
 #include "zozodi/graphics/TAGG2GraphContext.h"
 
 namespace zozodi {
@@ -13,10 +14,11 @@ public:
     CGraphContext_WinCE_GDI_AGG_565() = default;
     ~CGraphContext_WinCE_GDI_AGG_565() override;
 
-    // Builds the surface for the screen's pixel size (cleared to black);
-    // setDPI() follows. False, leaving no surface (nothing is drawn), when
-    // the size is empty or the memory cannot be had.
-    bool init(float width, float height);
+    // Builds the surface for the screen's pixel size (cleared to black),
+    // turned by a quarter when `turned`; setDPI() follows. False, leaving no
+    // surface (nothing is drawn), when the size is empty or the memory
+    // cannot be had.
+    bool init(float width, float height, bool turned = false);
     // The surface the window code copies to the screen.
     CGraphBuffer getSurface() const { return {m_Width, m_Height, m_Stride, m_pBits}; }
     void setFlag(bool flag) { m_bFlag = flag; }

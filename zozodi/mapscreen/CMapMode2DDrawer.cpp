@@ -25,7 +25,7 @@ void CMapMode2DDrawer::layout(const CRectF& r) {
                 q = std::min(std::clamp(0.14f * W, 12.0f, 15.0f), 0.25f * W);
     const float backH = std::max(0.11f * H, 6.0f), backW = std::min(std::max(0.12f * W, 10.0f), 0.5f * W);
     m_Items[kBackButton].rect = {(W - backW) / 2, Y + H - backH, backW, backH};
-    const float c = std::min({0.3f * H, 30.0f, W - q - u});
+    const float c = std::min({0.3f * std::min(W, H), 30.0f, W - q - u});  // as the navigation view's
     m_Items[kCompass].rect = {X + W - c - q - u, Y + 0.89f * H - g - c, c, c};
     m_Compass.setRect(m_Items[kCompass].rect);
     // Browse mode neither draws nor hits the text lines; the banner's

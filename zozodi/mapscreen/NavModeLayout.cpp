@@ -27,7 +27,9 @@ NavModeLayout NavModeLayout::compute(const CRectF& r, float u) {
     out.items[kSpeed] = {0, speedY, q, 1.09f * row};
     out.items[kRouteRemain] = {0, speedY - g - row, 1.35f * q, row};
 
-    const float c = std::min({0.3f * H, 30.0f, W - q - u});
+    // Sized by the shorter side: on a portrait screen a compass of 0.3 H
+    // would reach under the vehicle marker.
+    const float c = std::min({0.3f * std::min(W, H), 30.0f, W - q - u});
     out.items[kCompass] = {X + W - c - q - u, tripY + row - c, c, c};
 
     const float S = W - 2 * u;

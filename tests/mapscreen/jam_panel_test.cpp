@@ -218,6 +218,16 @@ TEST_F(JamPanel, AppearsWithTheServiceExpandsOnATapAndCollapsesAfterItsLatestExp
     EXPECT_EQ(fsm->blinking, 0);
     EXPECT_FALSE(drawer->m_Animating || drawer->m_Widget.m_Animating);
     EXPECT_FALSE(tap(onLight()));
+
+    // Data loaded from a file show the light with the service's worker at
+    // rest: the light still takes its tap rather than the map under it.
+    Copy fromFile = serviceAt(CMainJamTransfer::kDataReceived);
+    fromFile.running = false;
+    tell(1, fromFile);
+    ASSERT_TRUE(frame->isVisible());
+    EXPECT_TRUE(tap(onLight()));
+    dispatch();
+    EXPECT_TRUE(drawer->m_Expanded);
 }
 
 TEST_F(JamPanel, AnErrorExpandsItOnlyOnceDataCameAndWithTheRetriesBackAtZero) {

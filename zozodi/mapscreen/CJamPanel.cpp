@@ -287,7 +287,6 @@ void CJamPanelFSM::applyStatus(int code, const ServiceCopy& copy) {
             copy.status != 0 && copy.status != 1)
             expand(*d);
     }
-    m_ServiceRunning = copy.running;
     d->m_Stale = w.m_Stale = copy.stale;
     w.m_Status = copy.status;
     w.m_Retries = copy.retries;
@@ -316,7 +315,10 @@ void CJamPanelFSM::applyProgress() {
 bool CJamPanelFSM::onMouse(int32_t kind, CPointF point) {
     CJamPanelDrawer* d = panelDrawer();
     CFrame* f = frame();
-    if (!d || !f || !m_ServiceRunning || !m_TapsEnabled) return false;
+    // A shown light or panel is a control over the map: it takes its taps
+    // whether or not the service's worker runs (data loaded from a file
+    // show it too); hidden, the taps go to the map.
+    if (!d || !f || !m_TapsEnabled || (!f->isVisible() && !f->isCapturing())) return false;
     if (!d->m_LaidOut) d->layout(f->getRect());
     const int32_t hit = d->m_Expanded ? hitPanel
                         : CRectF::contains(d->m_LightRect, point.x, point.y) ? hitLight

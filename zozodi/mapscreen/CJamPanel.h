@@ -117,7 +117,6 @@ private:
 
     std::shared_ptr<CMainJamTransfer> m_Service;
     CEventQueue* m_pQueue = nullptr;
-    bool m_ServiceRunning = false;  // as the service last told
     CRefPtr<CEventHandler> m_Relay;
     std::atomic<bool> m_ProgressPending{false};
 };

@@ -44,3 +44,5 @@ nav_add_xvfb_test(AboutDialog.UnderXvfb e2e "AboutDialogUnderXvfb.*" 220)
 # The trip computer from the main menu while the demo drive replays: reset
 # and back to the map, by taps in the window.
 nav_add_xvfb_test(TripComputer.UnderXvfb e2e "TripComputerUnderXvfb.*" 240)
+# The map screen under the X server's pointer, one program start each.
+nav_add_xvfb_test(MapScreen.TrafficLight.UnderXvfb e2e "MapScreenUnderXvfb.ATapOnTheTrafficLight*" 143)

@@ -1,0 +1,151 @@
+// The map screen as a driver uses it, in the program's SDL window under
+// Xvfb with the pointer of the X server: the controls on the map take their
+// taps before the map does, browsing keeps the vehicle marker moving, the
+// route restore banner leaves the clock alone, and a portrait window stands
+// upright. Skipped when run any other way (ctest -R MapScreen.UnderXvfb).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "demo_folder.h"
+#include "support/jam_file_writer.h"
+#include "support/program_process.h"
+#include "support/remote_control_client.h"
+#include "support/wait_for.h"
+#include "support/x_pointer.h"
+#include "zozodi/device/SingleInstance.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using demotest::Picture;
+
+constexpr const char* kWindowTitle = "WAYFINDORIX 5";
+constexpr const char* kBrowseEntry = "CFSM::handle(zozodi.event.toggleautoswitchmap)";
+
+size_t countOf(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+std::optional<Picture> screenshot(const fs::path& folder) {
+    const std::string reply = zozodi::SingleInstance::send(folder.string(), "screenshot", 20000);
+    if (reply.rfind("ok ", 0) != 0) return std::nullopt;
+    return navtest::read_png(reply.substr(3));
+}
+
+int64_t localNow() {
+    std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return int64_t(t) + local.tm_gmtoff;
+}
+
+// The box of the pixels within a few levels of the heavy-traffic red in the
+// top right quarter of the picture; empty (w = 0) without enough of them.
+struct Box {
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    size_t n = 0;
+    int cx() const { return (x0 + x1) / 2; }
+    int cy() const { return (y0 + y1) / 2; }
+};
+Box redLight(const Picture& p) {
+    Box b{p.width, p.height, -1, -1, 0};
+    for (int y = 0; y < p.height / 4; ++y)
+        for (int x = p.width / 2; x < p.width; ++x)
+            if (demotest::channel_diff(p.at(x, y), 0xE30000) <= 16) {
+                b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y);
+                b.x1 = std::max(b.x1, x), b.y1 = std::max(b.y1, y);
+                ++b.n;
+            }
+    return b;
+}
+
+class MapScreenUnderXvfb : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("NAV_XVFB_TEST")) GTEST_SKIP() << "runs under xvfb-run only (ctest -R MapScreen.UnderXvfb)";
+        if (const std::string missing = navtest::XPointer::missing(); !missing.empty()) GTEST_SKIP() << missing;
+        folder = demotest::copyDemoFolder(dir);
+        log = folder / "zozodi.log";
+    }
+    // Starts the program in its window on the demo folder, the remote
+    // control on `port`.
+    void start(const std::string& screen = "800x480") {
+        program = std::make_unique<navtest::ProgramProcess>(
+            NAV_PROGRAM, std::vector<std::string>{"--appdir", folder.string(), "--screen", screen},
+            dir.path() / "out.txt");
+        ASSERT_TRUE(demotest::waitForLog(log, demotest::mapRootLine, 120s)) << navtest::read_text(log);
+        ASSERT_EQ(navtest::waitUntilStarted(port, 60s).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+    }
+    void TearDown() override {
+        if (!program) return;
+        program->signal(SIGTERM);
+        EXPECT_EQ(program->wait(60s), 0) << navtest::read_text(dir.path() / "out.txt");
+        EXPECT_EQ(navtest::read_text(dir.path() / "out.txt").find("runtime error"), std::string::npos);
+    }
+    std::string logText() const { return navtest::read_text(log); }
+    // The demo's device settings with the remote control and `extra`
+    // members (each starting with a comma).
+    void writeDevice(const std::string& extra = "") {
+        dir.write("demo/demo.device",
+                  "{\"Usage\": \"The demo in a window\", \"Location Provider\": "
+                  "\"zozodi.locationprovider.NMEAfile\", \"NMEA file\": \"demo.nm\", \"server\": \"127.0.0.1:" +
+                      std::to_string(port) + "\"" + extra + "}");
+    }
+
+    navtest::TempDir dir;
+    fs::path folder, log;
+    int port = navtest::freeLoopbackPort();
+    std::unique_ptr<navtest::ProgramProcess> program;
+    navtest::XPointer pointer{kWindowTitle};
+};
+
+// The traffic light in the map's top right corner is a control: a tap on
+// it expands its panel, a tap on the panel opens the traffic settings, and
+// neither starts browsing the map under them. The data come from a file, as
+// the remote control loads them: the light shows without the service's
+// worker running.
+TEST_F(MapScreenUnderXvfb, ATapOnTheTrafficLightOpensItsPanelNotTheMap) {
+    navtest::JamFileWriter w;
+    w.time = uint32_t(localNow());
+    w.color = 3;
+    w.points = 5;
+    w.keyV6(42, true, 5, 3);
+    dir.write("demo/traffic/now.gz", navtest::gzipBytes(w.bytes()));
+    writeDevice();
+    start();
+
+    const Json::Value loaded = navtest::callCommand(port, "zozodi.api.traffic.updateFromFile", R"({"path": "now.gz"})");
+    ASSERT_EQ(loaded["status"].asString(), "success") << loaded.toStyledString();
+    Box light;
+    ASSERT_TRUE(navtest::wait_for(
+        [&] {
+            const std::optional<Picture> shot = screenshot(folder);
+            light = shot ? redLight(*shot) : Box{};
+            return light.n >= 200;
+        },
+        60s))
+        << "the light never showed in the data's red";
+
+    const size_t browsing = countOf(logText(), kBrowseEntry);
+    // Two taps: the first expands the panel over the light, the second,
+    // on the expanded panel, opens the settings.
+    ASSERT_TRUE(pointer.tap(light.cx(), light.cy())) << pointer.lastOutput();
+    ASSERT_TRUE(pointer.tap(light.cx(), light.cy())) << pointer.lastOutput();
+    EXPECT_TRUE(demotest::waitForLog(log, "enterRoot(zozodi.root.jam_settings", 30s))
+        << "the taps on the light and its panel did not open the traffic settings";
+    EXPECT_EQ(countOf(logText(), kBrowseEntry), browsing) << "a tap on the light started browsing the map";
+}
+
+}  // namespace

@@ -46,3 +46,4 @@ nav_add_xvfb_test(AboutDialog.UnderXvfb e2e "AboutDialogUnderXvfb.*" 220)
 nav_add_xvfb_test(TripComputer.UnderXvfb e2e "TripComputerUnderXvfb.*" 240)
 # The map screen under the X server's pointer, one program start each.
 nav_add_xvfb_test(MapScreen.TrafficLight.UnderXvfb e2e "MapScreenUnderXvfb.ATapOnTheTrafficLight*" 143)
+nav_add_xvfb_test(MapScreen.Browse.UnderXvfb e2e "MapScreenUnderXvfb.WhileBrowsing*" 144)

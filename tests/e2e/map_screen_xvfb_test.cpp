@@ -20,8 +20,11 @@
 #include "support/program_process.h"
 #include "support/remote_control_client.h"
 #include "support/wait_for.h"
+#include "support/screen_shapes.h"
 #include "support/x_pointer.h"
+#include "zozodi/app/AppLayout.h"
 #include "zozodi/device/SingleInstance.h"
+#include "zozodi/mapscreen/CMapMode2DDrawer.h"
 
 namespace {
 
@@ -69,6 +72,38 @@ Box redLight(const Picture& p) {
                 ++b.n;
             }
     return b;
+}
+
+// The screen shape of `--screen` and its pixels per millimetre.
+navtest::ScreenShape shapeOf(int w, int h) {
+    for (const navtest::ScreenShape& s : navtest::accepted_screen_shapes())
+        if (s.widthPx == w && s.heightPx == h) return s;
+    ADD_FAILURE() << w << "x" << h << " is no accepted shape";
+    return {};
+}
+
+// Where the vehicle marker (its black fill) lies on a browse view of the
+// screen `shape`: the mean of the black pixels off the controls (the right
+// column, the bottom row, the compass); false without enough of them.
+bool browsedMarker(const Picture& p, const navtest::ScreenShape& shape, zozodi::CPointF& at) {
+    const double px = p.width / shape.width;
+    const zozodi::AppLayout layout(shape.width, shape.height);
+    zozodi::CRefPtr<zozodi::CMapMode2DDrawer> browse(new zozodi::CMapMode2DDrawer());
+    browse->layout(layout.screen());
+    const zozodi::CRectF compass = browse->itemRect(zozodi::CMapMode2DDrawer::kCompass);
+    const int right = int((shape.width - layout.wC - layout.m) * px), bottom = int(layout.yB * px);
+    double sx = 0, sy = 0;
+    size_t n = 0;
+    for (int y = 0; y < std::min(bottom, p.height); ++y)
+        for (int x = 0; x < std::min(right, p.width); ++x) {
+            if (zozodi::CRectF::contains(compass, float(x / px), float(y / px))) continue;
+            if (demotest::channel_diff(p.at(x, y), 0x000000) > 24) continue;
+            sx += x, sy += y, ++n;
+        }
+    // The marker's fill is a triangle some millimetres across.
+    if (double(n) < 4 * px * px) return false;
+    at = {float(sx / n), float(sy / n)};
+    return true;
 }
 
 class MapScreenUnderXvfb : public testing::Test {
@@ -146,6 +181,44 @@ TEST_F(MapScreenUnderXvfb, ATapOnTheTrafficLightOpensItsPanelNotTheMap) {
     EXPECT_TRUE(demotest::waitForLog(log, "enterRoot(zozodi.root.jam_settings", 30s))
         << "the taps on the light and its panel did not open the traffic settings";
     EXPECT_EQ(countOf(logText(), kBrowseEntry), browsing) << "a tap on the light started browsing the map";
+}
+
+// A drag on the map starts browse mode: the view stops following the
+// drive, the vehicle marker does not. Before, the marker stood where the
+// drag left it for as long as browsing lasted.
+TEST_F(MapScreenUnderXvfb, WhileBrowsingTheVehicleMarkerMovesOn) {
+    writeDevice();
+    start();
+    const navtest::ScreenShape shape = shapeOf(800, 480);
+    // The drive under way: the marker at its anchor.
+    ASSERT_TRUE(navtest::wait_for([&] { return countOf(logText(), "REN -- CRenderThreadProc::doRender(leave)") >= 2; }, 60s));
+
+    const size_t browsing = countOf(logText(), kBrowseEntry);
+    ASSERT_TRUE(pointer.press(300, 120)) << pointer.lastOutput();
+    ASSERT_TRUE(pointer.move(330, 125)) << pointer.lastOutput();
+    ASSERT_TRUE(pointer.move(360, 130)) << pointer.lastOutput();
+    ASSERT_TRUE(pointer.release(360, 130)) << pointer.lastOutput();
+    ASSERT_TRUE(navtest::wait_for([&] { return countOf(logText(), kBrowseEntry) > browsing; }, 30s))
+        << "the drag did not start browsing";
+
+    zozodi::CPointF first{-1, -1}, at{-1, -1};
+    ASSERT_TRUE(navtest::wait_for(
+        [&] {
+            const std::optional<Picture> shot = screenshot(folder);
+            return shot && browsedMarker(*shot, shape, first);
+        },
+        30s))
+        << "no vehicle marker on the browsed map";
+    // A fix a second at town speed: a millimetre within a few seconds.
+    const double mm = 800 / shape.width;
+    EXPECT_TRUE(navtest::wait_for(
+        [&] {
+            const std::optional<Picture> shot = screenshot(folder);
+            return shot && browsedMarker(*shot, shape, at) && std::hypot(at.x - first.x, at.y - first.y) > mm;
+        },
+        30s))
+        << "the marker stayed at " << first.x << ", " << first.y << " (last seen at " << at.x << ", " << at.y << ")";
+    EXPECT_NE(logText().find("try enter zozodi.state.autoswitchbrose2d"), std::string::npos);
 }
 
 }  // namespace

@@ -47,3 +47,10 @@ nav_add_xvfb_test(TripComputer.UnderXvfb e2e "TripComputerUnderXvfb.*" 240)
 # The map screen under the X server's pointer, one program start each.
 nav_add_xvfb_test(MapScreen.TrafficLight.UnderXvfb e2e "MapScreenUnderXvfb.ATapOnTheTrafficLight*" 143)
 nav_add_xvfb_test(MapScreen.Browse.UnderXvfb e2e "MapScreenUnderXvfb.WhileBrowsing*" 144)
+nav_add_xvfb_test(MapScreen.Arrival.UnderXvfb e2e "MapScreenUnderXvfb.AfterArrival*" 145)
+nav_add_xvfb_test(MapScreen.RouteRestore.UnderXvfb e2e "MapScreenUnderXvfb.ATapOnTheClock*" 146)
+# A program start or two and a drive to a point ahead under the sanitizers.
+if(TEST MapScreen.Arrival.UnderXvfb)
+  set_tests_properties(MapScreen.TrafficLight.UnderXvfb MapScreen.Browse.UnderXvfb MapScreen.Arrival.UnderXvfb
+    MapScreen.RouteRestore.UnderXvfb PROPERTIES TIMEOUT 300)
+endif()

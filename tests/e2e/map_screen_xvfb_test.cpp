@@ -5,6 +5,8 @@
 // upright. Skipped when run any other way (ctest -R MapScreen.UnderXvfb).
 #include <gtest/gtest.h>
 
+#include <json/writer.h>
+
 #include <algorithm>
 #include <cmath>
 #include <csignal>
@@ -16,6 +18,8 @@
 #include <thread>
 
 #include "demo_folder.h"
+#include "nmea_gen/lib/nmea_stream.h"
+#include "zozodi/mapscreen/NavModeLayout.h"
 #include "support/jam_file_writer.h"
 #include "support/program_process.h"
 #include "support/remote_control_client.h"
@@ -106,6 +110,27 @@ bool browsedMarker(const Picture& p, const navtest::ScreenShape& shape, zozodi::
     return true;
 }
 
+// Pure black pixels (a widget's frame, icon or text) in the rectangle `r`
+// (millimetres) of the screen `shape`.
+size_t blackIn(const Picture& p, const navtest::ScreenShape& shape, const zozodi::CRectF& r) {
+    const double px = p.width / shape.width;
+    size_t n = 0;
+    for (int y = std::max(0, int(r.y * px)); y < std::min(p.height, int((r.y + r.height) * px)); ++y)
+        for (int x = std::max(0, int(r.x * px)); x < std::min(p.width, int((r.x + r.width) * px)); ++x)
+            n += demotest::channel_diff(p.at(x, y), 0x000000) <= 24 ? 1 : 0;
+    return n;
+}
+
+// The demo drive's sample the replay gave last, by the time of the last
+// RMC sentence in the log (one sample a second from 12:00:00); -1 before any.
+int lastSample(const std::string& log, size_t samples) {
+    const size_t at = log.rfind("GPRMC,");
+    if (at == std::string::npos || samples == 0) return -1;
+    const std::string hhmmss = log.substr(at + 6, 6);
+    const int t = std::stoi(hhmmss.substr(0, 2)) * 3600 + std::stoi(hhmmss.substr(2, 2)) * 60 + std::stoi(hhmmss.substr(4, 2));
+    return int((t - 12 * 3600) % int(samples));
+}
+
 class MapScreenUnderXvfb : public testing::Test {
 protected:
     void SetUp() override {
@@ -130,6 +155,35 @@ protected:
         EXPECT_EQ(navtest::read_text(dir.path() / "out.txt").find("runtime error"), std::string::npos);
     }
     std::string logText() const { return navtest::read_text(log); }
+    void stop() {
+        program->signal(SIGTERM);
+        EXPECT_EQ(program->wait(60s), 0) << navtest::read_text(dir.path() / "out.txt");
+        program.reset();
+    }
+    bool routeActive() {
+        const Json::Value r = navtest::callCommand(port, "zozodi.api.route.isActive");
+        EXPECT_EQ(r["status"].asString(), "success") << r.toStyledString();
+        return r["result"].asBool();
+    }
+    // A route from the vehicle to the demo drive's point `ahead` seconds on.
+    void routeAhead(int ahead) {
+        const nmeagen::Drive drive =
+            nmeagen::read_drive(navtest::read_text(fs::path(NAV_SOURCE_DIR) / "resources/maps/demo-town.json"));
+        const std::vector<nmeagen::Sample> samples = nmeagen::sample_drive(drive, 40);
+        int now = -1;
+        ASSERT_TRUE(navtest::wait_for([&] { return (now = lastSample(logText(), samples.size())) >= 0; }, 60s));
+        const nmeagen::Geo_point to = samples[size_t(now + ahead) % samples.size()].at;
+        Json::Value create(Json::objectValue);
+        create["fromCurrentLocation"] = true;
+        Json::Value point(Json::objectValue);
+        point["lat"] = to.lat;
+        point["lon"] = to.lon;
+        create["points"].append(point);
+        Json::StreamWriterBuilder writer;
+        const Json::Value r = navtest::callCommand(port, "zozodi.api.route.create", Json::writeString(writer, create));
+        ASSERT_EQ(r["status"].asString(), "success") << r.toStyledString();
+        ASSERT_TRUE(navtest::wait_for([&] { return routeActive(); }, 60s));
+    }
     // The demo's device settings with the remote control and `extra`
     // members (each starting with a comma).
     void writeDevice(const std::string& extra = "") {
@@ -219,6 +273,56 @@ TEST_F(MapScreenUnderXvfb, WhileBrowsingTheVehicleMarkerMovesOn) {
         30s))
         << "the marker stayed at " << first.x << ", " << first.y << " (last seen at " << at.x << ", " << at.y << ")";
     EXPECT_NE(logText().find("try enter zozodi.state.autoswitchbrose2d"), std::string::npos);
+}
+
+// Arrival takes the guidance off the screen: once the route is gone the
+// manoeuvre widget in the top left corner is empty. Before, the finish
+// icon and its distance stayed for half a minute and more.
+TEST_F(MapScreenUnderXvfb, AfterArrivalTheManoeuvreWidgetIsEmpty) {
+    writeDevice();
+    start();
+    const navtest::ScreenShape shape = shapeOf(800, 480);
+    const zozodi::CRectF manoeuvre =
+        zozodi::NavModeLayout::compute({0, 0, shape.width, shape.height}, 0.01f * shape.height)
+            .items[zozodi::NavModeLayout::kNextManeuver];
+    routeAhead(30);
+    // Under guidance the widget shows the finish.
+    EXPECT_TRUE(navtest::wait_for(
+        [&] {
+            const std::optional<Picture> shot = screenshot(folder);
+            return shot && blackIn(*shot, shape, manoeuvre) > 50;
+        },
+        30s))
+        << "no manoeuvre shown on the way";
+    ASSERT_TRUE(navtest::wait_for([&] { return !routeActive(); }, 120s)) << "never arrived";
+    EXPECT_TRUE(navtest::wait_for(
+        [&] {
+            const std::optional<Picture> shot = screenshot(folder);
+            return shot && blackIn(*shot, shape, manoeuvre) == 0;
+        },
+        10s))
+        << "the manoeuvre widget still shows after arrival";
+}
+
+// The route restore banner offered at the start leaves the clock free: a
+// tap on the clock does not answer it, and the offer restores the route
+// when its time is up. Before, the banner's "No" lay over the clock.
+TEST_F(MapScreenUnderXvfb, ATapOnTheClockDoesNotAnswerTheRouteRestoreBanner) {
+    writeDevice();
+    start();
+    routeAhead(300);
+    stop();
+
+    start();
+    EXPECT_FALSE(routeActive());
+    const navtest::ScreenShape shape = shapeOf(800, 480);
+    const zozodi::AppLayout layout(shape.width, shape.height);
+    const zozodi::CRectF banner = layout.routeRestoreBanner(), clock = layout.clockPanel();
+    EXPECT_LE(banner.x + banner.width, clock.x) << "the banner reaches the clock";
+    pointer.setScale(shape.width, shape.height, shape.widthPx, shape.heightPx);
+    ASSERT_TRUE(pointer.tapMm(clock.x + clock.width / 2, clock.y + clock.height / 2)) << pointer.lastOutput();
+    // Unanswered, the offer restores the route after its 20 s.
+    EXPECT_TRUE(navtest::wait_for([&] { return routeActive(); }, 60s)) << "the tap on the clock refused the route";
 }
 
 }  // namespace

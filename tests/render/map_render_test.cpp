@@ -263,39 +263,47 @@ TEST(MapRender, LabelsFollowTheDisplayMode) {
 // drawn in a rectangle handed over as covered, while the labels elsewhere
 // and the icons stay.
 TEST(MapRender, NoLabelUnderTheScreensControls) {
-    std::vector<uint16_t> plain, labelled;
-    const std::array<int32_t, 4> covered{0, 0, width / 2, height};  // the left half
-    for (int run = 0; run < 3; ++run) {
-        Town_view v("day", false, 5000);
-        navcore::Display_mode_entry entry = v.rm->get_display_mode_entry(v.rm->display_mode_name);
-        ASSERT_NE(entry.packet, nullptr);
-        entry.packet->enable_legends.get() = run != 0;
-        if (run == 2) v.rm->set_label_keep_out({covered});
-        ASSERT_EQ(v.rm->render(0).outcome, navcore::Render_result::completed);
-        if (run == 0) {
-            plain = v.pixels;
-            continue;
-        }
-        if (run == 1) {
-            labelled = v.pixels;
-            continue;
-        }
-        size_t left = 0, right = 0, left_before = 0;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const size_t i = size_t(y) * width + size_t(x);
-                const bool differs = v.pixels[i] != plain[i];
-                // A glyph's halo may spill a pixel or two past its box.
-                if (x < covered[2] - 3) {
-                    left += differs;
-                    left_before += labelled[i] != plain[i];
-                } else if (x >= covered[2]) {
-                    right += differs;
-                }
+    // Flat and in perspective (the navigation view's 3D): the picture of
+    // the perspective one is kept as a reference.
+    for (const bool perspective : {false, true}) {
+        SCOPED_TRACE(perspective ? "perspective" : "flat");
+        std::vector<uint16_t> plain, labelled;
+        const std::array<int32_t, 4> covered{0, 0, width / 2, height};  // the left half
+        for (int run = 0; run < 3; ++run) {
+            Town_view v("day", perspective, 5000);
+            navcore::Display_mode_entry entry = v.rm->get_display_mode_entry(v.rm->display_mode_name);
+            ASSERT_NE(entry.packet, nullptr);
+            entry.packet->enable_legends.get() = run != 0;
+            if (run == 2) v.rm->set_label_keep_out({covered});
+            ASSERT_EQ(v.rm->render(0).outcome, navcore::Render_result::completed);
+            if (run == 0) {
+                plain = v.pixels;
+                continue;
             }
-        EXPECT_GT(left_before, 500u);  // the left half has labels of its own
-        EXPECT_EQ(left, 0u);
-        EXPECT_GT(right, 500u);
+            if (run == 1) {
+                labelled = v.pixels;
+                continue;
+            }
+            size_t left = 0, right = 0, left_before = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const size_t i = size_t(y) * width + size_t(x);
+                    const bool differs = v.pixels[i] != plain[i];
+                    // A glyph's halo may spill a pixel or two past its box.
+                    if (x < covered[2] - 3) {
+                        left += differs;
+                        left_before += labelled[i] != plain[i];
+                    } else if (x >= covered[2]) {
+                        right += differs;
+                    }
+                }
+            EXPECT_GT(left_before, 500u);  // the left half has labels of its own
+            EXPECT_EQ(left, 0u);
+            EXPECT_GT(right, 500u);
+            if (perspective) {
+                EXPECT_TRUE(graphtest::matchesReference("town_day_persp_left_covered", v.image(), 24, 0.01));
+            }
+        }
     }
 }
 

@@ -54,3 +54,7 @@ if(TEST MapScreen.Arrival.UnderXvfb)
   set_tests_properties(MapScreen.TrafficLight.UnderXvfb MapScreen.Browse.UnderXvfb MapScreen.Arrival.UnderXvfb
     MapScreen.RouteRestore.UnderXvfb PROPERTIES TIMEOUT 300)
 endif()
+nav_add_xvfb_test(MapScreen.Portrait.UnderXvfb e2e "MapScreenUnderXvfb.APortrait*" 147)
+if(TEST MapScreen.Portrait.UnderXvfb)
+  set_tests_properties(MapScreen.Portrait.UnderXvfb PROPERTIES TIMEOUT 300)
+endif()

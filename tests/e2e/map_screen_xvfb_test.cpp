@@ -29,6 +29,7 @@
 #include "zozodi/app/AppLayout.h"
 #include "zozodi/device/SingleInstance.h"
 #include "zozodi/mapscreen/CMapMode2DDrawer.h"
+#include "zozodi/mapscreen/CMapScalerDrawer.h"
 
 namespace {
 
@@ -323,6 +324,43 @@ TEST_F(MapScreenUnderXvfb, ATapOnTheClockDoesNotAnswerTheRouteRestoreBanner) {
     ASSERT_TRUE(pointer.tapMm(clock.x + clock.width / 2, clock.y + clock.height / 2)) << pointer.lastOutput();
     // Unanswered, the offer restores the route after its 20 s.
     EXPECT_TRUE(navtest::wait_for([&] { return routeActive(); }, 60s)) << "the tap on the clock refused the route";
+}
+
+// A portrait window stands upright, laid out for its shape: the 3D view's
+// sky lies along the top edge, the clock shows its time in the top right
+// corner and the zoom-in button its plus where the portrait layout puts
+// them. Before, the whole screen came out lying on its side.
+TEST_F(MapScreenUnderXvfb, APortraitWindowIsUpright) {
+    writeDevice();
+    start("480x800");
+    const navtest::ScreenShape shape = shapeOf(480, 800);
+    const zozodi::AppLayout layout(shape.width, shape.height);
+    zozodi::CRefPtr<zozodi::CMapScalerDrawer> scaler(new zozodi::CMapScalerDrawer(true));
+    zozodi::CRectF scalerRect = layout.mapScaler();
+    scaler->layout(scalerRect, shape.height);
+    const zozodi::CRectF zoomIn = scaler->partRect(zozodi::CMapScalerDrawer::kZoomIn);
+    // A strip across the top left of the clock's column, a tenth high.
+    const zozodi::CRectF sky{0, 0, shape.width - layout.wC - 2 * layout.m, 0.1f * shape.height};
+    std::optional<Picture> shot;
+    auto uniform = [&](const Picture& p, const zozodi::CRectF& r) {
+        const double px = p.width / shape.width;
+        const uint32_t first = p.at(0, 0);
+        for (int y = 0; y < int((r.y + r.height) * px); ++y)
+            for (int x = 0; x < int((r.x + r.width) * px); ++x)
+                if (demotest::channel_diff(p.at(x, y), first) > 8) return false;
+        return true;
+    };
+    // The first drawn map (the drive's first fixes turn it to the heading).
+    const bool drawn = navtest::wait_for(
+        [&] {
+            shot = screenshot(folder);
+            return shot && shot->width == 480 && shot->height == 800 && blackIn(*shot, shape, layout.clockPanel()) > 50 &&
+                   blackIn(*shot, shape, zoomIn) > 50 && uniform(*shot, sky);
+        },
+        60s);
+    ASSERT_TRUE(shot);
+    EXPECT_TRUE(drawn) << "clock " << blackIn(*shot, shape, layout.clockPanel()) << ", plus "
+                       << blackIn(*shot, shape, zoomIn) << ", sky uniform " << uniform(*shot, sky);
 }
 
 }  // namespace

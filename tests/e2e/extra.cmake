@@ -8,6 +8,7 @@ target_compile_definitions(${NAV_TEST_TARGET} PRIVATE NAV_PROGRAM="$<TARGET_FILE
 # reads the screenshot back.
 target_link_libraries(${NAV_TEST_TARGET} PRIVATE nmeagen dep::png)
 # The first-run test compares the main menu's title with its reference.
+# The portrait window's picture is compared with its reference.
 target_sources(${NAV_TEST_TARGET} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/graphics/support/surface_image.cpp)
 target_compile_definitions(${NAV_TEST_TARGET} PRIVATE NAV_REFERENCE_FOLDER="e2e")
 nav_add_xvfb_test(DemoStart.UnderXvfb e2e "DemoStartUnderXvfb.*" 140)
@@ -45,16 +46,16 @@ nav_add_xvfb_test(AboutDialog.UnderXvfb e2e "AboutDialogUnderXvfb.*" 220)
 # and back to the map, by taps in the window.
 nav_add_xvfb_test(TripComputer.UnderXvfb e2e "TripComputerUnderXvfb.*" 240)
 # The map screen under the X server's pointer, one program start each.
-nav_add_xvfb_test(MapScreen.TrafficLight.UnderXvfb e2e "MapScreenUnderXvfb.ATapOnTheTrafficLight*" 143)
-nav_add_xvfb_test(MapScreen.Browse.UnderXvfb e2e "MapScreenUnderXvfb.WhileBrowsing*" 144)
-nav_add_xvfb_test(MapScreen.Arrival.UnderXvfb e2e "MapScreenUnderXvfb.AfterArrival*" 145)
-nav_add_xvfb_test(MapScreen.RouteRestore.UnderXvfb e2e "MapScreenUnderXvfb.ATapOnTheClock*" 146)
+nav_add_xvfb_test(MapScreen.TrafficLight.UnderXvfb e2e "MapScreenUnderXvfb.ATapOnTheTrafficLight*" 230)
+nav_add_xvfb_test(MapScreen.Browse.UnderXvfb e2e "MapScreenUnderXvfb.WhileBrowsing*" 231)
+nav_add_xvfb_test(MapScreen.Arrival.UnderXvfb e2e "MapScreenUnderXvfb.AfterArrival*" 232)
+nav_add_xvfb_test(MapScreen.RouteRestore.UnderXvfb e2e "MapScreenUnderXvfb.ATapOnTheClock*" 233)
 # A program start or two and a drive to a point ahead under the sanitizers.
 if(TEST MapScreen.Arrival.UnderXvfb)
   set_tests_properties(MapScreen.TrafficLight.UnderXvfb MapScreen.Browse.UnderXvfb MapScreen.Arrival.UnderXvfb
     MapScreen.RouteRestore.UnderXvfb PROPERTIES TIMEOUT 300)
 endif()
-nav_add_xvfb_test(MapScreen.Portrait.UnderXvfb e2e "MapScreenUnderXvfb.APortrait*" 147)
+nav_add_xvfb_test(MapScreen.Portrait.UnderXvfb e2e "MapScreenUnderXvfb.APortrait*" 234)
 if(TEST MapScreen.Portrait.UnderXvfb)
-  set_tests_properties(MapScreen.Portrait.UnderXvfb PROPERTIES TIMEOUT 300)
+  set_tests_properties(MapScreen.Portrait.UnderXvfb PROPERTIES TIMEOUT 450)
 endif()

@@ -2,7 +2,7 @@
 // Xvfb with the pointer of the X server: the controls on the map take their
 // taps before the map does, browsing keeps the vehicle marker moving, the
 // route restore banner leaves the clock alone, and a portrait window stands
-// upright. Skipped when run any other way (ctest -R MapScreen.UnderXvfb).
+// upright (also as a reference picture). Skipped when run any other way (ctest -R MapScreen.UnderXvfb).
 #include <gtest/gtest.h>
 
 #include <json/writer.h>
@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "demo_folder.h"
+#include "graphics/support/surface_image.h"
 #include "nmea_gen/lib/nmea_stream.h"
 #include "zozodi/mapscreen/NavModeLayout.h"
 #include "support/jam_file_writer.h"
@@ -361,6 +362,62 @@ TEST_F(MapScreenUnderXvfb, APortraitWindowIsUpright) {
     ASSERT_TRUE(shot);
     EXPECT_TRUE(drawn) << "clock " << blackIn(*shot, shape, layout.clockPanel()) << ", plus "
                        << blackIn(*shot, shape, zoomIn) << ", sky uniform " << uniform(*shot, sky);
+}
+
+// The portrait window as a picture: the vehicle stands still at a point of
+// the demo drive on a June morning (the day colours by the fix's time), and
+// the screen, its clock's face left out (it shows the machine's time), must
+// match the reference once the map is drawn for the fix. A screen lying on
+// its side, or a layout that is not the portrait one, never does.
+TEST_F(MapScreenUnderXvfb, APortraitWindowMatchesItsReferencePicture) {
+    const nmeagen::Drive drive =
+        nmeagen::read_drive(navtest::read_text(fs::path(NAV_SOURCE_DIR) / "resources/maps/demo-town.json"));
+    nmeagen::Sample still = nmeagen::sample_drive(drive, 40).at(20);
+    still.speed_mps = 0;
+    std::vector<nmeagen::Sample> standing(900, still);
+    for (size_t i = 0; i < standing.size(); ++i) standing[i].unix_time = int64_t(i);
+    nmeagen::Options options;
+    options.start_unix_time = nmeagen::parse_start_time("2026-06-22T08:00:00");
+    dir.write("demo/demo.nm", nmeagen::write_stream(standing, options));
+    writeDevice();
+    start("480x800");
+    const navtest::ScreenShape shape = shapeOf(480, 800);
+    const zozodi::CRectF clock = zozodi::AppLayout(shape.width, shape.height).clockPanel();
+    auto picture = [&](const Picture& p) {
+        graphtest::RgbaImage image{p.width, p.height, std::vector<uint8_t>(size_t(p.width) * p.height * 4)};
+        const double px = p.width / shape.width;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) {
+                const bool onClock = zozodi::CRectF::contains(clock, float((x + 0.5) / px), float((y + 0.5) / px));
+                const uint32_t c = onClock ? 0x808080 : p.at(x, y);
+                uint8_t* o = &image.rgba[(size_t(y) * p.width + x) * 4];
+                o[0] = uint8_t(c >> 16), o[1] = uint8_t(c >> 8), o[2] = uint8_t(c), o[3] = 255;
+            }
+        return image;
+    };
+    const fs::path reference = fs::path(NAV_SOURCE_DIR) / "tests/e2e/reference/portrait_480x800.png";
+    const std::optional<Picture> expected = navtest::read_png(reference.string());
+    const char* update = std::getenv("NAV_UPDATE_REFERENCE");
+    const bool rewriting = update && *update == '1';
+    ASSERT_TRUE(expected || rewriting) << "no reference " << reference;
+    // The map is drawn again for the first fixes (position, heading, day
+    // colours): the picture is taken once two in a row are the same and,
+    // unless the reference is being rewritten, it matches.
+    std::optional<graphtest::RgbaImage> last, shot;
+    const bool steady = navtest::wait_for(
+        [&] {
+            std::this_thread::sleep_for(500ms);
+            const std::optional<Picture> p = screenshot(folder);
+            if (!p || p->width != 480 || p->height != 800) return false;
+            last = std::move(shot);
+            shot = picture(*p);
+            if (!last || graphtest::countDiffering(*last, *shot, 0) != 0) return false;
+            return rewriting || graphtest::countDiffering(picture(*expected), *shot, 24) <= shot->rgba.size() / 4 / 500;
+        },
+        120s);
+    ASSERT_TRUE(shot);
+    EXPECT_TRUE(steady) << "the window never showed a steady picture like the reference";
+    EXPECT_TRUE(graphtest::matchesReference("portrait_480x800", *shot));
 }
 
 }  // namespace

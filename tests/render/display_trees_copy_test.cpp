@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "navcore/render/props_arena.h"
 #include "navcore/render/props_reader.h"
+#include "navcore/render/render_manager.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -113,6 +115,52 @@ TEST(DisplayTreesCopy, TheLoadCountRisesWithEveryReadAndTravelsWithTheCopy) {
     EXPECT_TRUE(props.layer_display.children.empty());
     ASSERT_EQ(copy.layer_display->children.size(), 2u);
     EXPECT_EQ(copy.layer_display->children[1]->packet_name.peek(), "water");
+}
+
+// Renderers come and go for the life of the program: what their copies and
+// the values first read through them take must go with them, not pile up in
+// the process-wide arena.
+TEST(DisplayTreesCopy, ACopyAndWhatIsReadThroughItGoWithIt) {
+    navtest::TempDir dir;
+    Product_props props;
+    read_style(dir, props, style);
+    const size_t shared_blocks = navcore::props_arena().block_count();
+    {
+        Display_trees copy = navcore::copy_display_trees(props);
+        Ld_packet& major = *copy.layer_display->children[0]->children[0];
+        ASSERT_FALSE(major.legend_font_name.owned());
+        major.legend_font_name.get();
+        EXPECT_EQ(navcore::Props_arena::holding(major.legend_font_name.address()), copy.arena.get());
+        EXPECT_EQ(navcore::Props_arena::holding(&major), copy.arena.get());
+    }
+    for (int i = 0; i < 50; ++i) {
+        navcore::Render_manager rm(&props);
+        rm.set_display_mode(1, i % 2 ? "night" : "day");
+        for (Ld_packet* child : rm.layer_display_root().children) child->line_color.get() = Rgba_colour(4, 5, 6, 255);
+    }
+    EXPECT_EQ(navcore::props_arena().block_count(), shared_blocks);
+}
+
+TEST(DisplayTreesCopy, ARendererTakesTheStyleReadAgainAndForgetsTheOld) {
+    navtest::TempDir dir;
+    Product_props props;
+    read_style(dir, props, style);
+    navcore::Render_manager rm(&props);
+    rm.set_display_mode(1, "night");
+    EXPECT_EQ(rm.get_display_mode_entry("dusk_1").packet_name, String("dm"));  // no such scheme: the root
+    rm.layer_display_root().children[0]->line_color.get() = Rgba_colour(9, 9, 9, 9);
+    const uint32_t first_load = rm.packets_load_count();
+
+    read_style(dir, props, R"j([{"Layer display settings": [{"Packet name": "root"}, [[{"Packet name": "rail"}]]],
+        "Display mode settings": [{"Packet name": "dm"}, [[{"Packet name": "dusk", "Viewmodes": ["dusk_*"]}]]]}])j");
+    rm.completed_render_order = 3;  // as after a render cut short
+    rm.set_display_mode(1, "night");
+    EXPECT_NE(rm.packets_load_count(), first_load);
+    EXPECT_EQ(rm.completed_render_order, -1);
+    ASSERT_EQ(rm.layer_display_root().children.size(), 1u);
+    EXPECT_EQ(rm.layer_display_root().children[0]->packet_name.peek(), "rail");
+    EXPECT_NE(rm.layer_display_root().children[0]->line_color.get(), Rgba_colour(9, 9, 9, 9));
+    EXPECT_EQ(rm.get_display_mode_entry("dusk_1").packet_name, String("dusk"));
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "navcore/errors.h"
 #include "navcore/render/props_arena.h"
 #include "support/log_capture.h"
@@ -90,6 +93,50 @@ TEST(PropsArena, AScopedArenaServesEveryValueAndCanDestroyThem) {
         arena.make<Counted>(&kept);
     }
     EXPECT_EQ(kept, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A node's member finds the arena that holds the node, so that a value first
+// read through it goes where the node goes.
+TEST(PropsArena, AnAddressFindsTheArenaWhoseBlockHoldsIt) {
+    auto first = std::make_unique<Props_arena>();
+    Props_arena second;
+    auto* a = static_cast<uint8_t*>(first->allocate(16, 8));
+    auto* b = static_cast<uint8_t*>(second.allocate(Props_arena::block_size, 8));
+    auto* c = static_cast<uint8_t*>(second.allocate(1, 1));  // a second block
+    const int on_stack = 0;
+    struct Row {
+        const void* address;
+        const Props_arena* arena;
+    } rows[] = {
+        {a, first.get()},
+        {a + Props_arena::block_size - 1, first.get()},
+        {b, &second},
+        {b + Props_arena::block_size - 1, &second},
+        {c, &second},
+        {&on_stack, nullptr},
+    };
+    for (const Row& row : rows) EXPECT_EQ(Props_arena::holding(row.address), row.arena);
+    EXPECT_EQ(&navcore::props_arena_for(a), first.get());
+    EXPECT_EQ(&navcore::props_arena_for(&on_stack), &navcore::props_arena());
+
+    first.reset();
+    EXPECT_EQ(Props_arena::holding(a), nullptr);
+    EXPECT_EQ(Props_arena::holding(c), &second);
+}
+
+TEST(PropsArena, ManyBlocksStayInOrder) {
+    Props_arena arena;
+    std::vector<uint8_t*> made;
+    for (int i = 0; i < 1000; ++i) made.push_back(static_cast<uint8_t*>(arena.allocate(Props_arena::block_size, 8)));
+    ASSERT_EQ(arena.block_count(), made.size());
+    for (size_t i = 0; i < made.size(); i += 111) {
+        EXPECT_EQ(arena.block(i), made[i]);
+        EXPECT_EQ(Props_arena::holding(made[i] + 100), &arena);
+    }
 }
 
 }  // namespace

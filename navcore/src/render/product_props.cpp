@@ -22,9 +22,11 @@ namespace {
 // copy, owned or not as in the source.
 class Tree_copier {
 public:
+    explicit Tree_copier(Props_arena& arena) : arena_(arena) {}
+
     template <class Node>
     Node* copy(const Node& source) {
-        Node* node = props_arena().make<Node>(source);  // pairs and child list, replaced below
+        Node* node = arena_.make<Node>(source);  // pairs and child list, replaced below
         for (const auto& field : Node::fields()) {
             std::visit([&](auto member) { copy_value(source.*member, (*node).*member); }, field.member);
         }
@@ -38,10 +40,11 @@ private:
         const T* value = from.address();
         if (!value) return;  // built nodes have none of these
         auto [it, added] = copies_.try_emplace(value, nullptr);
-        if (added) it->second = props_arena().make<T>(*value);
+        if (added) it->second = arena_.make<T>(*value);
         to.set(static_cast<T*>(it->second), from.owned());
     }
 
+    Props_arena& arena_;
     std::unordered_map<const void*, void*> copies_;
 };
 
@@ -49,8 +52,9 @@ private:
 
 Display_trees copy_display_trees(const Product_props& props) {
     Display_trees trees;
+    trees.arena = std::make_unique<Props_arena>(Props_arena::Objects::destroyed);
     trees.load_count = props.load_count();
-    Tree_copier copier;
+    Tree_copier copier(*trees.arena);
     trees.layer_display = copier.copy(props.layer_display);
     trees.display_mode = copier.copy(props.display_mode);
     return trees;

@@ -17,10 +17,10 @@ std::unique_ptr<Font_descriptor> builtin_text_style(Font_manager& fonts, uint32_
 }  // namespace
 
 Render_manager::Render_manager(Product_props* props)
-    : tick_ms(platform::tick_count_ms),
+    : packets_(copy_display_trees(*props)),
+      tick_ms(platform::tick_count_ms),
       render_start_tick(static_cast<uint32_t>(platform::tick_count_ms())),
-      product_props(props),
-      packets_(copy_display_trees(*props)) {
+      product_props(props) {
     // A counter of the engine cache budget, counted only while rendering;
     // given back on destruction. None free: an engine error, and nothing
     // else of this object has been made yet that outlives it.
@@ -55,8 +55,11 @@ Render_manager::~Render_manager() { Cache_manager::instance().release_counter(ca
 
 void Render_manager::refresh_packets() {
     if (!product_props || product_props->load_count() == packets_.load_count) return;
-    // Display-mode lookups of other threads hold this lock while they read
-    // the packets.
+    // The old copy is given back: no render (nor the route colour
+    // operations, which hold render_lock) may be reading it, and
+    // display-mode lookups of other threads hold viewport_info_mutex while
+    // they read the packets.
+    Mutex_guard render_guard(render_lock);
     Mutex_guard guard(viewport_info_mutex);
     if (product_props->load_count() == packets_.load_count) return;
     forget_packets();
@@ -70,6 +73,9 @@ void Render_manager::forget_packets() {
     packet_scratch.clear();
     display_mode_table.clear();
     purge_point_markers();
+    // Style objects, jam colours and the labels of a resumed render point
+    // into the old copy: the next render starts from scratch.
+    completed_render_order = -1;
 }
 
 }  // namespace navcore

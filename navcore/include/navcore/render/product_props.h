@@ -10,6 +10,7 @@
 // trees, copy_display_trees) or only read.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "navcore/heap_allocator.h"
@@ -49,8 +50,11 @@ private:
 // A private copy of the two display trees of a record: the same nodes in the
 // same order, the same sharing between a node and its ancestors, and values
 // of its own, so that first reads and writes through the copy reach neither
-// the record nor another copy. Made in the arena.
+// the record nor another copy. Made in an arena of its own, values first
+// read through the copy too, and given back with it: renderers come and go
+// for the life of the program, and the style may be read again.
 struct Display_trees {
+    std::unique_ptr<Props_arena> arena;
     Ld_packet* layer_display = nullptr;
     Display_mode_packet* display_mode = nullptr;
     uint32_t load_count = 0;  // the record's load count the copy was taken at

@@ -86,7 +86,8 @@ private:
         Mutex_guard guard(prop_value_copy_lock());
         if (owned_.load(std::memory_order_relaxed)) return;
         const T* shared = value_.load(std::memory_order_relaxed);
-        T* own = shared ? props_arena().make<T>(*shared) : props_arena().make<T>();
+        Props_arena& arena = props_arena_for(this);
+        T* own = shared ? arena.make<T>(*shared) : arena.make<T>();
         // The value first: a thread that sees owned set also sees the copy.
         value_.store(own, std::memory_order_release);
         owned_.store(true, std::memory_order_release);

@@ -1,8 +1,9 @@
 #pragma once
 // The arena of the product properties: nodes and values of the settings
 // trees are bump-allocated from blocks of 8128 bytes of the engine heap and
-// never freed one by one. A process-wide arena serves the record; tests may
-// make arenas of their own.
+// never freed one by one. A process-wide arena serves the record; each
+// renderer's copy of the display trees has an arena of its own, given back
+// with the copy; tests may make arenas of their own.
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -37,7 +38,8 @@ public:
     // throws std::bad_alloc and leaves the arena as it was.
     void* allocate(size_t size, size_t alignment);
 
-    // A new object in the arena (never destroyed).
+    // A new object in the arena (destroyed with the arena when it was made
+    // with Objects::destroyed).
     template <class T, class... Args>
     T* make(Args&&... args) {
         void* p = allocate(sizeof(T), alignof(T));
@@ -48,6 +50,11 @@ public:
         return object;
     }
 
+    // The arena whose block holds `address`, or null (an object that lives
+    // elsewhere). A value first read through a node is made in the node's
+    // own arena, so that it goes when the node's arena goes.
+    static Props_arena* holding(const void* address);
+
     size_t block_count() const;
     // Start of block i (oldest first).
     const uint8_t* block(size_t i) const;
@@ -57,6 +64,8 @@ public:
 private:
     using Destroy = void (*)(void*);
     void allocate_new_block();
+    void register_block(const uint8_t* block);
+    void unregister_blocks();
     void remember(void* object, Destroy destroy);
 
     const Objects objects_;
@@ -69,6 +78,10 @@ private:
 // The arena in use: the process-wide one, made on first use, unless a
 // Props_arena_scope is active.
 Props_arena& props_arena();
+
+// The arena for a new value of the node member at `member`: the arena that
+// holds the node, else props_arena().
+Props_arena& props_arena_for(const void* member);
 
 // While it lives, props_arena() gives `arena` on every thread. For tools and
 // tests that read many records and must not keep them all; scopes do not

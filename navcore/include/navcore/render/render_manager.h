@@ -65,6 +65,10 @@ using Render_target = agg::rendering_buffer;
 
 
 class Render_manager {
+    // This renderer's copy of the display trees. Declared first so that it
+    // goes last: caches, sinks and the render state point into it.
+    Display_trees packets_;
+
 public:
     using Packet_list = std::vector<Ld_packet*, Heap_allocator<Ld_packet*>>;
     using Dm_packet_list = std::vector<Dm_packet*, Heap_allocator<Dm_packet*>>;
@@ -78,9 +82,10 @@ public:
     Render_manager& operator=(const Render_manager&) = delete;
 
     // Takes a new copy of the display trees when the record has been read
-    // since the copy was taken, under viewport_info_mutex, and empties
-    // everything that points into the old copy. Called before a display mode
-    // is set and before a render.
+    // since the copy was taken, under render_lock and viewport_info_mutex,
+    // empties everything that points into the old copy, gives the old copy
+    // back and makes the next render start from scratch. Called before a
+    // display mode is set and before a render.
     void refresh_packets();
     // The roots of this renderer's copy.
     Ld_packet& layer_display_root() { return *packets_.layer_display; }
@@ -261,7 +266,6 @@ private:
     // Empties what points into or is keyed by the packets of the copy.
     void forget_packets();
 
-    Display_trees packets_;
     std::atomic<std::thread::id> rendering_thread_{};
 };
 

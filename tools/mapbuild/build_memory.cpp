@@ -4,7 +4,17 @@
 
 namespace mapbuild {
 
-void prefer_returned_memory() { mallopt(M_MMAP_THRESHOLD, 64 * 1024); }
+void prefer_returned_memory() {
+    // Blocks under 1 MiB (the reader's decoded blocks come and go by the
+    // thousand) are reused from the heap: mapped each on its own, every one
+    // was faulted in page by page and unmapped again, and each unmapping
+    // in a process with threads costs a flush of every processor's TLB.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    // One heap for every thread: the reader's threads allocate what the
+    // main thread frees, and heaps of their own kept pages apart that the
+    // main thread's next phase then faulted in anew.
+    mallopt(M_ARENA_MAX, 1);
+}
 
 void give_back_free_memory() { malloc_trim(0); }
 

@@ -8,9 +8,10 @@
 // process until it ends.
 namespace mapbuild {
 
-// Large blocks (64 KiB and more: the lists and buffers that grow with the
+// Large blocks (1 MiB and more: the lists and buffers that grow with the
 // input) get a mapping of their own and go back to the system when freed,
-// so that they never pin the heap's top. Call once, before the build.
+// so that they never pin the heap's top; smaller ones, and those of every
+// thread, come from one heap. Call once, before the build.
 void prefer_returned_memory();
 
 // Gives the heap's free pages back to the system; call between phases.

@@ -5,9 +5,13 @@
 // repetitions of one frame, so the median is a frame's time; the "Cold"
 // runs time the first frame of a new renderer over an empty block cache.
 // Then "zozodi.api.map.draw" of a 256 x 256 tile through the HTTP entry,
-// as the remote control calls it. One frame at 60 Hz is 16.7 ms.
+// as the remote control calls it, and of the 800 x 480 view at 1:10,000
+// from 1, 8 and 32 threads at once. One frame at 60 Hz is 16.7 ms.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -138,5 +142,47 @@ void BM_DrawCommandTile(benchmark::State& bs) {
     }
 }
 BENCHMARK(BM_DrawCommandTile)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(21)->ReportAggregatesOnly(true);
+
+double processSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The view at Vaduz 1:10,000 through the draw command from several
+// threads, as clients of the remote control ask for it at once: the time
+// is the wall time of one picture, "pictures/s" all threads' pictures and
+// "cores" the processors the process kept busy meanwhile.
+void BM_DrawCommandAtOnce(benchmark::State& bs) {
+    if (!ready(bs)) return;
+    Json::Value args;
+    Json::Value& view = args["viewportInfo"];
+    view["bitmapWidth"] = width;
+    view["bitmapHeight"] = height;
+    view["screenLinkedPoint"]["x"] = width / 2;
+    view["screenLinkedPoint"]["y"] = height / 2;
+    view["worldLinkedPoint"]["lon"] = vaduzLon;
+    view["worldLinkedPoint"]["lat"] = vaduzLat;
+    view["scale"] = 10000;
+    const double cpu = processSeconds();
+    const auto wall = std::chrono::steady_clock::now();
+    for (auto _ : bs) {
+        Json::Value result;
+        zozodi::CString contentType("application/json"), extra;
+        std::vector<uint8_t> bytes;
+        if (!zozodi::CApiDispatcher::instance().callHttp("zozodi.api.map.draw", args, result, contentType, extra, bytes)) {
+            bs.SkipWithError(result["message"].asString().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    bs.counters["pictures/s"] = benchmark::Counter(double(bs.iterations()), benchmark::Counter::kIsRate);
+    if (bs.thread_index() == 0) {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+        bs.counters["cores"] = (processSeconds() - cpu) / seconds;
+    }
+}
+BENCHMARK(BM_DrawCommandAtOnce)->Threads(1)->Threads(8)->Threads(32)->UseRealTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The draw commands over the demo town: where the description comes from,
 // the output formats, the bitmap's layout, the bounds, route colours and a
 // failed render.
+#include <atomic>
 #include <cmath>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "mapscreen/mapscreen_fixture.h"
 #include "navcore/env.h"
@@ -10,6 +13,7 @@
 #include "navcore/render/highlight_styles.h"
 #include "navcore/router/route.h"
 #include "navcore/router/route_manager.h"
+#include "support/wait_for.h"
 
 namespace mapscreentest {
 namespace {
@@ -242,6 +246,34 @@ TEST_F(MapCommandsTest, AFailedRenderIsAnInternalError) {
         << text(r.result);
     EXPECT_TRUE(r.bytes.empty());
     EXPECT_TRUE(draw(town).ok);
+}
+
+// Drawings asked for at once are drawn at once: with the first renderer
+// busy (held here as a conversion holds it), draws on other threads still
+// finish, each on a renderer of its own, and show the same town. (Labels
+// may stand where a renderer's earlier frames put them, so the pictures
+// are compared with each other, all from renderers new to this view.)
+TEST_F(MapCommandsTest, DrawsDoNotWaitForABusyRenderer) {
+    constexpr int draws = 4;
+    std::vector<Reply> replies(draws);
+    std::atomic<int> finished{0};
+    std::vector<std::thread> threads;
+    {
+        CMapCommandRenderer& commands = CMapCommandRenderer::instance();
+        navcore::Mutex_guard busy(commands.lock());
+        for (int i = 0; i < draws; ++i)
+            threads.emplace_back([&, i] {
+                replies[size_t(i)] = draw(town);
+                ++finished;
+            });
+        EXPECT_TRUE(navtest::wait_for([&] { return finished.load() == draws; }));
+    }
+    for (std::thread& t : threads) t.join();
+    for (const Reply& r : replies) {
+        ASSERT_TRUE(r.ok) << text(r.result);
+        EXPECT_GT(coloursOf(r).size(), 3u);
+        EXPECT_TRUE(r.bytes == replies[0].bytes);
+    }
 }
 
 }  // namespace

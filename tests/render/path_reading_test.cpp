@@ -109,11 +109,13 @@ struct Reading {
         }
         navcore::query_render_paths_ng(index, query, navcore::open_db_slots(*env.pager), st.visible_layers, st, sink,
                                        &m.interrupt_flag);
-        items = static_cast<int32_t>(index.item_offsets().size());
+        // The rendering thread's buffers hold what the query delivered.
+        const navcore::Render_query_buffers& got = navcore::render_query_buffers();
+        items = static_cast<int32_t>(got.offsets.size());
         payload_pages.clear();
-        for (uint32_t offset : index.item_offsets())
-            payload_pages.push_back(index.payload()[offset] | index.payload()[offset + 1] << 8 |
-                                    index.payload()[offset + 2] << 16 | uint32_t(index.payload()[offset + 3]) << 24);
+        for (uint32_t offset : got.offsets)
+            payload_pages.push_back(got.payload[offset] | got.payload[offset + 1] << 8 | got.payload[offset + 2] << 16 |
+                                    uint32_t(got.payload[offset + 3]) << 24);
     }
 
     int32_t metres_x(int32_t map_x) const { return static_cast<int32_t>(std::lround((map_x - origin.x) / upm)); }
@@ -243,9 +245,10 @@ TEST(PathReading, RecordsOfVisibleLayersOnlyAreDeliveredWhole) {
     };
     r.rm->render(0);
     navcore::Sp_index& index = navcore::Env_ref::get().dataset->sp_index();
-    ASSERT_FALSE(index.item_offsets().empty());
-    for (size_t i = 0; i < index.item_offsets().size(); ++i) {
-        const uint8_t* record = index.payload().data() + index.item_offsets()[i];
+    const navcore::Render_query_buffers& got = navcore::render_query_buffers();
+    ASSERT_FALSE(got.offsets.empty());
+    for (size_t i = 0; i < got.offsets.size(); ++i) {
+        const uint8_t* record = got.payload.data() + got.offsets[i];
         const uint32_t count = record[4] | record[5] << 8;
         // Every entry of the page, the layers before "joins" included.
         std::vector<int32_t> layers;
@@ -255,7 +258,7 @@ TEST(PathReading, RecordsOfVisibleLayersOnlyAreDeliveredWhole) {
         EXPECT_NE(layers.front(), 4);
         EXPECT_TRUE(index.seen_pages().contains(r.payload_pages[i]));
     }
-    EXPECT_EQ(index.seen_pages().size(), index.item_offsets().size());
+    EXPECT_EQ(index.seen_pages().size(), got.offsets.size());
     for (const Flush& f : r.flushes) EXPECT_EQ(f.layer, "joins");
 }
 

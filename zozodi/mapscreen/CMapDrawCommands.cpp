@@ -68,12 +68,13 @@ struct TargetReset {
 }  // namespace
 
 bool drawMapCommand(const Json::Value& args, Json::Value& result, std::vector<uint8_t>& body) {
-    CMapCommandRenderer& commands = CMapCommandRenderer::instance();
-    navcore::Mutex_guard guard(commands.lock());
     if (!host_map_opened()) return fail(result, "internalError", "at least one map must be opened");
     navcore::Product_props* props = host_product_props();
     if (!props) return fail(result, "internalError", "renderer is not initialized");
-    navcore::Render_manager& renderer = commands.renderer(props);
+    // A renderer of its own for the whole draw: drawings asked for at once
+    // are drawn at once.
+    const CMapCommandRenderer::Lease lease = CMapCommandRenderer::instance().lease(props);
+    navcore::Render_manager& renderer = lease.renderer();
 
     ViewportDescription d;
     std::string why;

@@ -1,5 +1,5 @@
 // The render path query: page records of the visible path sets, copied
-// into the spatial index's payload buffer.
+// into a payload buffer of the rendering thread.
 #include "navcore/render/render_path_query.h"
 
 #include <cstring>
@@ -81,25 +81,35 @@ int32_t query_paths(Sp_index& index, Query_sink& query_sink, const std::set<uint
     return items;
 }
 
+Render_query_buffers& render_query_buffers() {
+    thread_local Render_query_buffers buffers;
+    return buffers;
+}
+
 void query_render_paths_ng(Sp_index& index, Query_sink& query_sink, const std::set<uint32_t>& db_slots,
                            const std::set<obj_id>& visible_layers, Render_state& state, Ng_render_path_sink& sink,
                            const std::atomic<int32_t>* interrupt_flag) {
-    Unique_lock lock(index.mutex());
-    index.cache_state[0] = index.cache_state[1] = 0;
-    platform::log_printf("query_render_paths_ng()");
-    std::vector<uint8_t>& payload = index.payload();
+    Render_query_buffers& buffers = render_query_buffers();
+    std::vector<uint8_t>& payload = buffers.payload;
     if (payload.size() < Sp_index::min_payload_capacity) payload.resize(Sp_index::min_payload_capacity);
-    std::vector<uint32_t>& offsets = index.item_offsets();
+    std::vector<uint32_t>& offsets = buffers.offsets;
     offsets.clear();
     if (offsets.capacity() < Sp_index::min_item_capacity) offsets.reserve(Sp_index::min_item_capacity);
-    std::vector<Map_rect>& rects = index.record_rects();
+    std::vector<Map_rect>& rects = buffers.rects;
     rects.clear();
     if (rects.capacity() < Sp_index::min_item_capacity) rects.reserve(Sp_index::min_item_capacity);
-    Payload_sink collector{&payload, &offsets, &rects, 0};
-    query_paths(index, query_sink, db_slots, visible_layers, collector, true, interrupt_flag);
+    {
+        // Only the walk of the index needs it; the records are copies and
+        // the map block cache has a lock of its own.
+        Unique_lock lock(index.mutex());
+        index.cache_state[0] = index.cache_state[1] = 0;
+        platform::log_printf("query_render_paths_ng()");
+        Payload_sink collector{&payload, &offsets, &rects, 0};
+        query_paths(index, query_sink, db_slots, visible_layers, collector, true, interrupt_flag);
+    }
     platform::log_printf("query_render_paths_ng(): payload buffer size %d bytes (%d items)", static_cast<int>(payload.size()),
                          static_cast<int>(offsets.size()));
-    read_sorted_paths(index.owner(), offsets, payload, rects, index.sort_entries(), state, visible_layers, sink,
+    read_sorted_paths(index.owner(), offsets, payload, rects, buffers.sort_entries, state, visible_layers, sink,
                       interrupt_flag);
 }
 

@@ -2,7 +2,7 @@
 // The map render's path query and its sorted reading. The query asks the
 // R-tree of every open database for the pages whose path sets meet the
 // viewport and hold a visible layer, and copies their page records into
-// the index's payload buffer; the sorted reading lists the path sets of the
+// the rendering thread's payload buffer; the sorted reading lists the path sets of the
 // visible layers in display order and reads their paths from the decoded
 // map blocks into the render state's point buffer, flushing it whenever a
 // line cannot go on.
@@ -15,6 +15,7 @@
 #include "navcore/store2/map_rect.h"
 #include "navcore/store2/obj_id.h"
 #include "navcore/store2/page_id.h"
+#include "navcore/store2/sp_index.h"
 
 namespace navcore {
 
@@ -22,10 +23,22 @@ class Global_dataset;
 class Page_id_set;
 class Path_query;
 class Query_sink;
-class Sp_index;
-struct Sp_sort_entry;
 struct Block_path_base;
 struct Render_state;
+
+// The buffers of a render query. Each rendering thread has its own, kept
+// from frame to frame so that a frame does not allocate; the index's lock
+// is held only while the index is walked, so renderers on other threads
+// read their paths at the same time.
+struct Render_query_buffers {
+    std::vector<uint8_t> payload;
+    std::vector<uint32_t> offsets;
+    std::vector<Map_rect> rects;
+    std::vector<Sp_sort_entry> sort_entries;
+};
+
+// The calling thread's buffers, as its last render query left them.
+Render_query_buffers& render_query_buffers();
 
 // Collects the page records a query delivers: each copied back to back
 // (4-aligned) with its first word replaced by the resolved page id, its

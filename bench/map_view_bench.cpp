@@ -5,7 +5,11 @@
 // perspective by day, at 1:5,000 and 1:25,000; the paint's full-screen copy
 // and its stretched blit; and the whole frame (render, flip and paint).
 // Median and 99th percentile of 25 frames; one frame at 60 Hz is 16.7 ms.
+// Beside the wall time of a frame, the processor time its thread spent
+// ("cpu_"): on a machine loaded by other work the wall time also counts
+// the time the thread waited for a processor.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,6 +42,24 @@ double p99(const std::vector<double>& v) {
     std::vector<double> s(v);
     std::sort(s.begin(), s.end());
     return s[std::min(s.size() - 1, size_t(std::ceil(0.99 * double(s.size()))) - 1)];
+}
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+void reportFrames(benchmark::State& bs, const std::vector<double>& ms, const std::vector<double>& cpu) {
+    if (ms.empty()) return;
+    std::vector<double> sorted(ms);
+    std::sort(sorted.begin(), sorted.end());
+    bs.counters["median_ms"] = sorted[sorted.size() / 2];
+    bs.counters["p99_ms"] = p99(ms);
+    std::vector<double> cpuSorted(cpu);
+    std::sort(cpuSorted.begin(), cpuSorted.end());
+    bs.counters["cpu_median_ms"] = cpuSorted[cpuSorted.size() / 2];
+    bs.counters["cpu_p99_ms"] = p99(cpu);
 }
 
 struct Flip : IRenderListener {
@@ -130,22 +152,19 @@ void drive(benchmark::State& bs, Map which, bool night, bool perspective, float 
     s.view->doRender(-1);
     s.view->clearFirstRender();
     const float unitsPerPixel = navcore::units_per_pixel_from_map_scale(scale, centre.x, centre.y, 217);
-    std::vector<double> ms;
+    std::vector<double> ms, cpu;
     for (auto _ : bs) {
         centre.x += int32_t(20 * unitsPerPixel);
         angle += float(2 * deg);
         s.view->setView(centre, scale, angle, false);
+        const double cpuStart = threadCpuMs();
         const auto start = std::chrono::steady_clock::now();
         s.view->doRender(-1);
         if (paint) s.window->copyLayer(s.view->shownTarget(), {0, 0}, s.window->getDrawingArea());
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        cpu.push_back(threadCpuMs() - cpuStart);
     }
-    if (!ms.empty()) {
-        std::vector<double> sorted(ms);
-        std::sort(sorted.begin(), sorted.end());
-        bs.counters["median_ms"] = sorted[sorted.size() / 2];
-        bs.counters["p99_ms"] = p99(ms);
-    }
+    reportFrames(bs, ms, cpu);
 }
 
 void paintOnly(benchmark::State& bs, bool stretched) {
@@ -154,8 +173,9 @@ void paintOnly(benchmark::State& bs, bool stretched) {
     s.view->setView(placeOf(Map::town), 5000, 0, false);
     s.view->doRender(-1);
     const CRectF area = s.window->getDrawingArea();
-    std::vector<double> ms;
+    std::vector<double> ms, cpu;
     for (auto _ : bs) {
+        const double cpuStart = threadCpuMs();
         const auto start = std::chrono::steady_clock::now();
         if (stretched)
             s.window->blitLayerToWindow(s.view->shownTarget(),
@@ -163,11 +183,9 @@ void paintOnly(benchmark::State& bs, bool stretched) {
         else
             s.window->copyLayer(s.view->shownTarget(), {0, 0}, area);
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        cpu.push_back(threadCpuMs() - cpuStart);
     }
-    std::vector<double> sorted(ms);
-    std::sort(sorted.begin(), sorted.end());
-    bs.counters["median_ms"] = sorted[sorted.size() / 2];
-    bs.counters["p99_ms"] = p99(ms);
+    reportFrames(bs, ms, cpu);
 }
 
 #define VIEW_BENCH(name, map, night, persp, scale, paint)                                                      \

@@ -5,6 +5,8 @@
 
 #include <random>
 #include <stdexcept>
+#include <tuple>
+#include <vector>
 
 #include "navcore/legendmgr/label_fixed.h"
 #include "navcore/legendmgr/label_path.h"
@@ -52,6 +54,37 @@ TEST(LabelPath, SegmentLengthsAreWholeAndAtLeastOne) {
     Label_path r = navcore::reverse_path(p);
     EXPECT_EQ(r.points.front(), (Label_point{30, 0}));
     EXPECT_EQ(r.length, p.length);
+}
+
+// A path turned round is the path built from its points in reverse order:
+// the same segments end to start with the same lengths, and the corners of
+// the reversed walk (which differ from the forward ones where points are
+// incomparable or equal).
+TEST(LabelPath, ReversedPathIsThePathOfTheReversedPoints) {
+    const std::vector<std::vector<Label_point>> rows = {
+        {},
+        {{3, 4}},
+        {{0, 0}, {30, 40}},
+        {{0, 10}, {10, 0}, {20, -10}},
+        {{0, 0}, {30, 40}, {30, 40}, {30, 0}},
+        {{0, 0}, {10, 10}, {-5, -5}, {20, 30}, {20, 30}, {-7, 100}},
+        {{-2000000, 5}, {2000000, -7}, {1, 1}},
+    };
+    for (const auto& points : rows) {
+        SCOPED_TRACE(points.size());
+        const Label_path forward = path_from_points(points);
+        const Label_path expected = path_from_points(std::vector<Label_point>(points.rbegin(), points.rend()));
+        const Label_path r = navcore::reverse_path(forward);
+        EXPECT_EQ(r.points, expected.points);
+        ASSERT_EQ(r.segments.size(), expected.segments.size());
+        for (size_t k = 0; k < r.segments.size(); ++k) {
+            const Label_segment &a = r.segments[k], &b = expected.segments[k];
+            EXPECT_EQ(std::tie(a.x0, a.y0, a.x1, a.y1, a.length), std::tie(b.x0, b.y0, b.x1, b.y1, b.length)) << k;
+        }
+        EXPECT_EQ(r.length, expected.length);
+        EXPECT_EQ(r.low, expected.low);
+        EXPECT_EQ(r.high, expected.high);
+    }
 }
 
 TEST(LabelPath, SegmentIntersection) {

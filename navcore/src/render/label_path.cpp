@@ -62,9 +62,26 @@ void path_add_point(Label_path& path, Label_point p) {
     path.refresh_corners();
 }
 
+// Every candidate of a label is also laid out backwards: the segments are
+// those of the path turned round, so their lengths (a square root each)
+// are taken over rather than measured again.
 Label_path reverse_path(const Label_path& path) {
-    std::vector<Label_point> points(path.points.rbegin(), path.points.rend());
-    return path_from_points(points);
+    if (path.segments.size() + 1 != path.points.size()) {
+        std::vector<Label_point> points(path.points.rbegin(), path.points.rend());
+        return path_from_points(points);
+    }
+    Label_path reversed;
+    reversed.points.assign(path.points.rbegin(), path.points.rend());
+    reversed.segments.reserve(path.segments.size());
+    for (auto it = path.segments.rbegin(); it != path.segments.rend(); ++it) {
+        Label_segment s = *it;
+        std::swap(s.x0, s.x1);
+        std::swap(s.y0, s.y1);
+        reversed.segments.push_back(s);
+    }
+    reversed.length = path.length;
+    reversed.refresh_corners();
+    return reversed;
 }
 
 Label_point side_normal(int32_t dx, int32_t dy, int32_t d, Label_side side) {

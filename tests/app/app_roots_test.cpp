@@ -290,7 +290,19 @@ TEST_F(AppRoots, MapScreenFramesPresentAndPendingInTheProgram) {
     EXPECT_TRUE(f.keyboard);
     EXPECT_TRUE(f.locationManagerRoot);
     EXPECT_TRUE(f.routeTab);
-    EXPECT_FALSE(f.curveEditor);
+    // The auto-scale page's curve editor: visible at its place, its machine
+    // the editor's, its drawer the editor's own, nothing selected.
+    ASSERT_TRUE(f.curveEditor);
+    args.rect = layout.curveEditor();
+    CRefPtr<CFrame> editor = f.curveEditor(args);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->getRect(), layout.curveEditor());
+    EXPECT_TRUE(editor->isVisible());
+    ASSERT_TRUE(editor->getFSM());
+    EXPECT_STREQ(editor->getFSM()->getClass()->name, "zozodi.fsm.beziersplinecontrol");
+    EXPECT_STREQ(editor->getFSM()->currentState()->getClass()->name, "zozodi.state.framestate.bscmain");
+    ASSERT_TRUE(editor->getOwnDrawer());
+    EXPECT_STREQ(editor->getOwnDrawer()->getClass()->name, "zozodi.drawer.bsdmain");
 }
 
 TEST_F(AppRoots, MapScreenFramesAtTheirPlacesWithoutARouteToRestore) {

@@ -38,6 +38,7 @@
 #include "zozodi/search/KeyboardLayouts.h"
 #include "zozodi/search/SearchStoresWatcher.h"
 #include "zozodi/search/SearchWorker.h"
+#include "zozodi/settings/CAutoScalePage.h"
 
 namespace zozodi {
 
@@ -111,6 +112,9 @@ AppWiring AppWiring::program() {
         assignCast(map, args.mapDrawer);
         return createRouterInformer(args.rect, map);
     };
+
+    // The auto-scale page's curve editor, over its graph area.
+    f.curveEditor = [](const AppFrameArgs& args) { return create_curve_editor_frame(args.rect); };
 
     AppServices& s = wiring.services;
     s.setVoiceVolume = [](uint8_t volume) { CVoiceGuidance::instance().setVolume(volume); };

@@ -63,7 +63,7 @@ struct AppFrameFactories {
     AppFrameFactory keyboard;             // createKeyboard
     AppFrameFactory routingContextMenu;   // createRoutingContextMenu
     AppFrameFactory routeTab;             // createRouteTab
-    AppFrameFactory curveEditor;          // createBezierControl
+    AppFrameFactory curveEditor;          // create_curve_editor_frame
     AppRootFactory locationManagerRoot;   // createLocationManagerRoot
 };
 

@@ -156,4 +156,23 @@ CBezierRect bezier_curve_bounds(const CBezierCurve& curve) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+void bezier_curve_assign(const CBezierCurve& from, CBezierCurve& to) {
+    if (&from == &to) return;
+    const CBezierNode* source = from.m_pFirst;
+    CBezierNode* target = to.m_pFirst;
+    CBezierNode* last = nullptr;
+    for (; source && target; source = source->next, last = target, target = target->next) {
+        target->backward = source->backward;
+        target->point = source->point;
+        target->forward = source->forward;
+    }
+    for (; source; source = source->next) last = bezier_curve_insert_after(to, last, *source);
+    while (target) {
+        CBezierNode* next = target->next;
+        bezier_curve_unlink(to, target);
+        bezier_node_pool().release(target);
+        target = next;
+    }
+}
+
 }  // namespace zozodi

@@ -61,5 +61,8 @@ CBezierNode* bezier_curve_insert_after(CBezierCurve& curve, CBezierNode* after, 
 void bezier_curve_unlink(CBezierCurve& curve, CBezierNode* node);
 // The box of the points that shape the curve; (0, 0, -0.0, -0.0) when empty.
 CBezierRect bezier_curve_bounds(const CBezierCurve& curve);
+// Makes `to` hold the points of `from`, node for node, reusing the nodes it
+// has; its bounds stay. The two curves share no node afterwards.
+void bezier_curve_assign(const CBezierCurve& from, CBezierCurve& to);
 
 }  // namespace zozodi

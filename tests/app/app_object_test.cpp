@@ -95,7 +95,14 @@ TEST_F(AppObject, FinitBuildsTheScreensAndShowsTheMapOpeningScreen) {
                                                "zozodi.root.route", "zozodi.root.trip_computer",
                                                "zozodi.root.tracker", "zozodi.root.settings.main",
                                                "zozodi.root.quit", "zozodi.root.about", "zozodi.root.jam_settings",
-                                               "zozodi.root.menu_sub_list"}));
+                                               "zozodi.root.menu_sub_list", "zozodi.root.autoscale"}));
+    // The auto-scale page with the curve editor over its graph area.
+    if (CRefPtr<CRootFrame> autoScale = app->findRoot(findClass("zozodi.root.autoscale"))) {
+        CRefPtr<CFrame> editor = autoScale->firstChild();
+        ASSERT_TRUE(editor && editor->getFSM());
+        EXPECT_STREQ(editor->getFSM()->getClass()->name, "zozodi.fsm.beziersplinecontrol");
+        EXPECT_FALSE(editor->nextSibling());
+    }
     // The address search on its query page, with the hidden keyboard, map
     // scaler and routing context menu.
     if (CRefPtr<CRootFrame> search = app->findRoot(findClass("zozodi.root.address_search"))) {
@@ -195,8 +202,9 @@ TEST_F(AppObject, TheStartsMemoryProbeWritesOnlyWhileItsOptionIsOn) {
     // (the map screen, the map-opening screen, the main menu, the address
     // search, the bookmarks, the GPS source screen, the route screen, the
     // trip computer, the tracks, the settings, the quit dialog, the About
-    // dialog, the traffic settings and the online sub-menu), a last one.
-    EXPECT_EQ(probeLines(log), 2 + 5 + 14 + 1);
+    // dialog, the traffic settings, the online sub-menu and the auto-scale
+    // page), a last one.
+    EXPECT_EQ(probeLines(log), 2 + 5 + 15 + 1);
     std::vector<std::string> order;
     for (const std::string& line : log.lines()) {
         const size_t at = line.find("{REvezOdidevuZuz::init ; ");
@@ -208,7 +216,7 @@ TEST_F(AppObject, TheStartsMemoryProbeWritesOnlyWhileItsOptionIsOn) {
     EXPECT_EQ(order[1], "{REvezOdidevuZuz::init ; 1}");
     EXPECT_EQ(order[2], "language");
     EXPECT_EQ(order[3], "{REvezOdidevuZuz::init ; 2}");
-    EXPECT_EQ(order.back(), "{REvezOdidevuZuz::init ; 21}");
+    EXPECT_EQ(order.back(), "{REvezOdidevuZuz::init ; 22}");
 }
 
 TEST_F(AppObject, TheKeyboardIsLoadedAfterTheLanguageAndBeforeTheMapDrawer) {

@@ -172,7 +172,15 @@ TEST_F(AutoScalePage, ResetDiscardsBothRules) {
     tapItem(CAutoScaleDrawer::itemMode);
     raiseSecondKnot();
     ASSERT_FALSE(builtin(false, rules().get_autoscale_rule(false)));
-    tapItem(CAutoScaleDrawer::itemReset);
+    const CRectF reset = page()->bar().cellRect(CAutoScaleDrawer::itemReset);
+    const CPointF at{reset.x + reset.width / 2, reset.y + reset.height / 2};
+    root->dispatchMouse(1, at);
+    root->dispatchMouse(2, at);
+    // Before the page's own event comes round the editor has let go of the
+    // old rule: a drag now cannot bring it back.
+    EXPECT_TRUE(builtin(false, *editorView().spline()));
+    root->queue().dispatch();
+    paint();
     EXPECT_FALSE(saved());
     EXPECT_TRUE(builtin(true, rules().get_autoscale_rule(true)));
     EXPECT_TRUE(builtin(false, rules().get_autoscale_rule(false)));

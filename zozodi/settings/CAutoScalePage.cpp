@@ -157,6 +157,10 @@ bool CAutoScaleState::onMouse(int32_t kind, CPointF point) {
             drawer->bar().setPressed(-1, true);
             // Both rules, not only the one shown.
             rules.reset_autoscale_rules();
+            // The editor lets go of its copy of the old rule at once: a drag
+            // before the event below would bring the old rule back.
+            if (const CRefPtr<CBezierSplineControlFSM>& editor = curve_editor_fsm())
+                editor->setCurve(&rules.get_autoscale_rule(m_Is3D), &rules.lock());
             postEvent(CRefPtr<CEvent>(new CAutoScaleEvent(m_Is3D ? 1 : 0)));
             break;
         case CAutoScaleDrawer::itemMode:

@@ -222,6 +222,25 @@ TEST_F(AutoScalePage, ATapInTheGraphAreaReachesTheEditor) {
     EXPECT_EQ(app->app().currentRoot(), root);
 }
 
+// What the program's census builds by name, built and let go here too.
+TEST_F(AutoScalePage, EveryClassOfThePageAndTheEditorBuildsByName) {
+    for (const char* key : {"zozodi.root.autoscale", "zozodi.fsm.autoscalefsm", "zozodi.state.autoscale",
+                            "zozodi.drawer.autoscale", "zozodi.fsm.beziersplinecontrol", "zozodi.state.framestate.bscmain",
+                            "zozodi.state.framestate.bscpointselected", "zozodi.drawer.bsdmain",
+                            "zozodi.drawer.bsdselectedpoint", "zozodi.event.pointselected", "zozodi.event.curveselected",
+                            "zozodi.event.unselected"}) {
+        CRefPtr<CObject> built(BuildByName(key));
+        ASSERT_TRUE(built) << key;
+        EXPECT_STREQ(built->getClass()->name, key);
+        // Drawn and tapped without their owners: nothing happens.
+        if (auto* drawer = queryAs<CDrawer>(built.get())) {
+            frametest::RecordingGraphContext gc;
+            drawer->draw(kScreen, gc);
+        }
+        if (auto* state = queryAs<CFrameState>(built.get())) EXPECT_FALSE(state->onMouse(1, {50, 50})) << key;
+    }
+}
+
 // The auto-zoom evaluates the rule on the GPS thread while the user edits
 // it: the editor changes only its copy and hands it over under the rules
 // lock (run under ThreadSanitizer as well).

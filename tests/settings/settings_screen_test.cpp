@@ -16,7 +16,13 @@
 #include "zozodi/locationscreens/GpsTimeSyncPage.h"
 #include "zozodi/online/CJamSettingsMainState.h"
 #include "zozodi/online/JamSettingsEvents.h"
+#include "zozodi/route/RouteSettings.h"
+#include "zozodi/routescreens/CRouteSettingsPage.h"
+#include "zozodi/routescreens/RouteSettingsEvents.h"
 #include "zozodi/settings/CDeviceSelectPage.h"
+#include "zozodi/settings/CListDrawer.h"
+#include "zozodi/settings/CMainMenuScreen.h"
+#include "zozodi/settings/CMenuListState.h"
 #include "zozodi/settings/CQuitDialog.h"
 #include "zozodi/settings/CSettingsApplyPage.h"
 #include "zozodi/settings/CSettingsLanguagesPage.h"
@@ -342,6 +348,122 @@ TEST_F(SettingsScreen, LeavingTheRootFromAnyPageReturnsToMainWithTheCaptionsAsBe
         EXPECT_EQ(fsm->currentState(), main);
         EXPECT_EQ(screen_title_depth(), depth);
     }
+}
+
+// The route screens' own page (not the stand-in): the main page's route
+// button and the root entered with the page's event both open it; a change
+// made on it is applied when Back leaves it for the main page.
+TEST_F(SettingsScreen, TheRoutePageOpensFromTheRouteButtonAndFromTheEntryArgument) {
+    set_settings_class_source(nullptr);
+    RouteSettingsList rows(*profile);
+    set_route_settings_page_rows(&rows);
+    buildScreen();
+    CFSMState* route = to(main, &CRouteSettingsEvent::classInfo());
+    ASSERT_TRUE(queryAs<CRouteSettingsState>(route));
+    EXPECT_TRUE(queryAs<CRouteSettingsDrawer>(queryAs<CFrameState>(route)->getStateDrawer().get()));
+    EXPECT_EQ(to(route, &CRouteSettingsUpdateEvent::classInfo()), route);
+    auto* page = queryAs<CRouteSettingsState>(route);
+
+    for (const bool byArgument : {false, true}) {
+        SCOPED_TRACE(byArgument ? "entered with the route event" : "route button");
+        const size_t depth = screen_title_depth();
+        if (byArgument) {
+            app->app().enterRoot(&CSettingsRoot::classInfo(), CRefPtr<CEvent>(new CRouteSettingsEvent()));
+        } else {
+            activate();
+            paint();
+            auto* mainDrawer = queryAs<CSettingsMainDrawer>(queryAs<CFrameState>(main)->getStateDrawer().get());
+            ASSERT_TRUE(mainDrawer && mainDrawer->laidOut());
+            tap(centreOf(mainDrawer->area(CSettingsMainDrawer::routeArea)));
+        }
+        ASSERT_EQ(fsm->currentState(), route);
+        EXPECT_EQ(screen_title_depth(), depth + 2);
+        paint();
+        ASSERT_TRUE(queryAs<CRouteSettingsDrawer>(page->getStateDrawer().get())->laidOut());
+        // A step of the strategy, its update not yet back: Back applies it.
+        const CRectF strategy =
+            queryAs<CRouteSettingsDrawer>(page->getStateDrawer().get())->areaRect(CRouteSettingsDrawer::strategyArea);
+        const CPointF right{strategy.x + strategy.width * 5 / 6, strategy.y + strategy.height / 2};
+        root->dispatchMouse(1, right);
+        root->dispatchMouse(2, right);
+        EXPECT_EQ(page->pendingChanges(), 1);
+        post(CRefPtr<CEvent>(new CSettingsBackEvent()));
+        EXPECT_EQ(fsm->currentState(), main);
+        EXPECT_EQ(page->pendingChanges(), 0);
+        EXPECT_EQ(screen_title_depth(), depth + 1);
+        deactivate();
+        EXPECT_EQ(screen_title_depth(), depth);
+    }
+    set_route_settings_page_rows(nullptr);
+}
+
+// A language chosen on the settings screen's own pages: the main page's and
+// the main menu's labels and the caption follow at once, and the choice is
+// in the stored settings.
+TEST_F(SettingsScreen, ALanguageChosenFromTheMainPageRelabelsTheScreensAndIsStored) {
+    useLanguage("ru_RU");
+    int english = -1;
+    for (int i = 0; i < CStrResMgr::instance().count(); ++i)
+        if (CStrResMgr::instance().localeId(i) == "en_US") english = i;
+    ASSERT_GE(english, 0);
+    // The main menu shown first, as in the program; entering the settings
+    // screen from it suspends it.
+    CRefPtr<CRootFrame> menuRoot;
+    assignCast(menuRoot, BuildByName("zozodi.root.mainmenu"));
+    ASSERT_TRUE(menuRoot);
+    menuRoot->setRect(kScreen);
+    CRefPtr<CFrameFSM> menuMachine;
+    assignCast(menuMachine, createFSM(findClass("zozodi.fsm.mainmenu")));
+    ASSERT_TRUE(menuMachine);
+    menuRoot->setFSM(menuMachine);
+    auto* menuPage = queryAs<CMenuListState>(menuMachine->currentFrameState());
+    ASSERT_NE(menuPage, nullptr);
+    auto* menu = queryAs<CListDrawer>(menuPage->getStateDrawer().get());
+    ASSERT_NE(menu, nullptr);
+    app->app().addRoot(menuRoot);
+    app->app().enterRoot(&CMainMenuRoot::classInfo(), CRefPtr<CEvent>());
+    {
+        frametest::RecordingGraphContext gc;
+        menuRoot->draw(gc, kScreen);
+    }
+    ASSERT_GT(menu->buttons().size(), 5u);
+    EXPECT_EQ(menu->buttons()[5].label(), text("T_ID_SETTINGS"));
+    EXPECT_NE(menu->buttons()[5].label().str(), "Settings");
+
+    buildScreen();
+    app->app().enterRoot(&CSettingsRoot::classInfo(), CRefPtr<CEvent>());
+    ASSERT_EQ(fsm->currentState(), main);
+    paint();
+    auto* mainDrawer = queryAs<CSettingsMainDrawer>(queryAs<CFrameState>(main)->getStateDrawer().get());
+    ASSERT_TRUE(mainDrawer && mainDrawer->laidOut());
+    const CString russianLabel = mainDrawer->m_Languages.label();
+    EXPECT_EQ(russianLabel, text("T_ID_LANGUAGES"));
+    EXPECT_EQ(screen_caption(), text("T_ID_SETTINGS") + " ");
+
+    tap(centreOf(mainDrawer->area(CSettingsMainDrawer::languagesArea)));
+    auto* languages = queryAs<CSettingsLanguagesState>(fsm->currentState());
+    ASSERT_NE(languages, nullptr);
+    paint();
+    auto* rows = queryAs<CSettingsLanguagesDrawer>(languages->getStateDrawer().get());
+    ASSERT_NE(rows, nullptr);
+    tap(centreOf(rows->rowRect(english)));
+
+    EXPECT_EQ(fsm->currentState(), main);
+    EXPECT_EQ(CStrResMgr::instance().current(), english);
+    paint();
+    EXPECT_EQ(mainDrawer->m_Languages.label(), text("T_ID_LANGUAGES"));
+    EXPECT_NE(mainDrawer->m_Languages.label().str(), russianLabel.str());
+    EXPECT_EQ(screen_caption(), text("T_ID_SETTINGS") + " ");
+    EXPECT_EQ(screen_caption().str(), "Settings ");
+    EXPECT_EQ(menu->buttons().at(5).label().str(), "Settings") << "the suspended menu's buttons relabelled";
+
+    EXPECT_EQ(settings->getLanguage(), english);
+    // The program's autosave writes the changed records; a new load reads them.
+    ASSERT_TRUE(profile->saveAll());
+    MainSettings reloaded(*profile);
+    EXPECT_EQ(reloaded.getLanguage(), english);
+    deactivate();
+    menuRoot->setFSM(nullptr);
 }
 
 }  // namespace

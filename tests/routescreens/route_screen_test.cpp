@@ -530,8 +530,7 @@ TEST_F(RouteScreenTest, TheRouteMenusSettingsOpensTheRouteSettingsPage) {
     ASSERT_EQ(rootChanges->of<CChangeRootEvent>().size(), 1u);
     const CChangeRootEvent* change = rootChanges->of<CChangeRootEvent>()[0];
     EXPECT_EQ(change->m_Action, CChangeRootEvent::enter);
-    // The settings screen's root class, none while that screen is not built
-    // (the application then enters nothing).
+    // The settings screen's root class, found by name.
     EXPECT_EQ(change->m_RootClass, findClass("zozodi.root.settings.main"));
     EXPECT_TRUE(queryAs<CRouteSettingsEvent>(change->m_Argument.get()));
     EXPECT_EQ(stateName(), "zozodi.frame.state.route.general");

@@ -106,8 +106,8 @@ void CRouteGeneralState::act(CRouteMenuDrawer& d, int32_t zone, int32_t barItem)
             if (zone != d.barZone()) break;
             if (barItem == CRouteGeneralDrawer::barBack) postLeaveRoot(CRefPtr<CEvent>());
             if (barItem == CRouteGeneralDrawer::barToMap) postUnwindRoot(CRefPtr<CEvent>());
-            // The settings screen opens on the route settings page; while
-            // that screen is not built the request does nothing.
+            // The settings screen opens on the route settings page (by name:
+            // the settings screens build on this library, not the reverse).
             if (barItem == CRouteGeneralDrawer::barSettings)
                 postEnterRoot(findClass("zozodi.root.settings.main"), CRefPtr<CEvent>(new CRouteSettingsEvent));
             break;

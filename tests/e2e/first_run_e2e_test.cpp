@@ -84,6 +84,18 @@ Stored stored(const fs::path& folder) {
 }
 int storedLanguage(const fs::path& folder) { return stored(folder).language; }
 
+// Day colours whatever the hour: by default the scheme follows the sun at
+// the machine's time, and a picture compared with a reference must not.
+bool keepDayColours(const fs::path& folder) {
+    navtest::AppDirectoryGuard guard;
+    platform::set_app_directory(folder.string());
+    zozodi::CProfile profile;
+    profile.Init(zozodi::CPath("settings.db"));
+    zozodi::MainSettings settings(profile);
+    settings.setDayNightMode(zozodi::MainSettings::kDay);
+    return profile.saveAll();
+}
+
 // Taps until the log shows `line`: a tap before the page's first paint
 // finds no button yet, so a tap is repeated only after a long wait.
 bool tapUntil(const WindowPointer& pointer, float fx, float fy, const fs::path& log, const std::string& line) {
@@ -189,6 +201,7 @@ TEST(FirstRunUnderXvfb, TheWizardAsksForWhatTheDeviceLacksAndKeepsTheAnswers) {
 
     // The next start: still no source runs, so only its page; then the
     // main menu in the chosen language.
+    ASSERT_TRUE(keepDayColours(folder));
     const int port = navtest::freeLoopbackPort();
     args.push_back("{\"server\": \"127.0.0.1:" + std::to_string(port) + "\"}");
     {

@@ -60,7 +60,8 @@ if(TEST MapScreen.Portrait.UnderXvfb)
   set_tests_properties(MapScreen.Portrait.UnderXvfb PROPERTIES TIMEOUT 450)
 endif()
 # The settings screen from the main menu: its main page, the pages its
-# buttons open and the list of further pages, by taps in the window.
+# buttons open, every entry of the list of further pages and a language
+# chosen, by taps in the window.
 nav_add_xvfb_test(SettingsScreen.UnderXvfb e2e "SettingsScreenUnderXvfb.*" 250)
 if(TEST SettingsScreen.UnderXvfb)
   set_tests_properties(SettingsScreen.UnderXvfb PROPERTIES TIMEOUT 400)

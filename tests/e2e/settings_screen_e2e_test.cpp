@@ -1,9 +1,10 @@
 // The settings screen in the program's window: MENU, "Settings", a tap on
 // the volume level, the route and traffic pages and back, every entry of
 // the list of further pages opened and left again, English chosen on the
-// languages page, then To map. Taps go through the X server to the window
-// at the places the pages' layouts give; the pages reached are read from
-// the log, the volume and the language from the stored settings afterwards.
+// languages page, then To map, and the screen shown again by the remote
+// control. Taps go through the X server to the window at the places the
+// pages' layouts give; the pages reached are read from the log, the volume
+// and the language from the stored settings afterwards.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -293,6 +294,15 @@ TEST(SettingsScreenUnderXvfb, EveryPageFromTheMainPageAndTheList) {
 
     // To map: the screens are unwound to the map.
     ASSERT_TRUE(tapTo(pointer, barCell(W, H, 1), log, "CBaseApp::unwindRoot(null) end")) << navtest::read_text(log);
+
+    // The remote control's way in: the settings screen over the map again.
+    const std::string settingsEntered = "CBaseApp::activate(zozodi.root.settings.main";
+    const size_t activations = logCount(log, settingsEntered);
+    const Json::Value reply =
+        navtest::callCommand(port, "zozodi.api.app.showAppScreen", R"({"screenId": "settings.main"})");
+    EXPECT_EQ(reply["status"].asString(), "success") << reply.toStyledString();
+    EXPECT_TRUE(shownAfter(log, settingsEntered, activations + 1)) << navtest::read_text(log);
+    EXPECT_EQ(lastPaintedRoot(log), "zozodi.root.settings.main");
 
     program.signal(SIGTERM);
     EXPECT_EQ(program.wait(60s), 0) << navtest::read_text(dir.path() / "out.txt");

@@ -1,12 +1,15 @@
 // Opening a map from the map-opening screen: the worker "OpenMapThread",
 // what each outcome shows, and the loading screen's ticks and drawing.
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 
 #include "framework/recording_graph_context.h"
 #include "host/map_open_fixture.h"
 #include "navcore/errors.h"
 #include "support/log_capture.h"
+#include "support/wait_for.h"
 #include "zozodi/framework/CBusyPanel.h"
 #include "zozodi/framework/GenericDrawers.h"
 #include "zozodi/framework/RedrawSink.h"
@@ -164,6 +167,56 @@ TEST_F(MapOpeningTest, AnOpeningThatEndsAfterTheUserLeftStillChangesTheRoot) {
     deactivate();
     gate->finish(false);
     ASSERT_TRUE(settleUntil([&] { return current() == "zozodi.frame.state.found"; }));
+}
+
+// Two openings fail on their workers (the user left the first and opened
+// again) before the screen's thread reads either report: each report keeps
+// its own map, so the error screen names the map whose failure came first.
+TEST_F(MapOpeningTest, TwoFailingOpeningsEachReportTheirOwnMap) {
+    writeNamedMap("maps/a.ndb", "Alpha", "Альфа");
+    tmp.write("langres/en.lang",
+              "{ \"Usage\": \"UI language\", \"Locale id\": \"en_US\", \"Language name\": \"English\", "
+              "\"Use as fallback language\": true, \"Strings\": { \"T_ID_MAP_CORRUPT_FRMT\": "
+              "\"The map %s is damaged: %s\" } }");
+    CStrResMgr::instance().init(CPath("strres.db"));
+    CStrResMgr::instance().setLanguage(languageIndex("en_US"));
+    ASSERT_NO_FATAL_FAILURE(makeScreen());
+    ASSERT_NO_FATAL_FAILURE(openFromList("\\maps\\one.ndb"));
+    ASSERT_TRUE(gate->waitForCalls(1));
+    deactivate();
+    ASSERT_NO_FATAL_FAILURE(openFromList("\\maps\\two.ndb"));
+    ASSERT_TRUE(gate->waitForCalls(2));
+
+    // The maps in the order their workers failed; shared with the workers.
+    struct Failures {
+        std::mutex lock;
+        std::vector<std::string> paths;
+    };
+    auto failures = std::make_shared<Failures>();
+    const auto damaged = [failures](const CString& path) -> bool {
+        {
+            std::lock_guard<std::mutex> guard(failures->lock);
+            failures->paths.push_back(path.str());
+        }
+        throw navcore::E_store_db_error("damaged", path.str(), "checksum");
+    };
+    // One worker ends (its report posted) before the other fails.
+    const int running = platform::running_thread_count();
+    gate->finish(damaged);
+    ASSERT_TRUE(navtest::wait_for([&] { return platform::running_thread_count() < running; }));
+    gate->finish(damaged);
+    ASSERT_TRUE(platform::wait_for_all_threads(30000));
+
+    ASSERT_TRUE(settleUntil([&] { return current() == "zozodi.frame.state.error_open"; }));
+    std::vector<std::string> failed;
+    {
+        std::lock_guard<std::mutex> guard(failures->lock);
+        failed = failures->paths;
+    }
+    ASSERT_EQ(failed.size(), 2u);
+    const std::string first = failed[0].substr(failed[0].rfind('\\') + 1);
+    EXPECT_NE(errorCaption().find(" " + first + " "), std::string::npos) << errorCaption() << " / " << first;
+    EXPECT_FALSE(changedToMap());
 }
 
 TEST_F(MapOpeningTest, AWorkerThatEndsAfterTheScreenIsGoneReportsNothing) {

@@ -57,11 +57,14 @@ public:
         if (opened) {
             postChangeRoot(findClass("zozodi.root.navcore"), nullptr);
         } else {
-            CErrorOpenEvent& error = error_open_event();
-            error.caption = caption;
-            error.text = text;
-            error.path = m_Path;
-            if (!m_Reports->post(CRefPtr<CEvent>(&error)))
+            // An event of this worker's own: the shared instance belongs to
+            // the screen's thread, and another opening's worker (the user
+            // left and opened again) may be failing at the same time.
+            CRefPtr<CErrorOpenEvent> error(new CErrorOpenEvent());
+            error->caption = caption;
+            error->text = text;
+            error->path = m_Path;
+            if (!m_Reports->post(CRefPtr<CEvent>(error.get())))
                 platform::log_printf("COpeningState::run(): the screen is gone");
         }
         return 0;

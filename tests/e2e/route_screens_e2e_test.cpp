@@ -235,8 +235,12 @@ struct RouteScreenRun {
     void pickTwoPointsWest(std::optional<Picture>& mapShown) {
         ASSERT_TRUE(pointer->tapCentre(at().routeMenuRouteTo()));
         ASSERT_TRUE(waitForLogCount(log, handled + "addpoint) end", 1, 60s)) << navtest::read_text(log);
+        // The map logs "map shown" after every render it waited for (also
+        // after a tap recentred it): each page is awaited by a new line.
+        const std::string shownLine = "CRouteMainState: map shown";
+        size_t shown = logCount(log, shownLine);
         ASSERT_TRUE(pointer->tapCentre(at().addPointOnMap()));
-        ASSERT_TRUE(waitForLogCount(log, "CRouteMainState: map shown", 1, 60s)) << navtest::read_text(log);
+        ASSERT_TRUE(waitForLogCount(log, shownLine, shown + 1, 60s)) << navtest::read_text(log);
         mapShown = windowPicture(folder);
         ASSERT_TRUE(mapShown);
         ASSERT_TRUE(pointer->tapCentre(at().mapAt(0.25f)));
@@ -244,8 +248,9 @@ struct RouteScreenRun {
         ASSERT_TRUE(waitForLogCount(log, handled + "coordinate.new) end", 1, 60s)) << navtest::read_text(log);
         ASSERT_TRUE(pointer->tapCentre(at().barCell(0)));
         ASSERT_TRUE(waitForLogCount(log, handled + "addpoint) end", 2, 60s)) << navtest::read_text(log);
+        shown = logCount(log, shownLine);
         ASSERT_TRUE(pointer->tapCentre(at().addPointOnMap()));
-        ASSERT_TRUE(waitForLogCount(log, "CRouteMainState: map shown", 2, 60s)) << navtest::read_text(log);
+        ASSERT_TRUE(waitForLogCount(log, shownLine, shown + 1, 60s)) << navtest::read_text(log);
         ASSERT_TRUE(pointer->tapCentre(at().mapAt(0.25f)));
         ASSERT_TRUE(pointer->tapCentre(at().barCell(3)));
         ASSERT_TRUE(waitForLogCount(log, handled + "coordinate.new) end", 2, 60s)) << navtest::read_text(log);

@@ -163,7 +163,7 @@ struct SearchScreen {
     zozodi::CRefPtr<zozodi::CAddrSrchMapDrawer> onMap;
 };
 
-// The window as the X server shows it, once two dumps in a row agree.
+// The window as the X server shows it, once two dumps in a row nearly agree.
 std::optional<demotest::Picture> stableDump(const fs::path& file) {
     const std::string command =
         std::string(std::getenv("NAV_XWD")) + " -silent -name '" + kWindowTitle + "' -out '" + file.string() + "'";
@@ -171,7 +171,13 @@ std::optional<demotest::Picture> stableDump(const fs::path& file) {
     for (int attempt = 0; attempt < 50; ++attempt) {
         if (std::system(command.c_str()) != 0) continue;
         std::optional<demotest::Picture> shown = navtest::read_xwd(file.string());
-        if (shown && previous && shown->rgb == previous->rgb) return shown;
+        if (shown && previous && shown->rgb.size() == previous->rgb.size()) {
+            // Settled: the replayed drive and the clock still move a few
+            // pixels between two dumps, a frame still being drawn many.
+            size_t differ = 0;
+            for (size_t i = 0; i < shown->rgb.size(); ++i) differ += shown->rgb[i] != previous->rgb[i];
+            if (differ * 100 <= shown->rgb.size()) return shown;
+        }
         previous = shown;
         std::this_thread::sleep_for(200ms);
     }

@@ -34,8 +34,14 @@ bool XPointer::run(const std::string& actions) {
     return result.status == 0;
 }
 
+// Between a move and a button, a short wait: the program must have taken the
+// motion before the button, or it reads the press at the pointer's previous
+// place (seen on an idle machine, where both arrive in one batch).
+constexpr const char* kSettle = " sleep 0.05";
+
 bool XPointer::press(int x, int y) {
-    return run("mousemove --window %1 " + std::to_string(x) + " " + std::to_string(y) + " mousedown --window %1 1");
+    return run("mousemove --window %1 " + std::to_string(x) + " " + std::to_string(y) + kSettle +
+               " mousedown --window %1 1");
 }
 
 bool XPointer::move(int x, int y) {
@@ -43,17 +49,18 @@ bool XPointer::move(int x, int y) {
 }
 
 bool XPointer::release(int x, int y) {
-    return run("mousemove --window %1 " + std::to_string(x) + " " + std::to_string(y) + " mouseup --window %1 1");
+    return run("mousemove --window %1 " + std::to_string(x) + " " + std::to_string(y) + kSettle +
+               " mouseup --window %1 1");
 }
 
 bool XPointer::tap(int x, int y) {
-    return run("mousemove --window %1 " + std::to_string(x) + " " + std::to_string(y) +
+    return run("mousemove --window %1 " + std::to_string(x) + " " + std::to_string(y) + kSettle +
                " mousedown --window %1 1 mouseup --window %1 1");
 }
 
 bool XPointer::wheel(int clicks, int x, int y) {
     const std::string button = clicks >= 0 ? "4" : "5";
-    return run("mousemove --window %1 " + std::to_string(x) + " " + std::to_string(y) + " click --window %1 --repeat " +
+    return run("mousemove --window %1 " + std::to_string(x) + " " + std::to_string(y) + kSettle + " click --window %1 --repeat " +
                std::to_string(std::abs(clicks)) + " " + button);
 }
 

@@ -18,22 +18,6 @@
 namespace demotest {
 namespace {
 
-size_t logCount(const fs::path& log, const std::string& text) {
-    const std::string all = navtest::read_text(log);
-    size_t n = 0;
-    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size())) ++n;
-    return n;
-}
-
-bool waitForLogCount(const fs::path& log, const std::string& text, size_t count, std::chrono::seconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-        if (logCount(log, text) >= count) return true;
-        std::this_thread::sleep_for(100ms);
-    }
-    return false;
-}
-
 // Cell `index` of a page's bar of four (the bottom 0.12 of the screen).
 zozodi::CRectF barCell(float W, float H, int index) {
     return {W * 0.25f * float(index), H - 0.12f * H, W * 0.25f, 0.12f * H};

@@ -37,6 +37,24 @@ inline bool waitForLog(const fs::path& log, const std::string& text, std::chrono
     return false;
 }
 
+// How often `text` stands in the log; a log line that repeats (a screen
+// entered again) is waited for by its count.
+inline size_t logCount(const fs::path& log, const std::string& text) {
+    const std::string all = navtest::read_text(log);
+    size_t n = 0;
+    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size())) ++n;
+    return n;
+}
+
+inline bool waitForLogCount(const fs::path& log, const std::string& text, size_t count, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+        if (logCount(log, text) >= count) return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
 // A copy of the build's demo folder below `dir`, as a user would run it,
 // with its log in a file; its path.
 inline fs::path copyDemoFolder(const navtest::TempDir& dir) {

@@ -28,22 +28,6 @@
 namespace demotest {
 namespace {
 
-size_t logCount(const fs::path& log, const std::string& text) {
-    const std::string all = navtest::read_text(log);
-    size_t n = 0;
-    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size())) ++n;
-    return n;
-}
-
-bool waitForLogCount(const fs::path& log, const std::string& text, size_t count, std::chrono::seconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-        if (logCount(log, text) >= count) return true;
-        std::this_thread::sleep_for(100ms);
-    }
-    return false;
-}
-
 // The text after the last occurrence of `head` up to the end of its line.
 std::string lastAfter(const fs::path& log, const std::string& head) {
     const std::string all = navtest::read_text(log);

@@ -18,23 +18,6 @@
 namespace demotest {
 namespace {
 
-// How often the text is in the log.
-size_t logCount(const fs::path& log, const std::string& text) {
-    const std::string all = navtest::read_text(log);
-    size_t n = 0;
-    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size())) ++n;
-    return n;
-}
-
-bool waitForLogCount(const fs::path& log, const std::string& text, size_t count, std::chrono::seconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-        if (logCount(log, text) >= count) return true;
-        std::this_thread::sleep_for(100ms);
-    }
-    return false;
-}
-
 // What the window shows, through the program's own screenshot.
 std::optional<Picture> windowPicture(const fs::path& folder) {
     const std::string reply = zozodi::SingleInstance::send(folder.string(), "screenshot", 10000);

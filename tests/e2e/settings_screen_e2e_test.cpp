@@ -30,13 +30,6 @@
 namespace demotest {
 namespace {
 
-size_t logCount(const fs::path& log, const std::string& text) {
-    const std::string all = navtest::read_text(log);
-    size_t n = 0;
-    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size())) ++n;
-    return n;
-}
-
 // The `count`th line holding `text`, then a paint after it: a tap before
 // the page's first paint finds no button yet.
 bool shownAfter(const fs::path& log, const std::string& text, size_t count) {

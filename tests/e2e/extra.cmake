@@ -66,3 +66,9 @@ nav_add_xvfb_test(SettingsScreen.UnderXvfb e2e "SettingsScreenUnderXvfb.*" 250)
 if(TEST SettingsScreen.UnderXvfb)
   set_tests_properties(SettingsScreen.UnderXvfb PROPERTIES TIMEOUT 400)
 endif()
+# The bookmark and track screens by taps: lists, map pages, renames, deletes
+# and two recordings of the demo drive.
+nav_add_xvfb_test(BookmarkScreens.UnderXvfb e2e "BookmarkScreensUnderXvfb.*" 191)
+if(TEST BookmarkScreens.UnderXvfb)
+  set_tests_properties(BookmarkScreens.UnderXvfb PROPERTIES TIMEOUT 400)
+endif()

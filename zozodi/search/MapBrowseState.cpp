@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/log.h"
 #include "zozodi/framework/AppEvents.h"
 #include "zozodi/framework/MainThreadCall.h"
 #include "zozodi/framework/RedrawSink.h"
@@ -152,6 +153,8 @@ void MapBrowseState::onMapViewEvent(int32_t code) {
             d->showMarker(true);
             m_bWaiting = false;
             if (routes()) postCursorEvent();
+            // Taps on the page count from here on; window tests wait for it.
+            platform::log_printf("%s: map shown", getClass()->name);
             break;
         case CNavcoreDrawer::ZoomStarted:
         case CNavcoreDrawer::DragStarted: {

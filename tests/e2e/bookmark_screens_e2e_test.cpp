@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "e2e/demo_folder.h"
-#include "e2e/window_pointer.h"
+#include "e2e/window_run.h"
 #include "framework/recording_graph_context.h"
 #include "support/program_process.h"
 #include "support/remote_control_client.h"
@@ -46,12 +46,6 @@ bool afterOneMore(const fs::path& log, const std::string& text, const std::funct
     const size_t before = logCount(log, text);
     if (!act()) return false;
     return navtest::wait_for([&] { return logCount(log, text) > before; }, std::chrono::seconds(60));
-}
-
-std::optional<Picture> windowPicture(const fs::path& folder) {
-    const std::string reply = zozodi::SingleInstance::send(folder.string(), "screenshot", 10000);
-    if (reply.rfind("ok ", 0) != 0) return std::nullopt;
-    return read_png(reply.substr(3));
 }
 
 // Pixels inside a rectangle of millimetres that `pass` accepts.
@@ -180,32 +174,21 @@ std::vector<std::string> trackFiles(const fs::path& folder) {
 TEST(BookmarkScreensUnderXvfb, BookmarksAndTracksWalkedByTaps) {
     if (const std::string missing = windowTestMissing(); !missing.empty())
         GTEST_SKIP() << missing << " (ctest -R BookmarkScreens.UnderXvfb)";
-    navtest::TempDir dir;
-    const fs::path folder = copyDemoFolder(dir);
+    WindowRun run;
     {
         // Two bookmarks in the demo town.
         zozodi::CBookmarks store;
-        store.open(zozodi::CString((folder / "bookmarks.db").c_str()));
+        store.open(zozodi::CString((run.folder / "bookmarks.db").c_str()));
         store.add(zozodi::RoutePoint{55.501f, 37.501f}, zozodi::CString("Alpha"));
         store.add(zozodi::RoutePoint{55.502f, 37.503f}, zozodi::CString("Beta"));
         ASSERT_TRUE(store.save());
     }
-    const fs::path log = folder / "zozodi.log";
-    const int port = navtest::freeLoopbackPort();
-    const std::string server = "{\"server\": \"127.0.0.1:" + std::to_string(port) + "\"}";
-    navtest::ProgramProcess program(NAV_PROGRAM, {"--appdir", folder.string(), "--screen", "800x480", server},
-                                    dir.path() / "out.txt");
-    ASSERT_TRUE(waitForLog(log, mapRootLine, 120s)) << navtest::read_text(log);
-    WindowPointer pointer(port, zozodi::shellWindowTitle);
-    ASSERT_TRUE(pointer.ready());
-    const Json::Value size = navtest::callCommand(port, "zozodi.api.app.getScreenDimensions")["result"];
-    const float W = size["width"].asFloat(), H = size["height"].asFloat();
-    const float pxX = size["pixelWidth"].asFloat() / W, pxY = size["pixelHeight"].asFloat() / H;
+    ASSERT_NO_FATAL_FAILURE(run.start());
+    const float W = run.W, H = run.H;
+    const float pxX = run.pxX, pxY = run.pxY;
     ItemScreens at(W, H);
-    auto tap = [&](CPointF p) { return pointer.tapCentre(CRectF{p.x, p.y, 0, 0}); };
-    auto step = [&](const char* line, CPointF p) {
-        return afterOneMore(log, line, [&] { return tap(p); });
-    };
+    auto tap = [&](CPointF p) { return run.pointer->tapCentre(CRectF{p.x, p.y, 0, 0}); };
+    auto step = [&](const char* line, CPointF p) { return afterOneMore(run.log, line, [&] { return tap(p); }); };
     const char* const bookmarkList = "try enter zozodi.frame.state.bookmark.list";
     const char* const bookmarkMap = "try enter zozodi.state.bookmark.browse2D";
     // A map page takes taps once its first frame is shown.
@@ -220,7 +203,7 @@ TEST(BookmarkScreensUnderXvfb, BookmarksAndTracksWalkedByTaps) {
     const char* const bookmarksRoot = "activate(zozodi.root.bookmarks,";
     const char* const trackerRoot = "activate(zozodi.root.tracker,";
     auto fail = [&] {
-        return "screen " + std::to_string(W) + " x " + std::to_string(H) + " mm\n" + navtest::read_text(log);
+        return "screen " + std::to_string(W) + " x " + std::to_string(H) + " mm\n" + navtest::read_text(run.log);
     };
 
     // Delete on a map page, found in the window's picture.
@@ -228,7 +211,7 @@ TEST(BookmarkScreensUnderXvfb, BookmarksAndTracksWalkedByTaps) {
         std::optional<CPointF> found;
         navtest::wait_for(
             [&] {
-                std::optional<Picture> now = windowPicture(folder);
+                std::optional<Picture> now = windowPicture(run.folder);
                 return now && (found = buttonIn(*now, at.deleteBand(), pxX, pxY)).has_value();
             },
             20s);
@@ -239,11 +222,11 @@ TEST(BookmarkScreensUnderXvfb, BookmarksAndTracksWalkedByTaps) {
     // A key typed on the rename page changes its text box.
     auto typeOneKey = [&] {
         std::optional<Picture> before;
-        if (!navtest::wait_for([&] { return (before = windowPicture(folder)).has_value(); }, 20s)) return false;
+        if (!navtest::wait_for([&] { return (before = windowPicture(run.folder)).has_value(); }, 20s)) return false;
         if (!tap(at.firstKey())) return false;
         return navtest::wait_for(
             [&] {
-                std::optional<Picture> now = windowPicture(folder);
+                std::optional<Picture> now = windowPicture(run.folder);
                 return now && now->rgb.size() == before->rgb.size() && differingIn(*before, *now, at.textBox(), pxX, pxY) > 0;
             },
             30s);
@@ -258,7 +241,7 @@ TEST(BookmarkScreensUnderXvfb, BookmarksAndTracksWalkedByTaps) {
     int paleYellow = 0;
     navtest::wait_for(
         [&] {
-            std::optional<Picture> now = windowPicture(folder);
+            std::optional<Picture> now = windowPicture(run.folder);
             paleYellow = now ? pixelsIn(*now, aboveMiddle, pxX, pxY,
                                         [](uint32_t c) {
                                             return channel_diff(c, 0xFFFF99) <= 24;
@@ -294,7 +277,7 @@ TEST(BookmarkScreensUnderXvfb, BookmarksAndTracksWalkedByTaps) {
         std::optional<Picture> list;
         ASSERT_TRUE(navtest::wait_for(
             [&] {
-                list = windowPicture(folder);
+                list = windowPicture(run.folder);
                 return list && pixelsIn(*list, first, pxX, pxY, black) > 0;
             },
             30s))
@@ -306,24 +289,23 @@ TEST(BookmarkScreensUnderXvfb, BookmarksAndTracksWalkedByTaps) {
     // MENU, "T_ID_TRIP_COMPUTER" and "T_ID_TRACKS": the track list.
     ASSERT_TRUE(step("activate(zozodi.root.mainmenu", at.app.menuButton().center())) << fail();
     ASSERT_TRUE(step("CRouteInfoState: shown", at.menuButton("T_ID_TRIP_COMPUTER"))) << fail();
-    const CRectF tripBar{W * 0.75f, H - 0.12f * H, W * 0.25f, 0.12f * H};
-    ASSERT_TRUE(step(trackerRoot, tripBar.center())) << fail();
+    ASSERT_TRUE(step(trackerRoot, barCell(W, H, 3).center())) << fail();
 
     // RECORD, ten seconds of the drive, RECORD again: the first track is
     // written and a second one records.
-    std::optional<Picture> empty = windowPicture(folder);
+    std::optional<Picture> empty = windowPicture(run.folder);
     ASSERT_TRUE(empty);
     ASSERT_TRUE(tap(at.record()));
     ASSERT_TRUE(navtest::wait_for(
         [&] {
-            std::optional<Picture> now = windowPicture(folder);
+            std::optional<Picture> now = windowPicture(run.folder);
             return now && now->rgb != empty->rgb;
         },
         30s))
         << "the list did not show the recording";
     std::this_thread::sleep_for(10s);
     ASSERT_TRUE(tap(at.record()));
-    ASSERT_TRUE(navtest::wait_for([&] { return trackFiles(folder).size() == 1; }, 30s)) << fail();
+    ASSERT_TRUE(navtest::wait_for([&] { return trackFiles(run.folder).size() == 1; }, 30s)) << fail();
     // The first track (the second row): on the map, renamed; Back, Back.
     ASSERT_TRUE(step(trackShown, at.row(*at.tracks, 1))) << fail();
     ASSERT_TRUE(step(trackEdit, at.name())) << fail();
@@ -335,21 +317,21 @@ TEST(BookmarkScreensUnderXvfb, BookmarksAndTracksWalkedByTaps) {
     ASSERT_TRUE(step(trackList, deleteButton())) << fail();
     ASSERT_TRUE(step(backOnMap, at.listBar(1))) << fail();
 
-    program.signal(SIGTERM);
-    ASSERT_EQ(program.wait(60s), 0) << navtest::read_text(dir.path() / "out.txt");
+    run.program->signal(SIGTERM);
+    ASSERT_EQ(run.program->wait(60s), 0) << navtest::read_text(run.dir.path() / "out.txt");
 
     // One bookmark, "Alpha" and the typed character; one track file, whose
     // name ends with the same character.
     zozodi::CBookmarks store;
-    store.open(zozodi::CString((folder / "bookmarks.db").c_str()));
+    store.open(zozodi::CString((run.folder / "bookmarks.db").c_str()));
     ASSERT_EQ(store.count(), 1u);
     const zozodi::CString alpha = store.first()->name();
     ASSERT_EQ(alpha.length(), 6u) << alpha.str();
     EXPECT_EQ(alpha.str().substr(0, 5), "Alpha");
-    const std::vector<std::string> files = trackFiles(folder);
+    const std::vector<std::string> files = trackFiles(run.folder);
     ASSERT_EQ(files.size(), 1u);
     zozodi::CTrackInfo info;
-    ASSERT_TRUE(zozodi::readTrackInfo(info, zozodi::CPath((folder / "tracks" / files[0]).c_str())));
+    ASSERT_TRUE(zozodi::readTrackInfo(info, zozodi::CPath((run.folder / "tracks" / files[0]).c_str())));
     ASSERT_GT(info.name.length(), 1u);
     EXPECT_EQ(info.name.charAt(info.name.length() - 1), alpha.charAt(5)) << info.name.str();
 }

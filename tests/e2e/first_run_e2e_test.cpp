@@ -11,7 +11,7 @@
 #include <string>
 
 #include "e2e/demo_folder.h"
-#include "e2e/window_pointer.h"
+#include "e2e/window_run.h"
 #include "graphics/support/surface_image.h"
 #include "platform/paths.h"
 #include "support/app_directory_guard.h"
@@ -104,13 +104,6 @@ bool tapUntil(const WindowPointer& pointer, float fx, float fy, const fs::path& 
         if (waitForLog(log, line, 40s)) return true;
     }
     return false;
-}
-
-// The window as the program's own screenshot shows it.
-std::optional<Picture> windowPicture(const fs::path& folder) {
-    const std::string reply = zozodi::SingleInstance::send(folder.string(), "screenshot", 10000);
-    if (reply.rfind("ok ", 0) != 0) return std::nullopt;
-    return read_png(reply.substr(3));
 }
 
 // The top `rows` of a picture.

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "e2e/demo_folder.h"
-#include "e2e/window_pointer.h"
+#include "e2e/window_run.h"
 #include "support/program_process.h"
 #include "support/remote_control_client.h"
 #include "zozodi/app/AppLayout.h"
@@ -18,13 +18,6 @@
 namespace demotest {
 namespace {
 
-// What the window shows, through the program's own screenshot.
-std::optional<Picture> windowPicture(const fs::path& folder) {
-    const std::string reply = zozodi::SingleInstance::send(folder.string(), "screenshot", 10000);
-    if (reply.rfind("ok ", 0) != 0) return std::nullopt;
-    return read_png(reply.substr(3));
-}
-
 size_t differingPixels(const Picture& a, const Picture& b) {
     if (a.rgb.size() != b.rgb.size()) return a.rgb.size() + b.rgb.size();
     size_t n = 0;
@@ -32,66 +25,51 @@ size_t differingPixels(const Picture& a, const Picture& b) {
     return n;
 }
 
-// The centre of cell `index` of a page's bar of four (the bottom 0.12 of
-// the screen).
-zozodi::CRectF barCell(float W, float H, int index) {
-    return {W * 0.25f * float(index), H - 0.12f * H, W * 0.25f, 0.12f * H};
-}
-
 TEST(MainMenuUnderXvfb, MenuBackQuitNoAndYes) {
     if (const std::string missing = windowTestMissing(); !missing.empty())
         GTEST_SKIP() << missing << " (ctest -R MainMenu.UnderXvfb)";
-    navtest::TempDir dir;
-    const fs::path folder = copyDemoFolder(dir);
-    const fs::path log = folder / "zozodi.log";
-    const int port = navtest::freeLoopbackPort();
-    const std::string server = "{\"server\": \"127.0.0.1:" + std::to_string(port) + "\"}";
-    navtest::ProgramProcess program(NAV_PROGRAM, {"--appdir", folder.string(), "--screen", "800x480", server},
-                                    dir.path() / "out.txt");
-    ASSERT_TRUE(waitForLog(log, mapRootLine, 120s)) << navtest::read_text(log);
-    WindowPointer pointer(port, zozodi::shellWindowTitle);
-    ASSERT_TRUE(pointer.ready());
-    const Json::Value size = navtest::callCommand(port, "zozodi.api.app.getScreenDimensions")["result"];
-    const float W = size["width"].asFloat(), H = size["height"].asFloat();
+    WindowRun run;
+    ASSERT_NO_FATAL_FAILURE(run.start());
+    const float W = run.W, H = run.H;
     const zozodi::AppLayout layout(W, H);
-    const std::optional<Picture> map = windowPicture(folder);
+    const std::optional<Picture> map = windowPicture(run.folder);
     ASSERT_TRUE(map);
 
     // MENU: the menu is current and the window shows it.
-    ASSERT_TRUE(pointer.tapCentre(layout.menuButton()));
-    ASSERT_TRUE(waitForLog(log, "activate(zozodi.root.mainmenu", 60s)) << navtest::read_text(log);
+    ASSERT_TRUE(run.pointer->tapCentre(layout.menuButton()));
+    ASSERT_TRUE(waitForLog(run.log, "activate(zozodi.root.mainmenu", 60s)) << navtest::read_text(run.log);
     std::optional<Picture> menu;
     for (int attempt = 0; attempt < 50; ++attempt) {
         std::this_thread::sleep_for(100ms);
-        menu = windowPicture(folder);
+        menu = windowPicture(run.folder);
         if (menu && differingPixels(*map, *menu) > map->rgb.size() / 10) break;
     }
     ASSERT_TRUE(menu);
     EXPECT_GT(differingPixels(*map, *menu), map->rgb.size() / 10) << "the window shows something else than the map";
 
     // Back on the top level returns to the map.
-    ASSERT_TRUE(pointer.tapCentre(barCell(W, H, 0)));
-    EXPECT_TRUE(waitForLogCount(log, "CBaseApp::unwindRoot(null) end", 1, 60s)) << navtest::read_text(log);
+    ASSERT_TRUE(run.pointer->tapCentre(barCell(W, H, 0)));
+    EXPECT_TRUE(waitForLogCount(run.log, "CBaseApp::unwindRoot(null) end", 1, 60s)) << navtest::read_text(run.log);
 
     // MENU, Quit: the quit dialog; No: the menu again.
-    ASSERT_TRUE(pointer.tapCentre(layout.menuButton()));
-    ASSERT_TRUE(waitForLogCount(log, "activate(zozodi.root.mainmenu", 2, 60s));
-    ASSERT_TRUE(pointer.tapCentre(barCell(W, H, 3)));
-    ASSERT_TRUE(waitForLog(log, "activate(zozodi.root.quit", 60s)) << navtest::read_text(log);
+    ASSERT_TRUE(run.pointer->tapCentre(layout.menuButton()));
+    ASSERT_TRUE(waitForLogCount(run.log, "activate(zozodi.root.mainmenu", 2, 60s));
+    ASSERT_TRUE(run.pointer->tapCentre(barCell(W, H, 3)));
+    ASSERT_TRUE(waitForLog(run.log, "activate(zozodi.root.quit", 60s)) << navtest::read_text(run.log);
     // The question box is the middle half of the screen; No sits under its
     // right quarter and Yes under its left, at three quarters of its height.
     const float boxX = 0.25f * W, boxY = 0.25f * H, boxW = 0.5f * W, boxH = 0.5f * H;
     const zozodi::CRectF no{boxX + 0.75f * boxW, boxY + 0.75f * boxH, 0, 0};
     const zozodi::CRectF yes{boxX + 0.25f * boxW, boxY + 0.75f * boxH, 0, 0};
-    ASSERT_TRUE(pointer.tapCentre(no));
-    EXPECT_TRUE(waitForLogCount(log, "CBaseApp::leaveRoot(null) end", 1, 60s)) << navtest::read_text(log);
+    ASSERT_TRUE(run.pointer->tapCentre(no));
+    EXPECT_TRUE(waitForLogCount(run.log, "CBaseApp::leaveRoot(null) end", 1, 60s)) << navtest::read_text(run.log);
 
     // Quit, then Yes: the program ends cleanly and saves the settings.
-    ASSERT_TRUE(pointer.tapCentre(barCell(W, H, 3)));
-    ASSERT_TRUE(waitForLogCount(log, "activate(zozodi.root.quit", 2, 60s));
-    ASSERT_TRUE(pointer.tapCentre(yes));
-    EXPECT_EQ(program.wait(60s), 0) << navtest::read_text(dir.path() / "out.txt");
-    EXPECT_NE(navtest::read_text(log).find("settings saved"), std::string::npos) << navtest::read_text(log);
+    ASSERT_TRUE(run.pointer->tapCentre(barCell(W, H, 3)));
+    ASSERT_TRUE(waitForLogCount(run.log, "activate(zozodi.root.quit", 2, 60s));
+    ASSERT_TRUE(run.pointer->tapCentre(yes));
+    EXPECT_EQ(run.program->wait(60s), 0) << navtest::read_text(run.dir.path() / "out.txt");
+    EXPECT_NE(navtest::read_text(run.log).find("settings saved"), std::string::npos) << navtest::read_text(run.log);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // drive, so that guidance neither reroutes nor arrives while the test runs
 // and the map opens on a known street.
 #include <gtest/gtest.h>
+#include <json/writer.h>
 
 #include <cmath>
 #include <csignal>
@@ -18,10 +19,8 @@
 #include <string>
 #include <vector>
 
-#include <json/writer.h>
-
 #include "e2e/demo_folder.h"
-#include "e2e/window_pointer.h"
+#include "e2e/window_run.h"
 #include "navcore/geo_math.h"
 #include "nmea_gen/lib/nmea_stream.h"
 #include "support/command_run.h"
@@ -34,12 +33,6 @@
 
 namespace demotest {
 namespace {
-
-std::optional<Picture> windowPicture(const fs::path& folder) {
-    const std::string reply = zozodi::SingleInstance::send(folder.string(), "screenshot", 10000);
-    if (reply.rfind("ok ", 0) != 0) return std::nullopt;
-    return read_png(reply.substr(3));
-}
 
 // Magenta pixels in a rectangle of window pixels.
 size_t magentaPixels(const Picture& p, int x0, int y0, int x1, int y1) {
@@ -110,7 +103,7 @@ std::vector<std::pair<double, double>> storedRoutePoints(const fs::path& folder,
 // W x H millimetres.
 struct RouteLayout {
     float W, H;
-    zozodi::CRectF barCell(int index) const { return {W * 0.25f * float(index), H - 0.12f * H, W * 0.25f, 0.12f * H}; }
+    zozodi::CRectF barCell(int index) const { return demotest::barCell(W, H, index); }
     // The main menu's seventh button: four rows in two columns.
     zozodi::CRectF mainMenuRoute() const {
         const float s = 0.02f * H, top = 0.09f * H, height = 0.88f * H - top;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "e2e/demo_folder.h"
-#include "e2e/window_pointer.h"
+#include "e2e/window_run.h"
 #include "platform/paths.h"
 #include "support/app_directory_guard.h"
 #include "support/program_process.h"
@@ -51,10 +51,6 @@ bool shownAfter(const fs::path& log, const std::string& text, size_t count) {
 bool tapTo(const WindowPointer& pointer, const zozodi::CRectF& r, const fs::path& log, const std::string& line) {
     const size_t before = logCount(log, line);
     return pointer.tapCentre(r) && shownAfter(log, line, before + 1);
-}
-
-zozodi::CRectF barCell(float W, float H, int index) {
-    return {W * 0.25f * float(index), H - 0.12f * H, W * 0.25f, 0.12f * H};
 }
 
 // The main menu's "T_ID_SETTINGS": the sixth of its buttons, which fill two
@@ -190,17 +186,15 @@ struct ListEntry {
 TEST(SettingsScreenUnderXvfb, EveryPageFromTheMainPageAndTheList) {
     if (const std::string missing = windowTestMissing(); !missing.empty())
         GTEST_SKIP() << missing << " (ctest -R SettingsScreen.UnderXvfb)";
-    navtest::TempDir dir;
-    const fs::path folder = copyDemoFolder(dir);
-    const fs::path log = folder / "zozodi.log";
-    const std::vector<std::string> locales = languageLocales(folder);
+    WindowRun run;
+    const std::vector<std::string> locales = languageLocales(run.folder);
     const auto english = std::find(locales.begin(), locales.end(), "en_US");
     const auto other = std::find_if(locales.begin(), locales.end(), [](const std::string& l) { return l != "en_US"; });
     ASSERT_TRUE(english != locales.end() && other != locales.end()) << "two languages needed, English among them";
     const int englishRow = int(english - locales.begin());
     ASSERT_LT(englishRow, 4) << "English on the languages page's first page of four rows";
-    ASSERT_TRUE(storeLanguage(folder, int(other - locales.begin())));
-    const int volumeBefore = storedSettings(folder).volume;
+    ASSERT_TRUE(storeLanguage(run.folder, int(other - locales.begin())));
+    const int volumeBefore = storedSettings(run.folder).volume;
 
     const std::string pageState = "zozodi.state.settings.";
     std::vector<ListEntry> entries = {
@@ -216,20 +210,13 @@ TEST(SettingsScreenUnderXvfb, EveryPageFromTheMainPageAndTheList) {
         {"T_ID_RESET_SETTINGS", entered("zozodi.event.settings.apply", "zozodi.frame.state.settings.apply"), false},
         {"T_ID_ONLINE", "activate(zozodi.root.menu_sub_list,", true},
     };
-    if (demoListsDevices(folder))
+    if (demoListsDevices(run.folder))
         entries.insert(entries.begin() + 2,
                        {"T_ID_DEVICE_SELECTION",
                         entered("zozodi.event.selectdeviceopen", "zozodi.frame.state.loader.languages"), false});
 
-    const int port = navtest::freeLoopbackPort();
-    const std::string server = "{\"server\": \"127.0.0.1:" + std::to_string(port) + "\"}";
-    navtest::ProgramProcess program(NAV_PROGRAM, {"--appdir", folder.string(), "--screen", "800x480", server},
-                                    dir.path() / "out.txt");
-    ASSERT_TRUE(waitForLog(log, mapRootLine, 120s)) << navtest::read_text(log);
-    WindowPointer pointer(port, zozodi::shellWindowTitle);
-    ASSERT_TRUE(pointer.ready());
-    const Json::Value size = navtest::callCommand(port, "zozodi.api.app.getScreenDimensions")["result"];
-    const float W = size["width"].asFloat(), H = size["height"].asFloat();
+    ASSERT_NO_FATAL_FAILURE(run.start());
+    const float W = run.W, H = run.H;
     const zozodi::AppLayout layout(W, H);
     const MainPage page(W, H);
     const ListPage list(W, H);
@@ -239,19 +226,22 @@ TEST(SettingsScreenUnderXvfb, EveryPageFromTheMainPageAndTheList) {
     const std::string backToList = entered("zozodi.event.settings.back", "zozodi.frame.state.settings.list");
     const std::string rootLeft = "CBaseApp::leaveRoot(null) end";
 
-    ASSERT_TRUE(tapTo(pointer, layout.menuButton(), log, "activate(zozodi.root.mainmenu")) << navtest::read_text(log);
-    ASSERT_TRUE(tapTo(pointer, menuSettingsButton(W, H), log, "activate(zozodi.root.settings.main"))
-        << navtest::read_text(log);
+    ASSERT_TRUE(tapTo(*run.pointer, layout.menuButton(), run.log, "activate(zozodi.root.mainmenu"))
+        << navtest::read_text(run.log);
+    ASSERT_TRUE(tapTo(*run.pointer, menuSettingsButton(W, H), run.log, "activate(zozodi.root.settings.main"))
+        << navtest::read_text(run.log);
 
     // The volume level at two thirds of its height: stored on release.
-    ASSERT_TRUE(pointer.tapCentre({page.volume.x, page.volume.y + page.volume.height * 2 / 3, page.volume.width, 0}));
+    ASSERT_TRUE(
+        run.pointer->tapCentre({page.volume.x, page.volume.y + page.volume.height * 2 / 3, page.volume.width, 0}));
 
-    ASSERT_TRUE(tapTo(pointer, page.route, log, "try enter zozodi.state.settings.route")) << navtest::read_text(log);
-    ASSERT_TRUE(tapTo(pointer, back, log, mainPage)) << navtest::read_text(log);
-    ASSERT_TRUE(tapTo(pointer, page.jams, log, "try enter zozodi.frame.state.jamsettings.main"))
-        << navtest::read_text(log);
-    ASSERT_TRUE(tapTo(pointer, back, log, mainPage)) << navtest::read_text(log);
-    ASSERT_TRUE(tapTo(pointer, barCell(W, H, 3), log, listPage)) << navtest::read_text(log);
+    ASSERT_TRUE(tapTo(*run.pointer, page.route, run.log, "try enter zozodi.state.settings.route"))
+        << navtest::read_text(run.log);
+    ASSERT_TRUE(tapTo(*run.pointer, back, run.log, mainPage)) << navtest::read_text(run.log);
+    ASSERT_TRUE(tapTo(*run.pointer, page.jams, run.log, "try enter zozodi.frame.state.jamsettings.main"))
+        << navtest::read_text(run.log);
+    ASSERT_TRUE(tapTo(*run.pointer, back, run.log, mainPage)) << navtest::read_text(run.log);
+    ASSERT_TRUE(tapTo(*run.pointer, barCell(W, H, 3), run.log, listPage)) << navtest::read_text(run.log);
 
     // Every entry in turn, each left by its Back (Cancel on the apply page)
     // onto the list again; the list keeps its page while an entry is open.
@@ -261,48 +251,50 @@ TEST(SettingsScreenUnderXvfb, EveryPageFromTheMainPageAndTheList) {
         const ListEntry& entry = entries[i];
         SCOPED_TRACE(entry.label);
         for (; shownPage < i / list.perPage(); ++shownPage)
-            ASSERT_TRUE(tapToPaint(pointer, list.down, log)) << navtest::read_text(log);
-        ASSERT_TRUE(tapTo(pointer, list.cell(i), log, entry.opened)) << navtest::read_text(log);
+            ASSERT_TRUE(tapToPaint(*run.pointer, list.down, run.log)) << navtest::read_text(run.log);
+        ASSERT_TRUE(tapTo(*run.pointer, list.cell(i), run.log, entry.opened)) << navtest::read_text(run.log);
         if (std::string(entry.label) == "T_ID_ONLINE") {
             // The sub-menu's one entry, the traffic page, and back to its list.
-            ASSERT_TRUE(tapTo(pointer, list.cell(0), log,
+            ASSERT_TRUE(tapTo(*run.pointer, list.cell(0), run.log,
                               entered("zozodi.event.settings.jams", "zozodi.frame.state.jamsettings.main")))
-                << navtest::read_text(log);
-            ASSERT_TRUE(tapTo(pointer, back, log, backToList)) << navtest::read_text(log);
+                << navtest::read_text(run.log);
+            ASSERT_TRUE(tapTo(*run.pointer, back, run.log, backToList)) << navtest::read_text(run.log);
         }
         // Leaving a screen of its own resumes the settings screen below it,
         // still on its list.
-        ASSERT_TRUE(tapTo(pointer, back, log, entry.ownScreen ? rootLeft : backToList)) << navtest::read_text(log);
-        EXPECT_EQ(lastPaintedRoot(log), "zozodi.root.settings.main");
+        ASSERT_TRUE(tapTo(*run.pointer, back, run.log, entry.ownScreen ? rootLeft : backToList))
+            << navtest::read_text(run.log);
+        EXPECT_EQ(lastPaintedRoot(run.log), "zozodi.root.settings.main");
     }
 
-    ASSERT_TRUE(tapTo(pointer, back, log, mainPage)) << navtest::read_text(log);
+    ASSERT_TRUE(tapTo(*run.pointer, back, run.log, mainPage)) << navtest::read_text(run.log);
 
     // English on the languages page: back on the main page.
-    ASSERT_TRUE(tapTo(pointer, page.languages, log, "try enter zozodi.frame.state.settings.languages"))
-        << navtest::read_text(log);
-    ASSERT_TRUE(tapTo(pointer, languageRow(W, H, englishRow), log,
+    ASSERT_TRUE(tapTo(*run.pointer, page.languages, run.log, "try enter zozodi.frame.state.settings.languages"))
+        << navtest::read_text(run.log);
+    ASSERT_TRUE(tapTo(*run.pointer, languageRow(W, H, englishRow), run.log,
                       entered("zozodi.event.settings.languages", "zozodi.frame.state.settings.main")))
-        << navtest::read_text(log);
+        << navtest::read_text(run.log);
 
     // To map: the screens are unwound to the map.
-    ASSERT_TRUE(tapTo(pointer, barCell(W, H, 1), log, "CBaseApp::unwindRoot(null) end")) << navtest::read_text(log);
+    ASSERT_TRUE(tapTo(*run.pointer, barCell(W, H, 1), run.log, "CBaseApp::unwindRoot(null) end"))
+        << navtest::read_text(run.log);
 
     // The remote control's way in: the settings screen over the map again.
     const std::string settingsEntered = "CBaseApp::activate(zozodi.root.settings.main";
-    const size_t activations = logCount(log, settingsEntered);
+    const size_t activations = logCount(run.log, settingsEntered);
     const Json::Value reply =
-        navtest::callCommand(port, "zozodi.api.app.showAppScreen", R"({"screenId": "settings.main"})");
+        navtest::callCommand(run.port, "zozodi.api.app.showAppScreen", R"({"screenId": "settings.main"})");
     EXPECT_EQ(reply["status"].asString(), "success") << reply.toStyledString();
-    EXPECT_TRUE(shownAfter(log, settingsEntered, activations + 1)) << navtest::read_text(log);
-    EXPECT_EQ(lastPaintedRoot(log), "zozodi.root.settings.main");
+    EXPECT_TRUE(shownAfter(run.log, settingsEntered, activations + 1)) << navtest::read_text(run.log);
+    EXPECT_EQ(lastPaintedRoot(run.log), "zozodi.root.settings.main");
 
-    program.signal(SIGTERM);
-    EXPECT_EQ(program.wait(60s), 0) << navtest::read_text(dir.path() / "out.txt");
+    run.program->signal(SIGTERM);
+    EXPECT_EQ(run.program->wait(60s), 0) << navtest::read_text(run.dir.path() / "out.txt");
     // The reset was cancelled: the settings are still there, with the
     // volume and the language chosen on the screen.
-    ASSERT_TRUE(fs::exists(folder / "settings.db"));
-    const Stored after = storedSettings(folder);
+    ASSERT_TRUE(fs::exists(run.folder / "settings.db"));
+    const Stored after = storedSettings(run.folder);
     EXPECT_NE(after.volume, -1);
     EXPECT_NE(after.volume, volumeBefore) << "the volume tap stored nothing";
     EXPECT_EQ(after.language, englishRow);

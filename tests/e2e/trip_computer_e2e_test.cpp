@@ -9,7 +9,7 @@
 #include <string>
 
 #include "e2e/demo_folder.h"
-#include "e2e/window_pointer.h"
+#include "e2e/window_run.h"
 #include "support/program_process.h"
 #include "support/remote_control_client.h"
 #include "support/wait_for.h"
@@ -20,12 +20,6 @@
 
 namespace demotest {
 namespace {
-
-std::optional<Picture> windowPicture(const fs::path& folder) {
-    const std::string reply = zozodi::SingleInstance::send(folder.string(), "screenshot", 10000);
-    if (reply.rfind("ok ", 0) != 0) return std::nullopt;
-    return read_png(reply.substr(3));
-}
 
 double differingShare(const Picture& a, const Picture& b) {
     if (a.rgb.size() != b.rgb.size()) return 1.0;
@@ -44,10 +38,6 @@ int differingPixels(const Picture& a, const Picture& b, const zozodi::CRectF& r,
     return n;
 }
 
-zozodi::CRectF barCell(float W, float H, int index) {
-    return {W * 0.25f * float(index), H - 0.12f * H, W * 0.25f, 0.12f * H};
-}
-
 // The main menu's "T_ID_TRIP_COMPUTER": the third of its buttons, which
 // fill two columns of four rows column by column.
 zozodi::CRectF menuTripButton(float W, float H) {
@@ -60,37 +50,29 @@ zozodi::CRectF menuTripButton(float W, float H) {
 TEST(TripComputerUnderXvfb, DriveResetAndBackToTheMap) {
     if (const std::string missing = windowTestMissing(); !missing.empty())
         GTEST_SKIP() << missing << " (ctest -R TripComputer.UnderXvfb)";
-    navtest::TempDir dir;
-    const fs::path folder = copyDemoFolder(dir);
-    const fs::path log = folder / "zozodi.log";
-    const int port = navtest::freeLoopbackPort();
-    const std::string server = "{\"server\": \"127.0.0.1:" + std::to_string(port) + "\"}";
-    navtest::ProgramProcess program(NAV_PROGRAM, {"--appdir", folder.string(), "--screen", "800x480", server},
-                                    dir.path() / "out.txt");
-    ASSERT_TRUE(waitForLog(log, mapRootLine, 120s)) << navtest::read_text(log);
-    WindowPointer pointer(port, zozodi::shellWindowTitle);
-    ASSERT_TRUE(pointer.ready());
-    const Json::Value size = navtest::callCommand(port, "zozodi.api.app.getScreenDimensions")["result"];
-    const float W = size["width"].asFloat(), H = size["height"].asFloat();
-    const float pxX = size["pixelWidth"].asFloat() / W, pxY = size["pixelHeight"].asFloat() / H;
+    WindowRun run;
+    ASSERT_NO_FATAL_FAILURE(run.start());
+    const float W = run.W, H = run.H;
+    const float pxX = run.pxX, pxY = run.pxY;
     const zozodi::AppLayout layout(W, H);
 
     // MENU, then "T_ID_TRIP_COMPUTER".
-    ASSERT_TRUE(pointer.tapCentre(layout.menuButton()));
-    ASSERT_TRUE(waitForLog(log, "activate(zozodi.root.mainmenu", 60s)) << navtest::read_text(log);
-    ASSERT_TRUE(pointer.tapCentre(menuTripButton(W, H)));
-    ASSERT_TRUE(waitForLog(log, "CRouteInfoState: shown, route mode ", 60s)) << navtest::read_text(log);
-    const bool routeMode = navtest::read_text(log).find("CRouteInfoState: shown, route mode 1") != std::string::npos;
+    ASSERT_TRUE(run.pointer->tapCentre(layout.menuButton()));
+    ASSERT_TRUE(waitForLog(run.log, "activate(zozodi.root.mainmenu", 60s)) << navtest::read_text(run.log);
+    ASSERT_TRUE(run.pointer->tapCentre(menuTripButton(W, H)));
+    ASSERT_TRUE(waitForLog(run.log, "CRouteInfoState: shown, route mode ", 60s)) << navtest::read_text(run.log);
+    const bool routeMode =
+        navtest::read_text(run.log).find("CRouteInfoState: shown, route mode 1") != std::string::npos;
     const auto page = zozodi::CRouteInfoDrawer::computeLayout({0, 0, W, H}, H, routeMode);
 
     // The replayed drive moves: the speed and trip panels change.
     std::optional<Picture> first;
-    ASSERT_TRUE(navtest::wait_for([&] { return (first = windowPicture(folder)).has_value(); }, 20s));
+    ASSERT_TRUE(navtest::wait_for([&] { return (first = windowPicture(run.folder)).has_value(); }, 20s));
     int speedChanges = 0, tripChanges = 0;
     const auto until = std::chrono::steady_clock::now() + 30s;
     while ((speedChanges <= 0 || tripChanges <= 0) && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(3s);
-        std::optional<Picture> later = windowPicture(folder);
+        std::optional<Picture> later = windowPicture(run.folder);
         if (!later) continue;
         speedChanges = differingPixels(*first, *later, page.speed, pxX, pxY);
         tripChanges = differingPixels(*first, *later, page.trip, pxX, pxY);
@@ -99,15 +81,16 @@ TEST(TripComputerUnderXvfb, DriveResetAndBackToTheMap) {
     EXPECT_GT(tripChanges, 0) << "the trip panel did not change";
 
     // Reset: logged, and the trip values change at once.
-    std::optional<Picture> before = windowPicture(folder);
+    std::optional<Picture> before = windowPicture(run.folder);
     ASSERT_TRUE(before);
-    const size_t resets = logCount(log, "CRouteInfoState: trip reset");
-    ASSERT_TRUE(pointer.tapCentre(barCell(W, H, 2)));
-    ASSERT_TRUE(waitForLogCount(log, "CRouteInfoState: trip reset", resets + 1, 60s)) << navtest::read_text(log);
+    const size_t resets = logCount(run.log, "CRouteInfoState: trip reset");
+    ASSERT_TRUE(run.pointer->tapCentre(barCell(W, H, 2)));
+    ASSERT_TRUE(waitForLogCount(run.log, "CRouteInfoState: trip reset", resets + 1, 60s))
+        << navtest::read_text(run.log);
     int resetChanges = 0;
     navtest::wait_for(
         [&] {
-            std::optional<Picture> now = windowPicture(folder);
+            std::optional<Picture> now = windowPicture(run.folder);
             resetChanges = now ? differingPixels(*before, *now, page.tripInner, pxX, pxY) : 0;
             return resetChanges > 0;
         },
@@ -115,24 +98,25 @@ TEST(TripComputerUnderXvfb, DriveResetAndBackToTheMap) {
     EXPECT_GT(resetChanges, 0) << "the trip values did not change after the reset";
 
     // "T_ID_TO_MAP": the map again, following the drive.
-    const size_t unwinds = logCount(log, "CBaseApp::unwindRoot(null) end");
-    ASSERT_TRUE(pointer.tapCentre(barCell(W, H, 1)));
-    ASSERT_TRUE(waitForLogCount(log, "CBaseApp::unwindRoot(null) end", unwinds + 1, 60s)) << navtest::read_text(log);
-    std::optional<Picture> previous = windowPicture(folder);
+    const size_t unwinds = logCount(run.log, "CBaseApp::unwindRoot(null) end");
+    ASSERT_TRUE(run.pointer->tapCentre(barCell(W, H, 1)));
+    ASSERT_TRUE(waitForLogCount(run.log, "CBaseApp::unwindRoot(null) end", unwinds + 1, 60s))
+        << navtest::read_text(run.log);
+    std::optional<Picture> previous = windowPicture(run.folder);
     ASSERT_TRUE(previous);
     int moves = 0;
     const auto mapUntil = std::chrono::steady_clock::now() + 10s;
     while (moves < 3 && std::chrono::steady_clock::now() < mapUntil) {
         std::this_thread::sleep_for(500ms);
-        std::optional<Picture> now = windowPicture(folder);
+        std::optional<Picture> now = windowPicture(run.folder);
         if (!now) continue;
         moves += differingShare(*previous, *now) > 0.02;
         previous = now;
     }
     EXPECT_GE(moves, 3) << "the map did not move within 10 s";
 
-    program.signal(SIGTERM);
-    EXPECT_EQ(program.wait(60s), 0) << navtest::read_text(dir.path() / "out.txt");
+    run.program->signal(SIGTERM);
+    EXPECT_EQ(run.program->wait(60s), 0) << navtest::read_text(run.dir.path() / "out.txt");
 }
 
 }  // namespace

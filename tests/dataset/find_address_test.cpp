@@ -92,8 +92,6 @@ TEST_F(Find_address, HousesByStreetAndNumber) {
     }
 }
 
-}  // namespace
-
 // Names are indexed with ё read as е, so a query finds the same street
 // whichever of the two letters, and whichever letter case, it is typed in.
 TEST_F(Find_address, LetterIoAndLetterIeFindTheSameStreet) {
@@ -122,3 +120,5 @@ TEST_F(Find_address, LetterIoAndLetterIeFindTheSameStreet) {
         house = house || e["formattedAddress"] == "Демония, Озёрный край, Ручей, улица Берёзовая, 2";
     EXPECT_TRUE(house);
 }
+
+}  // namespace

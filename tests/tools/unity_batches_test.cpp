@@ -1,0 +1,474 @@
+// The test programs are compiled in batches, several test files to one
+// translation unit (tests/CMakeLists.txt). In a batch a file sees what the
+// files before it declare. Two types, variables or functions of one
+// signature under one name clash and the build says so; what it cannot say:
+// - two files' functions of one name and different parameters make one
+//   overload set, and a call can silently reach the other file's function;
+// - a using-directive of one file opens its namespace for the next, whose
+//   own function of a name in that namespace then overloads with it;
+// - a macro one file defines and leaves defined rewrites the next.
+// Every file in such a case is compiled on its own: tests/compiled-alone.txt
+// must name it. This test finds them from the sources and holds the list to
+// them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Source without comments, literals and preprocessor lines; the macros it
+// defines and undefines are kept aside.
+struct CleanSource {
+    std::string code;
+    std::set<std::string> macrosLeftDefined;
+};
+
+// The name after `#define` or `#undef` on a directive line, else "".
+std::string directiveName(const std::string& line, const std::string& directive) {
+    size_t at = line.find('#') + 1;
+    while (at < line.size() && std::isspace(static_cast<unsigned char>(line[at]))) ++at;
+    if (line.compare(at, directive.size(), directive) != 0) return {};
+    at += directive.size();
+    if (at >= line.size() || !std::isspace(static_cast<unsigned char>(line[at]))) return {};
+    while (at < line.size() && std::isspace(static_cast<unsigned char>(line[at]))) ++at;
+    size_t end = at;
+    while (end < line.size() && (std::isalnum(static_cast<unsigned char>(line[end])) || line[end] == '_')) ++end;
+    return line.substr(at, end - at);
+}
+
+CleanSource clean(const std::string& text) {
+    CleanSource out;
+    std::string& code = out.code;
+    bool lineStart = true;
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (lineStart && c == '#') {
+            // A directive, with its continuation lines.
+            std::string line;
+            while (i < text.size() && text[i] != '\n') {
+                if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\n') i += 2;
+                line += text[i++];
+            }
+            if (const std::string name = directiveName(line, "define"); !name.empty()) out.macrosLeftDefined.insert(name);
+            if (const std::string name = directiveName(line, "undef"); !name.empty()) out.macrosLeftDefined.erase(name);
+            continue;
+        }
+        if (c == '\n') {
+            lineStart = true;
+            code += c;
+            ++i;
+            continue;
+        }
+        if (!std::isspace(static_cast<unsigned char>(c))) lineStart = false;
+        if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+            while (i < text.size() && text[i] != '\n') ++i;
+            continue;
+        }
+        if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            const size_t end = text.find("*/", i + 2);
+            i = end == std::string::npos ? text.size() : end + 2;
+            code += ' ';
+            continue;
+        }
+        if (c == 'R' && i + 1 < text.size() && text[i + 1] == '"' &&
+            (i == 0 || !(std::isalnum(static_cast<unsigned char>(text[i - 1])) || text[i - 1] == '_'))) {
+            const size_t open = text.find('(', i + 2);
+            const std::string delimiter = ")" + text.substr(i + 2, open - (i + 2)) + "\"";
+            const size_t end = text.find(delimiter, open);
+            i = end == std::string::npos ? text.size() : end + delimiter.size();
+            code += "\"\"";
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            // A quote between digits separates them (1'000).
+            if (c == '\'' && i > 0 && std::isxdigit(static_cast<unsigned char>(text[i - 1])) && i + 1 < text.size() &&
+                std::isxdigit(static_cast<unsigned char>(text[i + 1]))) {
+                ++i;
+                continue;
+            }
+            ++i;
+            while (i < text.size() && text[i] != c) i += text[i] == '\\' ? 2 : 1;
+            ++i;
+            code += "\"\"";
+            continue;
+        }
+        code += c;
+        ++i;
+    }
+    return out;
+}
+
+std::vector<std::string> tokens(const std::string& code) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < code.size();) {
+        const unsigned char c = static_cast<unsigned char>(code[i]);
+        if (std::isspace(c)) {
+            ++i;
+        } else if (std::isalpha(c) || c == '_') {
+            size_t end = i;
+            while (end < code.size() && (std::isalnum(static_cast<unsigned char>(code[end])) || code[end] == '_')) ++end;
+            out.push_back(code.substr(i, end - i));
+            i = end;
+        } else if (c == ':' && i + 1 < code.size() && code[i + 1] == ':') {
+            out.push_back("::");
+            i += 2;
+        } else {
+            out.push_back(std::string(1, code[i]));
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool isIdentifier(const std::string& t) {
+    return !t.empty() && (std::isalpha(static_cast<unsigned char>(t[0])) || t[0] == '_');
+}
+
+bool isMacroName(const std::string& t) {
+    return isIdentifier(t) && std::none_of(t.begin(), t.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)); });
+}
+
+// What a file declares at namespace scope: the functions' names by the
+// namespace they stand in ("" for the global one, "zozodi::route"), and
+// the namespaces it opens with using-directives.
+struct Declarations {
+    std::map<std::string, std::set<std::string>> functionsByNamespace;
+    std::set<std::string> opened;
+    // Types by their scope ("demotest::Row"; an anonymous namespace adds
+    // nothing): two files' types of one name in one scope do not compile
+    // together. (Two aliases of one name do when they name one type.)
+    std::set<std::string> types;
+    // Names brought in by using-declarations, qualified ("navcore::String").
+    std::set<std::string> usingDeclared;
+    std::set<std::string> macrosLeftDefined;
+
+    std::set<std::string> functions() const {
+        std::set<std::string> all;
+        for (const auto& [space, names] : functionsByNamespace) all.insert(names.begin(), names.end());
+        return all;
+    }
+};
+
+Declarations declarations(const std::string& text) {
+    const CleanSource source = clean(text);
+    const std::vector<std::string> t = tokens(source.code);
+    Declarations out;
+    out.macrosLeftDefined = source.macrosLeftDefined;
+    // The scopes open at each point: a namespace's name (anonymous ones
+    // add nothing to the path) or "" for any other brace.
+    struct Scope {
+        bool isNamespace;
+        std::string name;
+    };
+    std::vector<Scope> scopes;
+    auto atNamespaceScope = [&] {
+        return std::all_of(scopes.begin(), scopes.end(), [](const Scope& s) { return s.isNamespace; });
+    };
+    auto path = [&] {
+        std::string p;
+        for (const Scope& s : scopes)
+            if (!s.name.empty()) p += (p.empty() ? "" : "::") + s.name;
+        return p;
+    };
+    std::vector<std::string> statement;
+    auto endStatement = [&] { statement.clear(); };
+    // The name a namespace-scope statement declares a function by: the
+    // identifier before its first parenthesis, outside template brackets.
+    auto functionName = [&]() -> std::string {
+        const auto paren = std::find(statement.begin(), statement.end(), "(");
+        if (paren == statement.begin() || paren == statement.end()) return {};
+        // A type, an alias or a variable with an initialiser declares no
+        // function; a template's parameters are passed over.
+        for (auto it = statement.begin(); it != paren; ++it) {
+            if (*it == "template" && it + 1 != paren && *(it + 1) == "<") {
+                int depth = 0;
+                for (++it; it != paren; ++it) {
+                    if (*it == "<") ++depth;
+                    if (*it == ">" && --depth == 0) break;
+                }
+                if (it == paren) return {};
+                continue;
+            }
+            if (*it == "struct" || *it == "class" || *it == "union" || *it == "enum" || *it == "typedef" ||
+                *it == "using" || *it == "=" || *it == "operator")
+                return {};
+        }
+        const std::string& name = *(paren - 1);
+        if (!isIdentifier(name) || isMacroName(name)) return {};
+        if (name == "decltype" || name == "sizeof" || name == "alignas" || name == "noexcept") return {};
+        return name;
+    };
+    // The type a namespace-scope statement declares or defines, if any.
+    auto typeName = [&]() -> std::string {
+        for (size_t k = 0; k + 1 < statement.size(); ++k) {
+            if (statement[k] == "template" && statement[k + 1] == "<") {
+                int depth = 0;
+                for (++k; k < statement.size(); ++k) {
+                    if (statement[k] == "<") ++depth;
+                    if (statement[k] == ">" && --depth == 0) break;
+                }
+                continue;
+            }
+            if (statement[k] == "(" || statement[k] == "=") return {};
+            if (statement[k] == "struct" || statement[k] == "class" || statement[k] == "union" ||
+                statement[k] == "enum") {
+                size_t n = k + 1;
+                if (n < statement.size() && (statement[n] == "class" || statement[n] == "struct")) ++n;
+                return n < statement.size() && isIdentifier(statement[n]) ? statement[n] : std::string();
+            }
+        }
+        return {};
+    };
+    auto recordType = [&] {
+        if (const std::string name = typeName(); !name.empty()) out.types.insert(path() + "::" + name);
+    };
+    for (size_t i = 0; i < t.size(); ++i) {
+        const std::string& tok = t[i];
+        if (!atNamespaceScope()) {
+            if (tok == "{") scopes.push_back({false, ""});
+            if (tok == "}") {
+                scopes.pop_back();
+                // A function's body ends its statement; a class's or an
+                // initialiser's ends at the semicolon after it.
+                if (atNamespaceScope() && !statement.empty() && statement.back() == "(body)") endStatement();
+            }
+            continue;
+        }
+        // A macro call at namespace scope (TEST, a registration): skipped
+        // with its arguments, and its body if it has one.
+        if (statement.empty() && isMacroName(tok) && i + 1 < t.size() && t[i + 1] == "(") {
+            int depth = 0;
+            size_t j = i + 1;
+            for (; j < t.size(); ++j) {
+                if (t[j] == "(") ++depth;
+                if (t[j] == ")" && --depth == 0) break;
+            }
+            i = j;
+            if (i + 1 < t.size() && t[i + 1] == "{") {
+                ++i;
+                scopes.push_back({false, ""});
+                statement = {"(body)"};
+            } else if (i + 1 < t.size() && t[i + 1] == ";") {
+                ++i;
+            }
+            continue;
+        }
+        if (tok == "namespace") {
+            // namespace a::b { / namespace { / namespace x = y;
+            std::string name;
+            size_t j = i + 1;
+            while (j < t.size() && t[j] != "{" && t[j] != "=" && t[j] != ";") name += t[j++];
+            if (j < t.size() && t[j] == "{") {
+                scopes.push_back({true, name});
+                i = j;
+                endStatement();
+                continue;
+            }
+        }
+        if (tok == "extern" && i + 3 < t.size() && t[i + 1] == "\"" && t[i + 2] == "\"" && t[i + 3] == "{") {
+            scopes.push_back({true, ""});
+            i += 3;
+            continue;
+        }
+        if (tok == "}") {
+            if (!scopes.empty()) scopes.pop_back();
+            endStatement();
+            continue;
+        }
+        if (tok == ";") {
+            if (statement.size() >= 3 && statement[0] == "using" && statement[1] == "namespace") {
+                std::string name;
+                for (size_t k = 2; k < statement.size(); ++k) name += statement[k];
+                if (name.rfind("::", 0) == 0) name = name.substr(2);
+                out.opened.insert(name);
+            } else if (statement.size() >= 3 && statement[0] == "using" &&
+                       std::find(statement.begin(), statement.end(), "=") == statement.end()) {
+                std::string name;
+                for (size_t k = 1; k < statement.size(); ++k) name += statement[k];
+                if (name.rfind("::", 0) == 0) name = name.substr(2);
+                out.usingDeclared.insert(name);
+            } else if (const std::string name = functionName(); !name.empty()) {
+                out.functionsByNamespace[path()].insert(name);
+            } else if (statement.empty() || (statement.back() != "(braces)" && statement.back() != "(body)")) {
+                recordType();
+            }
+            endStatement();
+            continue;
+        }
+        if (tok == "{") {
+            recordType();
+            const std::string name = functionName();
+            const bool body = !name.empty() && statement.back() != "=";
+            if (!name.empty()) out.functionsByNamespace[path()].insert(name);
+            scopes.push_back({false, ""});
+            statement.push_back(body || std::find(statement.begin(), statement.end(), ")") != statement.end()
+                                    ? "(body)"
+                                    : "(braces)");
+            // A lambda or a class after `=` keeps its statement to the `;`.
+            if (statement.size() >= 2 && statement[statement.size() - 2] == "=") statement.back() = "(braces)";
+            continue;
+        }
+        statement.push_back(tok);
+    }
+    return out;
+}
+
+std::string readAll(const fs::path& p) { return navtest::read_text(p); }
+
+// Namespace-scope functions of every project header, by namespace.
+std::map<std::string, std::set<std::string>> headerFunctions(const fs::path& root) {
+    std::map<std::string, std::set<std::string>> out;
+    for (const char* dir : {"navcore", "zozodi", "platform", "tests", "tools"}) {
+        if (!fs::exists(root / dir)) continue;
+        for (const auto& e : fs::recursive_directory_iterator(root / dir)) {
+            if (!e.is_regular_file() || (e.path().extension() != ".h" && e.path().extension() != ".hpp")) continue;
+            for (const auto& [space, names] : declarations(readAll(e.path())).functionsByNamespace)
+                out[space].insert(names.begin(), names.end());
+        }
+    }
+    return out;
+}
+
+// What batching could change without the build saying so: each hazard
+// names the files of which one compiled alone removes it.
+struct Hazard {
+    std::vector<std::string> files;
+    std::string what;
+};
+
+std::vector<Hazard> hazards(const fs::path& root) {
+    const fs::path tests = root / "tests";
+    const auto fromHeaders = headerFunctions(root);
+    std::vector<Hazard> out;
+    for (const auto& folder : fs::directory_iterator(tests)) {
+        if (!folder.is_directory() || folder.path().filename() == "support") continue;
+        std::map<std::string, Declarations> files;
+        for (const auto& e : fs::recursive_directory_iterator(folder.path())) {
+            const std::string name = e.path().filename().string();
+            if (e.is_regular_file() && name.size() > 9 && name.substr(name.size() - 9) == "_test.cpp")
+                files[fs::relative(e.path(), tests).generic_string()] = declarations(readAll(e.path()));
+        }
+        // A using-declaration of a function brings its name in as a
+        // declaration would; of a type, it clashes or is the same type.
+        auto functionsOf = [&](const Declarations& d) {
+            std::set<std::string> names = d.functions();
+            for (const std::string& q : d.usingDeclared) {
+                const size_t cut = q.rfind("::");
+                if (cut == std::string::npos) continue;
+                const auto inHeaders = fromHeaders.find(q.substr(0, cut));
+                if (inHeaders != fromHeaders.end() && inHeaders->second.count(q.substr(cut + 2)))
+                    names.insert(q.substr(cut + 2));
+            }
+            return names;
+        };
+        for (auto a = files.begin(); a != files.end(); ++a) {
+            for (const std::string& m : a->second.macrosLeftDefined)
+                out.push_back({{a->first}, "macro " + m + " left defined"});
+            for (auto b = files.begin(); b != files.end(); ++b) {
+                if (a == b) continue;
+                std::set<std::string> mine = functionsOf(a->second), theirs = functionsOf(b->second);
+                // One and the same function declared into a scope twice is
+                // no clash.
+                for (const std::string& q : a->second.usingDeclared)
+                    if (b->second.usingDeclared.count(q)) {
+                        mine.erase(q.substr(q.rfind("::") + 2));
+                        theirs.erase(q.substr(q.rfind("::") + 2));
+                    }
+                if (a->first < b->first) {
+                    for (const std::string& f : mine)
+                        if (theirs.count(f)) out.push_back({{a->first, b->first}, f + "() in both"});
+                    for (const std::string& type : a->second.types)
+                        if (b->second.types.count(type)) out.push_back({{a->first, b->first}, type + " in both"});
+                }
+                // Opened by one file, a namespace's function meets the other
+                // file's function of the same name.
+                for (const std::string& space : b->second.opened) {
+                    const auto inHeaders = fromHeaders.find(space);
+                    if (inHeaders == fromHeaders.end()) continue;
+                    for (const std::string& f : mine)
+                        if (inHeaders->second.count(f))
+                            out.push_back({{a->first, b->first}, f + "() of the first, " + space + "::" + f +
+                                                                     "() opened by the second"});
+                }
+            }
+        }
+    }
+    return out;
+}
+
+std::set<std::string> listedAlone(const fs::path& list) {
+    std::set<std::string> out;
+    std::string text = readAll(list);
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        if (!line.empty() && line[0] != '#') out.insert(line.substr(0, line.find_first_of(" \t")));
+        at = end + 1;
+    }
+    return out;
+}
+
+TEST(UnityBatches, TheParserFindsWhatABatchMakesVisibleToTheNextFile) {
+    const Declarations d = declarations(R"(
+#include "x.h"
+#define LEFT 1
+#define GONE 2
+#undef GONE
+using namespace zozodi;
+using ::navcore::String;
+namespace demotest {
+namespace {
+using Picture = navtest::RgbPicture;
+struct Row { int cell(int i) const { return i; } };
+const std::string text = "a(b); c(d) {";
+constexpr int kMax = 3;
+int helper(int a) { auto f = [](int x) { return x; }; return f(a); }
+template <class T>
+std::vector<T> gather(const T& one,
+                      int count);
+bool operator==(const Row&, const Row&);
+const char* raw = R"json({"k": "f(x) {"})json";
+TEST(Suite, Case) { int inner(3); }
+ZOZODI_REGISTER_CLASS(A, B, "c")
+Row made() { return Row{}; }
+}  // namespace
+}  // namespace demotest
+static void topLevel() {}
+)");
+    EXPECT_EQ(d.functionsByNamespace.at("demotest"), (std::set<std::string>{"helper", "gather", "made"}));
+    EXPECT_EQ(d.functionsByNamespace.at(""), (std::set<std::string>{"topLevel"}));
+    EXPECT_EQ(d.opened, (std::set<std::string>{"zozodi"}));
+    EXPECT_EQ(d.usingDeclared, (std::set<std::string>{"navcore::String"}));
+    EXPECT_EQ(d.types, (std::set<std::string>{"demotest::Row"}));
+    EXPECT_EQ(d.macrosLeftDefined, (std::set<std::string>{"LEFT"}));
+}
+
+TEST(UnityBatches, EveryFileThatCanMeetAnotherFilesNamesIsCompiledAlone) {
+    const fs::path root = NAV_SOURCE_DIR;
+    const std::set<std::string> listed = listedAlone(root / "tests/compiled-alone.txt");
+    for (const std::string& file : listed) EXPECT_TRUE(fs::exists(root / "tests" / file)) << file;
+    std::string unresolved;
+    for (const Hazard& h : hazards(root)) {
+        if (std::any_of(h.files.begin(), h.files.end(), [&](const std::string& f) { return listed.count(f) > 0; }))
+            continue;
+        for (const std::string& f : h.files) unresolved += f + " ";
+        unresolved += "-- " + h.what + "\n";
+    }
+    EXPECT_TRUE(unresolved.empty())
+        << "list one file of each in tests/compiled-alone.txt (or give the helpers names of their own):\n"
+        << unresolved;
+}
+
+}  // namespace

@@ -420,7 +420,9 @@ bool CProfile::saveAllOnce() {
             return false;
         }
     }
-    if (!m_bRecordsChanged) return true;
+    // Taken before the records are read: a change made while they are
+    // written marks the profile again for the next save.
+    if (!m_bRecordsChanged.exchange(false)) return true;
     std::vector<RecordState> before = dirtyRecords(m_pFirst);
     bool stored = false;
     try {
@@ -428,15 +430,13 @@ bool CProfile::saveAllOnce() {
     } catch (const std::exception& e) {
         platform::log_printf("CProfile::saveAll(): %s", e.what());
     }
-    if (stored) {
-        m_bRecordsChanged = false;
-        return true;
-    }
+    if (stored) return true;
     // The database took nothing of this save: every record gets its changes
     // back, so the next save writes them again.
     noteSaveFailure();
     m_Db.rollback();
     restore(before);
+    m_bRecordsChanged.store(true);
     platform::log_printf("CProfile::saveAll(): settings could not be stored; kept for the next save");
     return false;
 }

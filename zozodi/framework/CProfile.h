@@ -13,6 +13,7 @@
 // A damaged settings.db is moved aside by the database wrapper. The profile
 // then recreates its tables on the new file at once and writes again every
 // record it holds values of, so that the session's settings survive.
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -77,8 +78,9 @@ public:
     navcore::CMutex& lock() { return m_Lock; }
     CSettingsStruct* firstStruct() const { return m_pFirst; }
 
-    bool recordsChanged() const { return m_bRecordsChanged; }
-    void setRecordsChanged() { m_bRecordsChanged = true; }
+    // Set by any thread that changes a value, taken by the saving one.
+    bool recordsChanged() const { return m_bRecordsChanged.load(); }
+    void setRecordsChanged() { m_bRecordsChanged.store(true); }
     // The running autosave, null while autosave is off.
     CAutosaveSettingsProc* autosave() const { return m_Autosave.get(); }
 
@@ -110,7 +112,7 @@ private:
     CSQLiteDB m_Db;
     CSettingsStruct* m_pFirst = nullptr;
     CRefPtr<CAutosaveSettingsProc> m_Autosave;
-    bool m_bRecordsChanged = false;
+    std::atomic<bool> m_bRecordsChanged{false};
     bool m_bReset = false;
     bool m_bResetLogged = false;
     mutable navcore::CMutex m_Lock;

@@ -75,8 +75,12 @@ TEST_F(JamPageService, DownloadAnimatesTheLightAndItsEndShowsThePoints) {
     ASSERT_TRUE(wait_for([&] { return service->getState() == CMainJamTransfer::kDataReceived; }));
     EXPECT_EQ(page->blinking, 1) << "not before the main queue is dispatched";
     EXPECT_FALSE(drawer->m_HasData);
-    mainEQ().dispatch();
-    EXPECT_EQ(page->blinking, 0);
+    // The worker sets its state before it posts the end: dispatch until the
+    // end has arrived.
+    ASSERT_TRUE(wait_for([&] {
+        mainEQ().dispatch();
+        return page->blinking == 0;
+    }));
     EXPECT_FALSE(drawer->m_Animating);
     EXPECT_TRUE(drawer->m_LightPhase);
     EXPECT_TRUE(drawer->m_HasData);

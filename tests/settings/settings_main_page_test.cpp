@@ -30,7 +30,6 @@ protected:
         events->listenTo(root->queue(), {&CJamSettingsEvent::classInfo(), &CSettingsOpenListEvent::classInfo()});
     }
     void TearDown() override {
-        if (map) map->view().mapOpen = nullptr;
         PageMachineTest::TearDown();
         map.reset();
         if (mapFlagSet) navcore::exchange_map_opened(0);

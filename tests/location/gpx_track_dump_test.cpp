@@ -209,9 +209,11 @@ TEST_F(GpxTrackDumpTest, TheOptionDecidesWhetherThereIsAFileAndATracksFolder) {
         // No fix: the header and the closing text, a valid document with an
         // empty track segment.
         EXPECT_EQ(bytes(), std::string(header) + closing);
+        if (!fs::exists(schema)) continue;
         Command valid = run("xmllint --noout --schema '" + schema + "' '" + file().string() + "'");
         EXPECT_EQ(valid.status, 0) << valid.out;
     }
+    if (!fs::exists(schema)) GTEST_SKIP() << "not validated: the GPX schema " << schema << " is absent";
 }
 
 TEST_F(GpxTrackDumpTest, LinesReachTheFileAtOnceAndThenEveryFiveSeconds) {

@@ -120,9 +120,11 @@ TEST(TrkTool, TheGpxOfARecordingValidatesAndReadsBackPointForPoint) {
     const fs::path gpx = dir.path() / "demo.gpx";
     const navtest::Command_run exported = tool("gpx " + quoted(track.string()) + " > " + quoted(gpx.string()));
     ASSERT_EQ(exported.status, 0) << exported.out;
-    const navtest::Command_run valid =
-        navtest::run_command("xmllint --noout --schema " + quoted(schema) + " " + quoted(gpx.string()));
-    EXPECT_EQ(valid.status, 0) << valid.out;
+    if (fs::exists(schema)) {
+        const navtest::Command_run valid =
+            navtest::run_command("xmllint --noout --schema " + quoted(schema) + " " + quoted(gpx.string()));
+        EXPECT_EQ(valid.status, 0) << valid.out;
+    }
 
     const std::vector<std::string> read = gpsbabelPoints(gpx);
     ASSERT_EQ(read.size(), points.size());
@@ -139,6 +141,7 @@ TEST(TrkTool, TheGpxOfARecordingValidatesAndReadsBackPointForPoint) {
         t.set(y, mo, d, h, mi, s);
         EXPECT_EQ(t.toUnixTime(), points[i].time);
     }
+    if (!fs::exists(schema)) GTEST_SKIP() << "not validated: the GPX schema " << schema << " is absent";
 }
 
 TEST(TrkTool, ANameWithMarkupAndCyrillicSurvivesTheExport) {
@@ -162,9 +165,11 @@ TEST(TrkTool, ANameWithMarkupAndCyrillicSurvivesTheExport) {
         &error));
     const fs::path gpx = dir.path() / "named.gpx";
     ASSERT_EQ(tool("gpx " + quoted(file.string()) + " > " + quoted(gpx.string())).status, 0);
-    const navtest::Command_run valid =
-        navtest::run_command("xmllint --noout --schema " + quoted(schema) + " " + quoted(gpx.string()));
-    EXPECT_EQ(valid.status, 0) << valid.out;
+    if (fs::exists(schema)) {
+        const navtest::Command_run valid =
+            navtest::run_command("xmllint --noout --schema " + quoted(schema) + " " + quoted(gpx.string()));
+        EXPECT_EQ(valid.status, 0) << valid.out;
+    }
     const navtest::Command_run back =
         navtest::run_command("xmllint --xpath \"string(//*[local-name()='trk']/*[local-name()='name'])\" " +
                              quoted(gpx.string()));
@@ -172,6 +177,7 @@ TEST(TrkTool, ANameWithMarkupAndCyrillicSurvivesTheExport) {
     std::string read = back.out;
     if (!read.empty() && read.back() == '\n') read.pop_back();
     EXPECT_EQ(read, name);
+    if (!fs::exists(schema)) GTEST_SKIP() << "not validated: the GPX schema " << schema << " is absent";
 }
 
 TEST(TrkTool, DumpRefusesWhatTheReaderRefusesAndBoundsTheRest) {

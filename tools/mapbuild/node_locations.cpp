@@ -1,7 +1,5 @@
 #include "mapbuild/node_locations.h"
 
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -33,27 +31,12 @@ Node_locations::~Node_locations() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-void Node_locations::drop_unused_room() {
-    if (!file_index_) return;
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0 || size_t(st.st_size) == dropped_at_) return;
-    dropped_at_ = size_t(st.st_size);
-    // The array's mapping is shared with its file: the pages given up keep
-    // their bytes there, and come back when they are written to.
-    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
-    const size_t used = file_index_->size() * sizeof(File_index::element_type);
-    const size_t from = (used + page - 1) / page * page;
-    const size_t to = (dropped_at_ + page - 1) / page * page;
-    auto* mapped = reinterpret_cast<char*>(const_cast<File_index::element_type*>(&*file_index_->cbegin()));
-    if (to > from) ::madvise(mapped + from, to - from, MADV_DONTNEED);
+void Node_locations::prepare_lookups() {
+    if (file_index_) file_index_->sort();
 }
 
 void Node_locations::drop_pages() {
-    if (!file_index_ || file_index_->size() == 0) return;
-    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
-    const size_t used = file_index_->size() * sizeof(File_index::element_type);
-    auto* mapped = reinterpret_cast<char*>(const_cast<File_index::element_type*>(&*file_index_->cbegin()));
-    ::madvise(mapped, (used + page - 1) / page * page, MADV_DONTNEED);
+    if (file_index_) file_index_->drop_pages();
 }
 
 }  // namespace mapbuild

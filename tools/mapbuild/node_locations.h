@@ -1,22 +1,22 @@
 #pragma once
 // Where the OpenStreetMap reader keeps the locations of the input's nodes
 // for its pass over the ways: in memory for a small input; for a larger one
-// in libosmium's sparse file array, in an unnamed file of the temporary
-// folder, whose pages the system writes out and reads back as they are
-// needed.
+// in a file of the temporary folder (node_location_file.h), whose pages the
+// system writes out and reads back as they are needed.
 #include <cstddef>
 #include <memory>
 #include <osmium/index/map/flex_mem.hpp>
-#include <osmium/index/map/sparse_file_array.hpp>
 #include <osmium/osm/location.hpp>
 #include <osmium/osm/types.hpp>
+
+#include "mapbuild/node_location_file.h"
 
 namespace mapbuild {
 
 class Node_locations {
 public:
     using Memory_index = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
-    using File_index = osmium::index::map::SparseFileArray<osmium::unsigned_object_id_type, osmium::Location>;
+    using File_index = Node_location_file;
 
     // Throws std::runtime_error when the file cannot be made.
     explicit Node_locations(bool in_file);
@@ -34,13 +34,11 @@ public:
             use(*memory_index_);
     }
 
-    // After nodes were added: libosmium grows its file array a million
-    // entries at a time and fills the new room with empty entries; the room
-    // not used yet leaves the process's memory (the file keeps it) instead
-    // of staying there to the end of the read.
-    void drop_unused_room();
+    // Before the first lookup after nodes were added (cheap when none were):
+    // the file is written and mapped.
+    void prepare_lookups();
 
-    // Lets all the file array's pages leave the process's memory; the file
+    // Lets all the file's mapped pages leave the process's memory; the file
     // keeps their bytes and the pages read next come back from it. Called
     // now and then during the pass over the ways, this keeps only the pages
     // in use lately (the ways of one area name nodes near each other).
@@ -50,7 +48,6 @@ private:
     int fd_ = -1;
     std::unique_ptr<Memory_index> memory_index_;
     std::unique_ptr<File_index> file_index_;
-    size_t dropped_at_ = 0;  // the file size whose unused room was dropped last
 };
 
 }  // namespace mapbuild

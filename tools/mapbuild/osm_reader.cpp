@@ -313,6 +313,14 @@ struct Collector : osmium::handler::Handler {
     }
 };
 
+// Readies the node locations for the lookups of a way, ahead of libosmium's
+// handler, which looks them up.
+struct Locations_ready : osmium::handler::Handler {
+    Node_locations& nodes;
+    explicit Locations_ready(Node_locations& n) : nodes(n) {}
+    void way(const osmium::Way&) { nodes.prepare_lookups(); }
+};
+
 // The second pass: nodes, ways and the areas of the boundary relations.
 void read_features(const osmium::io::File& file, Node_locations& nodes, Collector& collector,
                    osmium::area::MultipolygonManager<osmium::area::Assembler>& areas, const Osm_progress& progress,
@@ -320,6 +328,7 @@ void read_features(const osmium::io::File& file, Node_locations& nodes, Collecto
     nodes.with_index([&](auto& index) {
         osmium::handler::NodeLocationsForWays<std::remove_reference_t<decltype(index)>> locations(index);
         locations.ignore_errors();
+        Locations_ready ready(nodes);
         osmium::io::Reader reader(file, osmium::osm_entity_bits::nwr, meta);
         auto area_handler = areas.handler([&](osmium::memory::Buffer&& built) { osmium::apply(built, collector); });
         // Every so many buffers the node locations' pages leave memory; the
@@ -327,8 +336,7 @@ void read_features(const osmium::io::File& file, Node_locations& nodes, Collecto
         const int drop_every = 16;
         int buffers = 0;
         while (osmium::memory::Buffer buffer = reader.read()) {
-            osmium::apply(buffer, locations, collector, area_handler);
-            nodes.drop_unused_room();
+            osmium::apply(buffer, ready, locations, collector, area_handler);
             if (++buffers % drop_every == 0) nodes.drop_pages();
             if (progress) progress(2, std::min(1.0, double(reader.offset()) / size));
         }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <tuple>
@@ -173,3 +174,20 @@ TEST(Osm_reader, PackedBuildingsAreTheBuildingsOfTheList) {
 }
 
 }  // namespace
+
+// The areas assembled from relations reach the extract once each, whichever
+// buffer of the file completed them and however many buffers built areas.
+TEST(Osm_reader, EveryAssembledAreaArrivesOnce) {
+    const std::string country = std::string(NAV_OSM_DIR) + "/liechtenstein-2013-08-03.osm.pbf";
+    if (!std::filesystem::exists(country)) GTEST_SKIP() << "no " << country;
+    const mapbuild::Osm_extract x = mapbuild::read_osm_file(country);
+    std::map<int64_t, int> times;
+    std::map<int, int> per_level;
+    for (const mapbuild::Osm_boundary& b : x.boundaries) {
+        ++times[b.id];
+        ++per_level[b.admin_level];
+    }
+    for (const auto& [id, n] : times) EXPECT_EQ(n, 1) << "relation " << id;
+    EXPECT_EQ(per_level[8], 11) << "the municipalities";
+    EXPECT_EQ(per_level[2], 1) << "the country";
+}

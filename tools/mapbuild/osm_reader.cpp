@@ -321,6 +321,29 @@ struct Locations_ready : osmium::handler::Handler {
     void way(const osmium::Way&) { nodes.prepare_lookups(); }
 };
 
+// libosmium's area handler, whose areas go to `take` at the end of every
+// buffer read straight from the manager's output buffer, which is then
+// emptied for the next. libosmium's own end of buffer hands them over in the
+// output buffer and makes a new one of 1 MiB for every buffer that built an
+// area, a block the system maps and unmaps each time.
+template <class Manager, class Passed, class Take>
+struct Areas_in_place : osmium::handler::Handler {
+    Manager& areas;
+    Passed& passed;  // the manager's handler
+    Take take;
+
+    Areas_in_place(Manager& a, Passed& p, Take t) : areas(a), passed(p), take(std::move(t)) {}
+    void node(const osmium::Node& n) { passed.node(n); }
+    void way(const osmium::Way& w) { passed.way(w); }
+    void relation(const osmium::Relation& r) { passed.relation(r); }
+    void flush() {
+        osmium::memory::Buffer& built = areas.buffer();
+        if (built.committed() == 0) return;
+        take(built);
+        built.clear();
+    }
+};
+
 // The second pass: nodes, ways and the areas of the boundary relations.
 void read_features(const osmium::io::File& file, Node_locations& nodes, Collector& collector,
                    osmium::area::MultipolygonManager<osmium::area::Assembler>& areas, const Osm_progress& progress,
@@ -330,7 +353,13 @@ void read_features(const osmium::io::File& file, Node_locations& nodes, Collecto
         locations.ignore_errors();
         Locations_ready ready(nodes);
         osmium::io::Reader reader(file, osmium::osm_entity_bits::nwr, meta);
-        auto area_handler = areas.handler([&](osmium::memory::Buffer&& built) { osmium::apply(built, collector); });
+        // A buffer of areas larger than libosmium hands over by itself
+        // (800 KiB) goes through the callback as before.
+        auto deliver = [&](osmium::memory::Buffer& built) { osmium::apply(built, collector); };
+        auto& passed = areas.handler([&](osmium::memory::Buffer&& built) { deliver(built); });
+        Areas_in_place<std::remove_reference_t<decltype(areas)>, std::remove_reference_t<decltype(passed)>,
+                       decltype(deliver)>
+            area_handler(areas, passed, deliver);
         // Every so many buffers the node locations' pages leave memory; the
         // next ways bring back the ones they need.
         const int drop_every = 16;

@@ -4,6 +4,8 @@
 // headless run draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <X11/Xlib.h>
@@ -53,18 +55,29 @@ public:
 
 using Picture = navtest::RgbPicture;
 
-// The program's own view of its window, once the start-up has finished.
+// The program's own view of its window, once the start-up has finished and
+// the new root has painted (a light background over most of the screen), or
+// the last view after 30 s.
 std::optional<Picture> startupScreen(const std::filesystem::path& folder) {
     const auto until = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < until) {
         if (readFile(folder / "zozodi.log").find("CLoaderFSM::finished()") != std::string::npos) {
-            std::this_thread::sleep_for(500ms);  // the new root's first paint
-            const std::string reply = zozodi::SingleInstance::send(folder.string(), "screenshot", 10000);
-            if (reply.rfind("ok ", 0) != 0) {
-                ADD_FAILURE() << "screenshot: " << reply;
-                return std::nullopt;
-            }
-            return navtest::read_png(reply.substr(3));
+            const auto painted = std::chrono::steady_clock::now() + 30s;
+            std::optional<Picture> last;
+            do {
+                std::this_thread::sleep_for(200ms);
+                const std::string reply = zozodi::SingleInstance::send(folder.string(), "screenshot", 10000);
+                if (reply.rfind("ok ", 0) != 0) {
+                    ADD_FAILURE() << "screenshot: " << reply;
+                    return std::nullopt;
+                }
+                last = navtest::read_png(reply.substr(3));
+                if (!last) return last;
+                const size_t light = std::count_if(last->rgb.begin(), last->rgb.end(),
+                                                   [](uint32_t p) { return (p & 0xFF) >= 0x40; });
+                if (light > last->rgb.size() / 2) return last;
+            } while (std::chrono::steady_clock::now() < painted);
+            return last;
         }
         std::this_thread::sleep_for(50ms);
     }

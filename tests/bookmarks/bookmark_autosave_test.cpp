@@ -73,7 +73,8 @@ TEST_F(BookmarkTest, TheAutosaveWritesARenameAfterAPeriodAndTheStoreLeavesNoThre
         store.rename(b, CString("after"));
         EXPECT_TRUE(navtest::wait_for([&] { return fileNames() == Names{"after"}; }));
         EXPECT_TRUE(navtest::wait_for([&] { return !b->modified(); }));
-        EXPECT_GE(running->saves(), 1u);
+        // The thread counts a save after the save has returned.
+        EXPECT_TRUE(navtest::wait_for([&] { return running->saves() >= 1u; }));
     }
     // The destructor stopped and joined it.
     EXPECT_EQ(running->thread(), nullptr);

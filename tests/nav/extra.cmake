@@ -10,12 +10,9 @@ if(_nav_guidance_srcs)
   target_include_directories(test_nav_guidance PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_LIST_DIR}/guidance)
   target_link_libraries(test_nav_guidance PRIVATE nav_all nav_test_support GTest::gmock GTest::gtest_main)
   nav_link_application_whole(test_nav_guidance)
-  gtest_discover_tests(test_nav_guidance
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
+  nav_add_test_suites(test_nav_guidance LABEL ${NAV_TEST_LABEL} TIMEOUT ${_nav_test_timeout}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS ${NAV_TEST_LABEL} TIMEOUT 300
-               ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
 endif()
 
 # Guidance with the program's own message engine and rule base in place of
@@ -29,12 +26,9 @@ if(_nav_rules_srcs)
   target_include_directories(test_nav_rules PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_LIST_DIR}/rules)
   target_link_libraries(test_nav_rules PRIVATE nav_all nav_test_support GTest::gmock GTest::gtest_main)
   nav_link_application_whole(test_nav_rules)
-  gtest_discover_tests(test_nav_rules
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
+  nav_add_test_suites(test_nav_rules LABEL ${NAV_TEST_LABEL} TIMEOUT ${_nav_test_timeout}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS ${NAV_TEST_LABEL} TIMEOUT 300
-               ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
 endif()
 
 # The voice prompts of the build's program folder against the clip names of
@@ -54,10 +48,7 @@ if(_nav_voice_srcs)
                              NAV_VOICE_TEXTS="${PROJECT_SOURCE_DIR}/resources/voice"
                              NAV_DEMO_MAP="${PROJECT_BINARY_DIR}/maps/demo-town.ndb"
                              GUIDANCE_REPLAY_PATH="$<TARGET_FILE:guidance-replay>")
-  gtest_discover_tests(test_nav_voice
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
+  nav_add_test_suites(test_nav_voice LABEL ${NAV_TEST_LABEL} TIMEOUT ${_nav_test_timeout}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS ${NAV_TEST_LABEL} TIMEOUT 300
-               ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
 endif()

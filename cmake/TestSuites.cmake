@@ -11,11 +11,15 @@
 #
 #   nav_add_test_suites(<target> LABEL <label> TIMEOUT <seconds>
 #                       WORKING_DIRECTORY <dir> [ENVIRONMENT <var=value>...])
+#
+# A suite named in NAV_PROCESS_PER_TEST (read from tests/process-per-test.txt)
+# runs each of its tests in a process of its own instead.
 function(nav_add_test_suites target)
   cmake_parse_arguments(A "" "LABEL;TIMEOUT;WORKING_DIRECTORY" "ENVIRONMENT" ${ARGN})
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
   set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_list.cmake")
   string(JOIN ";" env ${A_ENVIRONMENT})
+  string(JOIN ";" per_test ${NAV_PROCESS_PER_TEST})
   file(GENERATE OUTPUT "${include_file}" CONTENT
 "set(NAV_SUITES_PROGRAM [==[$<TARGET_FILE:${target}>]==])
 set(NAV_SUITES_LIST [==[${list_file}]==])
@@ -23,6 +27,7 @@ set(NAV_SUITES_LABEL [==[${A_LABEL}]==])
 set(NAV_SUITES_TIMEOUT [==[${A_TIMEOUT}]==])
 set(NAV_SUITES_DIR [==[${A_WORKING_DIRECTORY}]==])
 set(NAV_SUITES_ENV [==[${env}]==])
+set(NAV_SUITES_PER_TEST [==[${per_test}]==])
 include([==[${NAV_TEST_SUITES_SCRIPT}]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")

@@ -2,7 +2,8 @@
 # lists a test program's suites when the program is newer than the last list
 # and declares one test per suite. Set by the include file:
 # NAV_SUITES_PROGRAM, NAV_SUITES_LIST, NAV_SUITES_LABEL, NAV_SUITES_TIMEOUT,
-# NAV_SUITES_DIR, NAV_SUITES_ENV.
+# NAV_SUITES_DIR, NAV_SUITES_ENV, NAV_SUITES_PER_TEST (suites whose tests
+# each run in a process of their own).
 
 # A name or value in a bracket argument that cannot end early.
 function(_nav_suites_quote value out)
@@ -36,6 +37,24 @@ function(_nav_suite suite)
     SKIP_REGULAR_EXPRESSION "Every test of this run skipped\\.")
 endfunction()
 
+# One test of a suite whose tests each need a process of their own
+# (tests/process-per-test.txt).
+function(_nav_suite_test test)
+  list(FIND NAV_SUITES_TAKEN "${test}" taken)
+  set(name "${test}")
+  if(NOT taken EQUAL -1)
+    set(name "${NAV_SUITES_LABEL}:${test}")
+  endif()
+  set(NAV_SUITES_TAKEN ${NAV_SUITES_TAKEN} "${name}" PARENT_SCOPE)
+  add_test("${name}" "${NAV_SUITES_PROGRAM}" "--gtest_filter=${test}")
+  set_tests_properties("${name}" PROPERTIES
+    WORKING_DIRECTORY "${NAV_SUITES_DIR}"
+    LABELS "${NAV_SUITES_LABEL}"
+    TIMEOUT "${NAV_SUITES_TIMEOUT}"
+    ENVIRONMENT "${NAV_SUITES_ENV}"
+    SKIP_REGULAR_EXPRESSION "Every test of this run skipped\\.")
+endfunction()
+
 if(NOT EXISTS "${NAV_SUITES_PROGRAM}")
   # Not built (yet): one failing test says so instead of a suite gone quiet.
   get_filename_component(_name "${NAV_SUITES_PROGRAM}" NAME)
@@ -44,7 +63,17 @@ if(NOT EXISTS "${NAV_SUITES_PROGRAM}")
   return()
 endif()
 
-if(NOT EXISTS "${NAV_SUITES_LIST}" OR "${NAV_SUITES_PROGRAM}" IS_NEWER_THAN "${NAV_SUITES_LIST}")
+# The list is made again when the program is newer or the suites run a
+# process per test have changed (its first line names them).
+set(_stamp "# process per test: ${NAV_SUITES_PER_TEST}")
+set(_stale ON)
+if(EXISTS "${NAV_SUITES_LIST}" AND NOT "${NAV_SUITES_PROGRAM}" IS_NEWER_THAN "${NAV_SUITES_LIST}")
+  file(STRINGS "${NAV_SUITES_LIST}" _first LIMIT_COUNT 1)
+  if("${_first}" STREQUAL "${_stamp}")
+    set(_stale OFF)
+  endif()
+endif()
+if(_stale)
   execute_process(COMMAND "${NAV_SUITES_PROGRAM}" --gtest_list_tests
     WORKING_DIRECTORY "${NAV_SUITES_DIR}"
     TIMEOUT 120
@@ -57,18 +86,33 @@ if(NOT EXISTS "${NAV_SUITES_LIST}" OR "${NAV_SUITES_PROGRAM}" IS_NEWER_THAN "${N
       WORKING_DIRECTORY "${NAV_SUITES_DIR}" ENVIRONMENT "${NAV_SUITES_ENV}")
     return()
   endif()
-  set(_script "")
+  set(_script "${_stamp}\n")
+  set(_suite "")
+  set(_per_test OFF)
   string(REPLACE "\n" ";" _lines "${_out}")
   foreach(_line IN LISTS _lines)
     # Suites start in the first column ("Suite." or "Prefix/Suite/0.  # TypeParam = ..."),
-    # their tests are indented.
-    if(NOT _line MATCHES "^([^ #][^ ]*)\\.( |$)")
-      continue()
-    endif()
-    set(_suite "${CMAKE_MATCH_1}")
-    if(NOT _suite MATCHES "(^|/)DISABLED_")
-      _nav_suites_quote("${_suite}" _quoted)
-      string(APPEND _script "_nav_suite(${_quoted})\n")
+    # their tests are indented ("  Test" or "  Test/0  # GetParam() = ...").
+    if(_line MATCHES "^([^ #][^ ]*)\\.( |$)")
+      set(_suite "${CMAKE_MATCH_1}")
+      if(_suite MATCHES "(^|/)DISABLED_")
+        set(_suite "")
+        continue()
+      endif()
+      list(FIND NAV_SUITES_PER_TEST "${_suite}" _found)
+      if(_found EQUAL -1)
+        set(_per_test OFF)
+        _nav_suites_quote("${_suite}" _quoted)
+        string(APPEND _script "_nav_suite(${_quoted})\n")
+      else()
+        set(_per_test ON)
+      endif()
+    elseif(_per_test AND _suite AND _line MATCHES "^  ([^ #][^ ]*)")
+      set(_test "${CMAKE_MATCH_1}")
+      if(NOT _test MATCHES "^DISABLED_")
+        _nav_suites_quote("${_suite}.${_test}" _quoted)
+        string(APPEND _script "_nav_suite_test(${_quoted})\n")
+      endif()
     endif()
   endforeach()
   file(WRITE "${NAV_SUITES_LIST}" "${_script}")

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the test build (AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs the whole suite, then gives every
-# fuzz target a short run.
+# Installs what is missing, builds the test build (clang, AddressSanitizer
+# and UndefinedBehaviorSanitizer, the fuzz targets in the same tree) and runs
+# the whole suite, then gives every fuzz target a short run.
 #
 #   scripts/test.sh            everything
 #   TSAN=1 scripts/test.sh     the suite under ThreadSanitizer instead (build/tsan)
@@ -24,9 +24,13 @@ if [ "${TSAN:-0}" = 1 ]; then
   exit 0
 fi
 
+# clang compiles this build in about half of gcc's time with the same
+# sanitizers, and the fuzz targets link the suite's own objects instead of
+# a second build of everything.
 build="$root/build/test"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DNAV_SANITIZE=address,undefined -DNAV_BUILD_BENCH=ON >/dev/null
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DNAV_SANITIZE=address,undefined -DNAV_BUILD_BENCH=ON -DNAV_BUILD_FUZZ=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" -j "$jobs" --output-on-failure
 

@@ -52,6 +52,12 @@ if(NAV_SANITIZE)
 endif()
 
 if(NAV_BUILD_FUZZ)
-  # Coverage instrumentation for every library the fuzz targets link.
-  add_compile_options(-fsanitize=fuzzer-no-link)
+  # Coverage instrumentation for every library the fuzz targets link. In a
+  # tree that also builds the tests, only the counters libFuzzer needs to
+  # see new paths: its comparison tracing would slow every test as well.
+  if(NAV_BUILD_TESTS)
+    add_compile_options(-fsanitize-coverage=inline-8bit-counters,pc-table)
+  else()
+    add_compile_options(-fsanitize=fuzzer-no-link)
+  endif()
 endif()

@@ -45,4 +45,4 @@ if [ "${PLAIN:-0}" = 1 ]; then
   ctest --test-dir "$plain" -j "$jobs" --output-on-failure
 fi
 
-"$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-10}"
+FUZZ_BUILD="$build" "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-10}"

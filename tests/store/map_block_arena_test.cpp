@@ -47,8 +47,9 @@ TEST(MapBlockArena, RegionsTakeWholePagesAndGiveThemBack) {
     EXPECT_EQ(arena->users(), 0);
     // The dead pages are kept, closed and counted, for the next blocks
     // until the pool gives them back.
-    EXPECT_EQ(counted() - before, uint64_t(arena->committed_pages()) * page);
-    EXPECT_EQ(pool.give_back_kept_pages(), size_t(arena->committed_pages()) * page);
+    const size_t kept = size_t(arena->committed_pages()) * page;
+    EXPECT_EQ(counted() - before, kept);
+    EXPECT_EQ(pool.give_back_kept_pages(), kept);
     EXPECT_EQ(arena->committed_pages(), 0);
     EXPECT_EQ(counted(), before);
 }

@@ -46,7 +46,8 @@ TAGG2GraphContext<PixFmt>::TAGG2GraphContext()
       m_Curve(m_Source),
       m_Mapping{this},
       m_Mapped(m_Curve, m_Mapping),
-      m_StrokeClipped(m_Mapped),
+      m_Finite(m_Mapped),
+      m_StrokeClipped(m_Finite),
       m_PixFmt(m_RenBuf),
       m_RenBase(m_PixFmt),
       m_RenAA(m_RenBase),
@@ -211,7 +212,7 @@ template <class PixFmt>
 void TAGG2GraphContext<PixFmt>::fill(agg::filling_rule_e rule) {
     m_Ras.filling_rule(rule);
     m_Ras.reset();
-    m_Ras.add_path(m_Mapped);
+    m_Ras.add_path(m_Finite);
     if (m_bAntialias) {
         m_RenAA.color(m_FillColor);
         agg::render_scanlines(m_Ras, m_ScanlineAA, m_RenAA);
@@ -248,15 +249,15 @@ void TAGG2GraphContext<PixFmt>::addStroke(Rasterizer& ras) {
     const double x1 = -band, y1 = -band, x2 = m_RenBuf.width() + band, y2 = m_RenBuf.height() + band;
     bool inside = true;
     double x, y;
-    m_Mapped.rewind(0);
-    for (unsigned cmd; !agg::is_stop(cmd = m_Mapped.vertex(&x, &y));) {
+    m_Finite.rewind(0);
+    for (unsigned cmd; !agg::is_stop(cmd = m_Finite.vertex(&x, &y));) {
         if (agg::is_vertex(cmd) && !(x >= x1 && x <= x2 && y >= y1 && y <= y2)) {
             inside = false;
             break;
         }
     }
     if (inside) {
-        ras.add_path(m_Mapped);
+        ras.add_path(m_Finite);
     } else {
         m_StrokeClipped.clip_box(x1, y1, x2, y2);
         ras.add_path(m_StrokeClipped);

@@ -35,6 +35,7 @@
 #include <agg_scanline_p.h>
 #include <agg_trans_viewport.h>
 
+#include "navcore/render/finite_vertices.h"
 #include "navcore/untagged_source.h"
 #include "zozodi/graphics/CGraphContext.h"
 
@@ -126,10 +127,13 @@ private:
         void transform(double* x, double* y) const { context->mapPoint(x, y); }
     };
     using Mapped = agg::conv_transform<Curve, Mapping>;
+    // What every rasterizer gets: the mapped path without the NaN and
+    // infinities that absurd geometry multiplies out to.
+    using Finite = navcore::Finite_vertices<Mapped>;
     // Strokes go to AGG's outline rasterizers, which work in integers and
     // do not clip first; a path reaching far beyond the surface is clipped
     // to a band around it before it goes there.
-    using StrokeClipped = agg::conv_clip_polyline<Mapped>;
+    using StrokeClipped = agg::conv_clip_polyline<Finite>;
     using renderer_aa_type = agg::renderer_scanline_aa_solid<renderer_base_type>;
     using renderer_bin_type = agg::renderer_scanline_bin_solid<renderer_base_type>;
     using primitives_type = agg::renderer_primitives<renderer_base_type>;
@@ -154,6 +158,7 @@ private:
     Curve m_Curve;
     Mapping m_Mapping;
     Mapped m_Mapped;
+    Finite m_Finite;
     StrokeClipped m_StrokeClipped;
 
     agg::trans_viewport m_Viewport;

@@ -26,6 +26,7 @@
 #include "navcore/heap_allocator.h"
 #include "navcore/legendmgr/label_export.h"
 #include "navcore/perf_timer.h"
+#include "navcore/render/finite_rasterizer.h"
 #include "navcore/render/image_sinks.h"
 #include "navcore/render/layer_style_state.h"
 #include "navcore/render/path_reading_state.h"
@@ -45,8 +46,9 @@ struct String_hash {
     size_t operator()(const String& s) const { return (*this)(std::string_view(s.data(), s.size())); }
 };
 
-// The scanline rasteriser of the map's polygons and filled strokes.
-using Scanline_rasterizer = agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl>;
+// The scanline rasteriser of the map's polygons and filled strokes. Extreme
+// viewports multiply coordinates out to infinities and NaN: it drops them.
+using Scanline_rasterizer = Finite_rasterizer;
 
 class Font_manager;
 class Global_dataset;

@@ -71,12 +71,15 @@ private:
 #define ZOZODI_CONCAT_INNER(a, b) a##b
 #define ZOZODI_CONCAT(a, b) ZOZODI_CONCAT_INNER(a, b)
 
+// The registration's name takes __COUNTER__, not __LINE__: the library's
+// files are compiled in batches (cmake/LibraryBatches.cmake), and two files of
+// one batch can register a class on the same line.
 #define ZOZODI_DEFINE_RECORD(Self, Parent, key, factory, destroyFn)                       \
     const ::zozodi::CClassInfo& Self::classInfo() {                                       \
         static const ::zozodi::CClassInfo record(key, factory, destroyFn, &Parent::classInfo()); \
         return record;                                                                    \
     }                                                                                     \
-    [[maybe_unused]] static const ::zozodi::CClassInfo& ZOZODI_CONCAT(s_registration_, __LINE__) = \
+    [[maybe_unused]] static const ::zozodi::CClassInfo& ZOZODI_CONCAT(s_registration_, __COUNTER__) = \
         Self::classInfo();
 
 // A class whose records answer for itself and, beyond that, for its parent.

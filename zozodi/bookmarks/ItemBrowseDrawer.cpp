@@ -1,5 +1,6 @@
 #include "zozodi/bookmarks/ItemBrowseDrawer.h"
 
+#include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/framework/RedrawSink.h"
 #include "zozodi/framework/TextFitting.h"
 #include "zozodi/framework/Theme.h"
@@ -9,8 +10,6 @@ namespace zozodi {
 namespace {
 
 const char* const kFont = "Tahoma";
-
-void setFill(CGraphContext& gc, const ColorF& c) { gc.setFillColor(c.r, c.g, c.b, c.a); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "zozodi/device/AppShell.h"
+#include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/framework/TextFitting.h"
 #include "zozodi/framework/Theme.h"
 
@@ -12,8 +13,6 @@ ZOZODI_REGISTER_CLASS(CAboutDrawer, CDrawer, "zozodi.drawer.about")
 ZOZODI_REGISTER_CLASS(CAboutRoot, CRootFrame, "zozodi.frame.root.about")
 
 namespace {
-
-void setFill(CGraphContext& gc, const ColorF& c) { gc.setFillColor(c.r, c.g, c.b, c.a); }
 
 // One line of text centred in `width` from `x`, its baseline at `y`.
 void centredLine(CGraphContext& gc, const std::string& line, float x, float width, float y, float size) {

@@ -1,15 +1,12 @@
 #include "zozodi/framework/CButton.h"
 
-
 #include "zozodi/framework/CScrollButton.h"
+#include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/framework/TextFitting.h"
 #include "zozodi/framework/Theme.h"
 
 namespace zozodi {
 namespace {
-
-void setFill(CGraphContext& gc, const ColorF& c) { gc.setFillColor(c.r, c.g, c.b, c.a); }
-void setStroke(CGraphContext& gc, const ColorF& c) { gc.setStrokeColor(c.r, c.g, c.b, c.a); }
 
 ColorF pick(bool pressed, const ColorF& pressedOverride, const ColorF& normalOverride, ColorF theme) {
     if (pressed && pressedOverride.a >= 0) return pressedOverride;

@@ -3,15 +3,13 @@
 #include <cmath>
 
 #include "zozodi/framework/CStrResMgr.h"
+#include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/framework/RedrawSink.h"
 #include "zozodi/framework/TextFitting.h"
 #include "zozodi/framework/Theme.h"
 
 namespace zozodi {
 namespace {
-
-void setFill(CGraphContext& gc, const ColorF& c) { gc.setFillColor(c.r, c.g, c.b, c.a); }
-void setStroke(CGraphContext& gc, const ColorF& c) { gc.setStrokeColor(c.r, c.g, c.b, c.a); }
 
 CString resolveKey(const CString& key) {
     if (key.empty()) return CString();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/framework/RedrawSink.h"
 #include "zozodi/framework/TextFitting.h"
 #include "zozodi/framework/Theme.h"
@@ -13,9 +14,6 @@ constexpr ColorF kGrey{0.6f, 0.6f, 0.6f, 1.0f};
 constexpr ColorF kUnlitLine{0.7f, 0.7f, 0.7f, 1.0f};
 constexpr float kLineStep = 1.4f;
 constexpr float kLineWidth = 0.7f;
-
-void setFill(CGraphContext& gc, const ColorF& c) { gc.setFillColor(c.r, c.g, c.b, c.a); }
-void setStroke(CGraphContext& gc, const ColorF& c) { gc.setStrokeColor(c.r, c.g, c.b, c.a); }
 
 // The ladder: its top, and its height (the span of levels).
 struct Ladder {

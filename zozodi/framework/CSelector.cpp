@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/framework/RedrawSink.h"
 #include "zozodi/framework/TextFitting.h"
 #include "zozodi/framework/Theme.h"
@@ -11,9 +12,6 @@ namespace zozodi {
 namespace {
 
 constexpr float kMaxLabelSize = 24.0f;
-
-void setFill(CGraphContext& gc, const ColorF& c) { gc.setFillColor(c.r, c.g, c.b, c.a); }
-void setStroke(CGraphContext& gc, const ColorF& c) { gc.setStrokeColor(c.r, c.g, c.b, c.a); }
 
 bool sameValue(int32_t a, int32_t b) { return a == b; }
 // Equal bytes match, wherever the texts are kept.

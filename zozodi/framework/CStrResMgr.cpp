@@ -371,4 +371,12 @@ CString text_id_string(TextId handle) {
 
 CString resolve_text_id(TextId handle) { return handle ? CStrResMgr::instance().loadString(handle) : CString(); }
 
+CString text_of_id(const char* textId) {
+    TextId handle = nullptr;
+    make_text_id(handle, textId);
+    CString text = text_id_string(handle);
+    release_text_id(handle);
+    return text;
+}
+
 }  // namespace zozodi

@@ -131,5 +131,7 @@ void release_text_id(TextId& handle);
 // The empty text for a null handle; an id no language knows shows as itself.
 CString text_id_string(TextId handle);
 CString resolve_text_id(TextId handle);
+// The text of an id, through a handle made and released for the call.
+CString text_of_id(const char* textId);
 
 }  // namespace zozodi

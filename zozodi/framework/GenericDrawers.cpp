@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/framework/TextFitting.h"
 #include "zozodi/framework/Theme.h"
 
@@ -12,13 +13,6 @@ ZOZODI_REGISTER_CLASS(CRoundedRectDrawer, CDrawer, "zozodi.drawer.roundedrect")
 ZOZODI_REGISTER_CLASS(CRoundedRectWithTextDrawer, CRoundedRectDrawer, "zozodi.drawer.roundedrect.withtext")
 ZOZODI_REGISTER_CLASS(CAllPurposeTestDrawer, CDrawer, "zozodi.drawer.roundedrect.allpurposetest")
 ZOZODI_REGISTER_CLASS(CTextScreenDrawer, CDrawer, "zozodi.drawer.textscreen")
-
-namespace {
-
-void setFill(CGraphContext& gc, const ColorF& c) { gc.setFillColor(c.r, c.g, c.b, c.a); }
-void setStroke(CGraphContext& gc, const ColorF& c) { gc.setStrokeColor(c.r, c.g, c.b, c.a); }
-
-}  // namespace
 
 void CFillControlDrawer::draw(const CRectF& rect, CGraphContext& gc) {
     gc.setAntialias(false);

@@ -3,14 +3,12 @@
 #include <algorithm>
 
 #include "zozodi/framework/AppRootHelpers.h"
+#include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/framework/TextFitting.h"
 #include "zozodi/framework/Theme.h"
 
 namespace zozodi {
 namespace {
-
-void setFill(CGraphContext& gc, const ColorF& c) { gc.setFillColor(c.r, c.g, c.b, c.a); }
-void setStroke(CGraphContext& gc, const ColorF& c) { gc.setStrokeColor(c.r, c.g, c.b, c.a); }
 
 // The screen's height caps the font; without an application there is no
 // screen to cap by.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/framework/RedrawSink.h"
 #include "zozodi/framework/TextFitting.h"
 #include "zozodi/framework/Theme.h"
@@ -14,8 +15,6 @@ ZOZODI_REGISTER_CLASS(CMapOpenDrawer, CDrawer, "zozodi.map_open.drawer")
 namespace {
 
 void showText(CGraphContext& gc, const CString& text) { gc.showText(text.c_str(), text.byteSize() - 1); }
-
-void setFill(CGraphContext& gc, const ColorF& c) { gc.setFillColor(c.r, c.g, c.b, c.a); }
 
 // A line of a row, centred in its box, its baseline `inset` above the box's bottom.
 void showCentred(CGraphContext& gc, const CString& text, const CRectF& box, float& size, float inset) {

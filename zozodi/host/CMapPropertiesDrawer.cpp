@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/framework/TextFitting.h"
 #include "zozodi/framework/Theme.h"
 #include "zozodi/host/CMapOpenDrawer.h"
@@ -14,8 +15,6 @@ ZOZODI_REGISTER_CLASS(CMapPropertiesDrawer, CDrawer, "zozodi.map_properties.draw
 namespace {
 
 void showText(CGraphContext& gc, const CString& text) { gc.showText(text.c_str(), text.byteSize() - 1); }
-
-void setFill(CGraphContext& gc, const ColorF& c) { gc.setFillColor(c.r, c.g, c.b, c.a); }
 
 CString withColon(TextId label) {
     CString text = text_id_string(label);

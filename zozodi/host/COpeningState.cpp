@@ -22,14 +22,6 @@ ZOZODI_REGISTER_CLASS(COpeningState, CFrameState, "zozodi.frame.state.opening")
 
 namespace {
 
-CString textOf(const char* textId) {
-    TextId handle = nullptr;
-    make_text_id(handle, textId);
-    CString text = text_id_string(handle);
-    release_text_id(handle);
-    return text;
-}
-
 // One opening on "OpenMapThread": its own path, the screen's root to
 // report a failure to, and the engine's open.
 class COpenMapWorker : public CRunnable {
@@ -79,10 +71,10 @@ private:
 }  // namespace
 
 void damaged_map_texts(const navcore::E_store_db_error& error, CString& caption, CString& text) {
-    caption = format_corrupt_map_caption(textOf("T_ID_MAP_CORRUPT_FRMT"),
+    caption = format_corrupt_map_caption(text_of_id("T_ID_MAP_CORRUPT_FRMT"),
                                          CPath(CString(error.db_path().c_str())).getFileName(),
                                          CString(error.reason().c_str()));
-    text = textOf("T_ID_REINSTALL_MAP");
+    text = text_of_id("T_ID_REINSTALL_MAP");
 }
 
 CString format_corrupt_map_caption(const CString& pattern, const CString& fileName, const CString& reason) {

@@ -1,5 +1,6 @@
 #include "zozodi/locationscreens/CLocationProviderListDrawer.h"
 
+#include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/framework/Theme.h"
 
 namespace zozodi {
@@ -9,9 +10,6 @@ ZOZODI_REGISTER_CLASS(CLocationProviderListDrawer, CDrawer, "zozodi.drawer.Locat
 namespace {
 
 constexpr const char* kFace = "Tahoma";
-
-void setFill(CGraphContext& gc, const ColorF& c) { gc.setFillColor(c.r, c.g, c.b, c.a); }
-void setStroke(CGraphContext& gc, const ColorF& c) { gc.setStrokeColor(c.r, c.g, c.b, c.a); }
 
 // The look of an item: thick line and selected colours while pressed.
 void itemLook(CGraphContext& gc, bool pressed) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/framework/TextFitting.h"
 #include "zozodi/framework/Theme.h"
 #include "zozodi/locationscreens/GpsInfoFormat.h"
@@ -20,9 +21,6 @@ constexpr const char* kFace = "Tahoma";
 constexpr const char* kSectorIds[8] = {"T_ID_GPS_COURSE_N",  "T_ID_GPS_COURSE_NE", "T_ID_GPS_COURSE_E",
                                        "T_ID_GPS_COURSE_SE", "T_ID_GPS_COURSE_S",  "T_ID_GPS_COURSE_SW",
                                        "T_ID_GPS_COURSE_W",  "T_ID_GPS_COURSE_NW"};
-
-void setFill(CGraphContext& gc, const ColorF& c) { gc.setFillColor(c.r, c.g, c.b, c.a); }
-void setStroke(CGraphContext& gc, const ColorF& c) { gc.setStrokeColor(c.r, c.g, c.b, c.a); }
 
 // A panel in the theme's normal colours: filled and outlined with the thin line.
 void drawPanel(CGraphContext& gc, const CRectF& r, float radius, float control) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "zozodi/framework/AppRootHelpers.h"
+#include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/framework/TextFitting.h"
 #include "zozodi/framework/Theme.h"
 #include "zozodi/location/CLocationManager.h"
@@ -20,9 +21,6 @@ constexpr const char* kFace = "Tahoma";
 constexpr const char* kSectorIds[8] = {"T_ID_GPS_COURSE_N",  "T_ID_GPS_COURSE_NE", "T_ID_GPS_COURSE_E",
                                        "T_ID_GPS_COURSE_SE", "T_ID_GPS_COURSE_S",  "T_ID_GPS_COURSE_SW",
                                        "T_ID_GPS_COURSE_W",  "T_ID_GPS_COURSE_NW"};
-
-void setFill(CGraphContext& gc, const ColorF& c) { gc.setFillColor(c.r, c.g, c.b, c.a); }
-void setStroke(CGraphContext& gc, const ColorF& c) { gc.setStrokeColor(c.r, c.g, c.b, c.a); }
 
 ColorF adjusted(const ColorF& c) {
     ColorF out;

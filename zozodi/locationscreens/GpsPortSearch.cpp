@@ -7,6 +7,7 @@
 
 #include "platform/log.h"
 #include "zozodi/device/CCommPortWin32.h"
+#include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/framework/RedrawSink.h"
 #include "zozodi/framework/TextFitting.h"
 #include "zozodi/framework/Theme.h"
@@ -32,8 +33,6 @@ GpsScannerSetup& scannerSetup() {
     static GpsScannerSetup setup;
     return setup;
 }
-
-void setFill(CGraphContext& gc, const ColorF& c) { gc.setFillColor(c.r, c.g, c.b, c.a); }
 
 void showCentred(CGraphContext& gc, const CString& text, float& size, const CRectF& panel, float baseline) {
     const float width = shrink_font_to_width(gc, text, size, panel.width, 1.0f);

@@ -37,14 +37,6 @@ T* eventAs(const CRefPtr<CEvent>& event) {
 // Edges included.
 bool holds(const CRectF& r, CPointF p) { return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height; }
 
-CString textOf(const char* textId) {
-    TextId handle = nullptr;
-    make_text_id(handle, textId);
-    CString text = text_id_string(handle);
-    release_text_id(handle);
-    return text;
-}
-
 const CString& autoChoice() {
     static const CString value(auto_choice_label());
     return value;
@@ -150,7 +142,7 @@ void CGPSSettingsState::setManualMode(int32_t mode) {
 }
 
 void CGPSSettingsState::fillSelectors(CGPSPortInfoDrawer& d) {
-    const CString automatic = textOf("T_ID_GPS_AUTO");
+    const CString automatic = text_of_id("T_ID_GPS_AUTO");
     d.portSelector.clearItems();
     d.portSelector.addItem(automatic, autoChoice());
     for (const CString& name : m_PortNames) d.portSelector.addItem(name, name);

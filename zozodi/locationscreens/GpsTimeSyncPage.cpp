@@ -16,14 +16,6 @@ ZOZODI_REGISTER_CLASS_RECORD_ONLY(CGpsTimeSyncState, CFrameState, "zozodi.state.
 
 namespace {
 
-CString textOf(const char* textId) {
-    TextId handle = nullptr;
-    make_text_id(handle, textId);
-    CString text = text_id_string(handle);
-    release_text_id(handle);
-    return text;
-}
-
 bool inside(const CRectF& r, CPointF p) { return r.x <= p.x && p.x < r.x + r.width && r.y < p.y && p.y < r.y + r.height; }
 
 }  // namespace
@@ -100,7 +92,7 @@ void CGpsTimeSyncDrawer::draw(const CRectF& rect, CGraphContext& gc) {
     if (CRectF::intersects(clip, m_Areas[barArea])) m_Buttons.draw(gc);
     const CRectF& e = m_Areas[enableArea];
     if (CRectF::intersects(clip, e)) {
-        const CString caption = textOf("T_ID_GPS_TIME_SYNC_ENABLE");
+        const CString caption = text_of_id("T_ID_GPS_TIME_SYNC_ENABLE");
         const ColorF text = theme_text_color(false);
         gc.setFontSize("Tahoma", 0.06f * rect.height);
         gc.setFillColor(text.r, text.g, text.b, text.a);

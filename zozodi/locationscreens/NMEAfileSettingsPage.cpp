@@ -4,6 +4,7 @@
 #include "zozodi/framework/CEventQueue.h"
 #include "zozodi/framework/CStrResMgr.h"
 #include "zozodi/framework/FileOpenEvents.h"
+#include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/framework/RedrawSink.h"
 #include "zozodi/framework/Theme.h"
 #include "zozodi/location/CLocationManager.h"
@@ -19,17 +20,6 @@ ZOZODI_REGISTER_CLASS(CNMEAfileSettingsFSM, CFrameFSM, "zozodi.fsm.frame.NMEAfil
 namespace {
 
 constexpr float kSpeedFactors[6] = {0.25f, 0.5f, 1.0f, 2.0f, 4.0f, 8.0f};
-
-void setFill(CGraphContext& gc, const ColorF& c) { gc.setFillColor(c.r, c.g, c.b, c.a); }
-void setStroke(CGraphContext& gc, const ColorF& c) { gc.setStrokeColor(c.r, c.g, c.b, c.a); }
-
-CString textOf(const char* textId) {
-    TextId handle = nullptr;
-    make_text_id(handle, textId);
-    CString text = text_id_string(handle);
-    release_text_id(handle);
-    return text;
-}
 
 // The look of a button: thick line and selected colours when `on`.
 void buttonLook(CGraphContext& gc, bool on) {
@@ -109,7 +99,7 @@ void CNMEAfileSettingsDrawer::draw(const CRectF& rect, CGraphContext& gc) {
     gc.lineTo(b.x, bottom);
     gc.closePath();
     gc.drawCurrentPath(kDrawFillStroke);
-    caption(gc, b, textOf("T_ID_BROWSE"), 0.55f * s, browseOn);
+    caption(gc, b, text_of_id("T_ID_BROWSE"), 0.55f * s, browseOn);
 
     // The six speeds.
     for (int32_t i = firstSpeed; i <= lastSpeed; ++i) {

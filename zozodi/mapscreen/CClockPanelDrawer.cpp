@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/framework/TextFitting.h"
 #include "zozodi/framework/Theme.h"
 #include "zozodi/graphics/CGraphPath.h"
@@ -10,13 +11,6 @@
 namespace zozodi {
 
 ZOZODI_REGISTER_CLASS(CClockPanelDrawer, CDrawer, "zozodi.drawer.clockpanel")
-
-namespace {
-
-void setFill(CGraphContext& gc, const ColorF& c) { gc.setFillColor(c.r, c.g, c.b, c.a); }
-void setStroke(CGraphContext& gc, const ColorF& c) { gc.setStrokeColor(c.r, c.g, c.b, c.a); }
-
-}  // namespace
 
 CDateTime system_local_time() {
     CDateTime now;

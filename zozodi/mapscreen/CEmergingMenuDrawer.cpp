@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "zozodi/framework/CStrResMgr.h"
+#include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/framework/MainSettings.h"
 #include "zozodi/framework/RedrawSink.h"
 #include "zozodi/framework/Theme.h"
@@ -12,9 +13,6 @@ namespace zozodi {
 ZOZODI_REGISTER_CLASS(CEmergingMenuDrawer, CDrawer, "zozodi.drawer.panel.emergingmenu")
 
 namespace {
-
-void setStroke(CGraphContext& gc, const ColorF& c) { gc.setStrokeColor(c.r, c.g, c.b, c.a); }
-void setFill(CGraphContext& gc, const ColorF& c) { gc.setFillColor(c.r, c.g, c.b, c.a); }
 
 using IconDrawer = void (*)(CRectF&, CGraphContext*, const CRectF&);
 

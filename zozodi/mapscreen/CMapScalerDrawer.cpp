@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "zozodi/framework/CBaseApp.h"
+#include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/framework/RedrawSink.h"
 #include "zozodi/framework/TextFitting.h"
 #include "zozodi/framework/Theme.h"
@@ -32,9 +33,6 @@ ColorF adjusted(float r, float g, float b, float a) {
     adjust_color_brightness(out, {r, g, b, a});
     return out;
 }
-
-void setStroke(CGraphContext& gc, const ColorF& c) { gc.setStrokeColor(c.r, c.g, c.b, c.a); }
-void setFill(CGraphContext& gc, const ColorF& c) { gc.setFillColor(c.r, c.g, c.b, c.a); }
 
 void showCString(CGraphContext& gc, const CString& text) {
     gc.showText(text.c_str(), std::strlen(text.c_str()));

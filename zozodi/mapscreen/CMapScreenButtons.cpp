@@ -6,6 +6,7 @@
 
 #include "zozodi/framework/AppEvents.h"
 #include "zozodi/framework/CHideEmergingMapPanelsEvent.h"
+#include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/framework/RedrawSink.h"
 #include "zozodi/framework/Theme.h"
 #include "zozodi/mapscreen/MapWidgetFrame.h"
@@ -18,9 +19,6 @@ ZOZODI_REGISTER_CLASS(CSetButtonFSM, CFrameFSM, "zozodi.fsm.framefsm.setbtn")
 ZOZODI_REGISTER_CLASS(CUserFunctionsButtonFSM, CFrameFSM, "zozodi.fsm.framefsm.userfuntionsbtn")
 
 namespace {
-
-void setStroke(CGraphContext& gc, const ColorF& c) { gc.setStrokeColor(c.r, c.g, c.b, c.a); }
-void setFill(CGraphContext& gc, const ColorF& c) { gc.setFillColor(c.r, c.g, c.b, c.a); }
 
 // The screens the buttons open are built by the application; entering a
 // root that is not built (or whose class is not there) does nothing.

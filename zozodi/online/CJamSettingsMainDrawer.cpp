@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "zozodi/base/CDateTime.h"
+#include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/framework/RedrawSink.h"
 #include "zozodi/framework/TextFitting.h"
 #include "zozodi/framework/Theme.h"
@@ -24,8 +25,6 @@ struct PeriodItem {
 constexpr PeriodItem kPeriods[] = {{"1", 60000}, {"2", 120000}, {"5", 300000}, {"10", 600000}, {"20", 1200000}};
 
 bool contains(const CRectF& r, CPointF p) { return r.x <= p.x && p.x < r.x + r.width && r.y < p.y && p.y < r.y + r.height; }
-
-void setFill(CGraphContext& gc, const ColorF& c) { gc.setFillColor(c.r, c.g, c.b, c.a); }
 
 void showAt(CGraphContext& gc, const CString& text, float x, float baseline, float size) {
     gc.setFontSize(kFont, size);

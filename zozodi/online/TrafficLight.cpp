@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "zozodi/framework/GraphContextColor.h"
+
 namespace zozodi {
 
 namespace {
@@ -9,8 +11,6 @@ namespace {
 constexpr ColorF kGrey{0.5f, 0.5f, 0.5f, 1};
 constexpr ColorF kLightGrey{0.8f, 0.8f, 0.8f, 1};
 constexpr float kFullTurn = 6.2831855f;
-
-void setFill(CGraphContext& gc, const ColorF& c) { gc.setFillColor(c.r, c.g, c.b, c.a); }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <utility>
 
+#include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/framework/TextFitting.h"
 #include "zozodi/framework/Theme.h"
 
@@ -40,8 +41,6 @@ std::map<std::pair<float, float>, SharedBackgrounds>& cache() {
 // Raised by every colour change: layers of an older generation are stale.
 std::atomic<uint32_t> g_ColourGeneration{1};
 std::atomic<int> g_BackgroundRenders{0};
-
-void setFill(CGraphContext& gc, const ColorF& c) { gc.setFillColor(c.r, c.g, c.b, c.a); }
 
 // The tab in the row's own coordinates, open on its left side.
 CRefPtr<CGraphPath> buildOutline(CGraphContext& gc, float w, float h) {

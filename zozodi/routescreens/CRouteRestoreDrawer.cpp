@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/framework/TextFitting.h"
 #include "zozodi/framework/Theme.h"
 
@@ -15,9 +16,6 @@ constexpr const char* kFont = "Tahoma";
 // Corner size and roundness of the panel and the buttons.
 constexpr float kCorner = 0.2f;
 constexpr float kRoundness = 0.3f;
-
-void setFill(CGraphContext& gc, const ColorF& c) { gc.setFillColor(c.r, c.g, c.b, c.a); }
-void setStroke(CGraphContext& gc, const ColorF& c) { gc.setStrokeColor(c.r, c.g, c.b, c.a); }
 
 // `text` centred horizontally in [x, x + width), its baseline at `baseline`.
 void centredText(CGraphContext& gc, const CString& text, float x, float width, float baseline) {

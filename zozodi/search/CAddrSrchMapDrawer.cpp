@@ -1,6 +1,7 @@
 #include "zozodi/search/CAddrSrchMapDrawer.h"
 
 #include "zozodi/api/CAppScreenCommands.h"
+#include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/framework/RedrawSink.h"
 #include "zozodi/framework/TextFitting.h"
 #include "zozodi/framework/Theme.h"
@@ -14,8 +15,6 @@ ZOZODI_REGISTER_CLASS(CAddrSrchMapDrawer, CDrawer, "zozodi.addrsrch_map.drawer")
 namespace {
 
 const char* const kFont = "Tahoma";
-
-void setFill(CGraphContext& gc, const ColorF& c) { gc.setFillColor(c.r, c.g, c.b, c.a); }
 
 void showText(CGraphContext& gc, const CString& text, float x, float y) {
     gc.setTextPosition(x, y);

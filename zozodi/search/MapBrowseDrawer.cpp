@@ -1,5 +1,6 @@
 #include "zozodi/search/MapBrowseDrawer.h"
 
+#include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/framework/PulsingMarker.h"
 #include "zozodi/framework/RedrawSink.h"
 #include "zozodi/framework/TextFitting.h"
@@ -13,8 +14,6 @@ namespace zozodi {
 namespace {
 
 const char* const kFont = "Tahoma";
-
-void setFill(CGraphContext& gc, const ColorF& c) { gc.setFillColor(c.r, c.g, c.b, c.a); }
 
 void showText(CGraphContext& gc, const CString& text, float x, float y) {
     gc.setTextPosition(x, y);

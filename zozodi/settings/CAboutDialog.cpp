@@ -4,6 +4,7 @@
 #include "zozodi/device/AboutTexts.h"
 #include "zozodi/framework/AppEvents.h"
 #include "zozodi/framework/CTitlePath.h"
+#include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/framework/RootActivityEvents.h"
 #include "zozodi/framework/TextFitting.h"
 #include "zozodi/framework/Theme.h"
@@ -20,8 +21,6 @@ ZOZODI_REGISTER_CLASS(CAboutMainDrawer, CDrawer, "zozodi.drawer.about.main")
 ZOZODI_REGISTER_CLASS(CAboutLicenseDrawer, CDrawer, "zozodi.drawer.about.license")
 
 namespace {
-
-void setFill(CGraphContext& gc, const ColorF& c) { gc.setFillColor(c.r, c.g, c.b, c.a); }
 
 // Shrinks the text from `size` to `maximum` (never below 1.0) and leaves
 // the context at the size chosen; the text's width there.

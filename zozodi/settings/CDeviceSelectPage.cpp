@@ -6,6 +6,7 @@
 #include "zozodi/device/CDeviceConfig.h"
 #include "zozodi/framework/AppEvents.h"
 #include "zozodi/framework/CDeviceInfo.h"
+#include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/settings/CLoaderFSM.h"
 #include "zozodi/framework/CStrResMgr.h"
 #include "zozodi/framework/MainSettings.h"
@@ -25,17 +26,6 @@ ZOZODI_REGISTER_CLASS_RECORD_ONLY(CDeviceSelectState, CFrameState, "zozodi.frame
 ZOZODI_REGISTER_CLASS_RECORD_ONLY(CDeviceSelectDrawer, CDrawer, "zozodi.drawer.loader.languages")
 
 namespace {
-
-CString textOf(const char* id) {
-    TextId handle = nullptr;
-    make_text_id(handle, id);
-    CString text = text_id_string(handle);
-    release_text_id(handle);
-    return text;
-}
-
-void setFill(CGraphContext& gc, const ColorF& c) { gc.setFillColor(c.r, c.g, c.b, c.a); }
-void setStroke(CGraphContext& gc, const ColorF& c) { gc.setStrokeColor(c.r, c.g, c.b, c.a); }
 
 bool contains(const CRectF& r, CPointF p) {
     return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;
@@ -58,7 +48,7 @@ std::vector<CString> toVector(const CDynArray<CString>& names) {
 
 void fill(CStringSelector& selector, const std::vector<CString>& names, const char* emptyLabel, const CString& stored) {
     selector.clearItems();
-    const CString fallback = textOf(emptyLabel);
+    const CString fallback = text_of_id(emptyLabel);
     for (const CString& name : sorted_device_names(names)) selector.addItem(name.empty() ? fallback : name, name);
     selector.setSelection(selector.items().empty() ? -1 : 0);
     selector.selectValue(stored);
@@ -148,8 +138,8 @@ void CDeviceSelectDrawer::draw(const CRectF& r, CGraphContext& gc) {
     gc.fillRect(r);
     setFill(gc, theme_fill_color(false));
     gc.fillRect(m_Rects[titleBar]);
-    const CString title = m_bFirstRun ? textOf("T_ID_FIRST_RUN") + " / " + textOf("T_ID_DEVICE_SELECTION")
-                                      : textOf("T_ID_DEVICE_SELECTION");
+    const CString title = m_bFirstRun ? text_of_id("T_ID_FIRST_RUN") + " / " + text_of_id("T_ID_DEVICE_SELECTION")
+                                      : text_of_id("T_ID_DEVICE_SELECTION");
     draw_text_box(m_Rects[titleBar], gc, title.c_str(), kAlignCentreY, false);
 
     CRectF bar = m_Rects[leftButton];
@@ -178,7 +168,7 @@ void CDeviceSelectDrawer::draw(const CRectF& r, CGraphContext& gc) {
         gc.beginPath();
         gc.addRoundedRect(box, 0.2f, 0.3f);
         gc.drawCurrentPath(kDrawStroke);
-        const CString label = textOf(b.label);
+        const CString label = text_of_id(b.label);
         float size = 0.55f * box.height;
         float width = shrink_font_to_width(gc, label, size, box.width, 1.0f);
         gc.setFontSize("Tahoma", size);
@@ -189,7 +179,7 @@ void CDeviceSelectDrawer::draw(const CRectF& r, CGraphContext& gc) {
     }
 
     const CRectF& g = m_Rects[groupSelector];
-    const CString heading = textOf("T_ID_SELECT_DEVICE");
+    const CString heading = text_of_id("T_ID_SELECT_DEVICE");
     float size = 0.45f * g.height;
     float width = shrink_font_to_width(gc, heading, size, g.width, 1.0f);
     gc.setFontSize("Tahoma", size);

@@ -6,6 +6,7 @@
 #include "zozodi/framework/AppEvents.h"
 #include "zozodi/framework/CBaseApp.h"
 #include "zozodi/framework/CFrame.h"
+#include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/settings/CLoaderCEFSM.h"
 #include "zozodi/settings/CLoaderFSM.h"
 #include "zozodi/framework/MainSettings.h"
@@ -56,17 +57,6 @@ const char* connectButtonText(int32_t state) {
         default: return "T_ID_GPS_CONNECT";
     }
 }
-
-CString textOf(const char* id) {
-    TextId handle = nullptr;
-    make_text_id(handle, id);
-    CString text = text_id_string(handle);
-    release_text_id(handle);
-    return text;
-}
-
-void setFill(CGraphContext& gc, const ColorF& c) { gc.setFillColor(c.r, c.g, c.b, c.a); }
-void setStroke(CGraphContext& gc, const ColorF& c) { gc.setStrokeColor(c.r, c.g, c.b, c.a); }
 
 // Edges included.
 bool contains(const CRectF& r, CPointF p) {
@@ -132,7 +122,7 @@ void CInetConnDrawer::paintBarButton(CGraphContext& gc, const CRectF& box, bool 
     gc.beginPath();
     gc.addRoundedRect(box, 0.2f, 0.3f);
     gc.drawCurrentPath(kDrawStroke);
-    const CString text = textOf(label);
+    const CString text = text_of_id(label);
     float size = 0.55f * box.height;
     float width = shrink_font_to_width(gc, text, size, box.width, 1.0f);
     gc.setFontSize("Tahoma", size);
@@ -256,7 +246,7 @@ void CInetConnState::enter(CRefPtr<CEvent>& event) {
     CSpinSelector& kinds = d->kinds();
     kinds.clearItems();
     kinds.setSelection(-1);
-    for (int32_t k = 0; k < 4; ++k) kinds.addItem(textOf(kKindLabels[k]), k);
+    for (int32_t k = 0; k < 4; ++k) kinds.addItem(text_of_id(kKindLabels[k]), k);
     MainSettings& settings = settings_page_main_settings();
     const CString type = settings.getInetConnectionType();
     m_Kind = 0;

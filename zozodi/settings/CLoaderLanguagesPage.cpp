@@ -1,6 +1,7 @@
 #include "zozodi/settings/CLoaderLanguagesPage.h"
 
 #include "zozodi/framework/AppEvents.h"
+#include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/settings/CLoaderFSM.h"
 #include "zozodi/framework/CStrResMgr.h"
 #include "zozodi/framework/MainSettings.h"
@@ -18,17 +19,6 @@ ZOZODI_REGISTER_CLASS(CLoaderLanguagesState, CFrameState, "zozodi.frame.state.lo
 ZOZODI_REGISTER_CLASS(CLoaderLanguagesDrawer, CDrawer, "zozodi.drawer.loader.languages")
 
 namespace {
-
-void setFill(CGraphContext& gc, const ColorF& c) { gc.setFillColor(c.r, c.g, c.b, c.a); }
-void setStroke(CGraphContext& gc, const ColorF& c) { gc.setStrokeColor(c.r, c.g, c.b, c.a); }
-
-CString textOf(const char* id) {
-    TextId handle = nullptr;
-    make_text_id(handle, id);
-    CString text = text_id_string(handle);
-    release_text_id(handle);
-    return text;
-}
 
 // The text fitted from `size` into `width` (never below 1.0); its width.
 float fittedWidth(CGraphContext& gc, const CString& text, float& size, float width) {
@@ -150,7 +140,7 @@ void CLoaderLanguagesDrawer::drawBar(CGraphContext& gc) {
         ColorF text = theme_text_color(false);
         text.a = 1.0f;
         setFill(gc, text);
-        const CString label = textOf(b.label);
+        const CString label = text_of_id(b.label);
         float size = 0.55f * r.height;
         const float width = fittedWidth(gc, label, size, r.width);
         gc.setTextPosition(r.x + (r.width - width) / 2, r.y + 0.7f * r.height);
@@ -168,13 +158,13 @@ void CLoaderLanguagesDrawer::draw(const CRectF& rect, CGraphContext& gc) {
     setFill(gc, theme_fill_color(false));
     gc.fillRect(m_Title);
 
-    const CString title = textOf("T_ID_FIRST_RUN") + " / " + textOf("T_ID_LANGUAGE");
+    const CString title = text_of_id("T_ID_FIRST_RUN") + " / " + text_of_id("T_ID_LANGUAGE");
     draw_text_box(m_Title, gc, title.c_str(), kAlignCentreY, false);
 
     drawBar(gc);
 
     setFill(gc, theme_text_color(false));
-    const CString caption = textOf("T_ID_SELECT_LANGUAGE");
+    const CString caption = text_of_id("T_ID_SELECT_LANGUAGE");
     float size = 0.45f * m_Selector.height;
     const float width = fittedWidth(gc, caption, size, m_Selector.width);
     gc.setTextPosition(m_Selector.x + (m_Selector.width - width) / 2,

@@ -3,6 +3,7 @@
 #include "platform/log.h"
 #include "zozodi/framework/AppEvents.h"
 #include "zozodi/framework/CFrame.h"
+#include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/framework/RedrawSink.h"
 #include "zozodi/framework/RootActivityEvents.h"
 #include "zozodi/framework/TextBoxes.h"
@@ -18,9 +19,6 @@ ZOZODI_REGISTER_CLASS(CLocationWizardState, CFrameState, "zozodi.state.frame.wzd
 ZOZODI_REGISTER_CLASS(CLocationWizardDrawer, CDrawer, "zozodi.drawer.wzd.locationmanager")
 
 namespace {
-
-void setFill(CGraphContext& gc, const ColorF& c) { gc.setFillColor(c.r, c.g, c.b, c.a); }
-void setStroke(CGraphContext& gc, const ColorF& c) { gc.setStrokeColor(c.r, c.g, c.b, c.a); }
 
 bool contains(const CRectF& r, CPointF p) {
     return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;

@@ -5,6 +5,7 @@
 
 #include "platform/log.h"
 #include "zozodi/framework/CStrResMgr.h"
+#include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/framework/RedrawSink.h"
 #include "zozodi/framework/TextFitting.h"
 #include "zozodi/framework/Theme.h"
@@ -14,9 +15,6 @@ namespace zozodi {
 ZOZODI_REGISTER_CLASS(COpenFileDrawer, CDrawer, "zozodi.file_open.drawer")
 
 namespace {
-
-void setFill(CGraphContext& gc, const ColorF& c) { gc.setFillColor(c.r, c.g, c.b, c.a); }
-void setStroke(CGraphContext& gc, const ColorF& c) { gc.setStrokeColor(c.r, c.g, c.b, c.a); }
 
 CString languageText(const char* id) {
     TextId handle = nullptr;

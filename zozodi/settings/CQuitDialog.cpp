@@ -1,6 +1,7 @@
 #include "zozodi/settings/CQuitDialog.h"
 
 #include "zozodi/framework/AppEvents.h"
+#include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/framework/RedrawSink.h"
 #include "zozodi/framework/RootActivityEvents.h"
 #include "zozodi/framework/TextFitting.h"
@@ -17,9 +18,6 @@ ZOZODI_REGISTER_CLASS(CQuitQuestionDrawer, CDrawer, "zozodi.drawer.quit_question
 ZOZODI_REGISTER_CLASS(CQuitProgressDrawer, CDrawer, "zozodi.drawer.quit_progress")
 
 namespace {
-
-void setFill(CGraphContext& gc, const ColorF& c) { gc.setFillColor(c.r, c.g, c.b, c.a); }
-void setStroke(CGraphContext& gc, const ColorF& c) { gc.setStrokeColor(c.r, c.g, c.b, c.a); }
 
 // Fits the text from `size` down into `maximum` (never below 1.0) and
 // answers its width at the size the context is left at.

@@ -7,6 +7,7 @@
 #include "zozodi/framework/CStrResMgr.h"
 #include "zozodi/framework/CTitlePath.h"
 #include "zozodi/framework/ColorSettings.h"
+#include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/framework/MainSettings.h"
 #include "zozodi/framework/RedrawSink.h"
 #include "zozodi/framework/Theme.h"
@@ -28,22 +29,11 @@ namespace {
 
 constexpr float kDragThreshold = 10.0f;
 
-CString textOf(const char* id) {
-    TextId handle = nullptr;
-    make_text_id(handle, id);
-    CString text = text_id_string(handle);
-    release_text_id(handle);
-    return text;
-}
-
 // A level stands for the spectrum colour at 255 - level.
 ColorF colorOfLevel(uint8_t level) {
     const float p = 255.0f - float(level);
     return {spectrum_red(p, 255.0f), spectrum_green(p, 255.0f), spectrum_blue(p, 255.0f), 1.0f};
 }
-
-void setFill(CGraphContext& gc, const ColorF& c) { gc.setFillColor(c.r, c.g, c.b, c.a); }
-void setStroke(CGraphContext& gc, const ColorF& c) { gc.setStrokeColor(c.r, c.g, c.b, c.a); }
 
 bool isSlider(int32_t part) { return part >= CRouteColorDrawer::routeBody && part <= CRouteColorDrawer::passedFrame; }
 
@@ -87,9 +77,9 @@ void CRouteColorDrawer::layout(const CRectF& r) {
     m_Rects[routeButton] = {m_Rects[routeBody].x, buttonTop, 2 * c + a, 0.12f * r.height};
     m_Rects[passedButton] = {m_Rects[passedBody].x, buttonTop, 2 * c + a, 0.12f * r.height};
     m_Route.layout(m_Rects[routeButton], CButton::iconLeft, true);
-    m_Route.setText(textOf("T_ID_ROUTE"), false);
+    m_Route.setText(text_of_id("T_ID_ROUTE"), false);
     m_Passed.layout(m_Rects[passedButton], CButton::iconLeft, true);
-    m_Passed.setText(textOf("T_ID_ROUTE_PASSED"), false);
+    m_Passed.setText(text_of_id("T_ID_ROUTE_PASSED"), false);
     m_bLaidOut = true;
 }
 

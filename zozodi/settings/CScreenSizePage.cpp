@@ -7,6 +7,7 @@
 #include "zozodi/framework/CDeviceInfo.h"
 #include "zozodi/framework/CEventQueue.h"
 #include "zozodi/framework/CFrame.h"
+#include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/settings/CLoaderFSM.h"
 #include "zozodi/framework/CStrResMgr.h"
 #include "zozodi/framework/RedrawSink.h"
@@ -21,17 +22,6 @@ ZOZODI_REGISTER_CLASS(CScreenSizeState, CFrameState, "zozodi.state.frame.wzd.dia
 ZOZODI_REGISTER_CLASS(CScreenSizeDrawer, CDrawer, "zozodi.drawer.wzd.diagset")
 
 namespace {
-
-CString textOf(const char* id) {
-    TextId handle = nullptr;
-    make_text_id(handle, id);
-    CString text = text_id_string(handle);
-    release_text_id(handle);
-    return text;
-}
-
-void setFill(CGraphContext& gc, const ColorF& c) { gc.setFillColor(c.r, c.g, c.b, c.a); }
-void setStroke(CGraphContext& gc, const ColorF& c) { gc.setStrokeColor(c.r, c.g, c.b, c.a); }
 
 bool contains(const CRectF& r, CPointF p) {
     return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;
@@ -68,7 +58,7 @@ CRefPtr<CGraphLayer> paintedLayer(CGraphContext& gc, const CRectF& r, Paint pain
 CString screen_size_value_text(float inches) {
     char text[64];
     std::snprintf(text, sizeof text, "%6.1f\" /%6.1f ", double(inches), double(inches) * 2.54);
-    return CString(text) + textOf("T_ID_CM");
+    return CString(text) + text_of_id("T_ID_CM");
 }
 
 void applyScreenDpi(bool confirmed) {
@@ -137,9 +127,9 @@ void CScreenSizeDrawer::paintTitle(CGraphContext& gc, const CRectF& bar) {
     gc.moveTo(bar.x, bar.y + bar.height - thin);
     gc.lineTo(bar.x + bar.width, bar.y + bar.height - thin);
     gc.drawCurrentPath(kDrawStroke);
-    const CString title = m_bFirstRun ? textOf("T_ID_FIRST_RUN") + " / " + textOf("T_ID_SCREEN_SIZE")
-                                      : textOf("T_ID_MAIN_MENU") + " / " + textOf("T_ID_SETTINGS") + " / " +
-                                            textOf("T_ID_SCREEN_SIZE");
+    const CString title = m_bFirstRun ? text_of_id("T_ID_FIRST_RUN") + " / " + text_of_id("T_ID_SCREEN_SIZE")
+                                      : text_of_id("T_ID_MAIN_MENU") + " / " + text_of_id("T_ID_SETTINGS") + " / " +
+                                            text_of_id("T_ID_SCREEN_SIZE");
     float size = 0.6f * bar.height;
     shrink_font_to_width(gc, title, size, 0.96f * bar.width, 1.0f);
     gc.setFontSize("Tahoma", size);
@@ -172,7 +162,7 @@ void CScreenSizeDrawer::paintBottomBar(CGraphContext& gc) {
         gc.beginPath();
         gc.addRoundedRect(b.rect, 0.2f, 0.3f);
         gc.drawCurrentPath(kDrawStroke);
-        const CString label = textOf(b.label);
+        const CString label = text_of_id(b.label);
         float size = 0.55f * b.rect.height;
         float width = shrink_font_to_width(gc, label, size, b.rect.width, 1.0f);
         gc.setFontSize("Tahoma", size);
@@ -264,7 +254,7 @@ void CScreenSizeDrawer::draw(const CRectF& r, CGraphContext& gc) {
 
     const CRectF& c = m_Rects[content];
     setFill(gc, theme_text_color(false));
-    const CString label = textOf("T_ID_SCREEN_DIAGONAL");
+    const CString label = text_of_id("T_ID_SCREEN_DIAGONAL");
     float size = 0.6f * title.height;
     float width = shrink_font_to_width(gc, label, size, c.width, 1.0f);
     gc.setFontSize("Tahoma", size);

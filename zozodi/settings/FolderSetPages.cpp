@@ -22,18 +22,6 @@ ZOZODI_REGISTER_CLASS(CMapIconSetDrawer, CDrawer, "zozodi.drawer.settings.mapico
 ZOZODI_REGISTER_CLASS(CVoiceSetState, CFrameState, "zozodi.state.settings.voiceguidanceset")
 ZOZODI_REGISTER_CLASS(CVoiceSetDrawer, CDrawer, "zozodi.drawer.settings.voiceguidanceset")
 
-namespace {
-
-CString textOf(const char* id) {
-    TextId handle = nullptr;
-    make_text_id(handle, id);
-    CString text = text_id_string(handle);
-    release_text_id(handle);
-    return text;
-}
-
-}  // namespace
-
 const FolderSetPage& map_icon_set_page() {
     // The default set's image-size folders are no sets of their own.
     static const FolderSetPage page{&CMapIconSetEvent::classInfo(),
@@ -71,7 +59,7 @@ void CFolderSetDrawer::fillFolders() {
         for (const char* s : m_Page.skipped) skipped = skipped || std::strcmp(name.c_str(), s) == 0;
         if (!skipped) m_Selector.addItem(name, name);
     }
-    if (m_Selector.items().empty()) m_Selector.addItem(textOf("T_ID_DEFAULT"), CString());
+    if (m_Selector.items().empty()) m_Selector.addItem(text_of_id("T_ID_DEFAULT"), CString());
     m_Selector.setSelection(0);
     m_Selector.selectValue(m_Current);
 }
@@ -110,7 +98,7 @@ void CFolderSetDrawer::draw(const CRectF& rect, CGraphContext& gc) {
     gc.setTextPosition(rect.x + 0.03f * rect.width, m_SelectorArea.y + 0.66f * m_SelectorArea.height);
     const ColorF c = theme_text_color(false);
     gc.setFillColor(c.r, c.g, c.b, c.a);
-    show_text(gc, textOf(m_Page.label));
+    show_text(gc, text_of_id(m_Page.label));
     m_Selector.draw(m_SelectorArea, gc, false);
 }
 

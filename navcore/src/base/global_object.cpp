@@ -124,3 +124,5 @@ void poison_dead_global(const void* begin, size_t size) {
 }
 
 }  // namespace navcore
+
+#undef NAV_GLOBAL_OBJECT_ASAN

@@ -212,3 +212,5 @@ void Font_manager::set_legend_strengths(int32_t bold_percent, int32_t halo_perce
 }
 
 }  // namespace navcore
+
+#undef FT_OK

@@ -228,3 +228,5 @@ int32_t draw_placed_glyphs(Render_manager& rm, const Placed_glyph_lists& glyphs)
 }
 
 }  // namespace navcore
+
+#undef FT_CHECKED

@@ -15,6 +15,9 @@ function(nav_library name)
     target_compile_options(${name} PRIVATE ${NAV_WARNINGS})
     target_include_directories(${name} PUBLIC ${A_INCLUDES})
     target_link_libraries(${name} PUBLIC ${A_DEPS})
+    # Batched once the folder's CMakeLists has given files settings of their
+    # own (LibraryBatches.cmake).
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL nav_batch_library [[${name}]])")
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${A_INCLUDES})

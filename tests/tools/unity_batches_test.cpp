@@ -9,13 +9,15 @@
 // - a macro one file defines and leaves defined rewrites the next.
 // Every file in such a case is compiled on its own: tests/compiled-alone.txt
 // must name it. This test finds them from the sources and holds the list to
-// them.
+// them. The libraries are compiled in batches too (cmake/LibraryBatches.cmake);
+// cmake/compiled-alone.txt is held to their sources the same way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -151,6 +153,12 @@ struct Declarations {
     // Names brought in by using-declarations, qualified ("navcore::String").
     std::set<std::string> usingDeclared;
     std::set<std::string> macrosLeftDefined;
+    // Functions declared by their own name (not Class::member), by
+    // namespace; and the functions and types no other file can name (in an
+    // anonymous namespace, or static), qualified ("navcore::helper").
+    std::map<std::string, std::set<std::string>> unqualifiedFunctions;
+    std::set<std::string> fileLocalFunctions;
+    std::set<std::string> fileLocalTypes;
 
     std::set<std::string> functions() const {
         std::set<std::string> all;
@@ -169,10 +177,14 @@ Declarations declarations(const std::string& text) {
     struct Scope {
         bool isNamespace;
         std::string name;
+        bool anonymous = false;
     };
     std::vector<Scope> scopes;
     auto atNamespaceScope = [&] {
         return std::all_of(scopes.begin(), scopes.end(), [](const Scope& s) { return s.isNamespace; });
+    };
+    auto inAnonymousNamespace = [&] {
+        return std::any_of(scopes.begin(), scopes.end(), [](const Scope& s) { return s.anonymous; });
     };
     auto path = [&] {
         std::string p;
@@ -205,7 +217,8 @@ Declarations declarations(const std::string& text) {
         }
         const std::string& name = *(paren - 1);
         if (!isIdentifier(name) || isMacroName(name)) return {};
-        if (name == "decltype" || name == "sizeof" || name == "alignas" || name == "noexcept") return {};
+        if (name == "decltype" || name == "sizeof" || name == "alignas" || name == "noexcept" || name == "static_assert")
+            return {};
         return name;
     };
     // The type a namespace-scope statement declares or defines, if any.
@@ -230,7 +243,18 @@ Declarations declarations(const std::string& text) {
         return {};
     };
     auto recordType = [&] {
-        if (const std::string name = typeName(); !name.empty()) out.types.insert(path() + "::" + name);
+        if (const std::string name = typeName(); !name.empty()) {
+            out.types.insert(path() + "::" + name);
+            if (inAnonymousNamespace()) out.fileLocalTypes.insert(path() + "::" + name);
+        }
+    };
+    auto recordFunction = [&](const std::string& name) {
+        out.functionsByNamespace[path()].insert(name);
+        const auto paren = std::find(statement.begin(), statement.end(), "(");
+        if (paren - statement.begin() >= 2 && *(paren - 2) == "::") return;
+        out.unqualifiedFunctions[path()].insert(name);
+        if (inAnonymousNamespace() || std::find(statement.begin(), paren, "static") != paren)
+            out.fileLocalFunctions.insert(path() + "::" + name);
     };
     for (size_t i = 0; i < t.size(); ++i) {
         const std::string& tok = t[i];
@@ -269,7 +293,7 @@ Declarations declarations(const std::string& text) {
             size_t j = i + 1;
             while (j < t.size() && t[j] != "{" && t[j] != "=" && t[j] != ";") name += t[j++];
             if (j < t.size() && t[j] == "{") {
-                scopes.push_back({true, name});
+                scopes.push_back({true, name, name.empty()});
                 i = j;
                 endStatement();
                 continue;
@@ -298,7 +322,7 @@ Declarations declarations(const std::string& text) {
                 if (name.rfind("::", 0) == 0) name = name.substr(2);
                 out.usingDeclared.insert(name);
             } else if (const std::string name = functionName(); !name.empty()) {
-                out.functionsByNamespace[path()].insert(name);
+                recordFunction(name);
             } else if (statement.empty() || (statement.back() != "(braces)" && statement.back() != "(body)")) {
                 recordType();
             }
@@ -309,7 +333,7 @@ Declarations declarations(const std::string& text) {
             recordType();
             const std::string name = functionName();
             const bool body = !name.empty() && statement.back() != "=";
-            if (!name.empty()) out.functionsByNamespace[path()].insert(name);
+            if (!name.empty()) recordFunction(name);
             scopes.push_back({false, ""});
             statement.push_back(body || std::find(statement.begin(), statement.end(), ")") != statement.end()
                                     ? "(body)"
@@ -406,6 +430,72 @@ std::vector<Hazard> hazards(const fs::path& root) {
     return out;
 }
 
+// A library (nav_library in a CMakeLists.txt of the tree) and the folder
+// whose files it compiles, relative to the source root.
+struct Library {
+    std::string name;
+    fs::path folder;
+};
+
+std::vector<Library> libraries(const fs::path& root) {
+    static const std::regex call(R"(nav_library\(\s*([A-Za-z0-9_]+)\s+DIR\s+([^\s)]+))");
+    std::vector<Library> out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = it->path().filename().string();
+        if (it->is_directory() && (name[0] == '.' || name == "build")) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (name != "CMakeLists.txt") continue;
+        const std::string text = readAll(it->path());
+        for (std::sregex_iterator m(text.begin(), text.end(), call); m != std::sregex_iterator(); ++m)
+            out.push_back({(*m)[1], fs::relative(it->path().parent_path() / (*m)[2].str(), root)});
+    }
+    return out;
+}
+
+// The same for the libraries, whose files share a translation unit with the
+// library's other files (cmake/LibraryBatches.cmake). Their functions are
+// mostly members and functions their headers declare, which the files see
+// anyway; what batching brings to a neighbour is what a file keeps to itself.
+std::vector<Hazard> libraryHazards(const fs::path& root) {
+    const auto fromHeaders = headerFunctions(root);
+    std::set<std::pair<std::vector<std::string>, std::string>> found;
+    for (const Library& library : libraries(root)) {
+        std::map<std::string, Declarations> files;
+        if (!fs::exists(root / library.folder)) continue;
+        for (const auto& e : fs::recursive_directory_iterator(root / library.folder))
+            if (e.is_regular_file() && e.path().extension() == ".cpp")
+                files[fs::relative(e.path(), root).generic_string()] = declarations(readAll(e.path()));
+        for (const auto& [a, mine] : files) {
+            for (const std::string& m : mine.macrosLeftDefined) found.insert({{a}, "macro " + m + " left defined"});
+            for (const auto& [b, theirs] : files) {
+                if (a == b) continue;
+                const std::vector<std::string> pair = a < b ? std::vector<std::string>{a, b} : std::vector<std::string>{b, a};
+                for (const std::string& q : mine.fileLocalFunctions) {
+                    const size_t cut = q.rfind("::");
+                    const auto space = theirs.unqualifiedFunctions.find(q.substr(0, cut));
+                    if (space != theirs.unqualifiedFunctions.end() && space->second.count(q.substr(cut + 2)))
+                        found.insert({pair, q.substr(cut + 2) + "() in both"});
+                }
+                for (const std::string& type : mine.fileLocalTypes)
+                    if (theirs.types.count(type)) found.insert({pair, type + " in both"});
+                for (const std::string& space : theirs.opened) {
+                    const auto inHeaders = fromHeaders.find(space);
+                    if (inHeaders == fromHeaders.end()) continue;
+                    for (const auto& [ownSpace, names] : mine.unqualifiedFunctions)
+                        for (const std::string& f : names)
+                            if (inHeaders->second.count(f))
+                                found.insert({{a, b}, f + "() of the first, " + space + "::" + f + "() opened by the second"});
+                }
+            }
+        }
+    }
+    std::vector<Hazard> out;
+    for (const auto& [files, what] : found) out.push_back({files, what});
+    return out;
+}
+
 std::set<std::string> listedAlone(const fs::path& list) {
     std::set<std::string> out;
     std::string text = readAll(list);
@@ -416,6 +506,17 @@ std::set<std::string> listedAlone(const fs::path& list) {
         const std::string line = text.substr(at, end - at);
         if (!line.empty() && line[0] != '#') out.insert(line.substr(0, line.find_first_of(" \t")));
         at = end + 1;
+    }
+    return out;
+}
+
+std::string unresolved(const std::vector<Hazard>& found, const std::set<std::string>& listed) {
+    std::string out;
+    for (const Hazard& h : found) {
+        if (std::any_of(h.files.begin(), h.files.end(), [&](const std::string& f) { return listed.count(f) > 0; }))
+            continue;
+        for (const std::string& f : h.files) out += f + " ";
+        out += "-- " + h.what + "\n";
     }
     return out;
 }
@@ -459,16 +560,20 @@ TEST(UnityBatches, EveryFileThatCanMeetAnotherFilesNamesIsCompiledAlone) {
     const fs::path root = NAV_SOURCE_DIR;
     const std::set<std::string> listed = listedAlone(root / "tests/compiled-alone.txt");
     for (const std::string& file : listed) EXPECT_TRUE(fs::exists(root / "tests" / file)) << file;
-    std::string unresolved;
-    for (const Hazard& h : hazards(root)) {
-        if (std::any_of(h.files.begin(), h.files.end(), [&](const std::string& f) { return listed.count(f) > 0; }))
-            continue;
-        for (const std::string& f : h.files) unresolved += f + " ";
-        unresolved += "-- " + h.what + "\n";
-    }
-    EXPECT_TRUE(unresolved.empty())
+    const std::string left = unresolved(hazards(root), listed);
+    EXPECT_TRUE(left.empty())
         << "list one file of each in tests/compiled-alone.txt (or give the helpers names of their own):\n"
-        << unresolved;
+        << left;
+}
+
+TEST(UnityBatches, EveryLibraryFileThatCanMeetAnotherFilesNamesIsCompiledAlone) {
+    const fs::path root = NAV_SOURCE_DIR;
+    const std::set<std::string> listed = listedAlone(root / "cmake/compiled-alone.txt");
+    for (const std::string& file : listed) EXPECT_TRUE(fs::exists(root / file)) << file;
+    const std::string left = unresolved(libraryHazards(root), listed);
+    EXPECT_TRUE(left.empty())
+        << "list one file of each in cmake/compiled-alone.txt (or give the helpers names of their own):\n"
+        << left;
 }
 
 }  // namespace

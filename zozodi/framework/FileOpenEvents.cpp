@@ -20,14 +20,14 @@ namespace {
 // The class record is made before the instance, so that it is gone only
 // after the instance has been disposed of through it at exit.
 template <class T>
-const CRefPtr<CEvent>& sharedInstance() {
+const CRefPtr<CEvent>& sharedFileEvent() {
     static navcore::Global_object<CRefPtr<CEvent>> instance(T::classInfo().name, new T());
     return *instance;
 }
 
 template <class T>
 T& sharedAs() {
-    return *static_cast<T*>(sharedInstance<T>().get());
+    return *static_cast<T*>(sharedFileEvent<T>().get());
 }
 
 [[maybe_unused]] const bool s_sharedInstancesBuilt =
@@ -38,8 +38,8 @@ T& sharedAs() {
 
 CInitFileOpenEvent& init_file_open_event() { return sharedAs<CInitFileOpenEvent>(); }
 CGetFileNameEvent& get_file_name_event() { return sharedAs<CGetFileNameEvent>(); }
-const CRefPtr<CEvent>& file_found_event() { return sharedInstance<CFileFoundEvent>(); }
-const CRefPtr<CEvent>& file_not_found_event() { return sharedInstance<CFileNotFoundEvent>(); }
+const CRefPtr<CEvent>& file_found_event() { return sharedFileEvent<CFileFoundEvent>(); }
+const CRefPtr<CEvent>& file_not_found_event() { return sharedFileEvent<CFileNotFoundEvent>(); }
 CChangeDirEvent& change_dir_event() { return sharedAs<CChangeDirEvent>(); }
 
 void post_open_file_dialog(const CString& filter, uint8_t attributes, const CPath& folder, const CPath& currentFile) {
@@ -48,7 +48,7 @@ void post_open_file_dialog(const CString& filter, uint8_t attributes, const CPat
     request.setAttributes(attributes);
     request.setDirectory(folder.empty() ? getAppDirectory() : folder);
     request.setCurrentFile(currentFile);
-    postEnterRoot(findClass("zozodi.file_open.root"), sharedInstance<CInitFileOpenEvent>());
+    postEnterRoot(findClass("zozodi.file_open.root"), sharedFileEvent<CInitFileOpenEvent>());
 }
 
 }  // namespace zozodi

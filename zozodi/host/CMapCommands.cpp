@@ -12,6 +12,7 @@
 #include "platform/log.h"
 #include "zozodi/base/CPath.h"
 #include "zozodi/base/FileSystem.h"
+#include "zozodi/base/JsonMember.h"
 #include "zozodi/host/CMapCatalogue.h"
 #include "zozodi/host/CMapDataset.h"
 #include "zozodi/host/MapDescription.h"
@@ -26,11 +27,6 @@ ZOZODI_REGISTER_CLASS(CAPIEnableRouting, CApiCommand, "zozodi.api.map.enableRout
 
 namespace {
 
-const Json::Value& member(const Json::Value& args, const char* key) {
-    static const Json::Value null;
-    return args.isObject() && args.isMember(key) ? args[key] : null;
-}
-
 // How a command names its map.
 struct NamedMap {
     uint32_t id = 0;
@@ -42,7 +38,7 @@ struct NamedMap {
 // negative or too large number throws the JSON library's error). False
 // with the error in result.
 bool nameMap(const Json::Value& args, Json::Value& result, NamedMap& named) {
-    const Json::Value& path = member(args, "path");
+    const Json::Value& path = jsonMember(args, "path");
     if (!path.isNull() || (args.isObject() && args.isMember("path"))) {
         if (!path.isString()) {
             CApiCommand::setError(result, "invalidArguments", "<path> must be string");

@@ -37,6 +37,7 @@
 #include "platform/paths.h"
 #include "platform/regular_file.h"
 #include "zozodi/base/CThread.h"
+#include "zozodi/base/JsonMember.h"
 #include "zozodi/device/DeviceServices.h"
 #include "zozodi/framework/CProfile.h"
 #include "zozodi/framework/MainSettings.h"
@@ -73,11 +74,6 @@ bool readable(const std::string& path) {
     }
     ::close(fd);
     return true;
-}
-
-const Json::Value& member(const Json::Value& object, const char* name) {
-    static const Json::Value null;
-    return object.isObject() && object.isMember(name) ? object[name] : null;
 }
 
 std::string textOf(const Json::Value& value) { return value.isString() ? value.asString() : std::string(); }
@@ -324,16 +320,16 @@ void CMapDataset::forgetRouteOfClosedMaps() {
 void CMapDataset::readMetadata(uint32_t slot, MapSettings& settings) {
     navcore::Shared_ptr<Json::Value> metadata = m_gds->pager().metadata(slot);
     if (!metadata) return;
-    const Json::Value& props = member(*metadata, "props");
+    const Json::Value& props = jsonMember(*metadata, "props");
     // A missing key reads as 0, which keeps the corridor.
-    const Json::Value& corridor = member(props, "dataset:default-mm-corridor");
+    const Json::Value& corridor = jsonMember(props, "dataset:default-mm-corridor");
     navcore::MapFixedPos_t::take_corridor_setting(corridor.isNumeric() ? corridor.asDouble() : 0.0);
-    m_MapId = textOf(member(props, "map-id"));
-    m_BaseMapId = textOf(member(props, "base-map-id"));
+    m_MapId = textOf(jsonMember(props, "map-id"));
+    m_BaseMapId = textOf(jsonMember(props, "base-map-id"));
     if (settings.m_MapX.get() != MapSettings::kNoPosition && settings.m_MapY.get() != MapSettings::kNoPosition)
         return;
     GeoPointF start{kFallbackLatitude, kFallbackLongitude};
-    std::string position = textOf(member(props, "dataset:default-position"));
+    std::string position = textOf(jsonMember(props, "dataset:default-position"));
     float lat = 0, lon = 0;
     int scale = 0;
     if (std::sscanf(position.c_str(), "%f %f 1:%d", &lat, &lon, &scale) == 3) start = {lat, lon};

@@ -21,17 +21,17 @@ using ListenerPool = CNodePool<CGPSDataReader::ListenerNode, 5>;
 // Lives as long as the process: a reader thread deletes itself after its
 // owner saw it finish, and so may give its nodes back while the process is
 // already running its exit handlers.
-ListenerPool& listenerPool() {
+ListenerPool& gpsReaderListenerPool() {
     static ListenerPool* const pool = navcore::kept_global_object("pool.gps-data-reader.listeners", new ListenerPool);
     return *pool;
 }
 // Made before main, as every global object of the program.
-[[maybe_unused]] const bool s_listenerPoolMade = (listenerPool(), true);
+[[maybe_unused]] const bool s_listenerPoolMade = (gpsReaderListenerPool(), true);
 
 }  // namespace
 
 CGPSDataReader::CGPSDataReader(CReaderPause::Hook pauseHook) : m_Pause(new CReaderPause(std::move(pauseHook))) {
-    listenerPool();
+    gpsReaderListenerPool();
 }
 
 namespace {
@@ -49,7 +49,7 @@ CGPSDataReader::~CGPSDataReader() {
     while (m_Listeners) {
         ListenerNode* next = m_Listeners->next;
         if (m_Listeners->owned) delete m_Listeners->listener;
-        listenerPool().release(m_Listeners);
+        gpsReaderListenerPool().release(m_Listeners);
         m_Listeners = next;
     }
 }
@@ -69,7 +69,7 @@ void CGPSDataReader::setReader(const CRefPtr<INMEAReader>& reader) {
 
 void CGPSDataReader::addListener(INMEAListener* listener, bool owned) {
     if (!listener || isRunning()) return;
-    ListenerNode* node = listenerPool().allocate();
+    ListenerNode* node = gpsReaderListenerPool().allocate();
     node->listener = listener;
     node->owned = owned;
     std::lock_guard<std::recursive_mutex> guard(m_Lock);

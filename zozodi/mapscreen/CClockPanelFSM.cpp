@@ -14,7 +14,7 @@ ZOZODI_REGISTER_CLASS(CClockPanelFSM, CFrameFSM, "zozodi.fsm.framefsm.clockpanel
 
 namespace {
 
-const CClassInfo* const* rootEventClasses() {
+const CClassInfo* const* clockPanelRootEvents() {
     static const CClassInfo* const classes[] = {&CSuspendRootActivityEvent::classInfo(),
                                                 &CResumeRootActivityEvent::classInfo(),
                                                 &CHideEmergingMapPanelsEvent::classInfo()};
@@ -50,11 +50,11 @@ void CClockPanelFSM::armTick() {
 
 void CClockPanelFSM::attachToRoot(const CRefPtr<CRootFrame>& root) {
     CFrameFSM::attachToRoot(root);
-    if (root) root->queue().installHandler(CRefPtr<CEventHandler>(this), 3, rootEventClasses());
+    if (root) root->queue().installHandler(CRefPtr<CEventHandler>(this), 3, clockPanelRootEvents());
 }
 
 void CClockPanelFSM::detachFromRoot(const CRefPtr<CRootFrame>& root) {
-    if (root) root->queue().uninstallHandler(CRefPtr<CEventHandler>(this), 3, rootEventClasses());
+    if (root) root->queue().uninstallHandler(CRefPtr<CEventHandler>(this), 3, clockPanelRootEvents());
     CFrameFSM::detachFromRoot(root);
 }
 

@@ -11,7 +11,7 @@ ZOZODI_REGISTER_CLASS(CCustomBtnBarFSM, CFrameFSM, "zozodi.fsm.custom_btn_bar")
 
 namespace {
 
-const CClassInfo* const* rootEventClasses() {
+const CClassInfo* const* buttonBarRootEvents() {
     static const CClassInfo* const classes[] = {&CToggleAutoSwitchMapEvent::classInfo(),
                                                 &CToggleNavModeEvent::classInfo()};
     return classes;
@@ -31,11 +31,11 @@ void CCustomBtnBarFSM::getInitialState(CRefPtr<CFSMState>& state) {
 
 void CCustomBtnBarFSM::attachToRoot(const CRefPtr<CRootFrame>& root) {
     CFrameFSM::attachToRoot(root);
-    if (root) root->queue().installHandler(CRefPtr<CEventHandler>(this), 2, rootEventClasses());
+    if (root) root->queue().installHandler(CRefPtr<CEventHandler>(this), 2, buttonBarRootEvents());
 }
 
 void CCustomBtnBarFSM::detachFromRoot(const CRefPtr<CRootFrame>& root) {
-    if (root) root->queue().uninstallHandler(CRefPtr<CEventHandler>(this), 2, rootEventClasses());
+    if (root) root->queue().uninstallHandler(CRefPtr<CEventHandler>(this), 2, buttonBarRootEvents());
     CFrameFSM::detachFromRoot(root);
 }
 

@@ -15,7 +15,7 @@ ZOZODI_REGISTER_CLASS(CEmergingMenuFSM, CFrameFSM, "zozodi.fsm.panel.jam")
 
 namespace {
 
-const CClassInfo* const* rootEventClasses() {
+const CClassInfo* const* emergingMenuRootEvents() {
     static const CClassInfo* const classes[] = {&CEmergingMenuEvent::classInfo(),
                                                 &CHideEmergingMapPanelsEvent::classInfo()};
     return classes;
@@ -42,11 +42,11 @@ void CEmergingMenuFSM::getInitialState(CRefPtr<CFSMState>& state) { state.reset(
 
 void CEmergingMenuFSM::attachToRoot(const CRefPtr<CRootFrame>& root) {
     CFrameFSM::attachToRoot(root);
-    if (root) root->queue().installHandler(CRefPtr<CEventHandler>(this), 2, rootEventClasses());
+    if (root) root->queue().installHandler(CRefPtr<CEventHandler>(this), 2, emergingMenuRootEvents());
 }
 
 void CEmergingMenuFSM::detachFromRoot(const CRefPtr<CRootFrame>& root) {
-    if (root) root->queue().uninstallHandler(CRefPtr<CEventHandler>(this), 2, rootEventClasses());
+    if (root) root->queue().uninstallHandler(CRefPtr<CEventHandler>(this), 2, emergingMenuRootEvents());
     CFrameFSM::detachFromRoot(root);
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/log.h"
+#include "zozodi/base/JsonMember.h"
 #include "zozodi/mapscreen/MapRouteColors.h"
 
 namespace zozodi {
@@ -10,21 +11,10 @@ namespace zozodi {
 ZOZODI_REGISTER_CLASS(CAPIUpdateMapLayerStyles, CApiCommand, "zozodi.api.map.updateLayerStyles")
 ZOZODI_REGISTER_CLASS(CAPIUpdateMapLayerStyle, CApiCommand, "zozodi.api.map.updateLayerStyle")
 
-namespace {
-
-const Json::Value& member(const Json::Value& object, const char* key) {
-    static const Json::Value null;
-    if (!object.isObject()) return null;
-    const Json::Value* found = object.find(key, key + std::strlen(key));
-    return found ? *found : null;
-}
-
-}  // namespace
-
 bool CAPIUpdateMapLayerStyle::execute(const Json::Value& args, Json::Value& result) {
-    const Json::Value& layer = member(args, "layer");
-    const Json::Value& scheme = member(args, "colorSchemeId");
-    const Json::Value& style = member(args, "style");
+    const Json::Value& layer = jsonMember(args, "layer");
+    const Json::Value& scheme = jsonMember(args, "colorSchemeId");
+    const Json::Value& style = jsonMember(args, "style");
     if (!isRouteLayerName(layer) || !isColorSchemeName(scheme) || !isLayerStyle(style)) {
         setError(result, "invalidArguments", "layer / colorSchemeId / style arguments must be specified and valid");
         return false;
@@ -36,8 +26,8 @@ bool CAPIUpdateMapLayerStyle::execute(const Json::Value& args, Json::Value& resu
 }
 
 bool CAPIUpdateMapLayerStyles::execute(const Json::Value& args, Json::Value& result) {
-    const Json::Value& scheme = member(args, "colorSchemeId");
-    const Json::Value& styles = member(args, "styles");
+    const Json::Value& scheme = jsonMember(args, "colorSchemeId");
+    const Json::Value& styles = jsonMember(args, "styles");
     bool valid = isColorSchemeName(scheme) && (styles.isNull() || styles.isObject());
     if (valid && styles.isObject()) {
         for (const std::string& name : styles.getMemberNames()) {

@@ -47,7 +47,7 @@ void installStoreHandler() {
     installMainHandler(*handler, 1, classes);
 }
 
-const CClassInfo* const* rootEventClasses() {
+const CClassInfo* const* mapScalerRootEvents() {
     static const CClassInfo* const classes[] = {
         &CRepeatZoomEvent::classInfo(), &CMapScalerHideSetEvent::classInfo(),
         &CHideEmergingMapPanelsEvent::classInfo(), &CToggleAutoSwitchMapEvent::classInfo(),
@@ -112,11 +112,11 @@ void CMapScalerFSM::getInitialState(CRefPtr<CFSMState>& state) { state.reset(new
 
 void CMapScalerFSM::attachToRoot(const CRefPtr<CRootFrame>& root) {
     CFrameFSM::attachToRoot(root);
-    if (root) root->queue().installHandler(CRefPtr<CEventHandler>(this), 5, rootEventClasses());
+    if (root) root->queue().installHandler(CRefPtr<CEventHandler>(this), 5, mapScalerRootEvents());
 }
 
 void CMapScalerFSM::detachFromRoot(const CRefPtr<CRootFrame>& root) {
-    if (root) root->queue().uninstallHandler(CRefPtr<CEventHandler>(this), 5, rootEventClasses());
+    if (root) root->queue().uninstallHandler(CRefPtr<CEventHandler>(this), 5, mapScalerRootEvents());
     CFrameFSM::detachFromRoot(root);
 }
 

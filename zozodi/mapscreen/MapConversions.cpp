@@ -10,6 +10,7 @@
 #include "navcore/geo_math.h"
 #include "navcore/render/render_manager.h"
 #include "zozodi/api/CApiCommand.h"
+#include "zozodi/base/JsonMember.h"
 #include "zozodi/mapscreen/ViewportDescription.h"
 
 namespace zozodi {
@@ -17,13 +18,6 @@ namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr double kPi = 3.14159265358979323846;
-
-const Json::Value& member(const Json::Value& object, const char* key) {
-    static const Json::Value null;
-    if (!object.isObject()) return null;
-    const Json::Value* found = object.find(key, key + std::strlen(key));
-    return found ? *found : null;
-}
 
 // Missing and null count as 0, a bool as 0 or 1.
 double toDouble(const Json::Value& v) {
@@ -36,7 +30,7 @@ double toDouble(const Json::Value& v) {
 bool allNumbers(const Json::Value& object, std::initializer_list<const char*> keys) {
     if (!object.isObject()) return false;
     for (const char* key : keys)
-        if (!member(object, key).isNumeric()) return false;
+        if (!jsonMember(object, key).isNumeric()) return false;
     return true;
 }
 
@@ -93,7 +87,7 @@ void mapToPixel(const ConversionView& view, navcore::Map_point p, int32_t& ix, i
 
 void screenPoint(const ConversionView& view, const Json::Value& in, Json::Value& out, const std::string& where) {
     float px, py;
-    toPixel(view, finite(toDouble(member(in, "x")), where, "x"), finite(toDouble(member(in, "y")), where, "y"), px,
+    toPixel(view, finite(toDouble(jsonMember(in, "x")), where, "x"), finite(toDouble(jsonMember(in, "y")), where, "y"), px,
             py);
     const navcore::Map_point m = pixelToMap(view, px, py, where, "x", "y");
     const navcore::Geo_point g = navcore::map_point_to_geo(m.x, m.y);
@@ -103,9 +97,9 @@ void screenPoint(const ConversionView& view, const Json::Value& in, Json::Value&
 
 void screenBox(const ConversionView& view, const Json::Value& in, Json::Value& out, const std::string& where) {
     float c[4];
-    toPixel(view, finite(toDouble(member(in, "x1")), where, "x1"), finite(toDouble(member(in, "y1")), where, "y1"),
+    toPixel(view, finite(toDouble(jsonMember(in, "x1")), where, "x1"), finite(toDouble(jsonMember(in, "y1")), where, "y1"),
             c[0], c[1]);
-    toPixel(view, finite(toDouble(member(in, "x2")), where, "x2"), finite(toDouble(member(in, "y2")), where, "y2"),
+    toPixel(view, finite(toDouble(jsonMember(in, "x2")), where, "x2"), finite(toDouble(jsonMember(in, "y2")), where, "y2"),
             c[2], c[3]);
     const float left = std::min(c[0], c[2]), right = std::max(c[0], c[2]);
     const float low = std::min(c[1], c[3]), high = std::max(c[1], c[3]);
@@ -128,7 +122,7 @@ void screenBox(const ConversionView& view, const Json::Value& in, Json::Value& o
 }
 
 void worldPoint(const ConversionView& view, const Json::Value& in, Json::Value& out, const std::string& where) {
-    const navcore::Map_point m = geoToMap(toDouble(member(in, "lon")), toDouble(member(in, "lat")), where, "lon", "lat");
+    const navcore::Map_point m = geoToMap(toDouble(jsonMember(in, "lon")), toDouble(jsonMember(in, "lat")), where, "lon", "lat");
     int32_t ix, iy;
     mapToPixel(view, m, ix, iy, where, "lon", "lat");
     out["x"] = ix / view.unitsToPixels;
@@ -136,8 +130,8 @@ void worldPoint(const ConversionView& view, const Json::Value& in, Json::Value& 
 }
 
 void worldBox(const ConversionView& view, const Json::Value& in, Json::Value& out, const std::string& where) {
-    double lon1 = toDouble(member(in, "lon1")), lat1 = toDouble(member(in, "lat1"));
-    double lon2 = toDouble(member(in, "lon2")), lat2 = toDouble(member(in, "lat2"));
+    double lon1 = toDouble(jsonMember(in, "lon1")), lat1 = toDouble(jsonMember(in, "lat1"));
+    double lon2 = toDouble(jsonMember(in, "lon2")), lat2 = toDouble(jsonMember(in, "lat2"));
     finite(lon1, where, "lon1");
     finite(lat1, where, "lat1");
     finite(lon2, where, "lon2");
@@ -178,10 +172,10 @@ using Body = void (*)(const ConversionView&, const Json::Value&, Json::Value&, c
 bool convert(const ConversionView& view, const Json::Value& args, Json::Value& result, Body onePoint,
              std::initializer_list<const char*> pointKeys, Body oneBox, std::initializer_list<const char*> boxKeys) {
     try {
-        const Json::Value& point = member(args, "point");
-        const Json::Value& points = member(args, "points");
-        const Json::Value& box = member(args, "box");
-        const Json::Value& boxes = member(args, "boxes");
+        const Json::Value& point = jsonMember(args, "point");
+        const Json::Value& points = jsonMember(args, "points");
+        const Json::Value& box = jsonMember(args, "box");
+        const Json::Value& boxes = jsonMember(args, "boxes");
         if (allNumbers(point, pointKeys)) {
             Json::Value out;
             onePoint(view, point, out, "point");

@@ -9,6 +9,7 @@
 #include "navcore/render/highlight_styles.h"
 #include "navcore/render/render_manager.h"
 #include "platform/log.h"
+#include "zozodi/base/JsonMember.h"
 #include "zozodi/framework/ColorSettings.h"
 
 namespace zozodi {
@@ -32,13 +33,6 @@ std::string lowerCase(std::string text) {
     return text;
 }
 
-const Json::Value& member(const Json::Value& object, const char* key) {
-    static const Json::Value null;
-    if (!object.isObject()) return null;
-    const Json::Value* found = object.find(key, key + std::strlen(key));
-    return found ? *found : null;
-}
-
 // Integer, unsigned or bool: a real number, even a whole one, is not.
 bool integral(const Json::Value& v) {
     return v.type() == Json::intValue || v.type() == Json::uintValue || v.type() == Json::booleanValue;
@@ -47,8 +41,8 @@ bool integral(const Json::Value& v) {
 bool isColor(const Json::Value& c) {
     if (c.isNull()) return true;
     if (!c.isObject()) return false;
-    const Json::Value& a = member(c, "a");
-    return integral(member(c, "r")) && integral(member(c, "g")) && integral(member(c, "b")) &&
+    const Json::Value& a = jsonMember(c, "a");
+    return integral(jsonMember(c, "r")) && integral(jsonMember(c, "g")) && integral(jsonMember(c, "b")) &&
            (a.isNull() || integral(a));
 }
 
@@ -62,12 +56,12 @@ ColorF applyColor(ColorF color, const Json::Value& c) {
     float* channels[3] = {&color.r, &color.g, &color.b};
     const char* keys[3] = {"r", "g", "b"};
     for (int i = 0; i < 3; ++i) {
-        const Json::Value& v = member(c, keys[i]);
+        const Json::Value& v = jsonMember(c, keys[i]);
         if (!v.isNumeric()) continue;
         *channels[i] = component(v);
         color.a = 1.0f;
     }
-    const Json::Value& a = member(c, "a");
+    const Json::Value& a = jsonMember(c, "a");
     if (a.isNumeric()) color.a = component(a);
     return color;
 }
@@ -124,7 +118,7 @@ bool isColorSchemeName(const Json::Value& name) {
 
 bool isLayerStyle(const Json::Value& style) {
     if (style.isNull()) return true;
-    return style.isObject() && isColor(member(style, "bodyColor")) && isColor(member(style, "frameColor"));
+    return style.isObject() && isColor(jsonMember(style, "bodyColor")) && isColor(jsonMember(style, "frameColor"));
 }
 
 bool UpdateMapLayerStyle(const std::string& layer, const std::string& scheme, const Json::Value& style) {
@@ -138,8 +132,8 @@ bool UpdateMapLayerStyle(const std::string& layer, const std::string& scheme, co
     }
     CColorGroup& bodyGroup = route ? record->m_RouteBodyColor : record->m_PassedRouteBodyColor;
     CColorGroup& frameGroup = route ? record->m_RouteFrameColor : record->m_PassedRouteFrameColor;
-    bodyGroup.set(applyColor(bodyGroup.get(), member(style, "bodyColor")));
-    frameGroup.set(applyColor(frameGroup.get(), member(style, "frameColor")));
+    bodyGroup.set(applyColor(bodyGroup.get(), jsonMember(style, "bodyColor")));
+    frameGroup.set(applyColor(frameGroup.get(), jsonMember(style, "frameColor")));
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include "navcore/geo_math.h"
 #include "navcore/render/render_manager.h"
+#include "zozodi/base/JsonMember.h"
 #include "zozodi/mapscreen/MapScreenHelpers.h"
 
 namespace zozodi {
@@ -20,13 +21,6 @@ constexpr double kMaxDpi = 4800.0;
 constexpr int32_t kMaxZoom = 31;
 
 enum class Placement { incomplete, complete, invalid };
-
-const Json::Value& member(const Json::Value& object, const char* key) {
-    static const Json::Value null;
-    if (!object.isObject()) return null;
-    const Json::Value* found = object.find(key, key + std::strlen(key));
-    return found ? *found : null;
-}
 
 bool isNumber(const Json::Value& v) { return v.isNumeric(); }
 
@@ -83,7 +77,7 @@ struct Reader {
 
     // Placements a and b: the box's south-west corner at the bottom-left.
     Placement box(const Json::Value& b, double unitsPerValue, const char* name) {
-        const Json::Value &x1 = member(b, "x1"), &y1 = member(b, "y1"), &x2 = member(b, "x2"), &y2 = member(b, "y2");
+        const Json::Value &x1 = jsonMember(b, "x1"), &y1 = jsonMember(b, "y1"), &x2 = jsonMember(b, "x2"), &y2 = jsonMember(b, "y2");
         if (!isNumber(x1) || !isNumber(y1) || !isNumber(x2) || !isNumber(y2)) return Placement::incomplete;
         const double k = unitsPerValue;
         v().anchor_screen[0] = v().anchor_screen[1] = 0;
@@ -99,8 +93,8 @@ struct Reader {
     // Placement c: a pixel (from the top-left corner) shows a place; the
     // scale gives the units per pixel there.
     Placement linkedPoint(const Json::Value& screen, const Json::Value& world) {
-        const Json::Value &x = member(screen, "x"), &y = member(screen, "y");
-        const Json::Value &lon = member(world, "lon"), &lat = member(world, "lat");
+        const Json::Value &x = jsonMember(screen, "x"), &y = jsonMember(screen, "y");
+        const Json::Value &lon = jsonMember(world, "lon"), &lat = jsonMember(world, "lat");
         if (!isNumber(x) || !isNumber(y) || !isNumber(lon) || !isNumber(lat)) return Placement::incomplete;
         int64_t sx = 0, sy = 0;
         constexpr int64_t lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
@@ -129,8 +123,8 @@ struct Reader {
 
     // Placement d: one tile of the 2^zoom x 2^zoom grid over the world.
     Placement tile(const Json::Value& d, bool rowsFromTop) {
-        const Json::Value &tz = member(d, "tileZ"), &tx = member(d, "tileX"), &ty = member(d, "tileY");
-        const Json::Value &z = member(d, "z"), &x = member(d, "x"), &y = member(d, "y");
+        const Json::Value &tz = jsonMember(d, "tileZ"), &tx = jsonMember(d, "tileX"), &ty = jsonMember(d, "tileY");
+        const Json::Value &z = jsonMember(d, "z"), &x = jsonMember(d, "x"), &y = jsonMember(d, "y");
         const bool longForm = isNumber(tz) && isNumber(tx) && isNumber(ty);
         const bool shortForm = isNumber(z) && isNumber(x) && isNumber(y);
         if (!longForm && !shortForm) return Placement::incomplete;
@@ -171,7 +165,7 @@ struct Reader {
     }
 
     bool sizeMember(const Json::Value& d, const char* key, int32_t& side) {
-        const Json::Value& value = member(d, key);
+        const Json::Value& value = jsonMember(d, key);
         if (!isNumber(value)) return true;
         int64_t n = 0;
         if (!integerIn(value, 1, kMaxSide, n))
@@ -181,10 +175,10 @@ struct Reader {
     }
 
     bool readObject(const Json::Value& d, float screenDpi) {
-        const Json::Value& scheme = member(d, "colorSchemeId");
+        const Json::Value& scheme = jsonMember(d, "colorSchemeId");
         out.scheme = scheme.isString() ? scheme.asString() : "day";
         out.dpi = screenDpi;
-        const Json::Value& dpi = member(d, "dpi");
+        const Json::Value& dpi = jsonMember(d, "dpi");
         if (isNumber(dpi)) {
             const double value = dpi.asDouble();
             if (!std::isfinite(value) || value < 0 || value > kMaxDpi)
@@ -192,13 +186,13 @@ struct Reader {
             if (value != 0) out.dpi = static_cast<float>(value);
         }
         if (!sizeMember(d, "bitmapWidth", out.width) || !sizeMember(d, "bitmapHeight", out.height)) return false;
-        const Json::Value& heading = member(d, "heading");
+        const Json::Value& heading = jsonMember(d, "heading");
         double headingDegrees = 0;
         if (isNumber(heading)) {
             headingDegrees = heading.asDouble();
             if (!std::isfinite(headingDegrees)) return refuse("\"heading\" must be a finite number");
         }
-        const Json::Value& scaleValue = member(d, "scale");
+        const Json::Value& scaleValue = jsonMember(d, "scale");
         if (isNumber(scaleValue)) {
             scale = scaleValue.asDouble();
             if (!std::isfinite(*scale) || *scale <= 0 || !std::isfinite(static_cast<float>(*scale)))
@@ -206,15 +200,15 @@ struct Reader {
         }
         setFrame(static_cast<float>(headingDegrees * kPi / 180.0));
 
-        Placement p = box(member(d, "sphericalMercatorBox"), kMapUnitsPerMercatorMetre, "sphericalMercatorBox");
-        if (p == Placement::incomplete) p = box(member(d, "mapBbox"), 1.0, "mapBbox");
+        Placement p = box(jsonMember(d, "sphericalMercatorBox"), kMapUnitsPerMercatorMetre, "sphericalMercatorBox");
+        if (p == Placement::incomplete) p = box(jsonMember(d, "mapBbox"), 1.0, "mapBbox");
         if (p == Placement::incomplete) {
-            p = linkedPoint(member(d, "screenLinkedPoint"), member(d, "worldLinkedPoint"));
+            p = linkedPoint(jsonMember(d, "screenLinkedPoint"), jsonMember(d, "worldLinkedPoint"));
             if (p != Placement::incomplete) return p == Placement::complete;
         }
         if (p == Placement::incomplete) {
-            const Json::Value& invert = member(d, "invertYAxis");
-            const Json::Value& coords = member(d, "tileCoords");
+            const Json::Value& invert = jsonMember(d, "invertYAxis");
+            const Json::Value& coords = jsonMember(d, "tileCoords");
             bool rowsFromTop = true;
             if (invert.isBool())
                 rowsFromTop = invert.asBool();

@@ -18,7 +18,7 @@ namespace {
 // The class record is made before the instance, so that it is gone only
 // after the instance has been disposed of through it at exit.
 template <class T>
-const CRefPtr<CEvent>& sharedInstance() {
+const CRefPtr<CEvent>& sharedSplineEvent() {
     static navcore::Global_object<CRefPtr<CEvent>> instance(T::classInfo().name, new T());
     return *instance;
 }
@@ -32,9 +32,9 @@ CBezierSplineControlFSM* editorOf(const CFrameState& state) {
 
 }  // namespace
 
-const CRefPtr<CEvent>& CPointSelectedEvent::shared() { return sharedInstance<CPointSelectedEvent>(); }
-const CRefPtr<CEvent>& CCurveSelectedEvent::shared() { return sharedInstance<CCurveSelectedEvent>(); }
-const CRefPtr<CEvent>& CUnselectedEvent::shared() { return sharedInstance<CUnselectedEvent>(); }
+const CRefPtr<CEvent>& CPointSelectedEvent::shared() { return sharedSplineEvent<CPointSelectedEvent>(); }
+const CRefPtr<CEvent>& CCurveSelectedEvent::shared() { return sharedSplineEvent<CCurveSelectedEvent>(); }
+const CRefPtr<CEvent>& CUnselectedEvent::shared() { return sharedSplineEvent<CUnselectedEvent>(); }
 
 // ---------------------------------------------------------------- machine
 

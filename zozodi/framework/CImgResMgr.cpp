@@ -6,7 +6,7 @@
 
 namespace zozodi {
 
-using Guard = std::lock_guard<std::recursive_mutex>;
+using RecursiveGuard = std::lock_guard<std::recursive_mutex>;
 
 CImgResMgr& CImgResMgr::instance() {
     static CImgResMgr manager;
@@ -14,7 +14,7 @@ CImgResMgr& CImgResMgr::instance() {
 }
 
 void CImgResMgr::init(const CPath& fileName) {
-    Guard guard(m_Lock);
+    RecursiveGuard guard(m_Lock);
     CPath path = fileName;
     path.makeAbsolute();
     m_Db.close();
@@ -22,7 +22,7 @@ void CImgResMgr::init(const CPath& fileName) {
 }
 
 int CImgResMgr::findOrInsert(CImgResEntry*& out, int64_t imageId) {
-    Guard guard(m_Lock);
+    RecursiveGuard guard(m_Lock);
     auto& slot = m_Entries[imageId];
     int created = 0;
     if (!slot) {
@@ -35,7 +35,7 @@ int CImgResMgr::findOrInsert(CImgResEntry*& out, int64_t imageId) {
 }
 
 void CImgResMgr::getImage(CRefPtr<CGraphImage>& out, CGraphContext* gc, CImgResEntry* entry) {
-    Guard guard(m_Lock);
+    RecursiveGuard guard(m_Lock);
     if (m_Db.isOpen() && m_Db.tableExists("FileNames")) {
         if (entry->dbId == 0) {
             CSQLiteRecordset find;
@@ -59,7 +59,7 @@ void CImgResMgr::getImage(CRefPtr<CGraphImage>& out, CGraphContext* gc, CImgResE
 }
 
 CRefPtr<CGraphImage> CImgResMgr::entryImage(CGraphContext* gc, CImgResEntry* entry) {
-    Guard guard(m_Lock);
+    RecursiveGuard guard(m_Lock);
     if (entry->image) return entry->image;
     CRefPtr<CGraphImage> image;
     getImage(image, gc, entry);

@@ -15,7 +15,7 @@
 namespace zozodi {
 namespace {
 
-using Guard = std::lock_guard<std::recursive_mutex>;
+using RecursiveGuard = std::lock_guard<std::recursive_mutex>;
 
 CString localeOfLangDb(const CString& langdb) {
     static const struct {
@@ -78,7 +78,7 @@ bool CStrResMgr::parseJsonLangFile(const CPath& path, CLanguageDescriptor& langu
 }
 
 void CStrResMgr::init(const CPath& fileName) {
-    Guard guard(m_Lock);
+    RecursiveGuard guard(m_Lock);
     m_FindId.close();
     m_InsertId.close();
     m_SelectText.close();
@@ -149,7 +149,7 @@ void CStrResMgr::notify() {
     // The chain is read under the lock, the listeners are called outside it.
     NotifyWalk walk;
     {
-        Guard guard(m_Lock);
+        RecursiveGuard guard(m_Lock);
         walk.next = m_pListeners;
         walk.outer = m_pWalks;
         m_pWalks = &walk;
@@ -158,7 +158,7 @@ void CStrResMgr::notify() {
         CStrResMgr& mgr;
         NotifyWalk& walk;
         ~Unlink() {
-            Guard guard(mgr.m_Lock);
+            RecursiveGuard guard(mgr.m_Lock);
             for (NotifyWalk** link = &mgr.m_pWalks; *link; link = &(*link)->outer) {
                 if (*link != &walk) continue;
                 *link = walk.outer;
@@ -169,7 +169,7 @@ void CStrResMgr::notify() {
     for (;;) {
         CStrResListener* listener;
         {
-            Guard guard(m_Lock);
+            RecursiveGuard guard(m_Lock);
             listener = walk.next;
             if (!listener) break;
             walk.next = listener->m_pNextListener;
@@ -180,7 +180,7 @@ void CStrResMgr::notify() {
 
 void CStrResMgr::setLanguage(int index) {
     {
-        Guard guard(m_Lock);
+        RecursiveGuard guard(m_Lock);
         if (index < 0 || index >= m_nCount) return;
         CLanguageDescriptor& language = m_Languages[index];
         if (language.strings) {
@@ -226,7 +226,7 @@ CStrResEntry* CStrResMgr::findOrCreate(const CString& key) {
 }
 
 void CStrResMgr::getString(CStrResEntry*& out, const char* textId, int caseMode) {
-    Guard guard(m_Lock);
+    RecursiveGuard guard(m_Lock);
     CStrResEntry* entry = findOrCreate(CString(textId ? textId : ""));
     entry->caseMode = caseMode;
     out = entry;
@@ -280,7 +280,7 @@ bool CStrResMgr::lookupFile(const CLanguageDescriptor& language, const CString& 
 }
 
 CString CStrResMgr::loadString(CStrResEntry* entry) {
-    Guard guard(m_Lock);
+    RecursiveGuard guard(m_Lock);
     // Resolved afresh: a text kept from an earlier try (the id itself) must
     // not be case-converted or shadow a text found now.
     entry->text.clear();
@@ -297,19 +297,19 @@ CString CStrResMgr::loadString(CStrResEntry* entry) {
 }
 
 CString CStrResMgr::entryText(CStrResEntry* entry) {
-    Guard guard(m_Lock);
+    RecursiveGuard guard(m_Lock);
     if (!entry->text.empty()) return entry->text;
     return loadString(entry);
 }
 
 void CStrResMgr::addLanguageListener(CStrResListener* listener) {
-    Guard guard(m_Lock);
+    RecursiveGuard guard(m_Lock);
     listener->m_pNextListener = m_pListeners;
     m_pListeners = listener;
 }
 
 void CStrResMgr::removeLanguageListener(CStrResListener* listener) {
-    Guard guard(m_Lock);
+    RecursiveGuard guard(m_Lock);
     for (CStrResListener** link = &m_pListeners; *link; link = &(*link)->m_pNextListener) {
         if (*link != listener) continue;
         *link = listener->m_pNextListener;
@@ -321,39 +321,39 @@ void CStrResMgr::removeLanguageListener(CStrResListener* listener) {
 }
 
 const CLanguageDescriptor* CStrResMgr::getFallbackLanguage() const {
-    Guard guard(m_Lock);
+    RecursiveGuard guard(m_Lock);
     for (int i = 0; i < m_nCount; ++i)
         if (m_Languages[i].fallback) return &m_Languages[i];
     return m_nCount > 0 ? &m_Languages[m_nCurr] : nullptr;
 }
 
 void CStrResMgr::setVariant(const CString& variant) {
-    Guard guard(m_Lock);
+    RecursiveGuard guard(m_Lock);
     m_Variant = variant;
 }
 
 int CStrResMgr::count() const {
-    Guard guard(m_Lock);
+    RecursiveGuard guard(m_Lock);
     return m_nCount;
 }
 
 int CStrResMgr::current() const {
-    Guard guard(m_Lock);
+    RecursiveGuard guard(m_Lock);
     return m_nCurr;
 }
 
 CString CStrResMgr::languageName(int index) const {
-    Guard guard(m_Lock);
+    RecursiveGuard guard(m_Lock);
     return index >= 0 && index < m_nCount ? m_Languages[index].name : CString();
 }
 
 CString CStrResMgr::localeId(int index) const {
-    Guard guard(m_Lock);
+    RecursiveGuard guard(m_Lock);
     return index >= 0 && index < m_nCount ? m_Languages[index].localeId : CString();
 }
 
 bool CStrResMgr::databaseMode() const {
-    Guard guard(m_Lock);
+    RecursiveGuard guard(m_Lock);
     return m_bDatabaseMode;
 }
 

@@ -65,6 +65,11 @@ function(nav_batch_library target)
       set(file ${batch_dir}/${target}_${index}.cpp)
       file(CONFIGURE OUTPUT ${file} CONTENT "// Generated: one batch of ${target}'s files.\n${batch}")
       target_sources(${target} PRIVATE ${file})
+      # GCC takes an included file for a header and warns when a class of
+      # its declares a member of a file-local type; a batch's members are
+      # source files, where that is how file-local types are used.
+      set_source_files_properties(${file} PROPERTIES
+        COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
       set(batch "")
       set(count 0)
       math(EXPR index "${index} + 1")

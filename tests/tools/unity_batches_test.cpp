@@ -556,6 +556,24 @@ static void topLevel() {}
     EXPECT_EQ(d.macrosLeftDefined, (std::set<std::string>{"LEFT"}));
 }
 
+TEST(UnityBatches, TheParserTellsWhatAFileKeepsToItself) {
+    const Declarations d = declarations(R"(
+namespace navcore {
+namespace {
+struct Entry {};
+int helper(int a) { return a; }
+}  // namespace
+static double scaled(double x) { return x; }
+int Reader::next() { return 0; }
+void shared(int);
+static_assert(sizeof(int) == 4);
+}  // namespace navcore
+)");
+    EXPECT_EQ(d.fileLocalFunctions, (std::set<std::string>{"navcore::helper", "navcore::scaled"}));
+    EXPECT_EQ(d.fileLocalTypes, (std::set<std::string>{"navcore::Entry"}));
+    EXPECT_EQ(d.unqualifiedFunctions.at("navcore"), (std::set<std::string>{"helper", "scaled", "shared"}));
+}
+
 TEST(UnityBatches, EveryFileThatCanMeetAnotherFilesNamesIsCompiledAlone) {
     const fs::path root = NAV_SOURCE_DIR;
     const std::set<std::string> listed = listedAlone(root / "tests/compiled-alone.txt");
@@ -570,6 +588,12 @@ TEST(UnityBatches, EveryLibraryFileThatCanMeetAnotherFilesNamesIsCompiledAlone) 
     const fs::path root = NAV_SOURCE_DIR;
     const std::set<std::string> listed = listedAlone(root / "cmake/compiled-alone.txt");
     for (const std::string& file : listed) EXPECT_TRUE(fs::exists(root / file)) << file;
+    // The libraries are found where the build finds them.
+    const std::vector<Library> found = libraries(root);
+    EXPECT_TRUE(std::any_of(found.begin(), found.end(), [](const Library& l) {
+        return l.name == "navcore_base" && l.folder == fs::path("navcore/src/base");
+    }));
+    for (const Library& library : found) EXPECT_TRUE(fs::is_directory(root / library.folder)) << library.name;
     const std::string left = unresolved(libraryHazards(root), listed);
     EXPECT_TRUE(left.empty())
         << "list one file of each in cmake/compiled-alone.txt (or give the helpers names of their own):\n"

@@ -42,7 +42,7 @@ Parameter_variable parameter_variables[] = {
 Lisp_symbol current_speed{"*CURRENT-SPEED*"}, current_heading{"*CURRENT-HEADING*"},
     route_direction{"*ROUTE-DIRECTION*"}, point_direction{"*POINT-DIRECTION*"}, route_distance{"*ROUTE-DISTANCE*"},
     point_distance{"*POINT-DISTANCE*"};
-Lisp_symbol idle_cycle_variable{"*IDLE-ROUTE-RECALC-CYCLE*"};
+Lisp_symbol idle_recalc_cycle_variable{"*IDLE-ROUTE-RECALC-CYCLE*"};
 
 // Compass radians -> counter-clockwise whole degrees from east in
 // [-180, 180), in single precision as the rules have always received it.
@@ -132,7 +132,7 @@ void Route_nav::update_parameters() {
 void Route_nav::read_idle_cycle() {
     int32_t cycle = default_idle_cycle_ms;
     try {
-        if (lisp_booted() && !read_lisp_int(idle_cycle_variable, cycle)) cycle = default_idle_cycle_ms;
+        if (lisp_booted() && !read_lisp_int(idle_recalc_cycle_variable, cycle)) cycle = default_idle_cycle_ms;
     } catch (const std::exception& e) {
         platform::log_printf("Route_nav: *IDLE-ROUTE-RECALC-CYCLE*: %s", e.what());
         cycle = default_idle_cycle_ms;

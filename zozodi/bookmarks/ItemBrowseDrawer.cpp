@@ -9,8 +9,6 @@ namespace zozodi {
 
 namespace {
 
-const char* const kFont = "Tahoma";
-
 }  // namespace
 
 ItemBrowseDrawer::ItemBrowseDrawer() {
@@ -54,7 +52,7 @@ void ItemBrowseDrawer::drawInfoPanel(CGraphContext& gc, float W, float H) {
     const float mw = 0.02f * W;
     setFill(gc, theme_haze_color());
     gc.fillRect({0, 0, W, H});
-    gc.setFontSize(kFont, 0.4f * H);
+    gc.setFontSize(kThemeFont, 0.4f * H);
     const float yb = 0.45f * H;
     const float x0 = mw;
     setFill(gc, theme_text_color(false));

@@ -9,8 +9,6 @@ namespace zozodi {
 
 namespace {
 
-const char* const kFont = "Tahoma";
-
 }  // namespace
 
 NameEditDrawer::NameEditDrawer() {
@@ -120,7 +118,7 @@ void NameEditDrawer::draw(const CRectF& rect, CGraphContext& gc) {
     gc.drawCurrentPath(kDrawStroke);
     if (m_Text.empty()) return;
     const float m = m_Margin;
-    gc.setFontSize(kFont, 0.5f * box.height);
+    gc.setFontSize(kThemeFont, 0.5f * box.height);
     const ColorF text = theme_text_color(true);
     gc.setFillColor(text.r, text.g, text.b, text.a);
     gc.setTextPosition(box.x + m, box.y + 0.7f * box.height);

@@ -9,6 +9,9 @@
 
 namespace zozodi {
 
+// The face every screen draws its text in.
+constexpr const char* kThemeFont = "Tahoma";
+
 ColorF theme_text_color(bool selected);
 ColorF theme_frame_color(bool selected);
 ColorF theme_fill_color(bool selected);

@@ -25,7 +25,7 @@ namespace {
 
 // Slower than this (m/s, 3 km/h) the map is not turned by the heading.
 constexpr double kTurnSpeed = 0.833333;
-constexpr double kGoodAccuracy = 15.0;
+constexpr double kModeAngleAccuracy = 15.0;
 // A press moved further than this (mm, either way) becomes a drag.
 constexpr float kDragSlop = 1.5f;
 
@@ -129,7 +129,7 @@ void CNav2DState::applyViewSettings(CNavcoreDrawer& map) {
     float angle = 0;
     if (active && m_Host.providerRunning()) {
         const CLocationFix fix = m_Host.lastFix();
-        if (fix.speed >= kTurnSpeed && fix.horizontalAccuracy < kGoodAccuracy) angle = active->getModeAngle();
+        if (fix.speed >= kTurnSpeed && fix.horizontalAccuracy < kModeAngleAccuracy) angle = active->getModeAngle();
     }
     m_OrientationAngle.store(angle);
     const CPointF a = anchor(settings);

@@ -16,8 +16,6 @@ ZOZODI_REGISTER_CLASS(CJamSettingsMainDrawer, CDrawer, "zozodi.drawer.jamsetting
 
 namespace {
 
-const char* const kFont = "Tahoma";
-
 struct PeriodItem {
     const char* label;
     int32_t ms;
@@ -27,7 +25,7 @@ constexpr PeriodItem kPeriods[] = {{"1", 60000}, {"2", 120000}, {"5", 300000}, {
 bool contains(const CRectF& r, CPointF p) { return r.x <= p.x && p.x < r.x + r.width && r.y < p.y && p.y < r.y + r.height; }
 
 void showAt(CGraphContext& gc, const CString& text, float x, float baseline, float size) {
-    gc.setFontSize(kFont, size);
+    gc.setFontSize(kThemeFont, size);
     gc.setTextPosition(x, baseline);
     show_text(gc, text);
 }
@@ -230,7 +228,7 @@ void CJamSettingsMainDrawer::draw(const CRectF& rect, CGraphContext& gc) {
     if (CRectF::intersects(m_KilobyteRect, clip)) {
         setFill(gc, textColor);
         // Shortened with "..." where it would run under the service button.
-        gc.setFontSize(kFont, F);
+        gc.setFontSize(kThemeFont, F);
         const CString line = fit_text_to_width(kilobyteText(), gc, m_KilobyteRect.width);
         showAt(gc, line, m_KilobyteRect.x, m_KilobyteRect.y + 0.62f * m_KilobyteRect.height, F);
     }

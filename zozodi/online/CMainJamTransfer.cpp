@@ -28,7 +28,7 @@ namespace zozodi {
 
 namespace {
 
-constexpr uint8_t kBackoff[10] = {3, 3, 6, 6, 6, 12, 12, 30, 60, 180};
+constexpr uint8_t kJamRetryBackoff[10] = {3, 3, 6, 6, 6, 12, 12, 30, 60, 180};
 
 // Runs the service's worker and keeps the service alive while it runs.
 class JamWorker final : public CRunnable {
@@ -633,7 +633,7 @@ void CMainJamTransfer::run() {
                         }
                         if (retryNow) continue;
                         m_nStep = m_nStep + 1 >= 10 ? 9 : m_nStep + 1;
-                        m_nCurrentWait = kBackoff[m_nStep] * m_Hooks.backoffUnitMs;
+                        m_nCurrentWait = kJamRetryBackoff[m_nStep] * m_Hooks.backoffUnitMs;
                         if (m_nCurrentWait > 0)
                             platform::log_printf("CMainJamTransfer::run: waiting %u ms", m_nCurrentWait.load());
                     }

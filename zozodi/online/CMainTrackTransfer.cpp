@@ -23,7 +23,7 @@ namespace zozodi {
 
 namespace {
 
-constexpr uint8_t kBackoff[10] = {3, 3, 6, 6, 6, 12, 12, 30, 60, 180};
+constexpr uint8_t kTrackRetryBackoff[10] = {3, 3, 6, 6, 6, 12, 12, 30, 60, 180};
 
 class TrackWorker final : public CRunnable {
 public:
@@ -392,7 +392,7 @@ void CMainTrackTransfer::run() {
             m_nStep = 0;
         } else {
             m_nStep = m_nStep + 1 >= 10 ? 9 : m_nStep + 1;
-            m_nCurrentWait = kBackoff[m_nStep] * m_Hooks.backoffUnitMs;
+            m_nCurrentWait = kTrackRetryBackoff[m_nStep] * m_Hooks.backoffUnitMs;
             platform::log_printf("CMainTrackTransfer::run: increase timeout = %d", int(m_nCurrentWait.load()));
         }
     }

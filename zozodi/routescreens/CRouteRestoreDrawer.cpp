@@ -12,7 +12,6 @@ ZOZODI_REGISTER_CLASS(CRouteRestoreDrawer, CDrawer, "zozodi.framedrawer.route.re
 
 namespace {
 
-constexpr const char* kFont = "Tahoma";
 // Corner size and roundness of the panel and the buttons.
 constexpr float kCorner = 0.2f;
 constexpr float kRoundness = 0.3f;
@@ -65,7 +64,7 @@ void CRouteRestoreDrawer::draw(const CRectF& r, CGraphContext& gc) {
     const CString question = resolve_text_id(m_Question);
     float size = 0.5f * r.height;
     shrink_font_to_width(gc, question, size, float(m_QuestionWidth), 1.0f);
-    gc.setFontSize(kFont, size);
+    gc.setFontSize(kThemeFont, size);
     setFill(gc, theme_text_color(false));
     centredText(gc, question, r.x, r.width, r.y + 0.67f * r.height);
 
@@ -86,7 +85,7 @@ void CRouteRestoreDrawer::drawButton(CGraphContext& gc, int32_t button, TextId t
     gc.beginPath();
     gc.addRoundedRect(b, kCorner, kRoundness);
     gc.drawCurrentPath(kDrawFillStroke);
-    gc.setFontSize(kFont, 0.5f * b.height);
+    gc.setFontSize(kThemeFont, 0.5f * b.height);
     setFill(gc, theme_text_color(pressed));
     centredText(gc, resolve_text_id(text), b.x, b.width, b.y + 0.67f * b.height);
 }

@@ -18,8 +18,6 @@ ZOZODI_REGISTER_CLASS(CRouteSettingsState, CFrameState, "zozodi.state.settings.r
 
 namespace {
 
-const char* const kFont = "Tahoma";
-
 RouteSettingsList* s_rows = nullptr;
 
 // A rectangle holds a point on its left edge but not on its top, right or
@@ -124,7 +122,7 @@ void CRouteSettingsDrawer::draw(const CRectF& rect, CGraphContext& gc) {
     const float labelX = rect.x + 0.03f * rect.height;
     const CRectF& strategy = m_Areas[strategyArea];
     if (CRectF::intersects(clip, strategy)) {
-        gc.setFontSize(kFont, 0.06f * rect.height);
+        gc.setFontSize(kThemeFont, 0.06f * rect.height);
         const ColorF c = theme_text_color(false);
         gc.setFillColor(c.r, c.g, c.b, c.a);
         showText(gc, text_id_string(m_StrategyText), labelX, strategy.y + 0.66f * strategy.height);
@@ -134,7 +132,7 @@ void CRouteSettingsDrawer::draw(const CRectF& rect, CGraphContext& gc) {
         for (int32_t row = 0; row < m_VisibleRows && size_t(row) < m_OptionRows.size(); ++row) {
             const CRectF at = optionRowRect(row);
             // The selector paints with its own font and colours.
-            gc.setFontSize(kFont, 0.06f * rect.height);
+            gc.setFontSize(kThemeFont, 0.06f * rect.height);
             const ColorF c = theme_text_color(false);
             gc.setFillColor(c.r, c.g, c.b, c.a);
             showText(gc, m_Options[size_t(row)].title, labelX, at.y + 0.66f * m_RowHeight);

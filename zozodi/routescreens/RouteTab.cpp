@@ -22,8 +22,6 @@ ZOZODI_REGISTER_CLASS(CRouteTabFSM, CFrameFSM, "zozodi.fsm.route.tab")
 
 namespace {
 
-const char* const kFont = "Tahoma";
-
 void setFill(CGraphContext& gc, ColorF c, float alpha) { gc.setFillColor(c.r, c.g, c.b, alpha); }
 
 void showText(CGraphContext& gc, const CString& text, float x, float y) {
@@ -194,7 +192,7 @@ void CRoutePlanTabDrawer::drawList(CGraphContext& gc, const CRoutePlan& plan) {
     const size_t count = plan.points.size();
     if (count == 0) {
         const CString empty = text_id_string(m_Empty);
-        gc.setFontSize(kFont, 0.1f * area.height);
+        gc.setFontSize(kThemeFont, 0.1f * area.height);
         setFill(gc, text, 0.3f);
         showText(gc, empty, area.x + (area.width - text_width(gc, empty)) * 0.5f, area.y + area.height * 0.5f);
         return;
@@ -233,13 +231,13 @@ void CRoutePlanTabDrawer::drawRow(CGraphContext& gc, const CRectF& r, size_t d, 
     gc.addEllipse(circle);
     gc.drawCurrentPath(kDrawStroke);
     const CString label = badge(d, plan.points.size());
-    gc.setFontSize(kFont, 0.7f * diameter);
+    gc.setFontSize(kThemeFont, 0.7f * diameter);
     setFill(gc, selected, selected.a);
     showText(gc, label, circle.x + (diameter - text_width(gc, label)) * 0.5f, circle.y + 0.72f * diameter);
 
     const CString place = coordinates(plan.points[d]);
     const ColorF text = theme_text_color(false);
-    gc.setFontSize(kFont, 0.26f * r.height);
+    gc.setFontSize(kThemeFont, 0.26f * r.height);
     setFill(gc, text, text.a);
     const float left = circle.x + diameter + margin;
     const float width = r.width - diameter;

@@ -11,8 +11,6 @@ ZOZODI_REGISTER_CLASS(CAddrSrchInputDrawer, CDrawer, "zozodi.drawer.addrsrch.inp
 
 namespace {
 
-const char* const kFont = "Tahoma";
-
 }  // namespace
 
 CAddrSrchInputDrawer::CAddrSrchInputDrawer() : CAddrSrchInputDrawer(KeyboardLayouts::instance()) {}
@@ -73,7 +71,7 @@ void CAddrSrchInputDrawer::drawSearchButton(CGraphContext& gc) const {
     gc.drawCurrentPath(kDrawFillStroke);
     const CString caption = text_id_string(m_Search);
     float size = 0.6f * inset.height;
-    gc.setFontSize(kFont, size);
+    gc.setFontSize(kThemeFont, size);
     fit_font_size_to_width(gc, caption, size, 0.9f * inset.width, 1.0f);
     const float width = text_width(gc, caption);
     const ColorF text = theme_text_color(pressed);
@@ -92,7 +90,7 @@ void CAddrSrchInputDrawer::drawInputBox(CGraphContext& gc) const {
     gc.addRoundedRect(box, 0.1f, 0.3f);
     gc.drawCurrentPath(kDrawStroke);
     if (m_Text.empty()) return;
-    gc.setFontSize(kFont, 0.5f * box.height);
+    gc.setFontSize(kThemeFont, 0.5f * box.height);
     const ColorF text = theme_text_color(true);
     gc.setFillColor(text.r, text.g, text.b, text.a);
     gc.setTextPosition(box.x + m, box.y + 0.7f * box.height);

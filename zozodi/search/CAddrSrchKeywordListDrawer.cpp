@@ -11,8 +11,6 @@ ZOZODI_REGISTER_CLASS(CAddrSrchKeywordListDrawer, CDrawer, "zozodi.drawer.addrsr
 
 namespace {
 
-const char* const kFont = "Tahoma";
-
 }  // namespace
 
 CAddrSrchKeywordListDrawer::CAddrSrchKeywordListDrawer() {
@@ -83,7 +81,7 @@ void CAddrSrchKeywordListDrawer::draw(const CRectF& rect, CGraphContext& gc) {
 
 void CAddrSrchKeywordListDrawer::drawHeader(CGraphContext& gc) {
     const CRectF& h = m_Areas[header];
-    gc.setFontSize(kFont, 0.4f * h.height);
+    gc.setFontSize(kThemeFont, 0.4f * h.height);
     const ColorF normal = theme_text_color(false), selected = theme_text_color(true);
     gc.setFillColor(normal.r, normal.g, normal.b, normal.a);
     const CString searched = text_id_string(m_Searched) + " ";
@@ -94,7 +92,7 @@ void CAddrSrchKeywordListDrawer::drawHeader(CGraphContext& gc) {
         gc.setTextPosition(h.x + text_width(gc, searched), h.y + 0.45f * h.height);
         show_text(gc, results->text());
     }
-    gc.setFontSize(kFont, 0.3f * h.height);
+    gc.setFontSize(kThemeFont, 0.3f * h.height);
     gc.setFillColor(normal.r, normal.g, normal.b, normal.a);
     gc.setTextPosition(h.x, h.y + 0.85f * h.height);
     show_text(gc, text_id_string(m_ObjectsFound));

@@ -14,8 +14,6 @@ ZOZODI_REGISTER_CLASS(CAddrSrchMapDrawer, CDrawer, "zozodi.addrsrch_map.drawer")
 
 namespace {
 
-const char* const kFont = "Tahoma";
-
 void showText(CGraphContext& gc, const CString& text, float x, float y) {
     gc.setTextPosition(x, y);
     gc.showText(text.c_str(), text.byteSize() - 1);
@@ -95,7 +93,7 @@ void CAddrSrchMapDrawer::drawInfoPanel(CGraphContext& gc, float W, float H) {
     const float mw = 0.02f * W;
     setFill(gc, theme_haze_color());
     gc.fillRect({0, 0, W, H});
-    gc.setFontSize(kFont, 0.4f * H);
+    gc.setFontSize(kThemeFont, 0.4f * H);
     const float yb = 0.45f * H;
     const float x0 = mw;
     setFill(gc, theme_text_color(false));
@@ -109,7 +107,7 @@ void CAddrSrchMapDrawer::drawInfoPanel(CGraphContext& gc, float W, float H) {
     setFill(gc, theme_text_color(true));
     showText(gc, fit_text_to_width(m_FirstLine, gc, L - x0), x0, yb);
     setFill(gc, theme_text_color(false));
-    gc.setFontSize(kFont, 0.3f * H);
+    gc.setFontSize(kThemeFont, 0.3f * H);
     showText(gc, fit_text_to_width(m_SecondLine, gc, 0.96f * L), x0, H - 0.15f * H);
 }
 

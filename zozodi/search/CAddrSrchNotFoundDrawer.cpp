@@ -12,8 +12,6 @@ ZOZODI_REGISTER_CLASS(CAddrSrchNotFoundDrawer, CDrawer, "zozodi.drawer.addrsrch.
 
 namespace {
 
-const char* const kFont = "Tahoma";
-
 void showCentred(CGraphContext& gc, const CString& text, const CRectF& page, float baseline) {
     if (text.empty()) return;
     gc.setTextPosition(page.x + (page.width - text_width(gc, text)) / 2, baseline);
@@ -60,10 +58,10 @@ void CAddrSrchNotFoundDrawer::draw(const CRectF& rect, CGraphContext& gc) {
     m_Title.draw(gc);
     m_Bar.draw(gc);
     const ColorF selected = theme_text_color(true), normal = theme_text_color(false);
-    gc.setFontSize(kFont, m_TextFont);
+    gc.setFontSize(kThemeFont, m_TextFont);
     gc.setFillColor(selected.r, selected.g, selected.b, selected.a);
     showCentred(gc, searchedText(), m_Page, m_Page.y + 0.45f * m_Page.height);
-    gc.setFontSize(kFont, m_MessageFont);
+    gc.setFontSize(kThemeFont, m_MessageFont);
     gc.setFillColor(normal.r, normal.g, normal.b, normal.a);
     showCentred(gc, text_id_string(m_NotFound), m_Page, m_Page.y + 0.6f * m_Page.height);
 }

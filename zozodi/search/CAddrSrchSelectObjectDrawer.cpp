@@ -14,8 +14,6 @@ ZOZODI_REGISTER_CLASS(CAddrSrchSelectObjectDrawer, CDrawer, "zozodi.drawer.addrs
 
 namespace {
 
-const char* const kFont = "Tahoma";
-
 }  // namespace
 
 CAddrSrchSelectObjectDrawer::CAddrSrchSelectObjectDrawer() {
@@ -105,7 +103,7 @@ void CAddrSrchSelectObjectDrawer::drawHeader(CGraphContext& gc) {
     const CRectF& h = m_Areas[header];
     const float m = m_Margin;
     const ColorF c = theme_text_color(false);
-    gc.setFontSize(kFont, 0.4f * h.height);
+    gc.setFontSize(kThemeFont, 0.4f * h.height);
     gc.setFillColor(c.r, c.g, c.b, 0.8f);
     const CString selected = text_id_string(m_Selected) + " ";
     gc.setTextPosition(h.x + m, h.y + 0.45f * h.height);
@@ -113,7 +111,7 @@ void CAddrSrchSelectObjectDrawer::drawHeader(CGraphContext& gc) {
     gc.setFillColor(c.r, c.g, c.b, 1.0f);
     gc.setTextPosition(h.x + m + text_width(gc, selected), h.y + 0.45f * h.height);
     show_text(gc, m_Shown->name);
-    gc.setFontSize(kFont, 0.3f * h.height);
+    gc.setFontSize(kThemeFont, 0.3f * h.height);
     gc.setFillColor(c.r, c.g, c.b, 0.8f);
     gc.setTextPosition(h.x + m, h.y + 0.85f * h.height);
     show_text(gc, text_id_string(m_TypePrecise));
@@ -134,7 +132,7 @@ void CAddrSrchSelectObjectDrawer::drawGrid(CGraphContext& gc) {
         if (i == m_SelectedCell) draw_list_row_frame(gc, cell);
         const CString& name = m_Shown->entries[size_t(i)].label;
         float size = 0.5f * m_CellHeight;
-        gc.setFontSize(kFont, size);
+        gc.setFontSize(kThemeFont, size);
         fit_font_size_to_width(gc, name, size, 0.9f * m_CellWidth, 1.0f);
         const ColorF text = theme_text_color(true);
         gc.setFillColor(text.r, text.g, text.b, text.a);

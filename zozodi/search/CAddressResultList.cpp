@@ -10,8 +10,6 @@ namespace zozodi {
 
 namespace {
 
-const char* const kFont = "Tahoma";
-
 }  // namespace
 
 CAddressResultList::CAddressResultList() {
@@ -54,7 +52,7 @@ void CAddressResultList::drawRow(CGraphContext& gc, const CRectF& row, const Hie
     const float m = margin();
     const ColorF c = theme_text_color(false);
     gc.setFillColor(c.r, c.g, c.b, 1.0f);
-    gc.setFontSize(kFont, 0.45f * row.height);
+    gc.setFontSize(kThemeFont, 0.45f * row.height);
     const float baseline = row.y + 0.5f * row.height;
     const float right = row.x + row.width;
     float distanceRoom = 0;
@@ -72,7 +70,7 @@ void CAddressResultList::drawRow(CGraphContext& gc, const CRectF& row, const Hie
     }
     if (item.text.empty()) return;
     gc.setFillColor(c.r, c.g, c.b, 0.8f);
-    gc.setFontSize(kFont, 0.25f * row.height);
+    gc.setFontSize(kThemeFont, 0.25f * row.height);
     gc.setTextPosition(row.x + m, row.y + 0.85f * row.height);
     show_text(gc, fit_text_to_width(item.text, gc, row.width - 2 * m));
 }

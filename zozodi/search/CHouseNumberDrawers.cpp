@@ -19,8 +19,6 @@ ZOZODI_REGISTER_CLASS(CHouseNotFoundDrawer, CDrawer, "zozodi.addrsrch.houses.not
 
 namespace {
 
-const char* const kFont = "Tahoma";
-
 void setFill(CGraphContext& gc, const ColorF& c, float alpha) { gc.setFillColor(c.r, c.g, c.b, alpha); }
 
 void fillBar(CItemList& bar, const char* last) {
@@ -41,7 +39,7 @@ void draw_house_number_field(CGraphContext& gc, const CRectF& field, float margi
     gc.addRoundedRect(field, 0.1f, 0.3f);
     gc.drawCurrentPath(kDrawStroke);
     if (text.empty()) return;
-    gc.setFontSize(kFont, 0.65f * field.height);
+    gc.setFontSize(kThemeFont, 0.65f * field.height);
     const ColorF shown = theme_text_color(true);
     setFill(gc, shown, shown.a);
     gc.setTextPosition(field.x + margin, field.y + 0.75f * field.height);
@@ -120,7 +118,7 @@ void CHouseInputDrawer::draw(const CRectF& rect, CGraphContext& gc) {
         gc.drawCurrentPath(kDrawFillStroke);
         const CString caption = text_id_string(m_Search);
         float size = 0.6f * inner.height;
-        gc.setFontSize(kFont, size);
+        gc.setFontSize(kThemeFont, size);
         fit_font_size_to_width(gc, caption, size, 0.9f * inner.width, 1.0f);
         const ColorF text = theme_text_color(pressed);
         setFill(gc, text, text.a);
@@ -247,7 +245,7 @@ void CHouseListDrawer::drawGrid(CGraphContext& gc) {
         if (CRectF::intersects(cell, clip)) {
             if (shaded) draw_list_row_stripe(gc, cell);
             if (i == m_Selected) draw_list_row_frame(gc, cell);
-            gc.setFontSize(kFont, 0.6f * m_CellHeight);
+            gc.setFontSize(kThemeFont, 0.6f * m_CellHeight);
             setFill(gc, c, 1.0f);
             gc.setTextPosition(cell.x + (cell.width - text_width(gc, house->label)) / 2,
                                cell.y + 0.667f * m_CellHeight);
@@ -260,7 +258,7 @@ void CHouseListDrawer::drawGrid(CGraphContext& gc) {
 
 void CHouseListDrawer::drawKeypad(CGraphContext& gc) {
     const CRectF clip = gc.getClipRect();
-    gc.setFontSize(kFont, 0.5f * m_KeyHeight);
+    gc.setFontSize(kThemeFont, 0.5f * m_KeyHeight);
     for (int32_t i = 0; i < 12; ++i) {
         const CRectF key = keyRect(i);
         if (!(key.x < clip.x + clip.width && clip.x < key.x + key.width)) continue;
@@ -298,7 +296,7 @@ void CHouseListDrawer::drawKeypad(CGraphContext& gc) {
             gc.drawCurrentPath(kDrawStroke);
             continue;
         }
-        gc.setFontSize(kFont, 0.5f * m_KeyHeight);
+        gc.setFontSize(kThemeFont, 0.5f * m_KeyHeight);
         const CString label{char32_t(ch)};
         gc.setTextPosition(inner.x + (inner.width - text_width(gc, label)) / 2, key.y + 0.7f * key.height);
         show_text(gc, label);

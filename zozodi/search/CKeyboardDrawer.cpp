@@ -19,8 +19,6 @@ struct KeyColours {
 
 namespace {
 
-const char* const kFont = "Tahoma";
-
 // A key row, every edge in.
 bool rowHolds(float x, float y, float w, float h, CPointF p) {
     return x <= p.x && p.x <= x + w && y <= p.y && p.y <= y + h;
@@ -256,14 +254,14 @@ void CKeyboardDrawer::drawSpaceKey(CGraphContext& gc) {
     const CRectF& key = m_Areas[spaceKey];
     if (!CRectF::intersects(key, gc.getClipRect())) return;
     const float size = 0.35f * key.height;
-    gc.setFontSize(kFont, size);
+    gc.setFontSize(kThemeFont, size);
     const CRectF k = shrunk(key, theme_line_width(m_bSpacePressed));
     drawKeyLike(gc, key, m_bSpacePressed, resolve_text_id(m_SpaceCaption), k.y + 0.63f * k.height, nullptr);
 }
 
 void CKeyboardDrawer::drawLanguageButtons(CGraphContext& gc) {
     m_FontSize = std::min(m_KeyWidth, m_KeyHeight) / 2;
-    gc.setFontSize(kFont, m_FontSize);
+    gc.setFontSize(kThemeFont, m_FontSize);
     KeyboardSettingsList* list = settings();
     const int32_t entries = list ? list->m_Count : 0;
     m_LanguageButtons = std::min({kMaxLanguageButtons, entries, m_pLayouts->count()});
@@ -332,14 +330,14 @@ void CKeyboardDrawer::drawPreview(CGraphContext& gc) {
     gc.beginPath();
     gc.addRoundedRect(k, 0.1f, 0.3f);
     gc.drawCurrentPath(kDrawFillStroke);
-    gc.setFontSize(kFont, 0.8f * k.height);
+    gc.setFontSize(kThemeFont, 0.8f * k.height);
     const ColorF text = theme_text_color(true);
     gc.setFillColor(text.r, text.g, text.b, text.a);
     const CString label{char32_t(m_PressedChar)};
     const float width = gc.getTextWidth(label.c_str(), label.byteSize() - 1);
     gc.setTextPosition(k.x + (k.width - width) / 2, k.y + 0.8f * k.height);
     show_text(gc, label);
-    gc.setFontSize(kFont, m_FontSize);
+    gc.setFontSize(kThemeFont, m_FontSize);
 }
 
 void CKeyboardDrawer::draw(const CRectF& rect, CGraphContext& gc) {

@@ -13,8 +13,6 @@ namespace zozodi {
 
 namespace {
 
-const char* const kFont = "Tahoma";
-
 void setColour(CGraphContext& gc, const ColorF& c, float alpha) { gc.setFillColor(c.r, c.g, c.b, alpha); }
 
 void showAt(CGraphContext& gc, const CString& text, float x, float y) {
@@ -155,7 +153,7 @@ void CKeywordResultList::drawObjectRow(CGraphContext& gc, const CRectF& row, con
     const float f = 0.4f * row.height;
     float baseline = row.y + m + f;
     CRectF strip{row.x, row.y + row.height - row.height / 3, row.width, row.height / 3};
-    gc.setFontSize(kFont, f);
+    gc.setFontSize(kThemeFont, f);
     if (blank(item.name)) {
         // Nothing to show of the name.
     } else if (text_width(gc, item.name) <= row.width) {
@@ -182,13 +180,13 @@ void CKeywordResultList::drawObjectRow(CGraphContext& gc, const CRectF& row, con
                 ++next;
             }
             drawHighlighted(gc, line, {row.x + m, baseline});
-            gc.setFontSize(kFont, f);
+            gc.setFontSize(kThemeFont, f);
             baseline += f;
         }
         // The types share the last line's row when they fit after it.
         float typesWidth = 2 * m;
         if (item.entries.size() > 0) {
-            gc.setFontSize(kFont, 0.9f * strip.height);
+            gc.setFontSize(kThemeFont, 0.9f * strip.height);
             typesWidth += text_width(gc, item.entries[0].label);
         }
         strip.width = std::max(row.width - lineWidth, typesWidth);
@@ -200,14 +198,14 @@ void CKeywordResultList::drawObjectRow(CGraphContext& gc, const CRectF& row, con
 
 void CKeywordResultList::drawTagRow(CGraphContext& gc, const CRectF& row, const Object_search_group& item) {
     const float m = margin();
-    gc.setFontSize(kFont, 0.4f * row.height);
+    gc.setFontSize(kThemeFont, 0.4f * row.height);
     const ColorF title = theme_text_color(true);
     gc.setFillColor(title.r, title.g, title.b, title.a);
     CString name = item.name;
     name.makeUpper();
     showAt(gc, name, row.x + m, row.y + m + 0.4f * row.height);
     const float t = 0.333f * row.height;
-    gc.setFontSize(kFont, 0.9f * t);
+    gc.setFontSize(kThemeFont, 0.9f * t);
     const ColorF c = theme_text_color(false);
     gc.setFillColor(c.r, c.g, c.b, c.a);
     showAt(gc, text_id_string(m_Objects), row.x + m, row.y + row.height - 0.24f * t);
@@ -216,7 +214,7 @@ void CKeywordResultList::drawTagRow(CGraphContext& gc, const CRectF& row, const 
 void CKeywordResultList::drawTypesLine(CGraphContext& gc, const CRectF& strip, const Object_search_group& item) {
     const float m = margin();
     const float right = strip.x + strip.width;
-    gc.setFontSize(kFont, 0.9f * strip.height);
+    gc.setFontSize(kThemeFont, 0.9f * strip.height);
     const ColorF selected = theme_frame_color(true);
     gc.setFillColor(selected.r, selected.g, selected.b, selected.a);
     const float b = strip.y + strip.height - 0.24f * strip.height;
@@ -237,7 +235,7 @@ void CKeywordResultList::drawTypesLine(CGraphContext& gc, const CRectF& strip, c
     if (count != 1 || item.categoryRow) return;
     const std::vector<CString>& names = ancestorsOf(item.id);
     if (names.empty()) return;
-    gc.setFontSize(kFont, 0.6f * strip.height);
+    gc.setFontSize(kThemeFont, 0.6f * strip.height);
     const ColorF normal = theme_frame_color(false);
     gc.setFillColor(normal.r, normal.g, normal.b, normal.a);
     // The nearest ancestors are kept when not all fit.

@@ -13,8 +13,6 @@ namespace zozodi {
 
 namespace {
 
-const char* const kFont = "Tahoma";
-
 void showText(CGraphContext& gc, const CString& text, float x, float y) {
     gc.setTextPosition(x, y);
     gc.showText(text.c_str(), text.byteSize() - 1);
@@ -220,7 +218,7 @@ void MapBrowseDrawer::drawButton(CGraphContext& gc, bool P, TextId captionId, fl
     if (caption.empty()) return;
     float size = 0.5f * m_ButtonRect.height;
     fit_font_size_to_width(gc, caption, size, 0.9f * m_ButtonRect.width, 1.0f);
-    gc.setFontSize(kFont, size);
+    gc.setFontSize(kThemeFont, size);
     const float w = text_width(gc, caption);
     setFill(gc, frame);
     const float h = m_ButtonRect.height;

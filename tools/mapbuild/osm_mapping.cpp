@@ -636,8 +636,6 @@ private:
                  ++next, network_.pieces.pop_front(), first = false) {
                 Road_piece& piece = network_.pieces.front();
                 graph_.pieces.push_back(graph_piece(piece, layer_number));
-                // The pieces let go (1 MiB at a time) serve what comes next.
-                if (consumed_ && next % 8192 == 8191) give_back_free_memory();
                 if (piece.rules.layer.empty()) continue;
                 piece.points.assign(r.points.begin() + piece.first_point,
                                     r.points.begin() + piece.first_point + piece.point_count);
@@ -671,8 +669,6 @@ private:
         graph_.unparsed_maxspeeds = network_.unparsed_maxspeeds;
         graph_.fork_vertices = network_.fork_vertices;
         network_ = Road_network();
-        // The pieces went in small blocks, which the heap keeps unless told.
-        if (consumed_) give_back_free_memory();
     }
 
     // Once the addresses are attached, nothing looks streets up by name or

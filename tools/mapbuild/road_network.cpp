@@ -458,7 +458,7 @@ Graph_piece graph_piece(const Road_piece& piece, const std::function<uint32_t(co
 
 namespace {
 
-std::vector<Graph_piece> graph_pieces(const std::deque<Road_piece>& pieces,
+std::vector<Graph_piece> graph_pieces(const Chunk_list<Road_piece>& pieces,
                                       const std::function<uint32_t(const std::string&)>& layer) {
     std::vector<Graph_piece> out;
     out.reserve(pieces.size());

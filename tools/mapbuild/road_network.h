@@ -14,6 +14,7 @@
 
 #include <functional>
 
+#include "mapbuild/chunk_list.h"
 #include "mapbuild/map_content.h"
 #include "mapbuild/osm_extract.h"
 #include "mapbuild/routing_graph_writer.h"
@@ -72,9 +73,10 @@ struct Road_edge {
 };
 
 struct Road_network {
-    // By road, then along it. A deque: a large map's pieces are never
-    // copied to grow, and a user done with the first ones can let them go.
-    std::deque<Road_piece> pieces;
+    // By road, then along it. In chunks: a large map's pieces are never
+    // copied to grow, and a user done with the first ones can let them go,
+    // the room of each chunk going back to the system once it is emptied.
+    Chunk_list<Road_piece> pieces;
     std::vector<navcore::Map_point> vertices;
     std::vector<Road_edge> edges;  // sorted by source vertex, then piece order
     uint32_t unparsed_maxspeeds = 0;

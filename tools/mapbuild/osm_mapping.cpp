@@ -663,6 +663,9 @@ private:
                     street_lines_[named].push_back(&r.points);
                 }
             }
+            // A consumed road is done once its pieces have their paths: its
+            // room serves the paths and streets made next.
+            if (consumed_) consumed_->roads[i] = Osm_road();
         }
         graph_.vertices = std::move(network_.vertices);
         graph_.edges = std::move(network_.edges);

@@ -109,6 +109,10 @@ struct Osm_extract {
     // given, which maps it there and then, so that a large input's buildings
     // are never held unpacked all at once. It may be called more than once.
     std::function<void(const std::function<void(Osm_building&&)>&)> unpack_buildings;
+    // The same, once: the packed form goes as it is unpacked, a chunk at a
+    // time, so that it and the buildings' paths are not held whole side by
+    // side. Nothing is left to unpack afterwards.
+    std::function<void(const std::function<void(Osm_building&&)>&)> take_buildings;
     Extract_list<Osm_address_point> address_points;
     Extract_list<Osm_feature> features;
     Extract_list<Osm_poi> pois;

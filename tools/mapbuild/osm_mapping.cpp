@@ -811,9 +811,13 @@ private:
             int f = add_feature(layer_name, std::move(path), box_of(b.ring));
             if (!b.address.empty()) attach(b.address, Area_shape({b.ring}, {}).interior_point(), f);
         };
-        if (x_.unpack_buildings) {
+        if (consumed_ && x_.take_buildings) {
+            // The packed buildings go as they are mapped.
+            x_.take_buildings([&](Osm_building&& b) { building(b); });
+            consumed_->take_buildings = nullptr;
+            consumed_->unpack_buildings = nullptr;
+        } else if (x_.unpack_buildings) {
             x_.unpack_buildings([&](Osm_building&& b) { building(b); });
-            // The packed buildings go.
             if (consumed_) consumed_->unpack_buildings = nullptr;
         } else {
             for (const Osm_building& b : x_.buildings) building(b);

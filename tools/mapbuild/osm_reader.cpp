@@ -428,6 +428,9 @@ Osm_extract read_osm_file(const std::string& path, const Osm_progress& progress,
         extract.unpack_buildings = [packed](const std::function<void(Osm_building&&)>& take) {
             packed->for_each(take);
         };
+        extract.take_buildings = [packed](const std::function<void(Osm_building&&)>& take) {
+            packed->take_each(take);
+        };
     }
     for (int64_t id : relations.admin_relations)
         if (!collector.built_relations.count(id)) ++extract.skipped_relations;

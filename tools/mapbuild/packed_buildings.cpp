@@ -62,23 +62,33 @@ void Packed_buildings::add(const std::string& building, const Osm_names& names, 
 }
 
 void Packed_buildings::for_each(const std::function<void(Osm_building&&)>& take) const {
-    for (const std::string& chunk : chunks_) {
-        Unpacker in{chunk.data()};
-        while (in.at < chunk.data() + chunk.size()) {
-            Osm_building b;
-            b.ring.resize(in.u32());
-            std::memcpy(b.ring.data(), in.at, b.ring.size() * sizeof(navcore::Map_point));
-            in.at += b.ring.size() * sizeof(navcore::Map_point);
-            b.building = in.text();
-            b.names.name = in.text();
-            for (uint32_t n = in.u32(); n > 0; --n) {
-                std::string language = in.text();
-                b.names.local[language] = in.text();
-            }
-            b.address.street = in.text();
-            b.address.housenumber = in.text();
-            take(std::move(b));
+    for (const std::string& chunk : chunks_) unpack(chunk, take);
+}
+
+void Packed_buildings::take_each(const std::function<void(Osm_building&&)>& take) {
+    for (std::string& chunk : chunks_) {
+        unpack(chunk, take);
+        std::string().swap(chunk);
+    }
+    std::vector<std::string>().swap(chunks_);
+}
+
+void Packed_buildings::unpack(const std::string& chunk, const std::function<void(Osm_building&&)>& take) {
+    Unpacker in{chunk.data()};
+    while (in.at < chunk.data() + chunk.size()) {
+        Osm_building b;
+        b.ring.resize(in.u32());
+        std::memcpy(b.ring.data(), in.at, b.ring.size() * sizeof(navcore::Map_point));
+        in.at += b.ring.size() * sizeof(navcore::Map_point);
+        b.building = in.text();
+        b.names.name = in.text();
+        for (uint32_t n = in.u32(); n > 0; --n) {
+            std::string language = in.text();
+            b.names.local[language] = in.text();
         }
+        b.address.street = in.text();
+        b.address.housenumber = in.text();
+        take(std::move(b));
     }
 }
 

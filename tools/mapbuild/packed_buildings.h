@@ -16,9 +16,15 @@ public:
     void add(const std::string& building, const Osm_names& names, const Osm_address& address, const Ring& ring);
     // Each building, in the order added.
     void for_each(const std::function<void(Osm_building&&)>& take) const;
+    // The same, each chunk let go once its buildings are handed over: the
+    // chunks are blocks of their own (build_memory.h), back with the system
+    // at once. Leaves nothing.
+    void take_each(const std::function<void(Osm_building&&)>& take);
     bool empty() const { return chunks_.empty(); }
 
 private:
+    static void unpack(const std::string& chunk, const std::function<void(Osm_building&&)>& take);
+
     std::vector<std::string> chunks_;
     std::string record_;  // the record being packed
 };

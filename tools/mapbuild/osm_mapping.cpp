@@ -13,7 +13,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "mapbuild/build_memory.h"
 #include "mapbuild/path_pack.h"
 #include "mapbuild/plane_geometry.h"
 #include "mapbuild/principal_place.h"
@@ -683,7 +682,6 @@ private:
         decltype(roadless_by_key_)().swap(roadless_by_key_);
         decltype(street_lines_)().swap(street_lines_);
         decltype(kept_lines_)().swap(kept_lines_);
-        if (consumed_) give_back_free_memory();
     }
 
     bool is_square(const std::string& name, const std::vector<Name_spec>& names) const {

@@ -234,7 +234,6 @@ int build_osm(const std::string& input, const std::string& output, const mapbuil
         spec = mapbuild::map_osm_extract(std::move(extract), options, summary);
     }
     progress.done("building hierarchy");
-    mapbuild::give_back_free_memory();
     // Nothing here reads the written paths back; the pages go to the file
     // as they are finished.
     spec.options.keep_decoded = false;

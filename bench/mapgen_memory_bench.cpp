@@ -71,11 +71,13 @@ void build_map(const std::string& input, const std::string& output) {
     options.categories = mapbuild::read_category_table(std::string(NAV_SOURCE_DIR) + "/resources/maps/categories.json");
     mapbuild::prefer_returned_memory();
     mapbuild::Map_summary summary;
-    mapbuild::Osm_extract extract =
-        mapbuild::read_osm_file(input, {}, options.categories, mapbuild::default_node_file_from_bytes, true);
+    mapbuild::Osm_extract extract;
+    {
+        const mapbuild::Kept_heap_top decoding;
+        extract = mapbuild::read_osm_file(input, {}, options.categories, mapbuild::default_node_file_from_bytes, true);
+    }
     mapbuild::give_back_free_memory();
     mapbuild::Database_spec spec = mapbuild::map_osm_extract(std::move(extract), options, summary);
-    mapbuild::give_back_free_memory();
     spec.options.keep_decoded = false;
     mapbuild::build_database(std::move(spec), output).image.write_file(output);
 }

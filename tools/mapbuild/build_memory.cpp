@@ -18,4 +18,11 @@ void prefer_returned_memory() {
 
 void give_back_free_memory() { malloc_trim(0); }
 
+// The C library's default; the build sets no other.
+constexpr int default_trim_threshold = 128 * 1024;
+
+Kept_heap_top::Kept_heap_top() { mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024); }
+
+Kept_heap_top::~Kept_heap_top() { mallopt(M_TRIM_THRESHOLD, default_trim_threshold); }
+
 }  // namespace mapbuild

@@ -17,4 +17,18 @@ void prefer_returned_memory();
 // Gives the heap's free pages back to the system; call between phases.
 void give_back_free_memory();
 
+// While it lives, the heap keeps up to 8 MiB free at its top instead of
+// giving it back as soon as 128 KiB are: the reader's threads decode each
+// block of the input into blocks of their own (libosmium's, not to be
+// reused from here) that the main thread frees once it has taken the
+// block, and the heap's top went back to the system and was faulted in
+// again for every few blocks. Wrap the read of an input in one.
+class Kept_heap_top {
+public:
+    Kept_heap_top();
+    ~Kept_heap_top();
+    Kept_heap_top(const Kept_heap_top&) = delete;
+    Kept_heap_top& operator=(const Kept_heap_top&) = delete;
+};
+
 }  // namespace mapbuild

@@ -221,6 +221,7 @@ int build_osm(const std::string& input, const std::string& output, const mapbuil
             extract = mapbuild::read_town_plan(read_text(input));
             progress.done("reading town plan");
         } else {
+            const mapbuild::Kept_heap_top decoding;
             extract = mapbuild::read_osm_file(
                 input,
                 [&](int pass, double fraction) {

@@ -278,7 +278,12 @@ Road_network build_road_network(const Extract_list<Osm_road>& roads, bool copy_p
     // Every car road node's key once per use, sorted: a node used twice is
     // there twice. (A hash map of the nodes would take several times the
     // room on a large map.)
+    // Taken at their size: grown by doubling, a large map's list was
+    // mapped, faulted in and copied once for every doubling.
     std::vector<int64_t> uses;
+    size_t use_count = 0;
+    for (size_t i = 0; i < roads.size(); ++i) use_count += key_count(i);
+    uses.reserve(use_count);
     for (size_t i = 0; i < roads.size(); ++i) {
         if (!rules[i].car()) continue;
         if (!own_ids(i)) {
@@ -368,6 +373,9 @@ Road_network build_road_network(const Extract_list<Osm_road>& roads, bool copy_p
     // By vertex, each vertex's ends in piece order: one list for all, a
     // fraction of the room of a list per vertex.
     std::vector<End> ends;
+    size_t car_pieces = 0;
+    for (size_t p = 0; p < net.pieces.size(); ++p) car_pieces += net.pieces[p].begin_vertex >= 0;
+    ends.reserve(2 * car_pieces);
     for (size_t p = 0; p < net.pieces.size(); ++p) {
         const Road_piece& piece = net.pieces[p];
         if (piece.begin_vertex < 0) continue;
@@ -404,7 +412,12 @@ Road_network build_road_network(const Extract_list<Osm_road>& roads, bool copy_p
     }
 
     // Edges in piece order, then sorted by source (stably): the numbers the
-    // graph writer gives them.
+    // graph writer gives them. The list is kept to the end of the mapping:
+    // taken at its size, not at the next doubling.
+    size_t edge_count = 0;
+    for (uint32_t p = 0; p < net.pieces.size(); ++p)
+        edge_count += size_t(net.pieces[p].rules.forward) + size_t(net.pieces[p].rules.backward);
+    net.edges.reserve(edge_count);
     for (uint32_t p = 0; p < net.pieces.size(); ++p) {
         const Road_piece& piece = net.pieces[p];
         if (piece.rules.forward)

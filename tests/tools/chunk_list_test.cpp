@@ -22,7 +22,6 @@ struct Counted_element {
 };
 
 using Counted_chunks = mapbuild::Chunk_list<Counted_element>;
-static_assert(Counted_chunks::chunk_size == 16);
 
 Counted_chunks counted_chunks_of(int count) {
     Counted_chunks list;
@@ -31,6 +30,7 @@ Counted_chunks counted_chunks_of(int count) {
 }
 
 TEST(ChunkList, KeepsOrderAndDestroysEachOnce) {
+    ASSERT_EQ(Counted_chunks::chunk_size, 16u);
     struct Case {
         int added;
         int popped;

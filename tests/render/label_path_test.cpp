@@ -156,6 +156,24 @@ TEST(LabelPath, OutlinesOverlapWhenTheyCrossOrOneHoldsTheOther) {
     EXPECT_EQ(navcore::point_along(bend, 500), (Label_point{100, 50}));
 }
 
+// The walker answers what point_along answers, whichever way the lengths
+// go: growing (a label's glyphs), repeated, at a joint, back to the start.
+TEST(LabelPath, WalkerAgreesWithPointAlong) {
+    const Label_path zigzag = path_from_points({{0, 0}, {100, 0}, {100, 50}, {40, 50}, {40, 130}, {0, 130}});
+    const Label_path empty;
+    const Label_path single = path_from_points({{7, 9}});
+    const int64_t lengths[] = {-5, 0, 30, 30, 100, 101, 149, 150, 151, 20, 210, 290, 289, 330, 500, 0, 250, -1, 400};
+    for (const Label_path* path : {&zigzag, &empty, &single}) {
+        navcore::Path_walker walker(*path);
+        for (int64_t s : lengths) {
+            size_t expected_k = 99, k = 77;
+            const Label_point expected = navcore::point_along(*path, s, &expected_k);
+            EXPECT_EQ(walker.point_along(s, &k), expected) << "length " << s;
+            EXPECT_EQ(k, expected_k) << "length " << s;
+        }
+    }
+}
+
 TEST(LabelPath, SideNormalsAndOffsets) {
     struct Row {
         int32_t dx, dy, d;

@@ -215,6 +215,18 @@ bool outlines_overlap(const Label_outline& a, const Label_outline& b) {
     return holds_point(b.path, a.path.points[0]) || holds_point(a.path, b.path.points[0]);
 }
 
+namespace {
+
+// The point at arc length s along segment g, s clamped to its length.
+Label_point point_on_segment(const Label_segment& g, int64_t s) {
+    if (s > g.length) s = g.length;
+    const double t = double(s) / double(g.length);
+    return {static_cast<int32_t>(std::lround(g.x0 + (double(g.x1) - g.x0) * t)),
+            static_cast<int32_t>(std::lround(g.y0 + (double(g.y1) - g.y0) * t))};
+}
+
+}  // namespace
+
 Label_point point_along(const Label_path& path, int64_t s, size_t* segment) {
     const auto& segs = path.segments;
     if (segs.empty()) {
@@ -227,12 +239,25 @@ Label_point point_along(const Label_path& path, int64_t s, size_t* segment) {
         s -= segs[k].length;
         ++k;
     }
-    const Label_segment& g = segs[k];
-    if (s > g.length) s = g.length;
     if (segment) *segment = k;
-    const double t = double(s) / double(g.length);
-    return {static_cast<int32_t>(std::lround(g.x0 + (double(g.x1) - g.x0) * t)),
-            static_cast<int32_t>(std::lround(g.y0 + (double(g.y1) - g.y0) * t))};
+    return point_on_segment(segs[k], s);
+}
+
+Label_point Path_walker::point_along(int64_t s, size_t* segment) {
+    const auto& segs = path_.segments;
+    if (segs.empty()) return navcore::point_along(path_, s, segment);
+    if (s < 0) s = 0;
+    // The segments behind k_ were passed by a length at most s: a longer
+    // one passes them too.
+    if (s < before_) k_ = 0, before_ = 0;
+    s -= before_;
+    while (k_ + 1 < segs.size() && s > segs[k_].length) {
+        s -= segs[k_].length;
+        before_ += segs[k_].length;
+        ++k_;
+    }
+    if (segment) *segment = k_;
+    return point_on_segment(segs[k_], s);
 }
 
 Label_path shape_geographic(const Label_path& path) {

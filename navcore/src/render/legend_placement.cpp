@@ -108,11 +108,12 @@ Laid_label lay_out_text(const Legend& legend, const Label_path& path) {
     far_side.reserve(g + 1);
     laid.records.reserve(g);
     double previous = 0.0, cos_sum = 0.0, sin_sum = 0.0;
+    Path_walker walker(path);
     for (size_t j = 0; j < g; ++j) {
         const int32_t adv = legend.glyphs[j].advance;
         size_t ka = 0, kb = 0;
-        const Label_point a = point_along(path, at, &ka);
-        const Label_point b = point_along(path, at + adv, &kb);
+        const Label_point a = walker.point_along(at, &ka);
+        const Label_point b = walker.point_along(at + adv, &kb);
         at += adv;
         double direction;
         if (ka == kb) {

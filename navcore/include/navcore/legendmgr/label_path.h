@@ -85,6 +85,21 @@ bool outline_holds(const Label_outline& outline, Label_point p);
 // index of the segment that holds it.
 Label_point point_along(const Label_path& path, int64_t s, size_t* segment = nullptr);
 
+// point_along for arc lengths that mostly grow, as a label's glyphs ask
+// for them: each walk starts at the segment of the one before instead of
+// the path's start (a long road's label would otherwise walk its path
+// twice per glyph). A shorter length than the last walks from the start.
+class Path_walker {
+public:
+    explicit Path_walker(const Label_path& path) : path_(path) {}
+    Label_point point_along(int64_t s, size_t* segment = nullptr);
+
+private:
+    const Label_path& path_;
+    size_t k_ = 0;
+    int64_t before_ = 0;  // the length of the segments before k_
+};
+
 // A label window smoothed into the parabola through its leftmost point,
 // the mean of its inner points and its rightmost point, sampled at five
 // abscissae; the chord when that fails or is steeper than 2:1. Fixed-point

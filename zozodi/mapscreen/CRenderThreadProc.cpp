@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "navcore/env.h"
 #include "navcore/errors.h"
@@ -29,6 +30,20 @@ navcore::Rgba_colour toRgba(ColorF c) { return {toByte(c.r), toByte(c.g), toByte
 
 ColorF fromRgba(navcore::Rgba_colour c) {
     return {c.r * 0.003921569f, c.g * 0.003921569f, c.b * 0.003921569f, 1.0f};
+}
+
+// Writes every byte of a new target once. The first render after the view
+// is made goes into one target and the next into the other, which would
+// otherwise take the page faults of its first touch inside that frame
+// (about 190 for 800 x 480, some milliseconds): the frame after the first
+// fix. Writing them here, where the targets are made, keeps that cost out
+// of the frames the driver sees. A new target's pixels had no defined
+// value before, and a render fills the background before it draws.
+void touchTarget(CGraphLayer& target) {
+    CGraphBuffer b;
+    target.getBuffer(b);
+    if (b.pixels && b.stride > 0 && b.height > 0) std::memset(b.pixels, 0, size_t(b.stride) * size_t(b.height));
+    target.endAccess();
 }
 
 }  // namespace
@@ -118,6 +133,8 @@ bool CRenderThreadProc::resize(const CRectF& rect, CGraphContext& gc) {
     navcore::Mutex_guard guard(m_RenderLock);
     CRefPtr<CGraphLayer> first = gc.createLayer(CPointF{rect.width, rect.height}, false);
     CRefPtr<CGraphLayer> second = gc.createLayer(CPointF{rect.width, rect.height}, false);
+    for (CGraphLayer* t : {first.get(), second.get()})
+        if (t) touchTarget(*t);
     {
         navcore::Mutex_guard swap(m_SwapLock);
         m_Targets[0] = first;

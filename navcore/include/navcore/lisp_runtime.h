@@ -29,7 +29,8 @@ bool lisp_runtime_started();
 // bounds taken from the thread's real stack, so that runaway recursion is a
 // Lisp stack-overflow error instead of a fault. False when the run time was
 // never started or does not take the thread. A thread joins once; later
-// calls on it return true.
+// calls on it return true. A thread that joined leaves the run time by
+// itself as it ends.
 bool join_lisp_runtime();
 
 // After a stack overflow the run time moves the stack limit into its safety

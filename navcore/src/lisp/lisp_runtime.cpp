@@ -27,7 +27,20 @@ constexpr cl_index stack_margin = 1024 * 1024;
 constexpr cl_index stack_safety_area = 256 * 1024;
 
 std::atomic<int> start_result{-1};  // -1 not tried, 0 failed, 1 started
-thread_local bool joined = false;
+
+// A thread's membership of the run time. A thread that was taken in leaves
+// again as it ends: the collector stops every thread it has registered
+// before it collects and scans their stacks, and the run time lists the
+// thread among its processes, so a thread that ended without leaving
+// would stay behind in both.
+struct Joined_thread {
+    bool joined = false;
+    bool imported = false;  // false on the starting thread, which cl_boot took in
+    ~Joined_thread() {
+        if (imported) ecl_release_current_thread();
+    }
+};
+thread_local Joined_thread this_thread;
 
 bool on_main_thread() { return syscall(SYS_gettid) == getpid(); }
 
@@ -81,21 +94,21 @@ bool start_lisp_runtime() {
 bool lisp_runtime_started() { return start_result.load() == 1; }
 
 bool join_lisp_runtime() {
-    if (joined) return true;
+    if (this_thread.joined) return true;
     if (!lisp_runtime_started()) return false;
     if (on_main_thread()) {
         // The starting thread belongs to the run time already.
-        joined = true;
+        this_thread.joined = true;
         return true;
     }
     if (!ecl_import_current_thread(ECL_NIL, ECL_NIL)) return false;
-    joined = true;
+    this_thread.joined = this_thread.imported = true;
     set_stack_bounds();
     return true;
 }
 
 void reset_lisp_stack_bounds() {
-    if (joined && !on_main_thread()) set_stack_bounds();
+    if (this_thread.imported) set_stack_bounds();
 }
 
 }  // namespace navcore

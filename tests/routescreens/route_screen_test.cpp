@@ -4,6 +4,7 @@
 // buttons and the points they add through the routing controller.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -393,6 +394,41 @@ TEST_F(RouteScreenTest, TheBusyIndicatorGrowsToFiveDotsAndTicksFasterWhileShown)
     EXPECT_EQ(drawer.timerPeriod(), CRouteMainDrawer::kIdlePeriodMs);
     drawer.showBusy(true);
     EXPECT_EQ(drawer.busyDots(), 3) << "a new showing starts again";
+}
+
+// The cursor pulses on the drawer's timer thread, which reads where it is
+// and whether it shows, while taps and the route plan move it on the
+// screen's thread (ThreadSanitizer reports an unguarded cursor). The two
+// threads tell each other nothing but relaxed counts, which order nothing,
+// and the moves go on until the timer has ticked during them.
+TEST_F(RouteScreenTest, TheCursorMovesWhileItsBlinkTicksOnTheTimerThread) {
+    CRouteMainDrawer drawer;
+    drawer.setProjection(&flat);
+    drawer.layout(screen);
+    drawer.showCursor(true);
+    std::atomic<bool> stop{false};
+    std::atomic<int> ticks{0};
+    std::thread timer([&] {
+        while (!stop.load(std::memory_order_relaxed)) {
+            drawer.onTimer();
+            ticks.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    while (ticks.load(std::memory_order_relaxed) == 0) std::this_thread::yield();
+    const int ticksBefore = ticks.load(std::memory_order_relaxed);
+    bool shown = true;
+    for (int i = 0; i < 200 || ticks.load(std::memory_order_relaxed) < ticksBefore + 20; ++i) {
+        drawer.placeCursorAt({float(100 + i % 600), 240}, true);
+        drawer.placeCursorAtMap(flat.middle);
+        shown = i % 2 == 0;
+        drawer.showCursor(shown);
+    }
+    stop.store(true, std::memory_order_relaxed);
+    timer.join();
+    const CRectF cursor = drawer.cursorRect();
+    EXPECT_FLOAT_EQ(cursor.x + cursor.width / 2, flat.centre.x);
+    EXPECT_FLOAT_EQ(cursor.y + cursor.height / 2, flat.centre.y);
+    EXPECT_EQ(drawer.cursorShown(), shown);
 }
 
 // ---------------------------------------------------------------- mends

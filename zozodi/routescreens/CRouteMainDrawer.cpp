@@ -51,9 +51,9 @@ void CRouteMainDrawer::layout(const CRectF& r) {
     m_MapArea = {r.x, top, r.width, r.height - 0.21f * r.height};
     m_Zones[panelZone] = {0.6f * r.width, top, 0.4f * r.width, m_Zones[barZone].y - top};
     m_Zones[stripZone] = {0.6f * r.width, top, 0.4f * r.width, 0};
-    m_Cursor.width = m_Cursor.height = 10.0f;
     {
         std::lock_guard<std::mutex> guard(m_AnimationLock);
+        m_Cursor.width = m_Cursor.height = 10.0f;
         // The busy panel covers the middle third of the screen.
         m_BusyRect = {r.x + r.width / 3, r.y + r.height / 3, r.width / 3, r.height / 3};
     }
@@ -66,10 +66,18 @@ CRectF CRouteMainDrawer::mapArea() const {
     return area;
 }
 
-CRectF CRouteMainDrawer::cursorRect() const { return m_Cursor; }
+CRectF CRouteMainDrawer::cursorRect() const {
+    std::lock_guard<std::mutex> guard(m_AnimationLock);
+    return m_Cursor;
+}
+
+bool CRouteMainDrawer::cursorShown() const {
+    std::lock_guard<std::mutex> guard(m_AnimationLock);
+    return m_bCursorShown;
+}
 
 CRectF CRouteMainDrawer::zoneRect(int32_t zone) const {
-    if (zone == cursorZone) return m_Cursor;
+    if (zone == cursorZone) return cursorRect();
     return zone > 0 && zone < 5 ? m_Zones[zone] : CRectF{};
 }
 
@@ -84,9 +92,10 @@ void CRouteMainDrawer::draw(const CRectF& rect, CGraphContext& gc) {
     gc.setAntialias(true);
     if (!m_bLaidOut) layout(rect);
     const bool busy = busyShown();
-    if (!busy && m_bCursorShown) {
+    if (!busy && cursorShown()) {
         if (m_Projection) draw_route_flags(mapArea(), gc, *m_Projection);
-        if (CRectF::intersects(clip, m_Cursor)) draw_pulsing_corner_marks(blinkLevel(), m_Cursor, gc);
+        const CRectF cursor = cursorRect();
+        if (CRectF::intersects(clip, cursor)) draw_pulsing_corner_marks(blinkLevel(), cursor, gc);
     }
     const ColorF haze = theme_haze_color();
     gc.setFillColor(haze.r, haze.g, haze.b, haze.a);
@@ -157,11 +166,16 @@ float CRouteMainDrawer::blinkLevel() const {
     return m_BlinkLevel;
 }
 
+void CRouteMainDrawer::centreCursorOn(CPointF at) {
+    std::lock_guard<std::mutex> guard(m_AnimationLock);
+    m_Cursor.x = at.x - m_Cursor.width / 2;
+    m_Cursor.y = at.y - m_Cursor.height / 2;
+}
+
 void CRouteMainDrawer::placeCursorAt(CPointF p, bool withGeo) {
-    request_redraw(m_Cursor);
-    m_Cursor.x = p.x - m_Cursor.width / 2;
-    m_Cursor.y = p.y - m_Cursor.height / 2;
-    request_redraw(m_Cursor);
+    request_redraw(cursorRect());
+    centreCursorOn(p);
+    request_redraw(cursorRect());
     navcore::Map_point under;
     if (withGeo && m_Projection && m_Projection->screenToMap(p, under)) {
         const GeoDegrees geo = CMapDataset::mapToDegrees(under);
@@ -173,20 +187,18 @@ void CRouteMainDrawer::placeCursorAtMap(navcore::Map_point map) {
     const GeoDegrees geo = CMapDataset::mapToDegrees(map);
     m_CursorPoint = {float(geo.lat), float(geo.lon)};
     CPointF at;
-    if (m_Projection && m_Projection->mapToScreen(map, at)) {
-        m_Cursor.x = at.x - m_Cursor.width / 2;
-        m_Cursor.y = at.y - m_Cursor.height / 2;
-    }
+    if (m_Projection && m_Projection->mapToScreen(map, at)) centreCursorOn(at);
 }
 
 void CRouteMainDrawer::showCursor(bool on) {
-    m_bCursorShown = on;
+    {
+        std::lock_guard<std::mutex> guard(m_AnimationLock);
+        m_bCursorShown = on;
+    }
     if (!on || !m_Projection) return;
     CPointF at;
-    if (m_Projection->mapToScreen(CMapDataset::degreesToMap(m_CursorPoint.lat, m_CursorPoint.lon), at)) {
-        m_Cursor.x = at.x - m_Cursor.width / 2;
-        m_Cursor.y = at.y - m_Cursor.height / 2;
-    }
+    if (m_Projection->mapToScreen(CMapDataset::degreesToMap(m_CursorPoint.lat, m_CursorPoint.lon), at))
+        centreCursorOn(at);
 }
 
 }  // namespace zozodi

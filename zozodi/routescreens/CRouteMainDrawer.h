@@ -51,7 +51,7 @@ public:
     void placeCursorAt(CPointF screen, bool withGeo);
     void placeCursorAtMap(navcore::Map_point map);
     void showCursor(bool on);
-    bool cursorShown() const { return m_bCursorShown; }
+    bool cursorShown() const;
     RoutePoint cursorPoint() const { return m_CursorPoint; }
     CRectF cursorRect() const;
 
@@ -69,18 +69,22 @@ public:
 private:
     class Timer;
 
+    // Centres the cursor on a point of the screen.
+    void centreCursorOn(CPointF at);
+
     bool m_bLaidOut = false;
     CRectF m_Rect;
-    CRectF m_Cursor{0, 0, 10.0f, 10.0f};
     CRectF m_Zones[5];
     CRectF m_MapArea;
     CBackgroundPanel m_TitlePanel;
     CItemList m_Bar;
     int32_t m_Mode = 0;
-    bool m_bCursorShown = false;
     RoutePoint m_CursorPoint;
-    // Shared with the timer thread.
+    // Shared with the timer thread, which pulses the cursor where it is
+    // while the screen's thread moves, shows and hides it.
     mutable std::mutex m_AnimationLock;
+    CRectF m_Cursor{0, 0, 10.0f, 10.0f};
+    bool m_bCursorShown = false;
     CBusyPanel m_Busy;
     CRectF m_BusyRect;
     float m_BlinkLevel = 0;

@@ -274,15 +274,19 @@ TEST(BookmarkScreensUnderXvfb, BookmarksAndTracksWalkedByTaps) {
             return CRectF{r.x, r.y, 0.8f * r.width, r.height};
         };
         const CRectF first = names(0), second = names(1);
-        std::optional<Picture> list;
-        ASSERT_TRUE(navtest::wait_for(
+        // A picture taken while the list is still being painted may show
+        // the first row named over what the menu left below it: pictures
+        // are taken until one shows the whole list.
+        int secondRow = -1;
+        EXPECT_TRUE(navtest::wait_for(
             [&] {
-                list = windowPicture(run.folder);
-                return list && pixelsIn(*list, first, pxX, pxY, black) > 0;
+                const std::optional<Picture> list = windowPicture(run.folder);
+                if (!list || pixelsIn(*list, first, pxX, pxY, black) == 0) return false;
+                secondRow = pixelsIn(*list, second, pxX, pxY, black);
+                return secondRow == 0;
             },
             30s))
-            << "no name in the first row";
-        EXPECT_EQ(pixelsIn(*list, second, pxX, pxY, black), 0) << "a second bookmark is listed";
+            << (secondRow < 0 ? "no name in the first row" : "a second bookmark is listed");
     }
     ASSERT_TRUE(step(backOnMap, at.listBar(1))) << fail();
 

@@ -425,9 +425,11 @@ TEST_F(RouteScreenTest, TheCursorMovesWhileItsBlinkTicksOnTheTimerThread) {
     }
     stop.store(true, std::memory_order_relaxed);
     timer.join();
+    // The pulse changes the cursor's size, and its centre is then found
+    // again to a few thousandths of a pixel.
     const CRectF cursor = drawer.cursorRect();
-    EXPECT_FLOAT_EQ(cursor.x + cursor.width / 2, flat.centre.x);
-    EXPECT_FLOAT_EQ(cursor.y + cursor.height / 2, flat.centre.y);
+    EXPECT_NEAR(cursor.x + cursor.width / 2, flat.centre.x, 0.01);
+    EXPECT_NEAR(cursor.y + cursor.height / 2, flat.centre.y, 0.01);
     EXPECT_EQ(drawer.cursorShown(), shown);
 }
 

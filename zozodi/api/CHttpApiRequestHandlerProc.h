@@ -130,7 +130,8 @@ public:
     // Whether the connection stays open once the answer is sent.
     bool keepAlive() const { return m_KeepAlive; }
     // The server refuses to keep the connection (it stops, or has too many).
-    void refuseKeepAlive() { m_KeepAliveAllowed = false; }
+    // The event loop calls it while a worker may be serving the connection.
+    void refuseKeepAlive() { m_KeepAliveAllowed.store(false); }
     int socket() const { return m_Socket; }
     // Ends the sending side, drops unread bytes and closes the socket.
     void closeSocket();
@@ -195,7 +196,7 @@ private:
     bool m_TooLarge = false;
     bool m_RequestReady = false;
     bool m_KeepAlive = false;
-    bool m_KeepAliveAllowed = true;
+    std::atomic<bool> m_KeepAliveAllowed{true};
     bool m_ParkingAllowed = false;
     // Bytes received behind the request being served.
     std::string m_Pending;

@@ -22,17 +22,25 @@
 set(NAV_LIBRARY_BATCH_SIZE 8 CACHE STRING
   "Library .cpp files compiled per translation unit; 0 or 1 compiles each file alone")
 
-set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/cmake/compiled-alone.txt)
-file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/compiled-alone.txt _nav_lib_alone_lines REGEX "^[^#]")
-set(NAV_LIBRARY_ALONE "")
-foreach(line IN LISTS _nav_lib_alone_lines)
-  string(REGEX REPLACE "[ \t].*$" "" file "${line}")
-  if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${file})
-    message(FATAL_ERROR "cmake/compiled-alone.txt: no file ${file}")
-  endif()
-  list(APPEND NAV_LIBRARY_ALONE ${PROJECT_SOURCE_DIR}/${file})
-endforeach()
+# The absolute paths a compiled-alone list names (a path relative to `base`
+# first on each line, the reason after it); a change of the list configures
+# the build again.
+#   nav_read_compiled_alone(<list file> <base folder> <out variable>)
+function(nav_read_compiled_alone list base out)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list})
+  file(STRINGS ${list} lines REGEX "^[^#]")
+  set(paths "")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "[ \t].*$" "" file "${line}")
+    if(NOT EXISTS ${base}/${file})
+      message(FATAL_ERROR "${list}: no file ${file}")
+    endif()
+    list(APPEND paths ${base}/${file})
+  endforeach()
+  set(${out} ${paths} PARENT_SCOPE)
+endfunction()
+
+nav_read_compiled_alone(${PROJECT_SOURCE_DIR}/cmake/compiled-alone.txt ${PROJECT_SOURCE_DIR} NAV_LIBRARY_ALONE)
 
 function(nav_batch_library target)
   if(NAV_LIBRARY_BATCH_SIZE LESS_EQUAL 1)

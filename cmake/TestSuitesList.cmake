@@ -14,18 +14,17 @@ function(_nav_suites_quote value out)
   set(${out} "[${eq}[${value}]${eq}]" PARENT_SCOPE)
 endfunction()
 
-# Declares one suite's test. Every test program's include runs in one scope:
-# a suite name that an earlier program has already taken gets the label in
-# front ("e2e:MainMenu").
-function(_nav_suite suite)
-  set(name "${suite}")
+# Declares one test, run with the given filter. Every test program's include
+# runs in one scope: a name that an earlier program has already taken gets
+# the label in front ("e2e:MainMenu").
+function(_nav_suites_add name filter)
   # (ctest reads this file without the project's policies: no IN_LIST.)
   list(FIND NAV_SUITES_TAKEN "${name}" taken)
   if(NOT taken EQUAL -1)
-    set(name "${NAV_SUITES_LABEL}:${suite}")
+    set(name "${NAV_SUITES_LABEL}:${name}")
   endif()
   set(NAV_SUITES_TAKEN ${NAV_SUITES_TAKEN} "${name}" PARENT_SCOPE)
-  add_test("${name}" "${NAV_SUITES_PROGRAM}" "--gtest_filter=${suite}.*")
+  add_test("${name}" "${NAV_SUITES_PROGRAM}" "--gtest_filter=${filter}")
   # A suite whose every test skipped (no data beside the checkout, no
   # display) is reported skipped, not passed: the test programs print the
   # line when no test of the run passed or failed.
@@ -37,23 +36,17 @@ function(_nav_suite suite)
     SKIP_REGULAR_EXPRESSION "Every test of this run skipped\\.")
 endfunction()
 
+# A suite's tests in one process (macros, so that the taken names reach the
+# include's scope).
+macro(_nav_suite suite)
+  _nav_suites_add("${suite}" "${suite}.*")
+endmacro()
+
 # One test of a suite whose tests each need a process of their own
 # (tests/process-per-test.txt).
-function(_nav_suite_test test)
-  list(FIND NAV_SUITES_TAKEN "${test}" taken)
-  set(name "${test}")
-  if(NOT taken EQUAL -1)
-    set(name "${NAV_SUITES_LABEL}:${test}")
-  endif()
-  set(NAV_SUITES_TAKEN ${NAV_SUITES_TAKEN} "${name}" PARENT_SCOPE)
-  add_test("${name}" "${NAV_SUITES_PROGRAM}" "--gtest_filter=${test}")
-  set_tests_properties("${name}" PROPERTIES
-    WORKING_DIRECTORY "${NAV_SUITES_DIR}"
-    LABELS "${NAV_SUITES_LABEL}"
-    TIMEOUT "${NAV_SUITES_TIMEOUT}"
-    ENVIRONMENT "${NAV_SUITES_ENV}"
-    SKIP_REGULAR_EXPRESSION "Every test of this run skipped\\.")
-endfunction()
+macro(_nav_suite_test test)
+  _nav_suites_add("${test}" "${test}")
+endmacro()
 
 if(NOT EXISTS "${NAV_SUITES_PROGRAM}")
   # Not built (yet): one failing test says so instead of a suite gone quiet.

@@ -13,6 +13,7 @@
 #include "framework/frame_fixtures.h"
 #include "mapscreen/widget_contexts.h"
 #include "zozodi/framework/CHideEmergingMapPanelsEvent.h"
+#include "zozodi/framework/CStrResMgr.h"
 #include "zozodi/framework/ColorSettings.h"
 #include "zozodi/framework/MainSettings.h"
 #include "zozodi/framework/Theme.h"
@@ -28,15 +29,8 @@ using widgettest::WidgetContext;
 std::atomic<int64_t> g_now{1000};
 int64_t testClock() { return g_now.load(); }
 
-CString textOf(const char* key) {
-    TextId id = nullptr;
-    make_text_id(id, key);
-    CString text = text_id_string(id);
-    release_text_id(id);
-    return text;
-}
-CString metre() { return textOf("T_ID_METER_SHORT"); }
-CString km() { return textOf("T_ID_KM_SHORT"); }
+CString metre() { return text_of_id("T_ID_METER_SHORT"); }
+CString km() { return text_of_id("T_ID_KM_SHORT"); }
 CString label(const char* number, const CString& unit) { return CString(number) + unit; }
 
 void expectRect(const CRectF& got, const CRectF& want, const char* what) {
@@ -273,7 +267,7 @@ TEST_F(MapScalerPaint, PathsLayersAndTheOpenList) {
     EXPECT_EQ(blends[0], "blendLayer(100,34,-0,-0)");
     EXPECT_EQ(blends[3], "blendLayer(88,34,-0,-0)");
     EXPECT_EQ(gc.count("setFillColor(0.1,0.8,0.1,0.5)"), 1u);
-    const std::vector<std::string> labels = {textOf("T_ID_AUTO_MODE").c_str(), label("50 ", metre()).c_str(),
+    const std::vector<std::string> labels = {text_of_id("T_ID_AUTO_MODE").c_str(), label("50 ", metre()).c_str(),
                                              label("100 ", metre()).c_str(), label("250 ", metre()).c_str(),
                                              label("500 ", metre()).c_str(), label("1 ", km()).c_str(),
                                              label("5 ", km()).c_str(),     label("50 ", metre()).c_str()};

@@ -30,14 +30,6 @@ const CButton::ContentPainter kPainters[3] = {paintIcon<drawViewModeIcon>, paint
 
 }  // namespace
 
-CString menu_text(const char* textId) {
-    TextId id = nullptr;
-    make_text_id(id, textId);
-    CString text = text_id_string(id);
-    release_text_id(id);
-    return text;
-}
-
 void drawViewModeIcon(CRectF& out, CGraphContext* gc, const CRectF& r) {
     const float w = r.width, h = r.height;
     if (!gc) {
@@ -169,8 +161,8 @@ void CEmergingMenuDrawer::updateLabels(int index, const CString& text) {
     }
     if (index != -1) return;
     MainSettings& settings = MainSettings::instance();
-    m_Buttons[kViewMode]->setText(menu_text(settings.getView3D() == 1 ? "T_ID_3D" : "T_ID_2D"), false);
-    m_Buttons[kSound]->setText(menu_text(settings.getSoundOff() ? "T_ID_SOUND_OFF" : "T_ID_SOUND_ON"), false);
+    m_Buttons[kViewMode]->setText(text_of_id(settings.getView3D() == 1 ? "T_ID_3D" : "T_ID_2D"), false);
+    m_Buttons[kSound]->setText(text_of_id(settings.getSoundOff() ? "T_ID_SOUND_OFF" : "T_ID_SOUND_ON"), false);
 }
 
 void CEmergingMenuDrawer::setPressedButton(int index) {

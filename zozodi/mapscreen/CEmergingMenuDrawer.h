@@ -54,7 +54,4 @@ void drawViewModeIcon(CRectF& out, CGraphContext* gc, const CRectF& rect);
 void drawSoundIcon(CRectF& out, CGraphContext* gc, const CRectF& rect);
 void drawStrategyIcon(CRectF& out, CGraphContext* gc, const CRectF& rect);
 
-// The text of a text id ("T_ID_3D") in the current language.
-CString menu_text(const char* textId);
-
 }  // namespace zozodi

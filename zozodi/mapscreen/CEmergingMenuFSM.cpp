@@ -5,6 +5,7 @@
 #include "zozodi/device/CVoiceGuidance.h"
 #include "zozodi/framework/CFSM.h"
 #include "zozodi/framework/CHideEmergingMapPanelsEvent.h"
+#include "zozodi/framework/CStrResMgr.h"
 #include "zozodi/framework/MainSettings.h"
 #include "zozodi/framework/RedrawSink.h"
 #include "zozodi/route/CRouterMain.h"
@@ -109,7 +110,7 @@ void CEmergingMenuFSM::onOpened(CEmergingMenuDrawer* drawer) {
         const RouteStrategyEntry& entry = m_Strategies.entries[i];
         if (!sameName(entry.name, current)) continue;
         m_StrategyIndex = int32_t(i);
-        if (drawer) drawer->updateLabels(CEmergingMenuDrawer::kStrategy, menu_text(entry.titleId.c_str()));
+        if (drawer) drawer->updateLabels(CEmergingMenuDrawer::kStrategy, text_of_id(entry.titleId.c_str()));
         break;
     }
     postHidePanels(2);
@@ -156,7 +157,7 @@ void CEmergingMenuFSM::onTap(int button, CEmergingMenuDrawer& drawer) {
             if (count == 0) break;
             m_StrategyIndex = m_StrategyIndex + 1 >= count ? 0 : m_StrategyIndex + 1;
             const RouteStrategyEntry& entry = m_Strategies.entries[size_t(m_StrategyIndex)];
-            drawer.updateLabels(CEmergingMenuDrawer::kStrategy, menu_text(entry.titleId.c_str()));
+            drawer.updateLabels(CEmergingMenuDrawer::kStrategy, text_of_id(entry.titleId.c_str()));
             request_redraw(drawer.buttonRect(CEmergingMenuDrawer::kStrategy));
             postClose(++m_Sequence, kCloseAfterMs);
             if (m_Services.setStrategy) m_Services.setStrategy(m_Strategies, entry.name);

@@ -14,18 +14,6 @@ namespace zozodi {
 
 ZOZODI_REGISTER_CLASS(COpenFileDrawer, CDrawer, "zozodi.file_open.drawer")
 
-namespace {
-
-CString languageText(const char* id) {
-    TextId handle = nullptr;
-    make_text_id(handle, id);
-    CString text = text_id_string(handle);
-    release_text_id(handle);
-    return text;
-}
-
-}  // namespace
-
 COpenFileDrawer::COpenFileDrawer() {
     m_Slots = {{"T_ID_BACK", true}, {"T_ID_TO_MAP", true}, {"T_ID_TO_MAP", false}, {"T_ID_LEVEL_UP", true}};
 }
@@ -102,7 +90,7 @@ void COpenFileDrawer::drawButtonBar(CGraphContext& gc, const CRectF& clip) {
         gc.beginPath();
         gc.addRoundedRect(cell, 0.2f, 0.3f);
         gc.drawCurrentPath(kDrawStroke);
-        const CString text = languageText(m_Slots[size_t(slot)].textId);
+        const CString text = text_of_id(m_Slots[size_t(slot)].textId);
         float size = 0.55f * cell.height;
         const float width = shrink_font_to_width(gc, text, size, 0.9f * m_ButtonWidth, 1.0f);
         gc.setFontSize("Tahoma", size);

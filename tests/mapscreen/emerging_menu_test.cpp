@@ -11,6 +11,7 @@
 #include "framework/frame_fixtures.h"
 #include "mapscreen/widget_contexts.h"
 #include "zozodi/framework/CHideEmergingMapPanelsEvent.h"
+#include "zozodi/framework/CStrResMgr.h"
 #include "zozodi/framework/ColorSettings.h"
 #include "zozodi/framework/MainSettings.h"
 #include "zozodi/framework/Theme.h"
@@ -133,7 +134,7 @@ TEST_F(EmergingMenu, ShowEventsOpenAndCloseAndOpeningAsksTheOtherPanelsToClose) 
     EXPECT_EQ(panels->seen[0].value, ownTag());
     // The strategy button shows the current strategy's title.
     EXPECT_EQ(fsm->strategyIndex(), 2);
-    EXPECT_EQ(drawer->button(CEmergingMenuDrawer::kStrategy).label(), menu_text("T_ID_TEST_ECO"));
+    EXPECT_EQ(drawer->button(CEmergingMenuDrawer::kStrategy).label(), text_of_id("T_ID_TEST_ECO"));
     show();
     EXPECT_FALSE(frame->isVisible());
     // Closed by a show event: no closing announcement, nothing changed.
@@ -177,7 +178,7 @@ TEST_F(EmergingMenu, StrategyTapsWrapApplyAndPutOffTheClosing) {
     g_menuNow = 3000;
     tap(CEmergingMenuDrawer::kStrategy);  // eco is last: wraps to fast
     EXPECT_EQ(fsm->strategyIndex(), 0);
-    EXPECT_EQ(drawer->button(CEmergingMenuDrawer::kStrategy).label(), menu_text("T_ID_TEST_FAST"));
+    EXPECT_EQ(drawer->button(CEmergingMenuDrawer::kStrategy).label(), text_of_id("T_ID_TEST_FAST"));
     EXPECT_EQ(journal, (std::vector<std::string>{"strategy fast", "recalc"}));
     g_menuNow = 4000;
     tap(CEmergingMenuDrawer::kStrategy);
@@ -205,7 +206,7 @@ TEST_F(EmergingMenu, AStrategyListWithoutTheCurrentOneLeavesTheButton) {
 TEST_F(EmergingMenu, ViewModeTapTogglesClosesAndRendersOnce) {
     show();
     paint();
-    EXPECT_EQ(drawer->button(CEmergingMenuDrawer::kViewMode).label(), menu_text("T_ID_2D"));
+    EXPECT_EQ(drawer->button(CEmergingMenuDrawer::kViewMode).label(), text_of_id("T_ID_2D"));
     // The icon shows what the label says: a flat square in 2D, a cube (its
     // four edges besides) in 3D.
     const size_t flatLines = gc.count("lineTo");
@@ -216,7 +217,7 @@ TEST_F(EmergingMenu, ViewModeTapTogglesClosesAndRendersOnce) {
     EXPECT_EQ(flags(), (std::vector<int>{2, 1}));
     show();
     paint();
-    EXPECT_EQ(drawer->button(CEmergingMenuDrawer::kViewMode).label(), menu_text("T_ID_3D"));
+    EXPECT_EQ(drawer->button(CEmergingMenuDrawer::kViewMode).label(), text_of_id("T_ID_3D"));
     EXPECT_EQ(gc.count("lineTo"), flatLines + 4);
     tap(CEmergingMenuDrawer::kViewMode);
     EXPECT_EQ(MainSettings::instance().getView3D(), 0);
@@ -231,7 +232,7 @@ TEST_F(EmergingMenu, SoundTapSwitchesTheVoiceAndTheLabelAndIconFollow) {
     const int volume = s.getVolume();
     show();
     paint();
-    EXPECT_EQ(drawer->button(CEmergingMenuDrawer::kSound).label(), menu_text("T_ID_SOUND_ON"));
+    EXPECT_EQ(drawer->button(CEmergingMenuDrawer::kSound).label(), text_of_id("T_ID_SOUND_ON"));
     // Sound on: the speaker with its waves, no red cross.
     EXPECT_EQ(gc.count("arc"), 3u);
     EXPECT_EQ(gc.count("setStrokeColor(1,0,0,1)"), 0u);
@@ -240,7 +241,7 @@ TEST_F(EmergingMenu, SoundTapSwitchesTheVoiceAndTheLabelAndIconFollow) {
     EXPECT_FALSE(frame->isVisible());
     show();
     paint();
-    EXPECT_EQ(drawer->button(CEmergingMenuDrawer::kSound).label(), menu_text("T_ID_SOUND_OFF"));
+    EXPECT_EQ(drawer->button(CEmergingMenuDrawer::kSound).label(), text_of_id("T_ID_SOUND_OFF"));
     // Sound off: the speaker crossed out in red.
     EXPECT_EQ(gc.count("arc"), 0u);
     EXPECT_EQ(gc.count("setStrokeColor(1,0,0,1)"), 1u);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "platform/thread.h"
 #include "support/app_directory_guard.h"
 #include "support/log_capture.h"
 #include "support/program_location_provider.h"
@@ -183,6 +184,12 @@ protected:
         return seen;
     }
 
+    // Destroyed last: workers a page started on threads of their own (the
+    // connection page's dial) end before the process's static objects go,
+    // as the program waits for them at its end.
+    struct WorkersEnded {
+        ~WorkersEnded() { EXPECT_TRUE(platform::wait_for_all_threads(10000)) << platform::running_thread_count(); }
+    } workersEnded;
     navtest::TempDir tmp;
     navtest::AppDirectoryGuard appDir;  // restores the program folder
     FinitCounter* counter = nullptr;

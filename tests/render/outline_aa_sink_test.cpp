@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -228,6 +229,42 @@ TEST(OutlineAaSink, AnInterruptStopsTheWalkWithin256Vertices) {
     EXPECT_EQ(t.at(1 + 2 * 30, 24), 0);      // stroke 130, vertex 260
     EXPECT_EQ(t.at(1 + 2 * 10, 54), 0);      // stroke 260
     EXPECT_TRUE(sink->is_empty());
+}
+
+// A NaN or an infinity (absurd geometry multiplied out by the transforms)
+// never reaches a rasteriser, whose conversion to integers it would break:
+// the sink drops it and the rest of the line is drawn from the next finite
+// vertex on, with the jam tag it carried.
+TEST(OutlineAaSink, NonFiniteVerticesAreDroppedAndTheRestIsDrawn) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    for (bool fill : {false, true}) {
+        SCOPED_TRACE(fill ? "filled strokes" : "outline renderer");
+        Target t;
+        auto sink = t.sink(4.0f, fill);
+        Tagged_path_storage s;
+        s.move_to(nan, 30.5, 0);
+        s.line_to(10, 30.5, 0);
+        s.line_to(30, 30.5, 0);
+        s.line_to(inf, -inf, 0);
+        s.line_to(50, 30.5, 0);
+        s.line_to(90, 30.5, 0);
+        line(s, 10, 10.5, 90, 10.5, 0x05);
+        s.line_to(nan, nan, 0x05);
+        s.line_to(-inf, 10.5, 0x05);
+        sink->add_polylines(s);
+        ASSERT_EQ(sink->vertices.total_vertices(), 6u);
+        EXPECT_EQ(sink->subpath_count, 3u);
+        double x, y;
+        EXPECT_EQ(sink->vertices.vertex(2, &x, &y), unsigned(agg::path_cmd_move_to));
+        EXPECT_EQ(x, 50.0);
+        EXPECT_EQ(sink->vertices.vertex(4, &x, &y), 0x0500u | agg::path_cmd_move_to);
+        sink->render(nullptr);
+        EXPECT_EQ(t.at(20, 30), blue);
+        EXPECT_EQ(t.at(70, 30), blue);
+        EXPECT_EQ(t.at(40, 30), 0) << "no line through the dropped vertex";
+        EXPECT_EQ(t.at(50, 10), blue);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "navcore/render/finite_vertices.h"
 #include "navcore/render/render_parts.h"
 #include "platform/log.h"
 
@@ -14,12 +15,20 @@ constexpr unsigned low_byte(unsigned cmd) { return cmd & 0xFFu; }
 
 // ---- Render_sink
 
+// Every sink's rasteriser (outline, image outline, scanline) and the point
+// markers turn coordinates into integers: a NaN or an infinity that absurd
+// geometry produced is dropped here, once for all of them, and the next
+// finite vertex starts a sub-path with the tag it had.
 void Render_sink::take(Tagged_path_storage& storage) {
     storage.rewind(0);
+    Finite_vertex_filter finite;
     double x, y;
     for (;;) {
         unsigned cmd = storage.vertex(&x, &y);
         if (low_byte(cmd) == agg::path_cmd_stop) break;
+        unsigned bare = low_byte(cmd);
+        if (!finite.pass(x, y, bare)) continue;
+        cmd = (cmd & ~0xFFu) | bare;
         vertices.add_vertex(x, y, cmd);
         if (cmd > 0xFFu) has_tags = true;
         if (low_byte(cmd) == agg::path_cmd_move_to) ++subpath_count;

@@ -2,9 +2,12 @@
 // line are read and merged, and what apply() hands on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/paths.h"
 #include "support/app_directory_guard.h"
@@ -284,6 +287,23 @@ TEST(DeviceConfigInstance, IsTheLiveObjectOnly) {
     }
     EXPECT_FALSE(CDeviceConfig::hasInstance());
     EXPECT_THROW(CDeviceConfig::getInstance(), NSAssertionFailedException);
+}
+
+// Services add their exit steps when first used, which can be on any
+// thread (a remote command opens the map while the main thread starts the
+// voice playback): every step added is run, once.
+TEST_F(DeviceDataTest, ShutdownStepsAddedFromManyThreadsAllRunOnce) {
+    constexpr int threads = 8, each = 50;
+    std::vector<int> ran(threads * each, 0);
+    std::vector<std::thread> adders;
+    for (int t = 0; t < threads; ++t)
+        adders.emplace_back([&ran, t] {
+            for (int i = 0; i < each; ++i) addShutdownStep([&ran, n = t * each + i] { ++ran[n]; });
+        });
+    for (std::thread& adder : adders) adder.join();
+    runShutdownSteps();
+    runShutdownSteps();
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), 1), threads * each);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ CVoiceGuidance& CVoiceGuidance::instance() {
     // The player's threads end with the program's orderly exit, so that
     // they do not hold up the wait for the program's threads.
     static const bool exitStepAdded = [] {
-        deviceServices().shutdownSteps.push_back([] { guidance.shutdown(); });
+        addShutdownStep([] { guidance.shutdown(); });
         return true;
     }();
     (void)exitStepAdded;

@@ -1,8 +1,18 @@
 #include "zozodi/device/DeviceServices.h"
 
+#include <mutex>
+
 #include "zozodi/device/CVoiceGuidance.h"
 
 namespace zozodi {
+namespace {
+
+std::mutex& shutdownStepsLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+}  // namespace
 
 DeviceServices defaultDeviceServices() {
     DeviceServices services;
@@ -25,9 +35,17 @@ DeviceServices& deviceServices() {
     return services;
 }
 
+void addShutdownStep(std::function<void()> step) {
+    std::lock_guard<std::mutex> guard(shutdownStepsLock());
+    deviceServices().shutdownSteps.push_back(std::move(step));
+}
+
 void runShutdownSteps() {
     std::vector<std::function<void()>> steps;
-    steps.swap(deviceServices().shutdownSteps);
+    {
+        std::lock_guard<std::mutex> guard(shutdownStepsLock());
+        steps.swap(deviceServices().shutdownSteps);
+    }
     for (const std::function<void()>& step : steps) {
         if (step) step();
     }

@@ -39,12 +39,18 @@ struct DeviceServices {
     // The orderly exit of services above this layer, run in order when the
     // main window goes, before the settings are saved (the location manager
     // stops its provider here, so that no provider thread holds up the exit).
+    // Added through addShutdownStep.
     std::vector<std::function<void()>> shutdownSteps;
 };
 
 // The process's slots. Filled in before the device data is applied; read
 // on the thread that applies it.
 DeviceServices& deviceServices();
+
+// Adds a step to the orderly exit. Services add theirs when first used, on
+// whichever thread that is (a remote command's worker opens the map
+// dataset while the main thread starts the voice playback).
+void addShutdownStep(std::function<void()> step);
 
 // Runs the shutdown steps once: later calls find none.
 void runShutdownSteps();

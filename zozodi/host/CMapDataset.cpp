@@ -125,7 +125,7 @@ CMapDataset& CMapDataset::instance() {
     // The program's orderly exit closes the map and ends the host's threads
     // before the settings are saved.
     static const bool exitStepAdded = [] {
-        deviceServices().shutdownSteps.push_back([] {
+        addShutdownStep([] {
             CMapDataset& self = instance();
             self.close();
             self.shutdown();

@@ -11,7 +11,7 @@ void installLocationServices(CLocationManager& manager) {
     services.initLocation = [&manager](const Json::Value& deviceData) { manager.init(deviceData); };
     // Once the provider has stopped no fix comes any more; then the trip
     // statistics' worker ends, before the program waits for its threads.
-    services.shutdownSteps.push_back([&manager] {
+    addShutdownStep([&manager] {
         manager.shutdown();
         TripStat::shutdownInstance();
     });

@@ -26,12 +26,12 @@ void startOnlineServices() {
     // The track worker first, then the traffic worker (one started without a
     // map by "zozodi.api.traffic.update" must not outlive the close). Both
     // stops do nothing when the worker has ended already.
-    deviceServices().shutdownSteps.push_back([] {
+    addShutdownStep([] {
         CMainTrackTransfer& t = CMainTrackTransfer::instance();
         CLocationManager::instance().removeListener(&t);
         t.stop();
     });
-    deviceServices().shutdownSteps.push_back([] { CMainJamTransfer::instance().stop(); });
+    addShutdownStep([] { CMainJamTransfer::instance().stop(); });
 }
 
 void configureTrafficService(JamSettings& settings, CMainJamTransfer& service) {

@@ -81,6 +81,14 @@ bool start_lisp_runtime() {
     char name[] = "ecl";
     char* argv[] = {name, nullptr};
     bool ok = cl_boot(1, argv) != 0;
+#ifdef NAV_TSAN
+    // ThreadSanitizer holds a signal back until the thread that gets it
+    // reaches one of its interceptors; the collector's stop-the-world
+    // signals then go unanswered for seconds and libgc aborts the process
+    // ("Signals delivery fails constantly"). In that build the collector
+    // never collects: the heap only grows, over a test's short run.
+    if (ok) GC_disable();
+#endif
     start_result.store(ok ? 1 : 0);
     if (ok)
         set_gc_stats_source([] {

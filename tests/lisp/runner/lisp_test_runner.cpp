@@ -57,12 +57,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: lisp_test_runner HARNESS FILE...\n");
         return 2;
     }
-#if defined(__SANITIZE_THREAD__)
-    // ThreadSanitizer defers signals and the collector's stop-the-world
-    // signals then get lost now and again: skipped (CTest's skip code).
-    std::printf("skipped: the collector's signals get lost under ThreadSanitizer\n");
-    return 77;
-#endif
     Run run;
     run.files.assign(argv + 1, argv + argc);
     if (!navcore::start_lisp_runtime()) return 1;

@@ -25,16 +25,17 @@
 #include "zozodi/api/CHttpApiServerProc.h"
 #include "zozodi/base/CThread.h"
 #include "support/log_capture.h"
+#include "support/slowness.h"
 
 using zozodi::CHttpApiServerProc;
 using zozodi::CRefPtr;
 
 namespace {
 
-// Polls a condition for up to five seconds.
+// Polls a condition for up to five seconds (longer in slow builds).
 template <class F>
 bool eventually(F condition) {
-    int64_t end = platform::tick_count_ms() + 5000;
+    int64_t end = platform::tick_count_ms() + 5000 * navtest::kSlowness;
     while (!condition()) {
         if (platform::tick_count_ms() > end) return false;
         platform::sleep_ms(5);
@@ -139,7 +140,8 @@ struct RunningServer {
         server->setListenObserver(std::move(observer));
         thread = zozodi::CThread::create(server.get(), "HttpApiServer", false, 0, 0);
     }
-    ~RunningServer() { zozodi::CThread::Destroy(thread, true, 5000); }
+    // The server drains for two seconds and gives its workers two more.
+    ~RunningServer() { zozodi::CThread::Destroy(thread, true, 5000 * navtest::kSlowness); }
     CRefPtr<CHttpApiServerProc> server;
     zozodi::CThread* thread;
 };

@@ -168,7 +168,8 @@ std::optional<demotest::Picture> stableDump(const fs::path& file) {
     const std::string command =
         std::string(std::getenv("NAV_XWD")) + " -silent -name '" + kWindowTitle + "' -out '" + file.string() + "'";
     std::optional<demotest::Picture> previous;
-    for (int attempt = 0; attempt < 50; ++attempt) {
+    const auto until = std::chrono::steady_clock::now() + navtest::patient(20s);
+    while (std::chrono::steady_clock::now() < until) {
         if (std::system(command.c_str()) != 0) continue;
         std::optional<demotest::Picture> shown = navtest::read_xwd(file.string());
         if (shown && previous && shown->rgb.size() == previous->rgb.size()) {
@@ -326,10 +327,34 @@ TEST(AddressSearchUnderXvfb, FromTheMenuToAHouseOnTheMapAndARouteByTapsOnly) {
         return navtest::callCommand(port, "zozodi.api.route.isActive", "{}")["result"].asBool();
     };
 
-    // The map as the program starts, without any haze over it.
+    // The colour most of the map's middle has, round the square where the
+    // house's marker will stand.
+    const int cx = pointer.xOf(at.screen.width / 2), cy = pointer.yOf(at.screen.height / 2);
+    const int half = pointer.xOf(zozodi::CAddrSrchMapDrawer::kMarkerSide / 2);
+    auto middleColour = [&](const demotest::Picture& p) {
+        const int x0 = pointer.xOf(0.3f * at.screen.width), x1 = pointer.xOf(0.7f * at.screen.width);
+        const int y0 = pointer.yOf(0.35f * at.screen.height), y1 = pointer.yOf(0.65f * at.screen.height);
+        return commonColour(p, x0, y0, x1, y1, cx - half, cy - half, cx + half, cy + half);
+    };
+
+    // The map as the program starts, without any haze over it. The replayed
+    // drive moves it, the more between two pictures the slower the build:
+    // what has to settle is its colour.
     ASSERT_TRUE(paintedAfter(log, demotest::mapRootLine));
-    const std::optional<demotest::Picture> startMap = stableDump(dir.path() / "map.xwd");
-    ASSERT_TRUE(startMap);
+    std::optional<uint32_t> startColour;
+    {
+        std::optional<uint32_t> previous;
+        const auto until = std::chrono::steady_clock::now() + navtest::patient(20s);
+        while (!startColour && std::chrono::steady_clock::now() < until) {
+            const std::optional<demotest::Picture> shown = dumpOnce(dir.path() / "map.xwd");
+            ASSERT_TRUE(shown);
+            const uint32_t colour = middleColour(*shown);
+            if (previous == colour) startColour = colour;
+            previous = colour;
+            std::this_thread::sleep_for(200ms);
+        }
+    }
+    ASSERT_TRUE(startColour) << "the map's colour never settled";
 
     // MENU, then the main menu's search.
     const zozodi::CPointF searchButton = at.searchMenuButton();
@@ -521,8 +546,6 @@ TEST(AddressSearchUnderXvfb, FromTheMenuToAHouseOnTheMapAndARouteByTapsOnly) {
     {
         // The marker's blue marks round the middle of the map, which shows
         // the map's own colours again.
-        const int cx = pointer.xOf(at.screen.width / 2), cy = pointer.yOf(at.screen.height / 2);
-        const int half = pointer.xOf(zozodi::CAddrSrchMapDrawer::kMarkerSide / 2);
         size_t blue = 0;
         std::optional<demotest::Picture> shown;
         for (int attempt = 0; attempt < 20 && blue < 10; ++attempt) {
@@ -536,11 +559,9 @@ TEST(AddressSearchUnderXvfb, FromTheMenuToAHouseOnTheMapAndARouteByTapsOnly) {
                 }
         }
         EXPECT_GE(blue, 10u) << "the marker's marks at the middle of the map";
-        const int x0 = pointer.xOf(0.3f * at.screen.width), x1 = pointer.xOf(0.7f * at.screen.width);
-        const int y0 = pointer.yOf(0.35f * at.screen.height), y1 = pointer.yOf(0.65f * at.screen.height);
-        const uint32_t before = commonColour(*startMap, x0, y0, x1, y1, cx - half, cy - half, cx + half, cy + half);
-        const uint32_t now = commonColour(*shown, x0, y0, x1, y1, cx - half, cy - half, cx + half, cy + half);
-        EXPECT_LE(navtest::channel_diff(before, now), 6) << std::hex << before << " " << now << ": the haze is gone";
+        const uint32_t now = middleColour(*shown);
+        EXPECT_LE(navtest::channel_diff(*startColour, now), 6)
+            << std::hex << *startColour << " " << now << ": the haze is gone";
     }
 
     // Route to: a route from where the car is to the house, back on the map.

@@ -16,6 +16,7 @@
 
 #include "support/command_run.h"
 #include "support/png_picture.h"
+#include "support/slowness.h"
 #include "support/temp_dir.h"
 #include "support/xwd_picture.h"
 
@@ -29,7 +30,7 @@ using navtest::channel_diff;
 using navtest::read_png;
 
 inline bool waitForLog(const fs::path& log, const std::string& text, std::chrono::seconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
+    const auto until = std::chrono::steady_clock::now() + navtest::patient(limit);
     while (std::chrono::steady_clock::now() < until) {
         if (navtest::read_text(log).find(text) != std::string::npos) return true;
         std::this_thread::sleep_for(100ms);
@@ -47,7 +48,7 @@ inline size_t logCount(const fs::path& log, const std::string& text) {
 }
 
 inline bool waitForLogCount(const fs::path& log, const std::string& text, size_t count, std::chrono::seconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
+    const auto until = std::chrono::steady_clock::now() + navtest::patient(limit);
     while (std::chrono::steady_clock::now() < until) {
         if (logCount(log, text) >= count) return true;
         std::this_thread::sleep_for(100ms);

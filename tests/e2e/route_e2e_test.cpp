@@ -60,7 +60,8 @@ protected:
         navtest::Command_run run = navtest::run_command(
             "curl -s --max-time 300 -X POST -H 'Content-Type: application/json' --data-binary @" + quoted(file) +
             " http://127.0.0.1:" + std::to_string(port) + "/api/json/" + command);
-        EXPECT_EQ(run.status, 0) << command << ": " << run.out;
+        EXPECT_EQ(run.status, 0) << command << ": " << run.out << "\nthe program's output:\n"
+                                 << readFile(dir.path() / "out.txt");
         Json::Value reply;
         Json::CharReaderBuilder builder;
         std::string errors;

@@ -130,7 +130,8 @@ TEST(RoutinoE2e, RoutesMadeThroughTheCreateCommandMatchRoutino) {
     Json::Value open(Json::objectValue);
     open["path"] = map.string();
     const Json::Value opened = navtest::callCommand(port, "zozodi.api.map.open", compact(open));
-    ASSERT_EQ(opened["status"].asString(), "success") << opened;
+    ASSERT_EQ(opened["status"].asString(), "success") << opened << "\nthe program's output:\n"
+                                                       << readFile(dir.path() / "out.txt");
 
     const std::string neutralShortest = std::string("--shortest ") + navtest::routino_neutral_preferences();
     // The default strategy is the built-in one, a short strategy (its

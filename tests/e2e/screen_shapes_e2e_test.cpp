@@ -55,7 +55,8 @@ TEST(DemoScreenShapes, TheMapScreenIsDrawnOnEveryAcceptedShape) {
             // A 4096 x 4096 picture takes seconds to encode under the
             // sanitizers, more with six programs and other tests running.
             const std::string reply = zozodi::SingleInstance::send(run->folder.string(), "screenshot", 90000);
-            ASSERT_EQ(reply.rfind("ok ", 0), 0u) << name << ": " << reply;
+            ASSERT_EQ(reply.rfind("ok ", 0), 0u) << name << ": " << reply << "\nthe program's output:\n"
+                                                 << navtest::read_text(run->dir.path() / "out.txt");
             std::string why;
             const std::optional<demotest::Picture> picture = navtest::read_png(reply.substr(3), &why);
             ASSERT_TRUE(picture) << name << ": " << why;

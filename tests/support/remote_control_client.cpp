@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "support/json_text.h"
+#include "support/slowness.h"
 
 namespace navtest {
 
@@ -39,7 +40,7 @@ std::string askLoopback(int port, const std::string& request, std::chrono::secon
     sockaddr_in a = loopback(port);
     std::string reply;
     if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-        timeval t{static_cast<time_t>(idle.count()), 0};
+        timeval t{static_cast<time_t>(patient(idle).count()), 0};
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
         send(fd, request.data(), request.size(), MSG_NOSIGNAL);
         char buffer[4096];
@@ -60,7 +61,7 @@ Json::Value callCommand(int port, const std::string& command, const std::string&
 }
 
 std::string waitUntilStarted(int port, std::chrono::milliseconds limit, const std::string& headers) {
-    const auto until = std::chrono::steady_clock::now() + limit;
+    const auto until = std::chrono::steady_clock::now() + patient(limit);
     std::string reply;
     while (reply.empty() && std::chrono::steady_clock::now() < until) {
         reply = askLoopback(port, "GET /api/json/zozodi.api.app.waitUntilStarted HTTP/1.1\r\n" + headers + "\r\n");

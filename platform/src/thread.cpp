@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "kernel_object.h"
 #include "platform/log.h"
@@ -50,6 +51,8 @@ std::condition_variable& all_ended_signal() {
 }
 
 thread_local Thread_object* t_current = nullptr;
+// Steps at_thread_end added on a thread thread_create made.
+thread_local std::vector<std::function<void()>> t_end_steps;
 // Pseudo record of a thread the program did not create, made on first use.
 thread_local std::unique_ptr<Thread_object> t_foreign;
 
@@ -82,6 +85,12 @@ void* trampoline(void* p) {
         self->resume_signal.wait(lock, [self] { return self->resumed; });
     }
     const int code = self->entry(self->arg);
+    // A step may add another; each runs once.
+    while (!t_end_steps.empty()) {
+        std::function<void()> step = std::move(t_end_steps.back());
+        t_end_steps.pop_back();
+        if (step) step();
+    }
     {
         std::lock_guard<std::mutex> lock(wait_mutex());
         self->exit_code = code;
@@ -174,6 +183,12 @@ int thread_exit_code(Handle h, int fallback) {
     if (!thread) return fallback;
     std::lock_guard<std::mutex> lock(wait_mutex());
     return thread->ended ? thread->exit_code : fallback;
+}
+
+bool at_thread_end(std::function<void()> step) {
+    if (!t_current) return false;
+    t_end_steps.push_back(std::move(step));
+    return true;
 }
 
 long current_thread_id() { return static_cast<long>(syscall(SYS_gettid)); }

@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <chrono>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/event.h"
 #include "platform/thread.h"
@@ -115,6 +119,49 @@ TEST(PlatformThread, ThreadsNotCreatedHereGetAPseudoHandle) {
     EXPECT_TRUE(platform::close_handle(self));  // does nothing
     EXPECT_EQ(platform::get_thread_priority_level(self), 1);
     platform::set_thread_priority_level(self, 0);
+}
+
+// Work a thread leaves for its end (leaving a run time that lists its
+// threads) is over when a waiter for the thread wakes, unlike the thread's
+// thread-local destructors; the steps run last-added first, and one a step
+// adds runs too.
+struct End_steps {
+    std::mutex lock;
+    std::vector<int> order;
+    void add(int step) {
+        std::lock_guard<std::mutex> guard(lock);
+        order.push_back(step);
+    }
+};
+
+int add_end_steps(void* p) {
+    auto* steps = static_cast<End_steps*>(p);
+    platform::at_thread_end([steps] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        steps->add(1);
+        platform::at_thread_end([steps] { steps->add(3); });
+    });
+    platform::at_thread_end([steps] { steps->add(2); });
+    return 0;
+}
+
+TEST(PlatformThread, EndStepsAreOverWhenTheThreadsWaitersWake) {
+    End_steps steps;
+    Handle t = platform::thread_create(add_end_steps, &steps, "end steps", 0, false);
+    ASSERT_NE(t, nullptr);
+    platform::wait_forever(t);
+    EXPECT_EQ(steps.order, (std::vector<int>{2, 1, 3}));
+    platform::close_handle(t);
+
+    End_steps all;
+    for (int i = 0; i < 3; ++i) platform::close_handle(platform::thread_create(add_end_steps, &all, "end steps", 0, false));
+    EXPECT_TRUE(platform::wait_for_all_threads(platform::infinite));
+    EXPECT_EQ(all.order.size(), 9u);
+
+    // A thread the program did not make has no end of its own to run them at.
+    bool kept = true;
+    std::thread([&kept] { kept = platform::at_thread_end([] {}); }).join();
+    EXPECT_FALSE(kept);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "navcore/gc_stats.h"
 #include "platform/log.h"
+#include "platform/thread.h"
 
 // Sets the C-stack bounds of a thread's run-time environment from the
 // stack-size option; exported by the library, declared only in its
@@ -33,12 +34,20 @@ std::atomic<int> start_result{-1};  // -1 not tried, 0 failed, 1 started
 // before it collects and scans their stacks, and the run time lists the
 // thread among its processes, so a thread that ended without leaving
 // would stay behind in both.
+//
+// A thread of the program's own leaves before its handle is signalled, so
+// that a wait for the thread (a test counting the run time's processes, the
+// program's wait for its threads at exit) finds it gone; the destructor of
+// the thread-local record runs only after that, and is left for threads the
+// program did not create.
 struct Joined_thread {
     bool joined = false;
     bool imported = false;  // false on the starting thread, which cl_boot took in
-    ~Joined_thread() {
+    void leave() {
         if (imported) ecl_release_current_thread();
+        imported = joined = false;
     }
+    ~Joined_thread() { leave(); }
 };
 thread_local Joined_thread this_thread;
 
@@ -111,6 +120,7 @@ bool join_lisp_runtime() {
     }
     if (!ecl_import_current_thread(ECL_NIL, ECL_NIL)) return false;
     this_thread.joined = this_thread.imported = true;
+    platform::at_thread_end([] { this_thread.leave(); });
     set_stack_bounds();
     return true;
 }

@@ -14,6 +14,7 @@
 // thread priorities, so the levels change no scheduling.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/handle.h"
@@ -54,6 +55,15 @@ bool set_thread_priority_level(Handle thread, int level);
 std::string thread_name(Handle thread);
 // The exit code once the thread has ended; `fallback` before that.
 int thread_exit_code(Handle thread, int fallback);
+
+// Runs `step` on the calling thread as it ends: after its entry function
+// has returned and before its handle is signalled, so that whoever waits for
+// the thread (or for all threads) also waits for the step. The steps run
+// last-added first. Thread-local objects are destroyed only after the
+// handle is signalled; work that must be over when a waiter wakes (leaving
+// a run time that lists its threads) belongs here. False, and `step` is not
+// kept, on a thread thread_create did not make.
+bool at_thread_end(std::function<void()> step);
 
 // Kernel id of the calling thread (as in log lines).
 long current_thread_id();

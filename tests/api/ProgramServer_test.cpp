@@ -21,6 +21,7 @@
 #include "support/json_text.h"
 #include "support/remote_control_client.h"
 #include "support/temp_dir.h"
+#include "support/slowness.h"
 
 #ifdef NAV_PROGRAM
 
@@ -383,7 +384,7 @@ TEST(ProgramServerTest, FirstHeadlessStartAnswersWithItsScreen) {
     // screens: the first button goes on it, a second one with its id not.
     // (the screens may still be in the making when the server answers).
     std::string added;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto until = std::chrono::steady_clock::now() + navtest::patient(std::chrono::seconds(20));
     do {
         added = navtest::callCommand(port, "zozodi.api.app.addCustomButton", R"({"text":"T","buttonId":"b"})")["status"]
                     .asString();

@@ -15,6 +15,7 @@
 #include "platform/paths.h"
 #include "support/app_directory_guard.h"
 #include "support/temp_dir.h"
+#include "support/slowness.h"
 #include "zozodi/app/REvezOdidevuZuz.h"
 #include "zozodi/framework/AppEvents.h"
 #include "zozodi/framework/ShellState.h"
@@ -48,7 +49,7 @@ protected:
     }
     // "AppInit" holds the object while it runs; it lets go at its end.
     bool waitForInitThread() {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto until = std::chrono::steady_clock::now() + navtest::patient(std::chrono::seconds(20));
         while (app->refCount() > baseline && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return app->refCount() == baseline;

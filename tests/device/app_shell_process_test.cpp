@@ -59,10 +59,10 @@ using Picture = navtest::RgbPicture;
 // the new root has painted (a light background over most of the screen), or
 // the last view after 30 s.
 std::optional<Picture> startupScreen(const std::filesystem::path& folder) {
-    const auto until = std::chrono::steady_clock::now() + 60s;
+    const auto until = std::chrono::steady_clock::now() + navtest::patient(60s);
     while (std::chrono::steady_clock::now() < until) {
         if (readFile(folder / "zozodi.log").find("CLoaderFSM::finished()") != std::string::npos) {
-            const auto painted = std::chrono::steady_clock::now() + 30s;
+            const auto painted = std::chrono::steady_clock::now() + navtest::patient(30s);
             std::optional<Picture> last;
             do {
                 std::this_thread::sleep_for(200ms);
@@ -144,7 +144,7 @@ TEST(ShellProcess, StartsAnswersASecondStartAndSavesTheSettingsOnSigterm) {
 void startAndClose(const navtest::TempDir& dir, const std::string& logName) {
     {
         Program program({"--headless", "--appdir", dir.str()}, dir.path() / "out.txt");
-        const auto until = std::chrono::steady_clock::now() + 60s;
+        const auto until = std::chrono::steady_clock::now() + navtest::patient(60s);
         while (readFile(dir.path() / "zozodi.log").find("CLoaderFSM::finished()") == std::string::npos &&
                std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(50ms);
@@ -219,7 +219,7 @@ TEST(ShellProcess, SettingsSurviveAKillAfterTheAutosavePeriod) {
                                     "Settings autosave period": 0.2})");
     {
         Program program({"--headless", "--appdir", dir.str()}, dir.path() / "out.txt");
-        const auto until = std::chrono::steady_clock::now() + 60s;
+        const auto until = std::chrono::steady_clock::now() + navtest::patient(60s);
         while (readFile(dir.path() / "zozodi.log").find("CLoaderFSM::finished()") == std::string::npos &&
                std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(50ms);
@@ -509,7 +509,7 @@ TEST(ShellUnderXvfb, ClosesInOrderWhenTheDisplayGoesAway) {
     Program windowed({"--appdir", dir.str()}, dir.path() / "out.txt");
     setenv("DISPLAY", display.c_str(), 1);
 
-    const auto until = std::chrono::steady_clock::now() + 60s;
+    const auto until = std::chrono::steady_clock::now() + navtest::patient(60s);
     while (readFile(dir.path() / "zozodi.log").find("CLoaderFSM::finished()") == std::string::npos &&
            std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(50ms);

@@ -105,7 +105,7 @@ TEST(DemoStart, PositionSettingsGivenOnlyOnTheCommandLineReplayTheDrive) {
     ASSERT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
     ASSERT_TRUE(waitForLog(log, openedLine, 60s)) << navtest::read_text(log);
     Json::Value street;
-    for (auto until = std::chrono::steady_clock::now() + 60s;
+    for (auto until = std::chrono::steady_clock::now() + navtest::patient(60s);
          std::chrono::steady_clock::now() < until && !street["result"].isMember("formattedAddress");
          std::this_thread::sleep_for(200ms))
         street = navtest::callCommand(port, "zozodi.api.geocoding.currentStreet");

@@ -219,7 +219,7 @@ TEST(FirstRunUnderXvfb, TheWizardAsksForWhatTheDeviceLacksAndKeepsTheAnswers) {
         // map beneath, and two screenshots in a row agree.
         std::optional<graphtest::RgbaImage> title;
         const graphtest::RgbaImage mapTop = topRows(*map, titleRows);
-        const auto until = std::chrono::steady_clock::now() + 60s;
+        const auto until = std::chrono::steady_clock::now() + navtest::patient(60s);
         for (std::optional<graphtest::RgbaImage> last; std::chrono::steady_clock::now() < until;
              std::this_thread::sleep_for(200ms)) {
             const std::optional<Picture> menu = windowPicture(folder);

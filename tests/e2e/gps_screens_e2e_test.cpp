@@ -138,7 +138,7 @@ TEST(GpsScreensUnderXvfb, TheSourceScreenShowsTheReplayAndTheProviderList) {
     std::optional<Picture> previous = windowPicture(run.folder);
     ASSERT_TRUE(previous);
     int moves = 0;
-    const auto until = std::chrono::steady_clock::now() + 10s;
+    const auto until = std::chrono::steady_clock::now() + navtest::patient(10s);
     while (moves < 3 && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(500ms);
         std::optional<Picture> now = windowPicture(run.folder);

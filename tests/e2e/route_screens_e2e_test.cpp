@@ -368,7 +368,9 @@ TEST(RouteScreensUnderXvfb, ThePlanTabListsThePointsAndAddsThePosition) {
     ASSERT_TRUE(pointer.tapCentre({page.x + margin, page.y + margin + 2 * (entry + margin), page.width - 2 * margin, entry}));
     ASSERT_TRUE(waitForLogCount(log, run.handled + "coordinate.new) end", 3, 60s)) << navtest::read_text(log);
 
-    // The plan of three points is routed and stored.
+    // The plan of three points is routed and stored. Its finish is where the
+    // car is, so the car soon arrives and the route goes (with the stored
+    // plan): the rows are checked as the program stored them, not at exit.
     std::vector<std::pair<double, double>> stored;
     const bool three = navtest::wait_for(
         [&] {
@@ -378,17 +380,15 @@ TEST(RouteScreensUnderXvfb, ThePlanTabListsThePointsAndAddsThePosition) {
             return false;
         },
         60s);
-    EXPECT_TRUE(three) << rows << routeLines(log);
+    ASSERT_TRUE(three) << rows << routeLines(log);
+    EXPECT_NEAR(centreLat, stored[1].first, 1e-5) << rows;
+    EXPECT_NEAR(centreLon, stored[1].second, 1e-5) << rows;
+    EXPECT_TRUE(onTheDemoDrive(stored[2].first, stored[2].second, 30.0)) << rows;
 
     // To map.
     ASSERT_TRUE(pointer.tapCentre(run.at().barCell(1)));
     ASSERT_TRUE(waitForLogCount(log, "CBaseApp::unwindRoot(null) end", 1, 60s)) << navtest::read_text(log);
     run.stop();
-    stored = storedRoutePoints(run.folder, rows);
-    ASSERT_EQ(stored.size(), 3u) << rows << routeLines(log);
-    EXPECT_NEAR(centreLat, stored[1].first, 1e-5) << rows;
-    EXPECT_NEAR(centreLon, stored[1].second, 1e-5) << rows;
-    EXPECT_TRUE(onTheDemoDrive(stored[2].first, stored[2].second, 30.0)) << rows;
 }
 
 }  // namespace

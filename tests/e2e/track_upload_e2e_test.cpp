@@ -24,6 +24,7 @@
 #include "support/program_process.h"
 #include "support/remote_control_client.h"
 #include "support/temp_dir.h"
+#include "support/slowness.h"
 
 #ifdef NAV_PROGRAM
 
@@ -53,7 +54,7 @@ std::string drive() {
 
 template <typename Done>
 bool waitFor(Done done, std::chrono::milliseconds limit) {
-    for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
+    for (auto until = std::chrono::steady_clock::now() + navtest::patient(limit); std::chrono::steady_clock::now() < until;) {
         if (done()) return true;
         std::this_thread::sleep_for(20ms);
     }

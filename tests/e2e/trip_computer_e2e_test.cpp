@@ -69,7 +69,7 @@ TEST(TripComputerUnderXvfb, DriveResetAndBackToTheMap) {
     std::optional<Picture> first;
     ASSERT_TRUE(navtest::wait_for([&] { return (first = windowPicture(run.folder)).has_value(); }, 20s));
     int speedChanges = 0, tripChanges = 0;
-    const auto until = std::chrono::steady_clock::now() + 30s;
+    const auto until = std::chrono::steady_clock::now() + navtest::patient(30s);
     while ((speedChanges <= 0 || tripChanges <= 0) && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(3s);
         std::optional<Picture> later = windowPicture(run.folder);
@@ -105,7 +105,7 @@ TEST(TripComputerUnderXvfb, DriveResetAndBackToTheMap) {
     std::optional<Picture> previous = windowPicture(run.folder);
     ASSERT_TRUE(previous);
     int moves = 0;
-    const auto mapUntil = std::chrono::steady_clock::now() + 10s;
+    const auto mapUntil = std::chrono::steady_clock::now() + navtest::patient(10s);
     while (moves < 3 && std::chrono::steady_clock::now() < mapUntil) {
         std::this_thread::sleep_for(500ms);
         std::optional<Picture> now = windowPicture(run.folder);

@@ -17,6 +17,7 @@
 #include "support/temp_dir.h"
 #include "support/x_pointer.h"
 #include "support/xwd_picture.h"
+#include "support/slowness.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ TEST(SdlWindowUnderXvfb, WheelClicksArriveAsWheelMessages) {
         pointer.wheel(1, 100, 100);
         pointer.wheel(-1, 100, 100);
     });
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto until = std::chrono::steady_clock::now() + navtest::patient(std::chrono::seconds(60));
     while (deltas.size() < 2 && std::chrono::steady_clock::now() < until) window->pump(20);
     sender.join();
     for (int i = 0; i < 10; ++i) window->pump(20);

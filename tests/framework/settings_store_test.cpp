@@ -7,6 +7,7 @@
 #include "settings_fixture.h"
 #include "zozodi/base/FileSystem.h"
 #include "zozodi/framework/CAutosaveSettingsProc.h"
+#include "support/slowness.h"
 
 namespace settingstest {
 namespace {
@@ -453,7 +454,7 @@ TEST_F(SettingsTest, AutosaveRunsOneThreadRetunesAndStops) {
     Sample sample(profile);
     sample.number.set(11);
     profile.setAutosavePeriod(0.005f);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + navtest::patient(std::chrono::seconds(10));
     while (profile.recordsChanged() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     profile.setAutosavePeriod(-1);

@@ -18,6 +18,7 @@
 #include "support/app_directory_guard.h"
 #include "support/program_process.h"
 #include "support/temp_dir.h"
+#include "support/slowness.h"
 #include "zozodi/device/SingleInstance.h"
 #include "zozodi/framework/CProfile.h"
 #include "zozodi/host/MapSettings.h"
@@ -28,7 +29,7 @@ namespace {
 using namespace std::chrono_literals;
 
 bool waitForLog(const std::filesystem::path& log, const std::string& text, std::chrono::seconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
+    const auto until = std::chrono::steady_clock::now() + navtest::patient(limit);
     while (std::chrono::steady_clock::now() < until) {
         if (navtest::read_text(log).find(text) != std::string::npos) return true;
         std::this_thread::sleep_for(50ms);

@@ -19,6 +19,7 @@
 #include "support/jam_file_writer.h"
 #include "support/loopback_http_server.h"
 #include "support/temp_dir.h"
+#include "support/slowness.h"
 #include "zozodi/online/CMainConnectionManager.h"
 #include "zozodi/online/CMainJamTransfer.h"
 #include "zozodi/online/HttpLibrary.h"
@@ -61,7 +62,7 @@ struct Recorder : IJamTransferListener {
 };
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
-    for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+    for (auto end = std::chrono::steady_clock::now() + navtest::patient(limit); std::chrono::steady_clock::now() < end;) {
         if (condition()) return true;
         std::this_thread::sleep_for(2ms);
     }

@@ -13,6 +13,7 @@
 #include "platform/window.h"
 #include "search/keyboard_fixture.h"
 #include "support/x_pointer.h"
+#include "support/slowness.h"
 
 namespace keyboardtest {
 namespace {
@@ -43,7 +44,7 @@ TEST_F(KeyboardUnderXvfb, TwoTappedKeysAreTyped) {
     const CPointF q = keyCentre(0), w = keyCentre(1);
     bool sent = false;
     std::thread finger([&] { sent = pointer.tapMm(q.x, q.y) && pointer.tapMm(w.x, w.y); });
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto until = std::chrono::steady_clock::now() + navtest::patient(std::chrono::seconds(60));
     while (typed.calls.size() < 2 && std::chrono::steady_clock::now() < until) window->pump(20);
     finger.join();
     for (int i = 0; i < 10; ++i) window->pump(20);

@@ -1,4 +1,5 @@
 #include "support/program_process.h"
+#include "support/slowness.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -38,7 +39,7 @@ void ProgramProcess::signal(int sig) {
 }
 
 int ProgramProcess::wait(std::chrono::milliseconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
+    const auto until = std::chrono::steady_clock::now() + navtest::patient(limit);
     while (running()) {
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -54,7 +55,7 @@ int ProgramProcess::wait(std::chrono::milliseconds limit) {
 
 int waitForPortFile(const ProgramProcess& program, const std::filesystem::path& portFile,
                     std::chrono::milliseconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
+    const auto until = std::chrono::steady_clock::now() + navtest::patient(limit);
     while (std::chrono::steady_clock::now() < until) {
         // Written under another name and renamed: whole when it is there.
         std::ifstream in(portFile);

@@ -215,24 +215,21 @@ TEST(FirstRunUnderXvfb, TheWizardAsksForWhatTheDeviceLacksAndKeepsTheAnswers) {
         const int titleRows = int(0.09f * float(map->height));
         ASSERT_TRUE(pointer.tapCentre(layout.menuButton()));
         ASSERT_TRUE(waitForLog(log, "activate(zozodi.root.mainmenu", 60s)) << navtest::read_text(log);
-        // The menu's title strip is opaque: drawn, it no longer shows the
-        // map beneath, and two screenshots in a row agree.
+        // The menu's title strip is opaque: once drawn it shows as the
+        // reference does, whatever part of the map lies beneath. (The map
+        // screen's own top bar is much like it: how far the two differ
+        // depends on where the drive has taken the map.)
         std::optional<graphtest::RgbaImage> title;
-        const graphtest::RgbaImage mapTop = topRows(*map, titleRows);
+        bool shown = false;
         const auto until = std::chrono::steady_clock::now() + navtest::patient(60s);
-        for (std::optional<graphtest::RgbaImage> last; std::chrono::steady_clock::now() < until;
-             std::this_thread::sleep_for(200ms)) {
+        while (!shown && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(200ms);
             const std::optional<Picture> menu = windowPicture(folder);
             if (!menu) continue;
-            graphtest::RgbaImage top = topRows(*menu, titleRows);
-            if (graphtest::countDiffering(mapTop, top, 24) <= size_t(map->width * titleRows / 10)) continue;
-            if (last && graphtest::countDiffering(*last, top, 0) == 0) {
-                title = std::move(top);
-                break;
-            }
-            last = std::move(top);
+            title = topRows(*menu, titleRows);
+            shown = graphtest::matchesReference("first_run_menu_title", *title);
         }
-        ASSERT_TRUE(title) << "the menu's title never showed";
+        ASSERT_TRUE(title) << "no picture of the menu";
         EXPECT_TRUE(graphtest::matchesReference("first_run_menu_title", *title));
         program.signal(SIGTERM);
         EXPECT_EQ(program.wait(60s), 0);

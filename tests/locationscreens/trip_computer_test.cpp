@@ -648,6 +648,27 @@ TEST_F(TripComputerTest, ValuesWrittenByOtherThreadsWhileThePagePaints) {
 
 // The page in English at 800 x 480 with the program's font and density,
 // from fixed values, with and without a route.
+// The guidance and the route call from their own threads as soon as they
+// hold the state: its page is there by then, and what they tell it is
+// kept (a source that calls at once stands for one that calls while the
+// machine is still being built).
+TEST(TripComputerState, ThePageIsThereWhenTheFirstSourceCalls) {
+    TripStat trips{nullptr};
+    FakeSources fake;
+    CRouteInfoState::Sources sources = fake.sources(trips);
+    fake.setText("Садовая");
+    sources.addGuidanceListener = [](IRouterMainListener* l) {
+        l->onRouterEvent(IRouterMainListener::FixInfoShown, 0);
+    };
+    CRefPtr<CTripComputerFSM> fsm(new CTripComputerFSM(std::move(sources)));
+    ASSERT_TRUE(fsm->start());
+    CRouteInfoState* state = queryAs<CRouteInfoState>(fsm->currentState());
+    ASSERT_TRUE(state);
+    CRouteInfoDrawer* drawer = queryAs<CRouteInfoDrawer>(state->getStateDrawer().get());
+    ASSERT_TRUE(drawer);
+    EXPECT_EQ(drawer->streetText(), CString("Садовая"));
+}
+
 TEST(TripComputerImage, WithAndWithoutARoute) {
     neutralTheme();
     navtest::TempDir tmp;

@@ -57,7 +57,6 @@ bool sameLowWords(const RouteTotals& a, const RouteTotals& b) {
 
 void CTripComputerFSM::getInitialState(CRefPtr<CFSMState>& state) {
     CRefPtr<CFSMState> info(new CRouteInfoState(m_Sources));
-    queryAs<CFrameState>(info.get())->setDrawer(CRefPtr<CDrawer>(new CRouteInfoDrawer()));
     for (const CClassInfo* event : {&CActivateRootEvent::classInfo(), &CDeactivateRootEvent::classInfo(),
                                     &CSuspendRootActivityEvent::classInfo(), &CResumeRootActivityEvent::classInfo()})
         addTransition(info, event, info);
@@ -71,6 +70,9 @@ CRouteInfoState::CRouteInfoState() : CRouteInfoState(Sources()) {}
 CRouteInfoState::CRouteInfoState(Sources sources) : m_Sources(withDefaults(std::move(sources))) {
     m_Priority = 0;
     m_Enabled.store(0);
+    // The page before the listeners: the guidance and the route call from
+    // their own threads as soon as they hold this state.
+    setDrawer(CRefPtr<CDrawer>(new CRouteInfoDrawer()));
     m_Sources.addMapListener(this);
     m_Sources.addGuidanceListener(this);
     m_Sources.addRouteListener(this);
@@ -87,7 +89,7 @@ CRouteInfoState::~CRouteInfoState() {
 }
 
 CRouteInfoDrawer* CRouteInfoState::page() const {
-    // Set once when the machine is built, before any source calls.
+    // Set once in the constructor, before any source can call.
     return queryAs<CRouteInfoDrawer>(getStateDrawer().get());
 }
 

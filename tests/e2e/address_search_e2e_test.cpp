@@ -365,7 +365,7 @@ TEST(AddressSearchUnderXvfb, FromTheMenuToAHouseOnTheMapAndARouteByTapsOnly) {
         const size_t searches = countOf(navtest::read_text(log), searchRoot);
         tap(at.layout.menuButton().center());
         ASSERT_TRUE(navtest::wait_for([&] { return countOf(navtest::read_text(log), menuRoot) > menus; }, 60s))
-            << navtest::read_text(log);
+            << navtest::read_text(log) << "\nthe program's output:\n" << navtest::read_text(dir.path() / "out.txt");
         ASSERT_TRUE(paintedAfter(log, menuRoot));
         tap(searchButton);
         ASSERT_TRUE(navtest::wait_for([&] { return countOf(navtest::read_text(log), searchRoot) > searches; }, 60s))

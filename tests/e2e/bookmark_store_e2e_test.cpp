@@ -62,6 +62,23 @@ std::optional<Picture> waitForChange(const fs::path& folder, const Picture& befo
     return std::nullopt;
 }
 
+// A picture of the window once the point (`x`, `y`) differs from `before`
+// and holds still between two pictures: the context menu drawn over a map
+// that the replayed drive may still be moving.
+std::optional<Picture> waitForSteadyChange(const fs::path& folder, const Picture& before, int x, int y, int r) {
+    std::optional<Picture> previous;
+    const auto until = std::chrono::steady_clock::now() + navtest::patient(30s);
+    while (std::chrono::steady_clock::now() < until) {
+        std::optional<Picture> now = screenshot(folder);
+        if (now && now->width == before.width && differences(before, *now, x, y, r) > 0) {
+            if (previous && differences(*previous, *now, x, y, r) == 0) return now;
+            previous = now;
+        }
+        std::this_thread::sleep_for(200ms);
+    }
+    return std::nullopt;
+}
+
 std::string rows(const fs::path& db) {
     return navtest::run_command("sqlite3 -readonly '" + db.string() + "' 'SELECT id, name, lat, lon FROM bmmain'").out;
 }
@@ -100,12 +117,14 @@ TEST(BookmarkStoreUnderXvfb, ABookmarkFromTheMapMenuShowsItsStarAndOutlivesTwoSt
         std::optional<Picture> before = screenshot(folder);
         ASSERT_TRUE(before);
         ASSERT_TRUE(tap(mapX, mapY));
-        std::optional<Picture> menuShown = waitForChange(folder, *before, rowX, rowY, 3);
-        ASSERT_TRUE(menuShown) << "no context menu";
+        ASSERT_TRUE(waitForLog(log, "try enter zozodi.fsmstate.framestate.basecm", 60s)) << "no context menu";
+        std::optional<Picture> menuShown = waitForSteadyChange(folder, *before, rowX, rowY, 3);
+        ASSERT_TRUE(menuShown) << "the context menu was not drawn";
         // The row stores the bookmark; the star stands at the cursor.
         ASSERT_TRUE(tap(rowX, rowY));
         EXPECT_TRUE(waitForChange(folder, *menuShown, mapX, mapY - 10, 12)) << "no star at the cursor";
-        ASSERT_TRUE(waitForLog(log, "CBookmarks::save(): ok", 30s));
+        ASSERT_TRUE(waitForLog(log, "CBookmarks::save(): ok", 30s))
+            << navtest::read_text(log) << "\nthe program's output:\n" << navtest::read_text(dir.path() / "out.txt");
 
         program.signal(SIGTERM);
         EXPECT_EQ(program.wait(60s), 0) << navtest::read_text(dir.path() / "out.txt");

@@ -219,18 +219,15 @@ TEST(FirstRunUnderXvfb, TheWizardAsksForWhatTheDeviceLacksAndKeepsTheAnswers) {
         // reference does, whatever part of the map lies beneath. (The map
         // screen's own top bar is much like it: how far the two differ
         // depends on where the drive has taken the map.)
-        std::optional<graphtest::RgbaImage> title;
-        bool shown = false;
+        std::optional<testing::AssertionResult> shown;
         const auto until = std::chrono::steady_clock::now() + navtest::patient(60s);
-        while (!shown && std::chrono::steady_clock::now() < until) {
+        while (!(shown && *shown) && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(200ms);
             const std::optional<Picture> menu = windowPicture(folder);
-            if (!menu) continue;
-            title = topRows(*menu, titleRows);
-            shown = graphtest::matchesReference("first_run_menu_title", *title);
+            if (menu) shown = graphtest::matchesReference("first_run_menu_title", topRows(*menu, titleRows));
         }
-        ASSERT_TRUE(title) << "no picture of the menu";
-        EXPECT_TRUE(graphtest::matchesReference("first_run_menu_title", *title));
+        ASSERT_TRUE(shown) << "no picture of the menu";
+        EXPECT_TRUE(*shown);
         program.signal(SIGTERM);
         EXPECT_EQ(program.wait(60s), 0);
     }

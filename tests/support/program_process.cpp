@@ -1,5 +1,4 @@
 #include "support/program_process.h"
-#include "support/slowness.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -8,6 +7,8 @@
 
 #include <fstream>
 #include <thread>
+
+#include "support/slowness.h"
 
 namespace navtest {
 

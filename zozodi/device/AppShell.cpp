@@ -275,7 +275,10 @@ class CloseSignalWatcher {
 public:
     void start() {
         const sigset_t set = closeSignals();
-        m_SignalFd = ::signalfd(-1, &set, SFD_CLOEXEC);
+        // Not blocking: a signal that poll reported can be taken by another
+        // thread before the read, and a read that waited then would hold up
+        // the stop (and the program's exit) for good.
+        m_SignalFd = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
         m_StopFd = ::eventfd(0, EFD_CLOEXEC);
         if (m_SignalFd < 0 || m_StopFd < 0) {
             platform::log_printf("CloseSignalWatcher: no signal descriptor; signals end the program unsaved");

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace platform {
 
 static_assert(not_a_regular_file == ENODEV);
+static_assert(dangling_link == ENOLINK);
 
 int open_regular_file(const std::string& native_path, int flags, mode_t mode, int* error) {
     int fd;
@@ -50,7 +52,10 @@ bool read_regular_file(const std::string& native_path, std::string& out, size_t 
     }
     char buffer[65536];
     while (reason == 0) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        // One byte beyond the limit tells a longer file: a device or a
+        // file that grows is never read further.
+        const size_t room = limit - out.size() + 1;
+        const ssize_t n = ::read(fd, buffer, room < sizeof buffer ? room : sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             reason = errno;
@@ -68,8 +73,43 @@ bool read_regular_file(const std::string& native_path, std::string& out, size_t 
     return reason == 0;
 }
 
+bool resolve_file_path(const std::string& native_path, std::string& resolved, int* error) {
+    int reason = 0;
+    if (char* whole = ::realpath(native_path.c_str(), nullptr)) {
+        resolved = whole;
+        std::free(whole);
+    } else if ((reason = errno) == ENOENT) {
+        struct stat st {};
+        if (::lstat(native_path.c_str(), &st) == 0) {
+            // The name is there, so it is a link whose target is not.
+            reason = dangling_link;
+        } else {
+            // A new file: its folder must be there.
+            std::string folder = native_path;
+            while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+            const size_t slash = folder.rfind('/');
+            const std::string name = slash == std::string::npos ? folder : folder.substr(slash + 1);
+            folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+            if (name.empty() || name == "." || name == "..") {
+                reason = ENOENT;
+            } else if (char* base = ::realpath(folder.c_str(), nullptr)) {
+                const std::string parent(base);
+                std::free(base);
+                resolved = parent + (parent == "/" ? "" : "/") + name;
+                reason = 0;
+            } else {
+                reason = errno;
+            }
+        }
+    }
+    if (reason != 0) resolved.clear();
+    if (error) *error = reason;
+    return reason == 0;
+}
+
 std::string file_error_text(int error) {
     if (error == not_a_regular_file) return "not a regular file";
+    if (error == dangling_link) return "a symbolic link to nothing";
     char text[256];
     // The GNU form returns the text, which may or may not be `text`.
     return std::string(strerror_r(error, text, sizeof text));

@@ -2,16 +2,22 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/thread.h"
 #include "support/app_directory_guard.h"
+#include "support/fifo.h"
+#include "support/stack_run.h"
 #include "support/temp_dir.h"
 #include "zozodi/base/CDateTime.h"
 #include "zozodi/base/CSQLiteRecordset.h"
+#include "zozodi/base/SQLiteFileGuard.h"
 
 using namespace zozodi;
 
@@ -312,6 +318,126 @@ TEST_F(SQLiteTest, ALockedDatabaseIsLeftAlone) {
     EXPECT_EQ(files(), (std::vector<std::string>{"busy.db", "busy.db-journal"}));
     rows.close();
     EXPECT_EQ(holder.commit(), SQLITE_OK);
+}
+
+// Names where a database is expected that are no database file, each left
+// as it is: the loop of links took SQLite's own resolution about a megabyte
+// of stack, and so did a legal chain of 35 links, which must still open.
+class SQLiteNameTest : public SQLiteTest {
+protected:
+    void SetUp() override {
+        SQLiteTest::SetUp();
+        ASSERT_TRUE(navtest::make_fifo(fifo()));
+        std::filesystem::create_directory(tmp.path() / "folder.db");
+        std::filesystem::create_symlink("loop.db", tmp.path() / "loop.db");
+        std::filesystem::create_symlink("gone.db", tmp.path() / "dangling.db");
+        std::filesystem::create_symlink("/dev/zero", tmp.path() / "zero.db");
+        {
+            CSQLiteDB target;
+            target.open(CString("target.db"));
+            fill(target, 2);
+        }
+        std::string previous = "target.db";
+        for (int i = 1; i <= 35; ++i) {
+            const std::string link = "chain" + std::to_string(i) + ".db";
+            std::filesystem::create_symlink(previous, tmp.path() / link);
+            previous = link;
+        }
+    }
+    std::filesystem::path fifo() const { return tmp.path() / "fifo.db"; }
+    // Runs `body` as the program's threads would: the smallest stack any of
+    // them has, and never waiting on the FIFO.
+    void onAProgramThread(const std::function<void()>& body) {
+        EXPECT_TRUE(navtest::returns_without_waiting_on(fifo(), [&] {
+            EXPECT_TRUE(navtest::run_on_stack(platform::program_thread_stack_size(0), body));
+        }));
+    }
+    struct Kind {
+        mode_t type;
+        ino_t inode;
+        bool operator==(const Kind& o) const { return type == o.type && inode == o.inode; }
+    };
+    Kind kind(const char* name) const {
+        struct stat st {};
+        ::lstat((tmp.path() / name).c_str(), &st);
+        return {st.st_mode & S_IFMT, st.st_ino};
+    }
+    struct Refused {
+        const char* name;
+        const char* reason;
+    };
+    const std::vector<Refused> refused = {
+        {"fifo.db", "not a regular file"},
+        {"folder.db", "Is a directory"},
+        {"loop.db", "Too many levels of symbolic links"},
+        {"dangling.db", "a symbolic link to nothing"},
+        {"zero.db", "not a regular file"},
+    };
+    std::vector<std::string> namesMade() const {
+        std::vector<std::string> names = {"dangling.db", "fifo.db", "folder.db", "loop.db", "target.db", "zero.db"};
+        for (int i = 1; i <= 35; ++i) names.push_back("chain" + std::to_string(i) + ".db");
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(SQLiteNameTest, ANameThatIsNoDatabaseFileIsRefusedAtOnceWithItsReasonAndLeftAsItIs) {
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.name);
+        const Kind before = kind(c.name);
+        bool open = true;
+        std::string message;
+        onAProgramThread([&] {
+            CSQLiteDB db;
+            db.open(CString(c.name));
+            open = db.isOpen();
+            message = db.lastErrorMessage();
+        });
+        EXPECT_FALSE(open);
+        EXPECT_EQ(message, c.reason);
+        EXPECT_TRUE(logged(std::string("CSQLiteDB::open(") + c.name + "): refused: " + c.reason));
+        EXPECT_TRUE(kind(c.name) == before);
+    }
+    // The chain leads to the database, whose journal lies beside it.
+    int64_t rows = -1;
+    onAProgramThread([&] {
+        CSQLiteDB db;
+        db.open(CString("chain35.db"));
+        CSQLiteRecordset count("SELECT count(*) FROM t", &db);
+        if (!count.eof()) rows = count.columnInt64(0);
+    });
+    EXPECT_EQ(rows, 2);
+    // Nothing made, moved aside or replaced.
+    EXPECT_EQ(files(), namesMade());
+}
+
+// A name that changes after the program's check reaches SQLite as it is:
+// SQLite's own opens neither wait on a FIFO (also read-only, as the old
+// bookmark file is attached) nor resolve links on the thread's stack.
+TEST_F(SQLiteNameTest, SQLiteItselfNeitherWaitsOnAFifoNorRecursesThroughLinks) {
+    install_sqlite_file_guard();
+    for (const char* name : {"fifo.db", "loop.db", "chain35.db"}) {
+        SCOPED_TRACE(name);
+        const std::string path = (tmp.path() / name).string();
+        int opened = -1, attached = -1;
+        onAProgramThread([&] {
+            sqlite3* db = nullptr;
+            opened = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+            if (opened == SQLITE_OK) opened = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+            sqlite3_close_v2(db);
+            db = nullptr;
+            sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr);
+            const std::string attach = "ATTACH DATABASE 'file:" + path + "?mode=ro' AS old";
+            attached = sqlite3_exec(db, attach.c_str(), nullptr, nullptr, nullptr);
+            if (attached == SQLITE_OK)
+                attached = sqlite3_exec(db, "SELECT count(*) FROM old.sqlite_master", nullptr, nullptr, nullptr);
+            sqlite3_close_v2(db);
+        });
+        const int expected = std::string(name) == "chain35.db" ? SQLITE_OK : SQLITE_CANTOPEN;
+        EXPECT_EQ(opened, expected);
+        EXPECT_EQ(attached, expected);
+    }
+    EXPECT_EQ(files(), namesMade());
 }
 
 }  // namespace

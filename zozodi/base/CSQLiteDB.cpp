@@ -1,14 +1,17 @@
 #include "zozodi/base/CSQLiteDB.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 
 #include "platform/log.h"
+#include "platform/regular_file.h"
 #include "zozodi/base/CDateTime.h"
 #include "zozodi/base/FileSystem.h"
+#include "zozodi/base/SQLiteFileGuard.h"
 
 namespace zozodi {
 namespace {
@@ -24,6 +27,24 @@ void createPrivately(const std::string& native) {
     if (fd >= 0) ::close(fd);
 }
 
+// The file a database path stands for, links resolved; empty (and the
+// reason in `reason`) when it is no database file the program may open: a
+// loop of links, a link to nothing, a folder, a FIFO or a device.
+std::string databaseFile(const std::string& native, std::string& reason) {
+    std::string resolved;
+    int error = 0;
+    if (!platform::resolve_file_path(native, resolved, &error)) {
+        reason = platform::file_error_text(error);
+        return {};
+    }
+    struct stat st {};
+    if (::stat(resolved.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        reason = platform::file_error_text(S_ISDIR(st.st_mode) ? EISDIR : platform::not_a_regular_file);
+        return {};
+    }
+    return resolved;
+}
+
 }  // namespace
 
 CSQLiteDB::~CSQLiteDB() { close(); }
@@ -37,8 +58,17 @@ void CSQLiteDB::closeHandle() {
 
 void CSQLiteDB::open(const CString& path) {
     close();
+    install_sqlite_file_guard();
     m_path = path;
-    std::string native = native_path(m_path);
+    std::string reason;
+    const std::string native = databaseFile(native_path(m_path), reason);
+    if (native.empty()) {
+        // Left as it is: it may be the user's, and nothing is lost by
+        // running without it.
+        setLastError(SQLITE_CANTOPEN, reason.c_str());
+        platform::log_printf("CSQLiteDB::open(%s): refused: %s", m_path.c_str(), reason.c_str());
+        return;
+    }
     createPrivately(native);
     int rc = sqlite3_open(native.c_str(), &m_db);
     if (rc == SQLITE_OK) {

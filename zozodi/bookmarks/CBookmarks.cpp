@@ -110,7 +110,9 @@ bool CBookmarks::connect() {
     }
     if (!m_UnusableLogged) {
         platform::log_printf("CBookmarks: %s cannot be used (%s); the bookmarks are kept in memory", m_Path.c_str(),
-                             m_Db.handle() ? sqlite3_errmsg(m_Db.handle()) : "not open");
+                             m_Db.handle()                         ? sqlite3_errmsg(m_Db.handle())
+                             : !m_Db.lastErrorMessage().empty() ? m_Db.lastErrorMessage().c_str()
+                                                                 : "not open");
         m_UnusableLogged = true;
     }
     return false;

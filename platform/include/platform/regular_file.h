@@ -26,13 +26,27 @@ constexpr int not_a_regular_file = 19;  // ENODEV
 int open_regular_file(const std::string& native_path, int flags, mode_t mode = 0644, int* error = nullptr);
 
 // The whole content of a regular file at a Linux path, at most `limit`
-// bytes (a longer file is refused with EFBIG). False with the reason in
-// *error.
+// bytes (a longer file is refused with EFBIG, having read no more than
+// `limit` + 1 bytes of it). False with the reason in *error.
 bool read_regular_file(const std::string& native_path, std::string& out, size_t limit = size_t(1) << 30,
                        int* error = nullptr);
 
+// The error of a symbolic link whose target does not exist.
+constexpr int dangling_link = 67;  // ENOLINK
+
+// The absolute path a Linux path stands for, with every symbolic link, "."
+// and ".." resolved. A name that does not exist yet resolves through its
+// folder, so that a new file can be made there. The resolution keeps no
+// state per link on the stack (SQLite's own recurses once per link with a
+// 4 KiB buffer: a link to itself took about a megabyte of stack). False
+// with the reason in *error: ELOOP for a loop of links (or too many of
+// them), dangling_link for a link to nothing, the system's reason when the
+// folder cannot be resolved.
+bool resolve_file_path(const std::string& native_path, std::string& resolved, int* error = nullptr);
+
 // The reason of an open failure as a sentence part: "not a regular file" for
-// not_a_regular_file, the system's text otherwise.
+// not_a_regular_file, "a symbolic link to nothing" for dangling_link, the
+// system's text otherwise.
 std::string file_error_text(int error);
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "bookmark_fixture.h"
+#include "support/fifo.h"
 #include "support/log_capture.h"
 #include "zozodi/bookmarks/BookmarkImport.h"
 
@@ -249,6 +251,81 @@ TEST_F(ImportTest, TheStoreImportsWhenItOpensAndASecondStartImportsNothing) {
     EXPECT_EQ(names(store), (Names{"Added", "Home"}));
     EXPECT_EQ(sql(db(), "SELECT name, type, favorite FROM bmmain ORDER BY id"),
               (Rows{{"Home", "wp:home", "1"}, {"Added", "wp:default", "0"}}));
+}
+
+// Old files the import cannot use, and bookmark databases it cannot write
+// into: each is refused at once (a FIFO never makes it wait, its tables
+// never run for ever) with its reason, and every file stays as it was for
+// another try.
+TEST_F(ImportTest, FilesThatAreNoFilesOrNeverEndAreRefusedAtOnceAndKept) {
+    using namespace std::chrono_literals;
+    const std::filesystem::path fifo = dir.path() / "fifo";
+    // The old table of places as a view that counts for ever.
+    const std::string endless =
+        "CREATE TABLE POI_LIST_STRINGS_TBL (POI_ID INTEGER, Name, Description, Address, Phone, SoundFileName);"
+        "INSERT INTO POI_LIST_STRINGS_TBL VALUES (1, 'Home', 'd', 'a', 'p', 's');"
+        "CREATE VIEW POI_LIST_TBL AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) "
+        "SELECT n AS rowid, 47.1 AS Latitude, 9.5 AS Longitude, 'wp' AS Type, 0 AS PlaySound, 0 AS Favorite FROM r";
+    struct Case {
+        const char* what;
+        std::function<void()> make;  // makes the old file and the store
+        BookmarkImportLimits limits;
+        const char* log;
+    };
+    const BookmarkImportLimits usual;
+    const BookmarkImportLimits quick{usual.rows, 300ms};
+    const BookmarkImportLimits fewRows{2, usual.time};
+    const auto good = [&] { exec(wpa(), wpaScript(Split::positionsWithPoi, {OldRow{}})); };
+    const Case cases[] = {
+        {"an old FIFO", [&] { ASSERT_TRUE(navtest::make_fifo(wpa())); }, usual, "is left where it is: not a regular file"},
+        {"an old folder", [&] { std::filesystem::create_directory(wpa()); }, usual, "is left where it is: Is a directory"},
+        {"an old link to itself", [&] { std::filesystem::create_symlink("waypoints.wpa", wpa()); }, usual,
+         "is left where it is: Too many levels of symbolic links"},
+        {"an old link to a device", [&] { std::filesystem::create_symlink("/dev/zero", wpa()); }, usual,
+         "is left where it is: not a regular file"},
+        {"old tables that never end", [&] { exec(wpa(), endless); }, quick, "reading it took longer than 300 ms"},
+        {"more rows than any real file", [&] { exec(wpa(), wpaScript(Split::positionsWithPoi, {OldRow{}, OldRow{}, OldRow{}})); },
+         fewRows, "it holds more than 2 rows"},
+        {"a store that is a FIFO", [&] { good(); ASSERT_TRUE(navtest::make_fifo(db())); }, usual,
+         "the bookmarks cannot go into"},
+        {"a store that is a link to itself", [&] { good(); std::filesystem::create_symlink("bookmarks.db", db()); }, usual,
+         "Too many levels of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto kind = [](const std::filesystem::path& p) { return std::filesystem::symlink_status(p).type(); };
+        // Links to nowhere and loops are looked at, never through.
+        const auto isFile = [&](const std::filesystem::path& p) { return kind(p) == std::filesystem::file_type::regular; };
+        for (const std::filesystem::path& p : {wpa(), db()}) std::filesystem::remove_all(p);
+        c.make();
+        const auto oldKind = kind(wpa()), storeKind = kind(db());
+        const std::string oldBytes = isFile(wpa()) ? bytes(wpa()) : "";
+        navtest::LogCapture log;
+        bool result = true;
+        EXPECT_TRUE(navtest::returns_without_waiting_on(wpa(), [&] {
+            result = ImportBookmarkWF3(CString("waypoints.wpa"), CString("bookmarks.db"), c.limits);
+        }));
+        EXPECT_FALSE(result);
+        EXPECT_TRUE(log.contains(c.log)) << c.log;
+        EXPECT_EQ(kind(wpa()), oldKind);
+        if (isFile(wpa())) {
+            EXPECT_EQ(bytes(wpa()), oldBytes);
+        }
+        EXPECT_EQ(kind(db()), storeKind) << "no store made, none replaced";
+        EXPECT_FALSE(isFile(backup()));
+    }
+}
+
+// The bookmarks are the user's own: a store the import makes is readable
+// by its owner only, as one the store makes.
+TEST_F(ImportTest, AStoreMadeByTheImportIsPrivate) {
+    const mode_t umaskBefore = ::umask(0);
+    exec(wpa(), wpaScript(Split::positionsWithPoi, {OldRow{}}));
+    EXPECT_TRUE(ImportBookmarkWF3(CString("waypoints.wpa"), CString("bookmarks.db")));
+    ::umask(umaskBefore);
+    struct stat st {};
+    ASSERT_EQ(::stat(db().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 }  // namespace

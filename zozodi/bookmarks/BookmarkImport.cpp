@@ -1,7 +1,11 @@
 #include "zozodi/bookmarks/BookmarkImport.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -10,8 +14,10 @@
 #include <sqlite3.h>
 
 #include "platform/log.h"
+#include "platform/regular_file.h"
 #include "zozodi/base/CPath.h"
 #include "zozodi/base/FileSystem.h"
+#include "zozodi/base/SQLiteFileGuard.h"
 
 namespace zozodi {
 namespace {
@@ -19,9 +25,13 @@ namespace {
 // The old file's rows joined as the previous version kept them. The column
 // names are not qualified: each lives in exactly one of the two tables,
 // whichever way a file splits them.
-const char* const kJoin =
-    "CREATE TEMP TABLE bm_import AS SELECT Name, Latitude, Longitude, Type, Description, Address, Phone, PlaySound, "
-    "SoundFileName, Favorite FROM src.POI_LIST_STRINGS_TBL a INNER JOIN src.POI_LIST_TBL b ON a.POI_ID = b.rowid";
+// At most one row beyond the limit is read, to tell a file that holds more.
+std::string joinRows(int64_t limit) {
+    return "CREATE TEMP TABLE bm_import AS SELECT Name, Latitude, Longitude, Type, Description, Address, Phone, "
+           "PlaySound, SoundFileName, Favorite FROM src.POI_LIST_STRINGS_TBL a INNER JOIN src.POI_LIST_TBL b ON "
+           "a.POI_ID = b.rowid LIMIT " +
+           std::to_string(limit + 1);
+}
 const char* const kCreateTable =
     "CREATE TABLE IF NOT EXISTS dst.bmmain (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT(64) NOT NULL, lat REAL NOT "
     "NULL, lon REAL NOT NULL)";
@@ -138,6 +148,26 @@ FileStamp stampOf(const std::string& native) {
     return stamp;
 }
 
+// The time an import may take: the old file's tables may be views that
+// never end.
+class ImportClock {
+public:
+    explicit ImportClock(std::chrono::milliseconds limit)
+        : m_Until(std::chrono::steady_clock::now() + limit) {}
+    // SQLite's progress handler: non-zero interrupts the statement.
+    static int check(void* self) {
+        auto* clock = static_cast<ImportClock*>(self);
+        if (std::chrono::steady_clock::now() < clock->m_Until) return 0;
+        clock->m_Expired = true;
+        return 1;
+    }
+    bool expired() const { return m_Expired; }
+
+private:
+    std::chrono::steady_clock::time_point m_Until;
+    bool m_Expired = false;
+};
+
 struct Outcome {
     bool ok = false;
     bool importedBefore = false;
@@ -156,7 +186,8 @@ public:
 
 bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
-Outcome runImport(const CPath& oldFile, const CPath& newDatabase) {
+Outcome runImport(const CPath& oldFile, const std::string& oldNative, const std::string& newNative,
+                  const BookmarkImportLimits& limits) {
     Outcome out;
     Connection c;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
@@ -164,13 +195,14 @@ Outcome runImport(const CPath& oldFile, const CPath& newDatabase) {
         out.message = c.db ? sqlite3_errmsg(c.db) : "out of memory";
         return out;
     }
-    const std::string oldNative = native_path(oldFile);
+    ImportClock clock(limits.time);
+    sqlite3_progress_handler(c.db, 1000, &ImportClock::check, &clock);
     const FileStamp stamp = stampOf(oldNative);
     const std::string name = oldFile.getFileName().str();
 
     // Paths are bound, never pasted into the text.
     for (const auto& [sql, path] : {std::pair<const char*, std::string>{"ATTACH DATABASE ? AS src", readOnlyUri(oldNative)},
-                                    {"ATTACH DATABASE ? AS dst", native_path(newDatabase)}}) {
+                                    {"ATTACH DATABASE ? AS dst", newNative}}) {
         Statement attach(c.db, sql);
         if (!attach.text(1, path).run()) {
             out.message = attach.error();
@@ -184,6 +216,8 @@ Outcome runImport(const CPath& oldFile, const CPath& newDatabase) {
     std::string failed;
     const auto fail = [&] {
         out.message = failed.empty() ? sqlite3_errmsg(c.db) : failed;
+        if (clock.expired())
+            out.message = "reading it took longer than " + std::to_string(limits.time.count()) + " ms";
         exec(c.db, "ROLLBACK");
         return out;
     };
@@ -202,7 +236,14 @@ Outcome runImport(const CPath& oldFile, const CPath& newDatabase) {
         }
     }
 
-    if (!exec(c.db, kJoin) || !exec(c.db, kCreateTable)) return fail();
+    if (!exec(c.db, joinRows(limits.rows).c_str())) return fail();
+    {
+        Statement rows(c.db, "SELECT count(*) FROM temp.bm_import");
+        if (rows.step() != SQLITE_ROW) return failed = rows.error(), fail();
+        if (rows.column(0) > limits.rows)
+            return failed = "it holds more than " + std::to_string(limits.rows) + " rows", fail();
+    }
+    if (!exec(c.db, kCreateTable)) return fail();
     std::set<std::string> columns;
     {
         Statement info(c.db, "PRAGMA dst.table_info(bmmain)");
@@ -228,6 +269,25 @@ Outcome runImport(const CPath& oldFile, const CPath& newDatabase) {
     return out;
 }
 
+// The file a path stands for, links resolved, when it is a regular file
+// (or, with `mayBeNew`, not there yet); else false with the reason.
+bool usableFile(const std::string& native, bool mayBeNew, std::string& resolved, std::string& reason) {
+    int error = 0;
+    if (!platform::resolve_file_path(native, resolved, &error)) {
+        reason = platform::file_error_text(error);
+        return false;
+    }
+    // Opened without waiting, so that a FIFO is told at once.
+    const int fd = platform::open_regular_file(resolved, O_RDONLY, 0, &error);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    if (mayBeNew && error == ENOENT) return true;
+    reason = platform::file_error_text(error);
+    return false;
+}
+
 // Copy, then delete: the old file leaves its place only once its copy is
 // in "backup" (a copy of the same name there is replaced).
 void moveToBackup(const CPath& oldFile) {
@@ -248,22 +308,42 @@ void moveToBackup(const CPath& oldFile) {
 
 }  // namespace
 
-bool ImportBookmarkWF3(const CString& oldFile, const CString& newDatabase) {
+bool ImportBookmarkWF3(const CString& oldFile, const CString& newDatabase, const BookmarkImportLimits& limits) {
     platform::log_printf("ImportBookmarkWF3(): %s - %s", oldFile.c_str(), newDatabase.c_str());
     CPath from(oldFile);
     from.makeAbsolute();
     CPath to(newDatabase);
     to.makeAbsolute();
-    if (!file_exists(from)) {
+    // A link to nothing or a loop of links is there too: it is refused
+    // below with its reason rather than passed over.
+    struct stat entry {};
+    if (::lstat(native_path(from).c_str(), &entry) != 0) {
         platform::log_printf("ImportBookmarkWF3() fails: %s doesn''t excist", from.c_str());
         return true;
     }
-    const bool storeExisted = file_exists(to);
-    const Outcome outcome = runImport(from, to);
+    install_sqlite_file_guard();
+    std::string oldNative, newNative, refused;
+    if (!usableFile(native_path(from), false, oldNative, refused)) {
+        platform::log_printf("ImportBookmarkWF3() fails: %s is left where it is: %s", from.c_str(), refused.c_str());
+        return false;
+    }
+    if (!usableFile(native_path(to), true, newNative, refused)) {
+        platform::log_printf("ImportBookmarkWF3() fails: the bookmarks cannot go into %s: %s; %s is left where it is",
+                             to.c_str(), refused.c_str(), from.c_str());
+        return false;
+    }
+    struct stat st {};
+    const bool storeExisted = ::stat(newNative.c_str(), &st) == 0;
+    // The bookmarks are the user's own: a new store is readable by its
+    // owner only (SQLite would make it 0644).
+    if (!storeExisted) {
+        const int fd = ::open(newNative.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) ::close(fd);
+    }
+    const Outcome outcome = runImport(from, oldNative, newNative, limits);
     if (!outcome.ok) {
-        // Attaching made the file: a failed import leaves no empty one.
-        struct stat st {};
-        if (!storeExisted && ::stat(native_path(to).c_str(), &st) == 0 && st.st_size == 0) delete_file(to);
+        // A failed import leaves no empty store behind.
+        if (!storeExisted && ::stat(newNative.c_str(), &st) == 0 && st.st_size == 0) ::unlink(newNative.c_str());
         platform::log_printf("ImportBookmarkWF3() fails: %s", outcome.message.c_str());
         if (outcome.skipped >= 0)
             platform::log_printf("ImportBookmarkWF3(): nothing imported, %lld rows would have been skipped",

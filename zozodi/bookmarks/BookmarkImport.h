@@ -10,13 +10,29 @@
 // position are skipped and counted. A marker row in "bmimport" (the old
 // file's name, size and modification time) is written with the rows, so
 // a file that could not be moved away is never imported twice.
+//
+// An old file that is no regular file (a FIFO, a folder, a device, a link
+// to nothing or a loop of links) is refused, and so is a bookmark database
+// of that kind. Reading the old file is bounded in time and rows: its
+// tables may be views that never end. A refused file stays where it is
+// for another try.
+#include <chrono>
+#include <cstdint>
+
 #include "zozodi/base/CString.h"
 
 namespace zozodi {
 
+struct BookmarkImportLimits {
+    // Far above any file the previous version wrote: it kept some thousand
+    // bookmarks, read in well under a second.
+    int64_t rows = 1000000;
+    std::chrono::milliseconds time{5000};
+};
+
 // Both paths below the program folder unless absolute. True when there
 // was nothing to import or the import committed (also when the old file
 // could not be moved afterwards); false when it failed.
-bool ImportBookmarkWF3(const CString& oldFile, const CString& newDatabase);
+bool ImportBookmarkWF3(const CString& oldFile, const CString& newDatabase, const BookmarkImportLimits& limits = {});
 
 }  // namespace zozodi

@@ -4,9 +4,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 
+#include <sys/stat.h>
+
+#include "support/fifo.h"
 #include "support/log_capture.h"
 #include "zozodi/base/FileSystem.h"
 #include "support/wait_for.h"
@@ -372,6 +376,105 @@ TEST_F(TrackTest, TheAutosaveWritesTheRecordingAndStopsWithTheRecorder) {
         EXPECT_EQ(filePoints(track->path()).size(), 1u);
     }
     EXPECT_EQ(running->thread(), nullptr) << "joined by the recorder's destructor";
+}
+
+// "*.trk" names that are no track file: the loading passes each at once
+// (a FIFO never makes the start wait) with its reason, lists the real
+// track beside them and leaves them all as they are.
+TEST_F(TrackTest, TrackFilesThatAreNoFilesAreSkippedAtOnceAndKept) {
+    {
+        CTrackRecorder recorder(manager.get(), &testClock);
+        recorder.startRecording(CString("real"), kRed);
+        recorder.stopRecording();
+    }
+    ASSERT_TRUE(navtest::make_fifo(tracks() / "fifo.trk"));
+    fs::create_directory(tracks() / "folder.trk");
+    fs::create_symlink("loop.trk", tracks() / "loop.trk");
+    fs::create_symlink("/dev/zero", tracks() / "zero.trk");
+    const std::vector<std::string> before = trackFiles();
+    navtest::LogCapture log;
+    CTrackRecorder loaded(manager.get(), &testClock);
+    EXPECT_TRUE(navtest::returns_without_waiting_on(tracks() / "fifo.trk", [&] { loaded.loadTracks(); }));
+    // (The listing itself passes over the folder and the loop.)
+    for (const char* skipped : {"fifo.trk: not a regular file", "zero.trk: not a regular file"})
+        EXPECT_TRUE(log.contains(skipped)) << skipped;
+    ASSERT_TRUE(loaded.first());
+    EXPECT_EQ(loaded.first()->name(), "real");
+    EXPECT_FALSE(loaded.first()->next());
+    EXPECT_EQ(trackFiles(), before);
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(tracks() / "fifo.trk")));
+}
+
+// The name "tracks" taken by something that is no folder: it may be the
+// user's, so it stays as it is; the recorder says so and neither lists
+// nor records tracks (and writes nothing elsewhere instead).
+TEST_F(TrackTest, ANameTracksThatIsNoFolderIsKeptAndNoTrackIsRecorded) {
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        fs::file_type type;
+    };
+    const Case cases[] = {
+        {"a file", [&] { std::ofstream(tracks()) << "the user's notes"; }, fs::file_type::regular},
+        {"a FIFO", [&] { ASSERT_TRUE(navtest::make_fifo(tracks())); }, fs::file_type::fifo},
+        {"a link to nothing", [&] { fs::create_symlink("gone", tracks()); }, fs::file_type::symlink},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(tracks());
+        c.make();
+        const std::vector<std::string> folderBefore = [&] {
+            std::vector<std::string> names;
+            for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+            std::sort(names.begin(), names.end());
+            return names;
+        }();
+        navtest::LogCapture log;
+        CTrackRecorder recorder(manager.get(), &testClock);
+        recorder.loadTracks();
+        EXPECT_FALSE(recorder.first());
+        EXPECT_FALSE(recorder.startRecording(CString("drive"), kRed));
+        deliver(fixAt(47.14, 9.52));
+        recorder.stopRecording();
+        EXPECT_FALSE(recorder.first());
+        EXPECT_TRUE(log.contains("is left as it is")) << c.what;
+        EXPECT_EQ(fs::symlink_status(tracks()).type(), c.type);
+        if (c.type == fs::file_type::regular) {
+            EXPECT_EQ(navtest::read_text(tracks()), "the user's notes");
+        }
+        std::vector<std::string> folderAfter;
+        for (const auto& e : fs::directory_iterator(dir.path())) folderAfter.push_back(e.path().filename().string());
+        std::sort(folderAfter.begin(), folderAfter.end());
+        EXPECT_EQ(folderAfter, folderBefore);
+    }
+}
+
+// The tracks are the user's location history: the folder and every track
+// file written are readable by their owner only, also a track loaded from
+// a file that others could read, once it is written again.
+TEST_F(TrackTest, TheFolderAndTheTrackFilesArePrivate) {
+    const mode_t umaskBefore = ::umask(0);
+    const auto mode = [](const fs::path& p) {
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 0777 : 01000u;
+    };
+    {
+        CTrackRecorder recorder(manager.get(), &testClock);
+        setLocalTime(2026, 12, 13, 2, 27, 34);
+        recorder.startRecording(CString("drive"), kRed);
+        deliver(fixAt(47.14, 9.52));
+        recorder.stopRecording();
+    }
+    EXPECT_EQ(mode(tracks()), 0700u);
+    EXPECT_EQ(mode(tracks() / "2026_12_13_022734.trk"), 0600u);
+    fs::permissions(tracks() / "2026_12_13_022734.trk", fs::perms(0644));
+    CTrackRecorder loaded(manager.get(), &testClock);
+    loaded.loadTracks();
+    ASSERT_TRUE(loaded.first());
+    loaded.renameTrack(loaded.first(), CString("renamed"));
+    EXPECT_TRUE(loaded.saveAll());
+    EXPECT_EQ(mode(tracks() / "2026_12_13_022734.trk"), 0600u);
+    ::umask(umaskBefore);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // document that xmllint and gpsbabel read back.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -195,6 +197,7 @@ TEST_F(GpxTrackDumpTest, TheOptionDecidesWhetherThereIsAFileAndATracksFolder) {
         {"on", true, false},
         {"on, a plain file named tracks", true, true},
     };
+    const mode_t umaskBefore = ::umask(0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(tracks());
@@ -205,7 +208,15 @@ TEST_F(GpxTrackDumpTest, TheOptionDecidesWhetherThereIsAFileAndATracksFolder) {
             EXPECT_FALSE(fs::exists(tracks()));
             continue;
         }
+        if (c.plainFileInTheWay) {
+            // The user's file stays; there is no dump this run.
+            EXPECT_EQ(navtest::read_text(tracks()), "not a folder");
+            continue;
+        }
         ASSERT_TRUE(fs::is_directory(tracks()));
+        // The user's location history: readable by the owner only.
+        EXPECT_EQ(fs::status(tracks()).permissions(), fs::perms::owner_all);
+        EXPECT_EQ(fs::status(file()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
         // No fix: the header and the closing text, a valid document with an
         // empty track segment.
         EXPECT_EQ(bytes(), std::string(header) + closing);
@@ -213,6 +224,7 @@ TEST_F(GpxTrackDumpTest, TheOptionDecidesWhetherThereIsAFileAndATracksFolder) {
         Command valid = run("xmllint --noout --schema '" + schema + "' '" + file().string() + "'");
         EXPECT_EQ(valid.status, 0) << valid.out;
     }
+    ::umask(umaskBefore);
     if (!fs::exists(schema)) GTEST_SKIP() << "not validated: the GPX schema " << schema << " is absent";
 }
 

@@ -3,6 +3,8 @@
 // reader is closed, a file per reader, and
 // a receiver on a pseudo terminal whose log replays to the same fixes.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <json/value.h>
 #include <pty.h>
 #include <unistd.h>
@@ -121,6 +123,31 @@ TEST_F(NMEALogTest, OffThereIsNoFileAndNoFolder) {
     EXPECT_EQ(readAll(*reader, parser, 14), 14u);
     reader.reset();
     EXPECT_FALSE(fs::exists(tracks()));
+}
+
+// The log is the user's location history: made in a folder and a file
+// that only the owner can read. A file named "tracks" may be the user's:
+// it stays, and there is no log.
+TEST_F(NMEALogTest, TheLogIsPrivateAndNeverTakesTheNameTracksFromAFile) {
+    const mode_t umaskBefore = ::umask(0);
+    for (const bool fileInTheWay : {false, true}) {
+        SCOPED_TRACE(fileInTheWay ? "a file named tracks" : "no tracks folder yet");
+        fs::remove_all(tracks());
+        if (fileInTheWay) tmp.write("tracks", "the user's notes");
+        setLocalTime(7);
+        Pty pty;
+        CRefPtr<CNMEACommReader> reader(new CNMEACommReader(CString(pty.name), 4800, true, &testClock));
+        ASSERT_TRUE(reader->log());
+        EXPECT_EQ(reader->log()->isOpen(), !fileInTheWay);
+        reader.reset();
+        if (fileInTheWay) {
+            EXPECT_EQ(navtest::read_text(tracks()), "the user's notes");
+            continue;
+        }
+        EXPECT_EQ(fs::status(tracks()).permissions(), fs::perms::owner_all);
+        EXPECT_EQ(fs::status(logFile(7)).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    }
+    ::umask(umaskBefore);
 }
 
 TEST_F(NMEALogTest, OnTheBytesAreThoseReadFlushedAtOnceAndThenEveryFiveSeconds) {

@@ -51,7 +51,8 @@ bool CFileWinCE::open(const CString& path, int flags) {
     // A FIFO or a device named here must not hold up the caller: anything
     // but a regular file is refused at once.
     int error = 0;
-    const int fd = platform::open_regular_file(native_path(CPath(path)), open_mode(flags), 0644, &error);
+    const int fd =
+        platform::open_regular_file(native_path(CPath(path)), open_mode(flags), flags & file_private ? 0600 : 0644, &error);
     if (fd < 0) {
         m_lastError = error;
         platform::log_printf("CFileWinCE::open(%s, %x): failed (%d, %s)", path.c_str(), static_cast<unsigned>(flags),

@@ -17,6 +17,7 @@ enum CFileFlags : int {
     file_create_new = 0x10,   // fail when the file exists
     file_create_always = 0x20,  // create or truncate
     file_open_always = 0x40,  // open, creating when missing
+    file_private = 0x80,      // a file created is readable by its owner only
 };
 
 class CFileWinCE : public CFileBase {

@@ -75,6 +75,11 @@ bool create_directory(const CString& path) {
     return mkdir(absolute_native(p).c_str(), 0755) == 0;
 }
 
+bool create_private_directory(const CString& path) {
+    CPath p = without_trailing_backslashes(path);
+    return mkdir(absolute_native(p).c_str(), 0700) == 0;
+}
+
 bool copy_file(const CString& from, const CString& to) {
     std::error_code ec;
     return std::filesystem::copy_file(absolute_native(from), absolute_native(to),

@@ -24,6 +24,8 @@ bool delete_file(const CString& path);  // files only
 bool is_directory(const CString& path);
 // One level; trailing '\' are ignored.
 bool create_directory(const CString& path);
+// The same, readable by its owner only: for folders of the user's own data.
+bool create_private_directory(const CString& path);
 // Overwrites an existing target.
 bool copy_file(const CString& from, const CString& to);
 // Renames; fails when the target exists.

@@ -9,6 +9,7 @@
 
 #include "navcore/geo_math.h"
 #include "platform/log.h"
+#include "platform/regular_file.h"
 #include "zozodi/base/CDirIterator.h"
 #include "zozodi/base/FileSystem.h"
 #include "zozodi/bookmarks/TrackListLock.h"
@@ -41,7 +42,8 @@ uint16_t headingField(double radians) {
 // The blocks of a track whose points are only in its file.
 class FileBlocks {
 public:
-    explicit FileBlocks(const CPath& path) : m_Fd(::open(native_path(path).c_str(), O_RDONLY | O_CLOEXEC)) {}
+    explicit FileBlocks(const CPath& path)
+        : m_Fd(path.empty() ? -1 : platform::open_regular_file(native_path(path), O_RDONLY)) {}
     ~FileBlocks() {
         if (m_Fd >= 0) ::close(m_Fd);
     }
@@ -142,6 +144,7 @@ void CTrackRecorder::unlink(CTrack* track) {
 // or another track already has gets "_2", "_3", ... before ".trk".
 CPath CTrackRecorder::uniquePath(const CDateTime& start) const {
     const CPath folder = prepareTracksFolder();
+    if (folder.empty()) return CPath();
     CString base;
     base.format("%d_%02d_%02d_%02d%02d%02d", int(start.year), int(start.month), int(start.day), int(start.hour),
                 int(start.minute), int(start.second));
@@ -159,6 +162,7 @@ CPath CTrackRecorder::uniquePath(const CDateTime& start) const {
 void CTrackRecorder::loadTracks() {
     Guard guard(m_Lock);
     const CPath folder = prepareTracksFolder();
+    if (folder.empty()) return;
     for (CDirIterator it(folder, CString("tmp"), true, 0); it.valid(); it.next()) {
         const CString name = it.getFileName();
         CString lower = name;
@@ -174,12 +178,9 @@ void CTrackRecorder::loadTracks() {
         path.append(it.getFileName());
         CRefPtr<CTrack> track(new CTrack());
         track->m_Path = path;
-        if (!readTrackInfo(track->m_Info, path)) {
-            platform::log_printf("CTrackRecorder: skipped %s: %s", path.c_str(), "not a track file of version 4");
-            continue;
-        }
-        if (!readTrackBoxes(track->m_Boxes, path)) {
-            platform::log_printf("CTrackRecorder: skipped %s: %s", path.c_str(), "its boxes cannot be read");
+        CString why;
+        if (!readTrackInfo(track->m_Info, path, &why) || !readTrackBoxes(track->m_Boxes, path, &why)) {
+            platform::log_printf("CTrackRecorder: skipped %s: %s", path.c_str(), why.c_str());
             continue;
         }
         track->m_Number = ++m_Counter;
@@ -200,7 +201,12 @@ CRefPtr<CTrack> CTrackRecorder::startRecording(const CString& name, const TrackC
         Guard guard(m_Lock);
         CDateTime start;
         start.setLocalNow();
-        track = CTrack::create(name, colour, start, uniquePath(start));
+        const CPath path = uniquePath(start);
+        if (path.empty()) {
+            platform::log_printf("CTrackRecorder: %s is not recorded: the tracks folder cannot be used", name.c_str());
+            return track;
+        }
+        track = CTrack::create(name, colour, start, path);
         linkAtHead(track);
         std::lock_guard<std::mutex> current(m_CurrentLock);
         m_Current = track;
@@ -300,6 +306,10 @@ bool CTrackRecorder::saveTrack(const CRefPtr<CTrack>& track) {
         return true;
     };
     CString error;
+    if (path.empty()) {
+        platform::log_printf("CTrackRecorder: %s is not written: the tracks folder cannot be used", info.name.c_str());
+        return false;
+    }
     if (!m_Writer(path, info, boxes, block, &error)) {
         platform::log_printf("CTrackRecorder: could not write %s: %s", path.c_str(), error.c_str());
         return false;

@@ -57,7 +57,8 @@ public:
     void loadTracks();
     // A new track named `name`, started now (local time), at the head of the
     // list; the recorder listens to positions from now on. Call
-    // stopRecording first.
+    // stopRecording first. Null, and nothing recorded, while the "tracks"
+    // folder cannot be used (its name taken by a file, say).
     CRefPtr<CTrack> startRecording(const CString& name, const TrackColour& colour);
     // Stops listening, then writes the track whole.
     void stopRecording();

@@ -13,6 +13,7 @@
 
 #include <utf8.h>
 
+#include "platform/regular_file.h"
 #include "zozodi/base/FileSystem.h"
 
 namespace zozodi {
@@ -108,6 +109,15 @@ public:
 private:
     int m_Fd;
 };
+
+// Opened without waiting: a FIFO or a device among the track files is
+// refused at once, with its reason in `why`.
+int openForReading(const CPath& path, CString* why) {
+    int error = 0;
+    const int fd = platform::open_regular_file(native_path(path), O_RDONLY, 0, &error);
+    if (fd < 0 && why) *why = CString(platform::file_error_text(error).c_str());
+    return fd;
+}
 
 uint64_t fileSize(int fd) {
     struct stat st {};
@@ -247,27 +257,31 @@ void packTrackSegment(const CTrackSegment& segment, uint8_t out[kTrackFileBlockB
     for (size_t i = 0; i < n; ++i) packTrackPoint(segment.points[i], out + i * kTrackFilePointBytes);
 }
 
-bool readTrackInfo(CTrackInfo& info, const CPath& path) {
-    Fd fd(::open(native_path(path).c_str(), O_RDONLY | O_CLOEXEC));
+bool readTrackInfo(CTrackInfo& info, const CPath& path, CString* why) {
+    Fd fd(openForReading(path, why));
     if (fd.get() < 0) return false;
     uint8_t header[kTrackFileHeaderBytes] = {};
     const int64_t n = readAt(fd.get(), header, sizeof header, 0);
-    if (n <= 0) return false;
-    return unpackTrackInfo(header, size_t(n), info);
+    if (n > 0 && unpackTrackInfo(header, size_t(n), info)) return true;
+    if (why) *why = n < 0 ? CString(std::strerror(errno)) : CString("not a track file of version 4");
+    return false;
 }
 
-bool readTrackBoxes(std::vector<CTrackBox>& boxes, const CPath& path) {
-    Fd fd(::open(native_path(path).c_str(), O_RDONLY | O_CLOEXEC));
+bool readTrackBoxes(std::vector<CTrackBox>& boxes, const CPath& path, CString* why) {
+    Fd fd(openForReading(path, why));
     if (fd.get() < 0) return false;
     uint8_t block[kTrackFileBlockBytes] = {};
     const int64_t n = readAt(fd.get(), block, sizeof block, 0);
-    if (n < 0) return false;
+    if (n < 0) {
+        if (why) *why = CString(std::strerror(errno));
+        return false;
+    }
     boxes = unpackTrackBoxes(block, size_t(n), fileSize(fd.get()));
     return true;
 }
 
 bool readTrackSegments(std::vector<CTrackSegment>& segments, const CPath& path) {
-    Fd fd(::open(native_path(path).c_str(), O_RDONLY | O_CLOEXEC));
+    Fd fd(openForReading(path, nullptr));
     if (fd.get() < 0) return false;
     uint8_t block[kTrackFileBlockBytes] = {};
     int64_t n = readAt(fd.get(), block, sizeof block, 0);
@@ -295,7 +309,12 @@ bool writeTrackFileAtomically(const CPath& path, const CTrackInfo& info, const s
         ::unlink(temp.c_str());
         return false;
     };
-    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    // The track is the user's location history: readable by its owner
+    // only. A stale file of the temporary name (even a FIFO) is ours to
+    // replace; made anew, it never keeps another mode, and O_EXCL follows
+    // no link.
+    ::unlink(temp.c_str());
+    Fd fd(platform::open_regular_file(temp, O_WRONLY | O_CREAT | O_EXCL, 0600));
     if (fd.get() < 0) return fail("open");
     const size_t count = std::min(boxes.size(), kTrackFileMaxBoxes);
     // Block 0: header and boxes, zero to its end only when point blocks follow.

@@ -114,9 +114,10 @@ std::vector<CTrackPoint> unpackTrackBlock(const uint8_t* block, size_t size);
 // The 4096 bytes of a segment's block.
 void packTrackSegment(const CTrackSegment& segment, uint8_t out[kTrackFileBlockBytes]);
 
-// Readers over a file (device path).
-bool readTrackInfo(CTrackInfo& info, const CPath& path);
-bool readTrackBoxes(std::vector<CTrackBox>& boxes, const CPath& path);
+// Readers over a file (device path). Anything but a regular file is
+// refused without waiting for it; `why` gets the reason of a failure.
+bool readTrackInfo(CTrackInfo& info, const CPath& path, CString* why = nullptr);
+bool readTrackBoxes(std::vector<CTrackBox>& boxes, const CPath& path, CString* why = nullptr);
 // Every point block of the file, one segment each (as many as the boxes).
 bool readTrackSegments(std::vector<CTrackSegment>& segments, const CPath& path);
 

@@ -69,8 +69,11 @@ CString header(const TrackTimes& times) {
 CGpxTrackDump::CGpxTrackDump(Clock clock) : m_Clock(clock) {
     const TrackTimes times = TrackTimes::now();
     m_Path = prepareTracksFolder();
+    if (m_Path.empty()) return;
     m_Path.append(trackFileName(times.local, "gpx"));
-    std::unique_ptr<CFileWinCE> file = CFileWinCE::create(m_Path, file_read | file_write | file_create_always);
+    // The user's location history: readable by the owner only.
+    std::unique_ptr<CFileWinCE> file =
+        CFileWinCE::create(m_Path, file_read | file_write | file_create_always | file_private);
     if (!file || !file->isOpen()) return;
     CString text = header(times);
     text += closing_text;

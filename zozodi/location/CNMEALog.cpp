@@ -1,6 +1,12 @@
 #include "zozodi/location/CNMEALog.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "platform/log.h"
+#include "platform/regular_file.h"
 #include "zozodi/base/FileSystem.h"
 #include "zozodi/location/TracksFolder.h"
 
@@ -9,9 +15,20 @@ namespace zozodi {
 CNMEALog::CNMEALog(Clock clock) : m_Clock(clock) {
     const TrackTimes times = TrackTimes::now();
     m_Path = prepareTracksFolder();
+    if (m_Path.empty()) return;
     m_Path.append(trackFileName(times.local, "nmea"));
-    m_File = std::fopen(native_path(m_Path).c_str(), "wb");
-    if (!m_File) platform::log_printf("CNMEALog: cannot create %s", m_Path.c_str());
+    // The receiver's sentences are the user's location history: readable
+    // by the owner only. Opened without waiting: a FIFO of that name is
+    // refused.
+    int error = 0;
+    const int fd =
+        platform::open_regular_file(native_path(m_Path), O_WRONLY | O_CREAT | O_TRUNC, 0600, &error);
+    if (fd >= 0 && !(m_File = ::fdopen(fd, "wb"))) {
+        error = errno;
+        ::close(fd);
+    }
+    if (!m_File)
+        platform::log_printf("CNMEALog: cannot create %s: %s", m_Path.c_str(), platform::file_error_text(error).c_str());
 }
 
 CNMEALog::~CNMEALog() {

@@ -10,9 +10,11 @@
 
 namespace zozodi {
 
-// The folder's path; made a folder when it is not one (a plain file of that
-// name is deleted first). The path is returned also when that failed: the
-// file created in it then fails to open.
+// The folder's path, made when missing (readable by its owner only: the
+// files in it are the user's location history). When the name is taken by
+// anything but a folder (a file, a FIFO, a link to nothing) nothing there
+// is touched: that is logged and the answer is empty, so that nothing is
+// written.
 CPath prepareTracksFolder();
 
 // "wayfindorix_YYYY-MM-DD_hhmmss.<extension>".

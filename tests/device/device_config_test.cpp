@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <json/reader.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -9,8 +11,11 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "support/child_checks.h"
+#include "support/fifo.h"
 #include "support/json_text.h"
 #include "support/log_capture.h"
+#include "support/slowness.h"
 #include "support/temp_dir.h"
 #include "zozodi/base/NSAssertion.h"
 #include "zozodi/device/CDeviceConfig.h"
@@ -231,6 +236,48 @@ TEST(DeviceConfigTest, SecretsFromFilesAndTheEnvironmentWithWarnings) {
             EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
             EXPECT_EQ(line.find("envtoken"), std::string::npos) << line;
         }
+    }
+}
+
+// A secret file setting that names no regular file: a folder (which ended
+// the start with an uncaught exception), a FIFO without a writer (which held
+// it), an endless device (which filled the memory) or a file beyond the
+// limit. Each is refused at once with its reason, and the start goes on.
+// Every case runs in a child process that an alarm ends should it hang.
+TEST(DeviceConfigTest, SecretFilesThatAreNoRegularFilesAreRefusedAtOnce) {
+    navtest::TempDir dir;
+    std::filesystem::create_directory(dir.path() / "folder");
+    ASSERT_TRUE(navtest::make_fifo(dir.path() / "fifo"));
+    std::filesystem::create_symlink("loop", dir.path() / "loop");
+    dir.write("big.txt", std::string(64 * 1024 + 1, 'x'));
+    const struct {
+        const char* key;
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        {"server token", "folder", "Is a directory"},
+        {"server token", "fifo", "not a regular file"},
+        {"server token", "/dev/zero", "not a regular file"},
+        {"Online credentials", "/dev/urandom", "not a regular file"},
+        {"Online credentials", "loop", "Too many levels of symbolic links"},
+        {"server token", "big.txt", "larger than 64 KiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string setting = std::string(c.key) + " file";
+        const std::string commandLine = "{\"" + setting + "\": \"" + c.file + "\"}";
+        const std::string warning = std::string(c.file) + ", which cannot be read (" + c.reason + ")";
+        EXPECT_EXIT(
+            {
+                ::alarm(unsigned(navtest::patient(std::chrono::seconds(10)).count()));
+                navtest::ChildChecks checks;
+                CDeviceConfig config;
+                config.init(deviceFolder(dir), zozodi::CString::fromBytes(commandLine));
+                checks.expect(config.value(c.key).isNull(), "no secret taken");
+                checks.expect(warned(config, warning), "the warning: " + warning);
+                checks.exit();
+            },
+            testing::ExitedWithCode(0), "");
     }
 }
 

@@ -5,29 +5,25 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "platform/regular_file.h"
 
 namespace zozodi {
 namespace {
 
 // A secret is a token or a "user:password"; anything this large is not one.
-constexpr std::streamsize maxSecretFileBytes = 64 * 1024;
+constexpr size_t maxSecretFileBytes = 64 * 1024;
 
 std::string quoted(const char* key) { return std::string("\"") + key + "\""; }
 
 // The file's text without its line end; false (reason set) when it cannot
-// be read.
+// be read. Only a regular file is read, and no more than one byte beyond
+// the limit: a folder, a FIFO without a writer or an endless device named
+// here would otherwise end, hold or fill the start.
 bool readSecretFile(const std::string& path, std::string& text, std::string& reason) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad() || static_cast<std::streamsize>(text.size()) > maxSecretFileBytes) {
-        reason = in.bad() ? "read error" : "larger than 64 KiB";
+    int error = 0;
+    if (!platform::read_regular_file(path, text, maxSecretFileBytes, &error)) {
+        reason = error == EFBIG ? "larger than 64 KiB" : platform::file_error_text(error);
         return false;
     }
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();

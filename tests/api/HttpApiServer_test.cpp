@@ -158,6 +158,31 @@ TEST(HttpApiServerTest, StartsOnlyForAServerString) {
     EXPECT_EQ(platform::running_thread_count(), threads);
 }
 
+// A port the resolver would wrap (99999 listened on 34463, 65536 on a port
+// of the system's choice) or that is no number starts no server: the
+// remote control stays off, and the log and stderr say why.
+TEST(HttpApiServerTest, APortThatIsNoPortStartsNoServerAndSaysWhy) {
+    const int threads = platform::running_thread_count();
+    for (const char* value : {"127.0.0.1:99999", ":65536", ":4294967297", ":-1", ":+80", ":http", ":5588x", ": 80",
+                              ":0x50"}) {
+        SCOPED_TRACE(value);
+        Json::Value config(Json::objectValue);
+        config["server"] = value;
+        navtest::LogCapture log;
+        testing::internal::CaptureStderr();
+        CRefPtr<CHttpApiServerProc> server = CHttpApiServerProc::start(config);
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(server);
+        if (server) server->requestStop();
+        const std::string port = std::string(value).substr(std::string(value).find(':') + 1);
+        const std::string why = "remote control: not started: the port \"" + port +
+                                "\" of \"server\" is not a number from 0 to 65535";
+        EXPECT_TRUE(log.contains(why)) << why;
+        EXPECT_NE(printed.find(why), std::string::npos) << printed;
+    }
+    EXPECT_TRUE(eventually([&] { return platform::running_thread_count() == threads; }));
+}
+
 // Stops a server that start() made and waits for its thread to go.
 void stopStarted(const CRefPtr<CHttpApiServerProc>& server, int threadsBefore) {
     server->requestStop();

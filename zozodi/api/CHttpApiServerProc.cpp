@@ -103,6 +103,21 @@ std::atomic<int32_t>& CHttpApiServerProc::waitsParked() {
     return count;
 }
 
+namespace {
+
+bool isPortNumber(const std::string& text) {
+    if (text.empty()) return true;  // the default port
+    uint32_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + uint32_t(c - '0');
+        if (value > 65535) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 CRefPtr<CHttpApiServerProc> CHttpApiServerProc::start(const Json::Value& config, ListenObserver observer) {
     if (!config.isObject() || !config.isMember("server") || !config["server"].isString()) return {};
     CApiEventQueue::instance();
@@ -110,6 +125,16 @@ CRefPtr<CHttpApiServerProc> CHttpApiServerProc::start(const Json::Value& config,
     size_t colon = value.find(':');
     CString host = CString::fromBytes(value.substr(0, colon));
     CString port = colon == std::string::npos ? CString() : CString::fromBytes(value.substr(colon + 1));
+    if (!isPortNumber(port.str())) {
+        // The resolver would take 99999 as 34463 (modulo 65536) and a
+        // service name as whatever port it stands for: nobody would find
+        // the server where they asked for it.
+        const std::string text = "remote control: not started: the port \"" + port.str() + "\" of \"server\" is " +
+                                 "not a number from 0 to 65535";
+        platform::log_printf("%s", text.c_str());
+        std::fprintf(stderr, "%s\n", text.c_str());
+        return {};
+    }
     HttpApiLimits limits;
     limits.configuredHost = host.str();
     const Json::Value& maxBody = config["server max body"];

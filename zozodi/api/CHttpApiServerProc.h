@@ -15,7 +15,10 @@
 // retryWaitMs and sets up again.
 //
 // The device configuration's "server" string is "host[:port]". An empty host
-// listens on the loopback address only: other addresses must be named.
+// listens on the loopback address only: other addresses must be named. The
+// port is empty (5588) or a decimal number from 0 (the system picks one) to
+// 65535; anything else starts no server, with a message on stderr and in
+// the log.
 #include <atomic>
 #include <cstdint>
 #include <functional>

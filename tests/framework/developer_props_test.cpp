@@ -8,6 +8,7 @@
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "support/app_directory_guard.h"
+#include "support/fifo.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "zozodi/graphics/CFontEngine.h"
@@ -151,11 +152,14 @@ TEST(DeveloperProps, ReadFromTheProgramFolderAndDriveTheLog) {
 }
 
 // "Font file" reaches the font engine; a file that is no usable font is
-// said once and DejaVu Sans draws instead of nothing.
+// said once and DejaVu Sans draws instead of nothing. A FIFO never holds
+// the start.
 TEST(DeveloperProps, FontFileFallsBackToDejaVuSans) {
     navtest::TempDir dir;
     navtest::AppDirectoryGuard appDir(dir.str());
     dir.write("fonts/not-a-font.ttf", "plain text, no font");
+    const std::filesystem::path fifo = dir.path() / "fifo.ttf";
+    ASSERT_TRUE(navtest::make_fifo(fifo));
     const std::string dejavu = zozodi::CFontEngine::kDefaultFontFile;
     const std::string mono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
     struct Case {
@@ -169,6 +173,7 @@ TEST(DeveloperProps, FontFileFallsBackToDejaVuSans) {
         {(dir.path() / "fonts" / "not-a-font.ttf").string(), false, dejavu},
         {"fonts\\not-a-font.ttf", false, dejavu},  // a device path, in the program folder
         {dir.str(), false, dejavu},                   // a folder
+        {fifo.string(), false, dejavu},               // never waited on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);
@@ -176,7 +181,9 @@ TEST(DeveloperProps, FontFileFallsBackToDejaVuSans) {
         DeveloperOptions options;
         options.m_FontFile = c.option;
         navtest::LogCapture log;
-        EXPECT_EQ(zozodi::applyDeveloperFontOption(options), c.taken);
+        bool taken = !c.taken;
+        EXPECT_TRUE(navtest::returns_without_waiting_on(fifo, [&] { taken = zozodi::applyDeveloperFontOption(options); }));
+        EXPECT_EQ(taken, c.taken);
         EXPECT_EQ(zozodi::CFontEngine::getFontFile().str(), c.used);
         const std::vector<std::string> lines = log.lines();
         if (c.taken) {

@@ -12,6 +12,9 @@
 #include <agg_vcgen_contour.h>
 #include FT_OUTLINE_H
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -21,6 +24,7 @@
 #include "navcore/tagged_conv_adaptor_vcgen.h"
 #include "navcore/untagged_source.h"
 #include "platform/log.h"
+#include "platform/regular_file.h"
 #include "zozodi/base/FileSystem.h"
 #include "zozodi/graphics/CGraphPath.h"
 
@@ -39,6 +43,20 @@ std::mutex g_FontFileMutex;
 CString& fontFileSetting() {
     static CString path(CFontEngine::kDefaultFontFile);
     return path;
+}
+
+// FreeType opens a font by name with a plain open(): a FIFO there would
+// hold the start. Anything but a regular file is refused first, with its
+// reason in `reason`.
+bool fontFileIsRegular(const std::string& native, std::string& reason) {
+    int error = 0;
+    const int fd = platform::open_regular_file(native, O_RDONLY, 0, &error);
+    if (fd < 0) {
+        reason = platform::file_error_text(error);
+        return false;
+    }
+    ::close(fd);
+    return true;
 }
 
 std::string nativeFontPath(const CString& path) {
@@ -109,6 +127,13 @@ bool CFontEngine::useFontFile(const CString& path) {
         return true;
     }
     const std::string native = nativeFontPath(path);
+    std::string reason;
+    if (!fontFileIsRegular(native, reason)) {
+        platform::log_printf("Font file %s cannot be used (%s); texts are drawn with %s", native.c_str(),
+                             reason.c_str(), kDefaultFontFile);
+        setFontFile(CString());
+        return false;
+    }
     FT_Library library = nullptr;
     FT_Face face = nullptr;
     FT_Error error = FT_Init_FreeType(&library);
@@ -182,6 +207,12 @@ bool CFontEngine::selectFont(const CString& path, float sizeMm, float dpiX, floa
     if (!*link) {
         FT_Face face = nullptr;
         const std::string native = nativeFontPath(path);
+        std::string reason;
+        if (!fontFileIsRegular(native, reason)) {
+            platform::log_printf("CFontEngine::selectFont( %s ): cannot open the font: %s", native.c_str(),
+                                 reason.c_str());
+            return false;
+        }
         if (FT_New_Face(m_Library, native.c_str(), 0, &face) != 0) {
             platform::log_printf("CFontEngine::selectFont( %s ): cannot open the font", native.c_str());
             return false;

@@ -180,6 +180,17 @@ TEST(TrkTool, ANameWithMarkupAndCyrillicSurvivesTheExport) {
     if (!fs::exists(schema)) GTEST_SKIP() << "not validated: the GPX schema " << schema << " is absent";
 }
 
+// A file named "tracks" in the folder to record into is somebody's file:
+// it stays, and the tool says that it recorded nothing.
+TEST(TrkTool, RecordingBesideAFileNamedTracksFailsAndKeepsTheFile) {
+    navtest::TempDir dir;
+    dir.write("tracks", "notes");
+    const navtest::Command_run run = tool("record " + quoted(DEMO_NMEA_PATH) + " " + quoted(dir.str()) + " --speed 20");
+    EXPECT_NE(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("no track can be recorded"), std::string::npos) << run.out;
+    EXPECT_EQ(navtest::read_text(dir.path() / "tracks"), "notes");
+}
+
 TEST(TrkTool, DumpRefusesWhatTheReaderRefusesAndBoundsTheRest) {
     navtest::TempDir dir;
     CTrackInfo info;

@@ -167,7 +167,11 @@ int record(const std::vector<std::string>& args) {
         CTrackRecorder recorder(&manager, &fixTimeClock);
         recorder.loadTracks();
         recorder.setAutosaveInterval(autosave);
-        recorder.startRecording(CString(fs::path(nmea).stem().string().c_str()), {1.0f, 0.0f, 0.0f, 1.0f});
+        if (!recorder.startRecording(CString(fs::path(nmea).stem().string().c_str()), {1.0f, 0.0f, 0.0f, 1.0f})) {
+            std::cerr << "trk-tool: no track can be recorded: " << (fs::path(dir) / "tracks").string()
+                      << " is not a folder and cannot be made one\n";
+            return 1;
+        }
         Json::Value device(Json::objectValue);
         device["Location Provider"] = "zozodi.locationprovider.NMEAfile";
         device["NMEA file"] = fs::absolute(nmea).string();

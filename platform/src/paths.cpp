@@ -79,20 +79,22 @@ std::optional<std::string> find_ignoring_case(const std::string& folder, std::st
     return best;
 }
 
-// Whether the top-level entry `entry` of a program folder is one of the
-// resource names: equal ignoring case, or a file name with the extension
-// of a "*.ext" name.
-bool names_resource(const std::vector<std::string>& names, std::string_view entry) {
-    for (const std::string& name : names) {
-        if (name.size() > 2 && name.compare(0, 2, "*.") == 0) {
-            const std::string_view ext = std::string_view(name).substr(1);
-            if (entry.size() > ext.size() && equal_ignoring_case(entry.substr(entry.size() - ext.size()), ext))
-                return true;
-        } else if (equal_ignoring_case(entry, name)) {
-            return true;
-        }
-    }
-    return false;
+bool is_pattern(const std::string& name) { return name.size() > 2 && name.compare(0, 2, "*.") == 0; }
+
+// Whether the top-level entry `entry` of a program folder is the resource
+// `name`: equal ignoring case, or for a "*.ext" name a file name with that
+// extension.
+bool is_resource(const std::string& name, std::string_view entry) {
+    if (!is_pattern(name)) return equal_ignoring_case(entry, name);
+    const std::string_view ext = std::string_view(name).substr(1);
+    return entry.size() > ext.size() && equal_ignoring_case(entry.substr(entry.size() - ext.size()), ext);
+}
+
+// The resource name the entry is, or null.
+const std::string* resource_named(const std::vector<std::string>& names, std::string_view entry) {
+    for (const std::string& name : names)
+        if (is_resource(name, entry)) return &name;
+    return nullptr;
 }
 
 bool has_entry(const std::string& folder, std::string_view name) {
@@ -113,10 +115,24 @@ bool is_empty_folder(const std::string& path) {
     return empty;
 }
 
-// Whether a program folder has a resource of its own: an entry of that
-// name, unless it is an empty folder (as the string manager once made
-// "langres" in every new program folder).
-bool has_own_resource(const std::string& folder, std::string_view name) {
+// Whether a program folder has the resource `name` of its own: an entry of
+// that name, unless it is an empty folder (as the string manager once made
+// "langres" in every new program folder); for a "*.ext" name any file with
+// that extension, as a "langres" of its own stands for all the texts.
+bool has_own_resource(const std::string& folder, const std::string& name) {
+    if (is_pattern(name)) {
+        DIR* dir = opendir(folder.c_str());
+        if (!dir) return false;
+        bool found = false;
+        while (dirent* e = readdir(dir)) {
+            std::string_view entry(e->d_name);
+            if (entry == "." || entry == ".." || !is_resource(name, entry)) continue;
+            found = true;
+            break;
+        }
+        closedir(dir);
+        return found;
+    }
     std::string path = join(folder, name);
     if (!exists(path)) {
         const std::optional<std::string> match = find_ignoring_case(folder, name);
@@ -147,8 +163,9 @@ std::string resolving_folder(const std::string& app_native, std::string_view res
         if (!first.empty() && first != ".") break;
         first = {};
     }
-    if (first.empty() || first == ".." || !names_resource(resources->names, first)) return app_native;
-    if (has_own_resource(app_native, first) || !has_entry(resources->folder, first)) return app_native;
+    if (first.empty() || first == "..") return app_native;
+    const std::string* name = resource_named(resources->names, first);
+    if (!name || has_own_resource(app_native, *name) || !has_entry(resources->folder, first)) return app_native;
     return resources->folder;
 }
 
@@ -216,8 +233,9 @@ std::vector<std::string> installed_resources_lacking() {
     if (!dir) return lacking;
     while (dirent* e = readdir(dir)) {
         std::string_view entry(e->d_name);
-        if (entry == "." || entry == ".." || !names_resource(resources->names, entry)) continue;
-        if (!has_own_resource(app_native, entry)) lacking.emplace_back(entry);
+        if (entry == "." || entry == "..") continue;
+        const std::string* name = resource_named(resources->names, entry);
+        if (name && !has_own_resource(app_native, *name)) lacking.emplace_back(entry);
     }
     closedir(dir);
     std::sort(lacking.begin(), lacking.end());

@@ -94,7 +94,6 @@ TEST_F(InstalledResourcesTest, AResourceTheProgramFolderLacksIsTheInstalledOne) 
     tmp.write("installed/settings.db", "x");
     tmp.write("installed/maps/demo-town.ndb", "x");
     tmp.write("app/default.props", "own");
-    tmp.write("app/own.routes", "own");
     std::filesystem::create_directories(app() / "fonts");  // empty: as good as none
     const std::string appDevice = platform::app_directory_device();
     struct Case {
@@ -111,7 +110,6 @@ TEST_F(InstalledResourcesTest, AResourceTheProgramFolderLacksIsTheInstalledOne) 
         {"strategies.routes", installed() / "strategies.routes"},
         // The program folder's own wins; what is not a resource stays there.
         {"default.props", app() / "default.props"},
-        {"own.routes", app() / "own.routes"},
         {"settings.db", app() / "settings.db"},
         {"maps\\demo-town.ndb", app() / "maps/demo-town.ndb"},
         {"images\\x.png", app() / "images/x.png"},  // not a resource here
@@ -121,10 +119,13 @@ TEST_F(InstalledResourcesTest, AResourceTheProgramFolderLacksIsTheInstalledOne) 
     EXPECT_EQ(platform::installed_resource_folder(), installed().string());
     EXPECT_EQ(platform::installed_resources_lacking(), (std::vector<std::string>{"Fonts", "langres", "strategies.routes"}));
 
-    // A program folder with a language file of its own reads only its own.
+    // A program folder with a language file, or strategies, of its own
+    // reads only its own.
     tmp.write("app/langres/ru.lang", "x");
+    tmp.write("app/own.routes", "x");
     EXPECT_EQ(platform::to_native_path("langres\\en.lang"), (app() / "langres/en.lang").string());
-    EXPECT_EQ(platform::installed_resources_lacking(), (std::vector<std::string>{"Fonts", "strategies.routes"}));
+    EXPECT_EQ(platform::to_native_path("strategies.routes"), (app() / "strategies.routes").string());
+    EXPECT_EQ(platform::installed_resources_lacking(), (std::vector<std::string>{"Fonts"}));
 }
 
 TEST_F(InstalledResourcesTest, NothingChangesWhenTheProgramFolderIsTheInstalledOneOrNoneIsSet) {

@@ -102,7 +102,7 @@ TEST(Router_props_read, AnUnreadableFileEndsTheReadingAndKeepsWhatWasRead) {
 }
 
 // A program folder without strategies of its own reads those installed
-// beside the program; one with a file of its own reads that too.
+// beside the program; one with a file of its own reads only its own.
 TEST(Router_props_read, TheProgramFolderReadsTheInstalledStrategiesItLacks) {
     navtest::TempDir dir;
     dir.write("installed/a.routes", strategy_fast);
@@ -117,7 +117,7 @@ TEST(Router_props_read, TheProgramFolderReadsTheInstalledStrategiesItLacks) {
     EXPECT_EQ(ids(Route_manager::read_props(folder, "routes")), (std::vector<std::string>{"", "fast"}));
     dir.write("app/b.routes", option_tolls);
     const Router_props props = Route_manager::read_props(folder, "routes");
-    EXPECT_EQ(ids(props), (std::vector<std::string>{"", "fast"}));
+    EXPECT_EQ(ids(props), (std::vector<std::string>{""}));
     EXPECT_EQ(props.options.size(), 1u);
     // Another folder is only itself.
     EXPECT_EQ(ids(Route_manager::read_props((dir.path() / "app").string() + "/..", "routes")),

@@ -43,8 +43,10 @@ std::string executable_directory();
 // in `native_folder`: `names` are top-level entries of a program folder,
 // matched ignoring case; "*.ext" stands for every file with that
 // extension. A program folder that lacks such an entry, or holds it as an
-// empty folder, is given the installed one; what it has of its own wins.
-// An empty `native_folder` turns this off (the default).
+// empty folder, is given the installed one; what it has of its own wins,
+// whole: one "*.ext" file of its own, or a folder with something in it,
+// stands for all the installed ones of that name. An empty
+// `native_folder` turns this off (the default).
 void set_installed_resources(const std::string& native_folder, std::vector<std::string> names);
 // The folder of the installed resources; "" while none is set or when it
 // is the program folder itself.

@@ -14,6 +14,7 @@
 #include "zozodi/base/FileSystem.h"
 #include "zozodi/device/AppShell.h"
 #include "zozodi/device/CommandLineJson.h"
+#include "zozodi/device/InstalledResources.h"
 #include "zozodi/device/CPowerManager.h"
 #include "zozodi/device/SdlFatalMessageBox.h"
 #include "zozodi/device/ShellArguments.h"
@@ -57,6 +58,9 @@ int main(int argc, char** argv) {
         }
         platform::set_app_directory(options.appDir);
     }
+    // Texts, images, fonts and the other read-only files a program folder
+    // lacks come from beside the executable.
+    zozodi::use_installed_resources();
 
     // One program per folder: a later start brings the running one forward.
     zozodi::SingleInstance instance;

@@ -7,6 +7,9 @@ namespace platform {
 namespace {
 
 std::atomic<int64_t> wall_offset_ms{0};
+// The program's own zone; the system's rules apply while it is unset.
+std::atomic<bool> local_offset_set{false};
+std::atomic<int64_t> local_offset{0};
 
 int64_t now_ms(clockid_t clock) {
     timespec ts{};
@@ -25,10 +28,18 @@ void set_unix_time_ms(int64_t ms) {
 }
 
 int64_t local_offset_seconds(int64_t unix_seconds) {
+    if (local_offset_set.load(std::memory_order_acquire)) return local_offset.load(std::memory_order_relaxed);
     time_t t = static_cast<time_t>(unix_seconds);
     tm local{};
     if (!localtime_r(&t, &local)) return 0;
     return local.tm_gmtoff;
 }
+
+void set_local_offset_seconds(int64_t seconds) {
+    local_offset.store(seconds, std::memory_order_relaxed);
+    local_offset_set.store(true, std::memory_order_release);
+}
+
+void use_system_time_zone() { local_offset_set.store(false, std::memory_order_release); }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <dirent.h>
 #include <mutex>
 #include <optional>
@@ -15,10 +16,18 @@
 namespace platform {
 namespace {
 
+// The installed resources: where they are and the names that are theirs.
+struct Installed_resources {
+    std::string folder;
+    std::vector<std::string> names;
+};
+
 struct Path_state {
     std::mutex mutex;
     std::string root = "/";
     std::optional<std::string> app_dir;
+    // Replaced whole, never changed: a caller keeps its copy without the lock.
+    std::shared_ptr<const Installed_resources> resources;
 };
 
 Path_state& state() {
@@ -70,6 +79,96 @@ std::optional<std::string> find_ignoring_case(const std::string& folder, std::st
     return best;
 }
 
+bool is_pattern(const std::string& name) { return name.size() > 2 && name.compare(0, 2, "*.") == 0; }
+
+// Whether the top-level entry `entry` of a program folder is the resource
+// `name`: equal ignoring case, or for a "*.ext" name a file name with that
+// extension.
+bool is_resource(const std::string& name, std::string_view entry) {
+    if (!is_pattern(name)) return equal_ignoring_case(entry, name);
+    const std::string_view ext = std::string_view(name).substr(1);
+    return entry.size() > ext.size() && equal_ignoring_case(entry.substr(entry.size() - ext.size()), ext);
+}
+
+// The resource name the entry is, or null.
+const std::string* resource_named(const std::vector<std::string>& names, std::string_view entry) {
+    for (const std::string& name : names)
+        if (is_resource(name, entry)) return &name;
+    return nullptr;
+}
+
+bool has_entry(const std::string& folder, std::string_view name) {
+    return exists(join(folder, name)) || find_ignoring_case(folder, name).has_value();
+}
+
+bool is_empty_folder(const std::string& path) {
+    DIR* dir = opendir(path.c_str());
+    if (!dir) return false;
+    bool empty = true;
+    while (dirent* e = readdir(dir)) {
+        std::string_view entry(e->d_name);
+        if (entry == "." || entry == "..") continue;
+        empty = false;
+        break;
+    }
+    closedir(dir);
+    return empty;
+}
+
+// Whether a program folder has the resource `name` of its own: an entry of
+// that name, unless it is an empty folder (as the string manager once made
+// "langres" in every new program folder); for a "*.ext" name any file with
+// that extension, as a "langres" of its own stands for all the texts.
+bool has_own_resource(const std::string& folder, const std::string& name) {
+    if (is_pattern(name)) {
+        DIR* dir = opendir(folder.c_str());
+        if (!dir) return false;
+        bool found = false;
+        while (dirent* e = readdir(dir)) {
+            std::string_view entry(e->d_name);
+            if (entry == "." || entry == ".." || !is_resource(name, entry)) continue;
+            found = true;
+            break;
+        }
+        closedir(dir);
+        return found;
+    }
+    std::string path = join(folder, name);
+    if (!exists(path)) {
+        const std::optional<std::string> match = find_ignoring_case(folder, name);
+        if (!match) return false;
+        path = join(folder, *match);
+    }
+    return !is_empty_folder(path);
+}
+
+std::shared_ptr<const Installed_resources> installed_resources() {
+    std::lock_guard lock(state().mutex);
+    return state().resources;
+}
+
+// The folder a path inside the program folder resolves in: the installed
+// resources' when its first component names one that the program folder
+// lacks and that folder has.
+std::string resolving_folder(const std::string& app_native, std::string_view rest) {
+    const std::shared_ptr<const Installed_resources> resources = installed_resources();
+    if (!resources || resources->folder == app_native) return app_native;
+    size_t pos = 0;
+    std::string_view first;
+    while (pos < rest.size()) {
+        size_t next = rest.find('/', pos);
+        if (next == std::string_view::npos) next = rest.size();
+        first = rest.substr(pos, next - pos);
+        pos = next + 1;
+        if (!first.empty() && first != ".") break;
+        first = {};
+    }
+    if (first.empty() || first == "..") return app_native;
+    const std::string* name = resource_named(resources->names, first);
+    if (!name || has_own_resource(app_native, *name) || !has_entry(resources->folder, first)) return app_native;
+    return resources->folder;
+}
+
 }  // namespace
 
 void set_device_root(const std::string& native_folder) {
@@ -108,6 +207,41 @@ std::string to_device_path(std::string_view native_path) {
 
 std::string app_directory_device() { return to_device_path(app_directory()); }
 
+std::string executable_directory() { return executable_folder(); }
+
+void set_installed_resources(const std::string& native_folder, std::vector<std::string> names) {
+    std::shared_ptr<const Installed_resources> resources;
+    if (!native_folder.empty())
+        resources = std::make_shared<const Installed_resources>(
+            Installed_resources{without_trailing_slashes(native_folder), std::move(names)});
+    std::lock_guard lock(state().mutex);
+    state().resources = std::move(resources);
+}
+
+std::string installed_resource_folder() {
+    const std::shared_ptr<const Installed_resources> resources = installed_resources();
+    if (!resources || resources->folder == app_directory()) return {};
+    return resources->folder;
+}
+
+std::vector<std::string> installed_resources_lacking() {
+    std::vector<std::string> lacking;
+    const std::shared_ptr<const Installed_resources> resources = installed_resources();
+    const std::string app_native = app_directory();
+    if (!resources || resources->folder == app_native) return lacking;
+    DIR* dir = opendir(resources->folder.c_str());
+    if (!dir) return lacking;
+    while (dirent* e = readdir(dir)) {
+        std::string_view entry(e->d_name);
+        if (entry == "." || entry == "..") continue;
+        const std::string* name = resource_named(resources->names, entry);
+        if (name && !has_own_resource(app_native, *name)) lacking.emplace_back(entry);
+    }
+    closedir(dir);
+    std::sort(lacking.begin(), lacking.end());
+    return lacking;
+}
+
 std::string to_native_path(std::string_view device_path) {
     std::string path(device_path);
     std::replace(path.begin(), path.end(), '\\', '/');
@@ -123,15 +257,15 @@ std::string to_native_path(std::string_view device_path) {
                       equal_ignoring_case(std::string_view(path).substr(0, app_device.size()), app_device) &&
                       (path.size() == app_device.size() || path[app_device.size()] == '/');
         if (in_app) {
-            base = app_native;
             rest = std::string_view(path).substr(app_device.size());
+            base = resolving_folder(app_native, rest);
         } else {
             base = device_root();
             rest = path;
         }
     } else {
-        base = app_native;
         rest = path;
+        base = resolving_folder(app_native, rest);
     }
 
     std::string result = base;

@@ -70,6 +70,76 @@ TEST_F(FilesTest, DevicePathsMapToTheRootAndTheProgramFolderIgnoringCase) {
     EXPECT_EQ(appDevice, platform::to_device_path(app().string()));
 }
 
+// The resources installed beside the executable, seen by a program folder
+// that lacks them; turned off again at the end.
+class InstalledResourcesTest : public FilesTest {
+protected:
+    void SetUp() override {
+        FilesTest::SetUp();
+        std::filesystem::create_directories(installed());
+        platform::set_installed_resources(installed().string(), {"langres", "fonts", "default.props", "*.routes"});
+    }
+    void TearDown() override {
+        platform::set_installed_resources("", {});
+        FilesTest::TearDown();
+    }
+    std::filesystem::path installed() const { return tmp.path() / "installed"; }
+};
+
+TEST_F(InstalledResourcesTest, AResourceTheProgramFolderLacksIsTheInstalledOne) {
+    tmp.write("installed/langres/en.lang", "x");
+    tmp.write("installed/Fonts/DejaVuSans.ttf", "x");
+    tmp.write("installed/default.props", "x");
+    tmp.write("installed/strategies.routes", "x");
+    tmp.write("installed/settings.db", "x");
+    tmp.write("installed/maps/demo-town.ndb", "x");
+    tmp.write("app/default.props", "own");
+    std::filesystem::create_directories(app() / "fonts");  // empty: as good as none
+    const std::string appDevice = platform::app_directory_device();
+    struct Case {
+        std::string device;
+        std::filesystem::path native;
+    };
+    const Case cases[] = {
+        {"langres\\en.lang", installed() / "langres/en.lang"},
+        {"LANGRES\\EN.LANG", installed() / "langres/en.lang"},
+        {"langres", installed() / "langres"},
+        {".\\langres\\en.lang", installed() / "langres/en.lang"},
+        {appDevice + "\\fonts\\DejaVuSans.ttf", installed() / "Fonts/DejaVuSans.ttf"},
+        {"langres\\de.lang", installed() / "langres/de.lang"},  // to be made: where its folder is
+        {"strategies.routes", installed() / "strategies.routes"},
+        // The program folder's own wins; what is not a resource stays there.
+        {"default.props", app() / "default.props"},
+        {"settings.db", app() / "settings.db"},
+        {"maps\\demo-town.ndb", app() / "maps/demo-town.ndb"},
+        {"images\\x.png", app() / "images/x.png"},  // not a resource here
+        {"..\\installed\\settings.db", app() / "../installed/settings.db"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::to_native_path(c.device), c.native.string()) << c.device;
+    EXPECT_EQ(platform::installed_resource_folder(), installed().string());
+    EXPECT_EQ(platform::installed_resources_lacking(), (std::vector<std::string>{"Fonts", "langres", "strategies.routes"}));
+
+    // A program folder with a language file, or strategies, of its own
+    // reads only its own.
+    tmp.write("app/langres/ru.lang", "x");
+    tmp.write("app/own.routes", "x");
+    EXPECT_EQ(platform::to_native_path("langres\\en.lang"), (app() / "langres/en.lang").string());
+    EXPECT_EQ(platform::to_native_path("strategies.routes"), (app() / "strategies.routes").string());
+    EXPECT_EQ(platform::installed_resources_lacking(), (std::vector<std::string>{"Fonts"}));
+}
+
+TEST_F(InstalledResourcesTest, NothingChangesWhenTheProgramFolderIsTheInstalledOneOrNoneIsSet) {
+    tmp.write("installed/langres/en.lang", "x");
+    platform::set_app_directory(installed().string());
+    EXPECT_EQ(platform::installed_resource_folder(), "");
+    EXPECT_TRUE(platform::installed_resources_lacking().empty());
+    platform::set_app_directory(app().string());
+    platform::set_installed_resources("", {});
+    EXPECT_EQ(platform::to_native_path("langres\\en.lang"), (app() / "langres/en.lang").string());
+    EXPECT_EQ(platform::installed_resource_folder(), "");
+    EXPECT_TRUE(platform::installed_resources_lacking().empty());
+}
+
 TEST(PathsCase, EqualIgnoringCase) {
     EXPECT_TRUE(platform::equal_ignoring_case("Maps", "mAPS"));
     EXPECT_TRUE(platform::equal_ignoring_case("\xD0\x9A\xD0\xB0\xD1\x80\xD1\x82\xD1\x8B", "\xD0\xBA\xD0\x90\xD0\xA0\xD0\xA2\xD0\xAB"));  // Карты

@@ -5,6 +5,7 @@
 // and cursor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "bookmark_fixture.h"
 #include "track_fixture.h"
+#include "framework/recording_graph_context.h"
 #include "support/fake_map_view.h"
 #include "zozodi/bookmarks/BookmarkEvents.h"
 #include "zozodi/bookmarks/CBookmarkBrowseState.h"
@@ -24,6 +26,7 @@
 #include "zozodi/framework/RootActivityEvents.h"
 #include "zozodi/framework/CInputEvents.h"
 #include "zozodi/framework/CEventQueue.h"
+#include "zozodi/framework/CStrResMgr.h"
 #include "zozodi/mapscreen/MapScreenEvents.h"
 #include "zozodi/route/COnMapCursorEvent.h"
 #include "zozodi/search/DistanceText.h"
@@ -445,6 +448,34 @@ TEST_F(TrackScreens, TheMapOfATrackHasOnlyTheScalerAndATapOnlyMovesTheMarker) {
     EXPECT_EQ(view->center.y, centre.y);
     EXPECT_FLOAT_EQ(view->scale, scale);
     EXPECT_EQ(machine->currentPage(), M::browse);
+}
+
+// The strip's Delete deletes the track: its text, shared with the
+// bookmarks' and the route points' deletes, names none of them.
+TEST_F(TrackScreens, TheMapOfATrackOffersDeleteInEitherLanguage) {
+    for (const char* lang : {"en.lang", "ru.lang"})
+        dir.write(std::string("langres/") + lang,
+                  navtest::read_text(std::filesystem::path(NAV_SOURCE_DIR) / "resources/langres" / lang));
+    CStrResMgr& texts = CStrResMgr::instance();
+    texts.init("strres.db");
+    struct NoTextsAfterwards {
+        std::filesystem::path langres;
+        ~NoTextsAfterwards() {
+            std::filesystem::remove_all(langres);
+            CStrResMgr::instance().init("strres.db");
+        }
+    } afterwards{dir.path() / "langres"};
+    show(record("walk", 10));
+    std::vector<std::string> shown;
+    for (int i = 0; i < texts.count(); ++i) {
+        texts.setLanguage(i);
+        frametest::RecordingGraphContext gc;
+        browse()->drawer()->draw(kPage, gc);
+        for (const std::string& text : gc.named("showText:"))
+            if (text == "showText:Delete" || text == "showText:Удалить") shown.push_back(text);
+    }
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<std::string>{"showText:Delete", "showText:Удалить"}));
 }
 
 TEST_F(TrackScreens, ARenamedTrackHasItsNewNameInItsFileAfterTheNextSave) {

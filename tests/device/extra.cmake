@@ -53,3 +53,7 @@ target_compile_definitions(${NAV_TEST_TARGET} PRIVATE NAV_PROGRAM_DIR="${PROJECT
 # words).
 target_compile_definitions(${NAV_TEST_TARGET} PRIVATE NAV_LANGRES_DIR="${PROJECT_SOURCE_DIR}/resources/langres"
                            NAV_PROJECT_VERSION="${PROJECT_VERSION}")
+
+# A new program folder reads the resources installed in the build's program
+# folder.
+add_dependencies(${NAV_TEST_TARGET} nav_resources nav_routes nav_images nav_strres nav_style nav_fonts)

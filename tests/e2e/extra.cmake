@@ -72,3 +72,9 @@ nav_add_xvfb_test(BookmarkScreens.UnderXvfb e2e "BookmarkScreensUnderXvfb.*" 191
 if(TEST BookmarkScreens.UnderXvfb)
   set_tests_properties(BookmarkScreens.UnderXvfb PROPERTIES TIMEOUT 400)
 endif()
+# A new program folder in the window at three screen sizes, against a folder
+# holding copies of the installed resources: six program runs.
+nav_add_xvfb_test(NewFolder.UnderXvfb e2e "NewFolderUnderXvfb.*" 260)
+if(TEST NewFolder.UnderXvfb)
+  set_tests_properties(NewFolder.UnderXvfb PROPERTIES TIMEOUT 600)
+endif()

@@ -229,7 +229,7 @@ TEST(GpsScreensUnderXvfb, TheReplayPageAndTheSerialPage) {
     list.draw(band, gc);
     const auto serialShown = [&] {
         const std::string shown = lastAfter(run.log, "CLocationProviderListFSM: shows ");
-        return shown.find("NMEA_COMM") != std::string::npos || shown == "NMEAcomm";
+        return shown.find("(zozodi.locationprovider.NMEAcomm)") != std::string::npos;
     };
     for (int step = 0; step < 8 && !serialShown(); ++step) {
         const size_t shows = logCount(run.log, "CLocationProviderListFSM: shows ");

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -339,6 +342,54 @@ TEST(ProjectLanguageFiles, ParseAndKnowTheSameTextIds) {
     }
     EXPECT_EQ(ids[0], ids[1]);
     EXPECT_TRUE(ids[0].count("T_ID_SETTINGS"));
+}
+
+// The text ids the program's sources name (code, Lisp, the routing
+// strategies' names): a name ending in '_' is the start of ids the code
+// completes as it runs ("T_ID_TRAFFIC_STATUS_%02d").
+std::set<std::string> textIdsNamedBySources() {
+    namespace fs = std::filesystem;
+    const fs::path source(NAV_SOURCE_DIR);
+    const auto nameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    std::set<std::string> ids;
+    for (const char* folder : {"zozodi", "navcore", "lisp", "apps", "resources"}) {
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(source / folder)) {
+            if (!entry.is_regular_file() || entry.path().parent_path().filename() == "langres") continue;
+            const std::string text = navtest::read_text(entry.path());
+            for (size_t at = text.find("T_ID_"); at != std::string::npos; at = text.find("T_ID_", at + 1)) {
+                if (at > 0 && nameChar(text[at - 1])) continue;
+                size_t end = at + 5;
+                while (end < text.size() && nameChar(text[end])) ++end;
+                ids.insert(text.substr(at, end - at));
+            }
+        }
+    }
+    return ids;
+}
+
+TEST(ProjectLanguageFiles, EveryTextIdTheSourcesNameHasATextInEachLanguage) {
+    const std::set<std::string> named = textIdsNamedBySources();
+    ASSERT_TRUE(named.count("T_ID_SETTINGS")) << "the sources were not read";
+    CStrResMgr mgr;
+    for (const char* file : {"en.lang", "ru.lang"}) {
+        SCOPED_TRACE(file);
+        CLanguageDescriptor language;
+        const std::string path = std::string(NAV_SOURCE_DIR) + "/resources/langres/" + file;
+        ASSERT_TRUE(mgr.parseJsonLangFile(CPath(platform::to_device_path(path).c_str()), language));
+        const Json::Value& strings = (*language.strings)["Strings"];
+        const std::vector<std::string> texts = strings.getMemberNames();
+        for (const std::string& id : named) {
+            if (id.back() == '_') {
+                const bool completed = std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
+                    return t.size() > id.size() && t.compare(0, id.size(), id) == 0;
+                });
+                EXPECT_TRUE(completed) << "no text begins with " << id;
+            } else {
+                const Json::Value& text = strings[id];
+                EXPECT_TRUE(text.isString() && !text.asString().empty()) << "no text for " << id;
+            }
+        }
+    }
 }
 
 }  // namespace

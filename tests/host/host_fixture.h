@@ -58,6 +58,7 @@ protected:
         hooks.providerKind = [this] { return providerKind; };
         hooks.unixTimeMs = [this] { return nowMs; };
         hooks.setUnixTimeMs = [this](int64_t ms) { clockSets.push_back(ms); };
+        hooks.setLocalOffsetSeconds = [this](int64_t seconds) { zoneSets.push_back(seconds); };
         hooks.startGpsThread = startThread;
         return std::make_unique<CMapDataset>(hooks);
     }
@@ -69,6 +70,7 @@ protected:
     int providerKind = 1;
     int64_t nowMs = 0;
     std::vector<int64_t> clockSets;
+    std::vector<int64_t> zoneSets;
 };
 
 // A fix at the given place (degrees), speed (m/s), heading (radians) and

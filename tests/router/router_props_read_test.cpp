@@ -9,7 +9,9 @@
 
 #include "navcore/router/route_manager.h"
 #include "navcore/router/router_props.h"
+#include "platform/paths.h"
 #include "platform/thread.h"
+#include "support/app_directory_guard.h"
 #include "support/log_capture.h"
 #include "support/stack_run.h"
 #include "support/temp_dir.h"
@@ -97,6 +99,29 @@ TEST(Router_props_read, AnUnreadableFileEndsTheReadingAndKeepsWhatWasRead) {
     EXPECT_TRUE(props.options.empty());
     EXPECT_TRUE(log.contains("Route_manager::read_props(): ")) << "the reason is logged";
     EXPECT_TRUE(log.contains("b.routes"));
+}
+
+// A program folder without strategies of its own reads those installed
+// beside the program; one with a file of its own reads only its own.
+TEST(Router_props_read, TheProgramFolderReadsTheInstalledStrategiesItLacks) {
+    navtest::TempDir dir;
+    dir.write("installed/a.routes", strategy_fast);
+    dir.write("installed/settings.db", "x");
+    std::filesystem::create_directories(dir.path() / "app");
+    navtest::AppDirectoryGuard appDir((dir.path() / "app").string());
+    platform::set_installed_resources((dir.path() / "installed").string(), {"*.routes"});
+    struct Off {
+        ~Off() { platform::set_installed_resources("", {}); }
+    } off;
+    const std::string folder = platform::app_directory_device();
+    EXPECT_EQ(ids(Route_manager::read_props(folder, "routes")), (std::vector<std::string>{"", "fast"}));
+    dir.write("app/b.routes", option_tolls);
+    const Router_props props = Route_manager::read_props(folder, "routes");
+    EXPECT_EQ(ids(props), (std::vector<std::string>{""}));
+    EXPECT_EQ(props.options.size(), 1u);
+    // Another folder is only itself.
+    EXPECT_EQ(ids(Route_manager::read_props((dir.path() / "app").string() + "/..", "routes")),
+              (std::vector<std::string>{""}));
 }
 
 TEST(Router_props_read, BlocksAndValues) {

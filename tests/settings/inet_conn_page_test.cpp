@@ -4,6 +4,7 @@
 // on a worker while the page stays responsive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -294,6 +295,36 @@ TEST_F(InetConnPage, TheSystemConnectsAndTheDialUpFailsBackToTheChoice) {
     EXPECT_EQ(page->connectionState(), CInetConnState::idle);
     EXPECT_FALSE(page->isConnected());
     EXPECT_FALSE(drawer->nextShown());
+}
+
+// The connect button's ids are the GPS pages' too: their texts name no GPS
+// here, in either language.
+TEST_F(InetConnPage, TheWizardsConnectButtonReadsConnectAndDisconnect) {
+    useManager(CMainConnectionManager::defaultFactories());
+    settings->setInetConnectionType(CString("System"));
+    open(false);
+    struct Case {
+        const char* locale;
+        const char* connect;
+        const char* disconnect;
+    };
+    for (const Case& c : {Case{"en_US", "Connect", "Disconnect"}, Case{"ru_RU", "Подключить", "Отключить"}}) {
+        SCOPED_TRACE(c.locale);
+        useLanguage(c.locale);
+        const auto shows = [&](const std::string& text) {
+            frametest::RecordingGraphContext gc;
+            root->draw(gc, kScreen);
+            const std::vector<std::string> texts = gc.named("showText:");
+            return std::find(texts.begin(), texts.end(), "showText:" + text) != texts.end();
+        };
+        EXPECT_TRUE(shows(c.connect));
+        tapAndPaint(drawer->connectRect());
+        ASSERT_TRUE(connectEnded());
+        EXPECT_EQ(page->connectionState(), CInetConnState::connected);
+        EXPECT_TRUE(shows(c.disconnect));
+        tapAndPaint(drawer->connectRect());
+        EXPECT_EQ(page->connectionState(), CInetConnState::idle);
+    }
 }
 
 TEST_F(InetConnPage, ReferenceImage) {

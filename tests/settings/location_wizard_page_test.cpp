@@ -13,6 +13,7 @@
 #include "zozodi/framework/AppEvents.h"
 #include "zozodi/location/CLocationManager.h"
 #include "zozodi/location/LocationManagerSettings.h"
+#include "zozodi/locationscreens/CLocationProviderFrame.h"
 #include "zozodi/settings/CLocationWizardPage.h"
 #include "zozodi/settings/WizardPageLinks.h"
 
@@ -194,6 +195,38 @@ TEST_F(LocationWizardPage, TheProviderFrameIsEmbeddedBetweenTheBarsWhileThePageI
     EXPECT_FALSE(onPage());
     EXPECT_FALSE(root->firstChild());
     EXPECT_EQ(ChildFSM::handled, (std::vector<std::string>{"zozodi.event.activateroot", "zozodi.event.deactivateroot"}));
+}
+
+// The provider's settings page: nothing of its own to show here.
+class BlankDrawer : public CDrawer {
+    ZOZODI_CLASS(BlankDrawer)
+public:
+    void draw(const CRectF&, CGraphContext&) override {}
+};
+ZOZODI_REGISTER_CLASS(BlankDrawer, CDrawer, "zozodi.test.locationwizard.blank")
+
+TEST_F(LocationWizardPage, ProvidersThenSkipGivesTheUserTheirProviderBack) {
+    // The real provider frame: Providers drops the provider and sends the
+    // frame to its list; leaving the page without a choice (Skip) selects
+    // the dropped provider again and tries to start it.
+    wizard_page_links().providerFrame = &createLocationProviderFrame;
+    startSucceeds = false;
+    chooseProvider(false);
+    fake->settingsFSM = CRefPtr<CFrameFSM>(new ChildFSM());
+    fake->settingsDrawer = CRefPtr<CDrawer>(new BlankDrawer());
+    enterPage();
+    ASSERT_TRUE(onPage());
+    paintTexts();
+    tap(centreOf(drawer->rightButton()));  // Providers
+    ASSERT_TRUE(onPage());
+    CLocationManager& manager = CLocationManager::instance();
+    EXPECT_FALSE(manager.getProvider());
+    const int startsBefore = fake->starts.load();
+    tap(centreOf(drawer->leftButton()));  // Skip
+    EXPECT_EQ(wizardMachine->currentState(), static_cast<CFSMState*>(wizardMachine->after.get()));
+    EXPECT_EQ(manager.getProvider().get(), static_cast<CLocationProvider*>(fake.get()));
+    EXPECT_EQ(manager.settings().providerName.get(), CString("zozodi.locationprovider.test.Wizard"));
+    EXPECT_EQ(fake->starts.load(), startsBefore + 1) << "started again";
 }
 
 TEST_F(LocationWizardPage, HitTestFollowsTheBarLayout) {

@@ -22,3 +22,9 @@ target_compile_definitions(${NAV_TEST_TARGET} PRIVATE GUIDANCE_REPLAY_PATH="$<TA
 # trk-tool records the demo drive and reads track files back.
 add_dependencies(${NAV_TEST_TARGET} trk-tool nav_demo_nmea)
 target_compile_definitions(${NAV_TEST_TARGET} PRIVATE TRK_TOOL_PATH="$<TARGET_FILE:trk-tool>")
+
+# Every target that fills the build's program folder, the demo folder: the
+# README's first command (scripts/run.sh) must build each.
+get_property(_nav_program_folder_targets DIRECTORY ${PROJECT_SOURCE_DIR}/resources PROPERTY BUILDSYSTEM_TARGETS)
+list(JOIN _nav_program_folder_targets " " _nav_program_folder_targets)
+target_compile_definitions(${NAV_TEST_TARGET} PRIVATE NAV_PROGRAM_FOLDER_TARGETS="${_nav_program_folder_targets}")

@@ -29,7 +29,8 @@ bool readScreen(const std::string& text, int& width, int& height) {
 const char* shellUsage() {
     return "usage: zozodi [--help] [--headless] [--appdir DIR] [--screen WIDTHxHEIGHT] [--port-file PATH] [JSON]\n"
            "  --appdir DIR  the program folder (settings, maps, device files), created when missing;\n"
-           "                default: the executable's folder\n"
+           "                default: the executable's folder, whose texts, images, fonts and\n"
+           "                other read-only files serve a program folder that lacks them\n"
            "  --headless    no window on the display (also the default without one)\n"
            "  --screen WxH  the screen (the window) in pixels, 320 to 4096 a side; default 800x480\n"
            "  --port-file PATH  once the remote control listens, its port is written to PATH\n"

@@ -84,6 +84,7 @@ CMapDataset::Hooks withDefaults(CMapDataset::Hooks hooks) {
     if (!hooks.providerKind) hooks.providerKind = &currentProviderKind;
     if (!hooks.unixTimeMs) hooks.unixTimeMs = &platform::unix_time_ms;
     if (!hooks.setUnixTimeMs) hooks.setUnixTimeMs = &platform::set_unix_time_ms;
+    if (!hooks.setLocalOffsetSeconds) hooks.setLocalOffsetSeconds = &platform::set_local_offset_seconds;
     return hooks;
 }
 
@@ -494,11 +495,21 @@ void CMapDataset::syncClock(const CLocationFix& fix) {
     int64_t offset = m_Hooks.mainSettings->getTimeZoneOffset();
     int64_t fixUtc = fix.fixTime.toUnixTime();
     int64_t nowUtc = m_Hooks.unixTimeMs() / 1000;
-    // Local time is the program's UTC clock plus the chosen offset.
     CDateTime fixLocal = CDateTime::fromUnixTime(fixUtc + offset);
     CDateTime nowLocal = CDateTime::fromUnixTime(nowUtc + offset);
-    if (std::llabs(fixUtc - nowUtc) < kClockTolerance) return;
     if (std::abs(int(nowLocal.year) - int(fixLocal.year)) > 50 || fixLocal.year < 2011) return;
+    // The device set its clock to the local time of the chosen zone. The
+    // program keeps its clock in UTC, so that tracks, logs and servers get
+    // true instants, and shows local time as UTC plus the chosen offset:
+    // the zone applies at once, while the UTC clock only moves when the fix
+    // finds it off by the tolerance.
+    if (m_AppliedZoneOffset.exchange(offset, std::memory_order_relaxed) != offset) {
+        const long long minutes = std::llabs(offset) / 60;
+        platform::log_printf("CMapDataset: local time in the chosen zone, UTC%c%02lld:%02lld", offset < 0 ? '-' : '+',
+                             minutes / 60, minutes % 60);
+    }
+    m_Hooks.setLocalOffsetSeconds(offset);
+    if (std::llabs(fixUtc - nowUtc) < kClockTolerance) return;
     platform::log_printf("CMapDataset: setting the clock from GPS time (%lld s off)", (long long)(fixUtc - nowUtc));
     m_Hooks.setUnixTimeMs(fixUtc * 1000);
 }

@@ -81,6 +81,8 @@ public:
         // The program's UTC clock in ms and the step that sets it.
         std::function<int64_t()> unixTimeMs;
         std::function<void(int64_t)> setUnixTimeMs;
+        // Makes local time UTC plus the given seconds (the chosen zone).
+        std::function<void(int64_t)> setLocalOffsetSeconds;
         // Whether construction starts "GPSThreadProc".
         bool startGpsThread = true;
         // The location manager the host listens to while a map is open (the
@@ -235,6 +237,8 @@ private:
     mutable navcore::CMutex m_FixLock;  // guards m_LastFix
     CLocationFix m_LastFix;
     std::atomic<bool> m_bValidFixSeen{false};
+    // The zone offset the clock sync last applied (logged when it changes).
+    std::atomic<int64_t> m_AppliedZoneOffset{INT64_MIN};
     std::atomic<int32_t> m_FixX{0}, m_FixY{0};
     std::atomic<int32_t> m_MatchedX{0}, m_MatchedY{0};
     std::atomic<float> m_GpsHeading{0}, m_MapHeading{0}, m_MovingHeading{0};

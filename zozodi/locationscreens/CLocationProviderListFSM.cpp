@@ -21,8 +21,12 @@ CLocationProviderListDrawer* CLocationProviderListFSM::drawer() const {
 
 void CLocationProviderListFSM::show(CLocationProviderListDrawer& d, const CRefPtr<CLocationProvider>& provider) {
     d.setShownProvider(provider);
-    platform::log_printf("CLocationProviderListFSM: shows %s",
-                         provider ? provider->getDisplayName().c_str() : "no provider");
+    // The class tells the provider whatever the language of its name.
+    if (provider)
+        platform::log_printf("CLocationProviderListFSM: shows %s (%s)", provider->getDisplayName().c_str(),
+                             provider->getClass()->name);
+    else
+        platform::log_printf("CLocationProviderListFSM: shows no provider");
 }
 
 void CLocationProviderListFSM::handle(CRefPtr<CEvent>& event) {

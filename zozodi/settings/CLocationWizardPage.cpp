@@ -11,6 +11,7 @@
 #include "zozodi/framework/Theme.h"
 #include "zozodi/location/CLocationManager.h"
 #include "zozodi/location/CLocationProvider.h"
+#include "zozodi/locationscreens/LocationProviderEvents.h"
 #include "zozodi/settings/WizardPageLinks.h"
 
 namespace zozodi {
@@ -185,11 +186,11 @@ void CLocationWizardState::release(int32_t button) {
     CRefPtr<CLocationProvider> provider = locations.getProvider();
     if (!provider) return;
     // Forget the provider that does not start; the embedded page goes back
-    // to its list when the uninstall reaches it on the root's queue.
+    // to its list when the uninstall reaches it on the root's queue. The
+    // event names the provider: the page remembers it and selects and
+    // starts it again when the user leaves without choosing another (Skip).
     locations.deactivate();
-    CRefPtr<CEvent> uninstall;
-    assignCast(uninstall, BuildByName("zozodi.event.LPUninstall"));
-    if (uninstall) postEvent(uninstall);
+    postEvent(CRefPtr<CEvent>(new CLPUninstallEvent(provider)));
 }
 
 bool CLocationWizardState::onMouse(int32_t type, CPointF point) {

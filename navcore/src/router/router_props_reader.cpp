@@ -30,20 +30,36 @@ bool iequals_ascii(std::string_view a, std::string_view b) {
     return true;
 }
 
+bool has_extension(const std::filesystem::path& path, const std::string& extension) {
+    std::string ext = path.extension().string();
+    return ext.size() >= 2 && iequals_ascii(ext.substr(1), extension);
+}
+
 // The files of a folder with the extension (letter case ignored), hidden
-// files left out, sorted by name.
+// files left out, sorted by name. The program folder's listing includes
+// the installed strategies it lacks (their paths resolve to them).
 std::vector<std::string> props_files(const std::string& folder, const std::string& extension) {
     std::vector<std::string> names;
+    const std::string native = platform::to_native_path(folder);
     std::error_code ec;
-    std::filesystem::directory_iterator it(platform::to_native_path(folder), ec), end;
+    std::filesystem::directory_iterator it(native, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
         if (name.empty() || name[0] == '.') continue;
-        std::string ext = it->path().extension().string();
-        if (ext.size() < 2 || !iequals_ascii(ext.substr(1), extension)) continue;
+        if (!has_extension(it->path(), extension)) continue;
         std::error_code type_ec;
         if (it->is_directory(type_ec)) continue;
         names.push_back(name);
+    }
+    if (const std::string installed = platform::installed_resource_folder();
+        !installed.empty() && native == platform::app_directory()) {
+        for (const std::string& name : platform::installed_resources_lacking()) {
+            std::error_code type_ec;
+            if (name[0] == '.' || !has_extension(name, extension) ||
+                std::filesystem::is_directory(std::filesystem::path(installed) / name, type_ec))
+                continue;
+            names.push_back(name);
+        }
     }
     std::sort(names.begin(), names.end());
     return names;

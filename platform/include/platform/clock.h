@@ -14,8 +14,14 @@ int64_t unix_time_ms();
 // Moves the program's wall clock so that unix_time_ms() reads `ms` now.
 void set_unix_time_ms(int64_t ms);
 
-// Seconds to add to UTC to get local time at the given UTC instant (the
-// TZ rules of the system).
+// Seconds to add to UTC to get local time at the given UTC instant: the
+// TZ rules of the system, or the fixed offset the program chose.
 int64_t local_offset_seconds(int64_t unix_seconds);
+// Local time is UTC plus `seconds` from now on, whatever the system's time
+// zone (the device's clock was set in the user's zone; the system's zone
+// is never changed).
+void set_local_offset_seconds(int64_t seconds);
+// Back to the system's TZ rules.
+void use_system_time_zone();
 
 }  // namespace platform

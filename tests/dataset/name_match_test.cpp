@@ -22,7 +22,7 @@ Keyword kw(const std::string& text) {
     for (char c : k.search_text)
         if (c >= '0' && c <= '9') k.has_digits = true;
     k.short_number = k.has_digits && k.search_text.size() < 4;
-    if (!text.empty() && text[0] >= '0' && text[0] <= '9') k.house_number = normalize_house_number(text);
+    if (!text.empty() && text[0] >= '0' && text[0] <= '9') k.house_numbers = {normalize_house_number(text)};
     return k;
 }
 

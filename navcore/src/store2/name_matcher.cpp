@@ -100,7 +100,7 @@ bool Name_matcher::all_keywords_p() const {
     bool house = false;
     for (size_t i = 0; i < n; ++i) {
         const Keyword& k = (*scope_->keywords)[i];
-        house = house || !k.house_number.empty();
+        house = house || !k.house_numbers.empty();
         if (&k == scope_->own || (flags_[i] & (flag_word | flag_tag | flag_region)) || house) ++count;
     }
     // The own keyword counts even when it lies past the flag words.

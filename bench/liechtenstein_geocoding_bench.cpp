@@ -1,9 +1,11 @@
 // The geocoding commands on a real map: the Liechtenstein extract built in
 // memory, written to a file and opened by the engine host, then called as a
 // remote client calls them. Address searches go round every address of the
-// extract whose street is a named road; the nearest and enclosing-region
-// queries go round the address positions. Skipped when the extract is
-// absent.
+// extract whose street is a named road, written street first and number
+// first; each reports how many of the distinct addresses come right first
+// (the first entry within 30 m of the address) in that order. The nearest
+// and enclosing-region queries go round the address positions. Skipped when
+// the extract is absent.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +24,7 @@
 #include "mapbuild/complete_db.h"
 #include "mapbuild/osm_mapping.h"
 #include "mapbuild/osm_reader.h"
+#include "navcore/geo_math.h"
 #include "navcore/store2/map_host.h"
 #include "platform/log.h"
 #include "zozodi/api/CApiDispatcher.h"
@@ -33,7 +37,11 @@ struct Liechtenstein {
     bool present = false;
     std::string path;
     std::vector<std::string> addresses;  // "street number"
+    std::vector<std::string> numbers_first;  // "number street", in the same order
     std::vector<Json::Value> points;     // {"point": {"lat", "lon"}}
+    // Where each distinct (street, number) is: one street may hold the
+    // same number in two settlements.
+    std::map<std::pair<std::string, std::string>, std::vector<navcore::Geo_point>> distinct;
 
     Liechtenstein() {
         if (!std::filesystem::exists(osm_file)) return;
@@ -46,7 +54,9 @@ struct Liechtenstein {
         auto add = [&](const mapbuild::Osm_address& a, navcore::Map_point at) {
             if (a.street.empty() || !roads.count(a.street)) return;
             addresses.push_back(a.street + " " + a.housenumber);
+            numbers_first.push_back(a.housenumber + " " + a.street);
             const navcore::Geo_point g = navcore::map_point_to_geo(at.x, at.y);
+            distinct[{a.street, a.housenumber}].push_back(g);
             Json::Value args;
             args["point"]["lat"] = g.lat * 180 / M_PI;
             args["point"]["lon"] = g.lon * 180 / M_PI;
@@ -94,6 +104,40 @@ void run(benchmark::State& state, const char* command, Args args) {
     state.counters["entries"] = i ? double(entries) / double(i) : 0;
 }
 
+// Metres from a point to an entry's box ("bbox" in degrees).
+double distance_to_entry(const Json::Value& entry, navcore::Geo_point at) {
+    const Json::Value& b = entry["bbox"];
+    if (!b.isObject()) return INFINITY;
+    navcore::Geo_bbox box;
+    box.min_lon = b["lon1"].asDouble() * M_PI / 180;
+    box.max_lon = b["lon2"].asDouble() * M_PI / 180;
+    box.min_lat = b["lat1"].asDouble() * M_PI / 180;
+    box.max_lat = b["lat2"].asDouble() * M_PI / 180;
+    return navcore::point_box_distance(at.lon, at.lat, box);
+}
+
+// How many of the distinct addresses, in per cent, come right first when
+// written as `text` makes them: the first entry lies within 30 m of one of
+// the places that hold the address.
+double right_first_percent(std::string (*text)(const std::string& street, const std::string& number)) {
+    const Liechtenstein& m = map();
+    size_t right = 0;
+    for (const auto& [address, places] : m.distinct) {
+        Json::Value args, result;
+        args["query"] = text(address.first, address.second);
+        args["maxResults"] = 1;
+        if (!zozodi::CApiDispatcher::instance().call("zozodi.api.geocoding.findAddress", args, result) ||
+            !result.isArray() || result.empty())
+            continue;
+        for (const navcore::Geo_point& at : places)
+            if (distance_to_entry(result[0], at) <= 30) {
+                ++right;
+                break;
+            }
+    }
+    return m.distinct.empty() ? 0 : 100.0 * double(right) / double(m.distinct.size());
+}
+
 void BM_findAddress_street_and_number(benchmark::State& state) {
     const Liechtenstein& m = map();
     run(state, "zozodi.api.geocoding.findAddress", [&](size_t i) {
@@ -101,8 +145,26 @@ void BM_findAddress_street_and_number(benchmark::State& state) {
         args["query"] = m.addresses[i % m.addresses.size()];
         return args;
     });
+    if (!m.present) return;
+    state.counters["addresses"] = double(m.distinct.size());
+    state.counters["right_first_%"] =
+        right_first_percent([](const std::string& street, const std::string& number) { return street + " " + number; });
 }
 BENCHMARK(BM_findAddress_street_and_number)->Unit(benchmark::kMicrosecond);
+
+void BM_findAddress_number_and_street(benchmark::State& state) {
+    const Liechtenstein& m = map();
+    run(state, "zozodi.api.geocoding.findAddress", [&](size_t i) {
+        Json::Value args;
+        args["query"] = m.numbers_first[i % m.numbers_first.size()];
+        return args;
+    });
+    if (!m.present) return;
+    state.counters["addresses"] = double(m.distinct.size());
+    state.counters["right_first_%"] =
+        right_first_percent([](const std::string& street, const std::string& number) { return number + " " + street; });
+}
+BENCHMARK(BM_findAddress_number_and_street)->Unit(benchmark::kMicrosecond);
 
 void BM_findAddress_settlement(benchmark::State& state) {
     run(state, "zozodi.api.geocoding.findAddress", [](size_t) {

@@ -98,6 +98,38 @@ TEST_F(Find_address_spellings, HouseNumbersAsPeopleWriteThem) {
     }
 }
 
+// Many countries write the number before the street ("8 Rue des Orangers"),
+// and the settlement may stand anywhere: the same house comes first
+// whatever the order of the words. A number that is a word of the
+// street's name stays the name's.
+TEST_F(Find_address_spellings, NumberFirstAndTheSettlementAnywhere) {
+    const Case cases[] = {
+        {"11 к1 улица Гончарова", "улица Гончарова, 11 к1", true},
+        {"11 корп. 1 улица Гончарова", "улица Гончарова, 11 к1", true},
+        {"11к1 переулок Добролюбова", "переулок Добролюбова, 11к1", true},
+        {"36 с13, улица Гончарова", "улица Гончарова, 36 с13", true},
+        {"18/28 проспект Мира", "проспект Мира, 18/28", true},
+        {"71-75 Landstrasse", "Landstrasse, 71-75", true},
+        {"73 Landstrasse", "Landstrasse, 71-75", false},
+        {"5А улица Гончарова", "улица Гончарова, 5А", true},
+        {"8 Rue des Orangers", "Rue des Orangers, 8", true},
+        {"87 Gapetschstrasse", "Gapetschstrasse, 87", true},
+        {"2 2-я Парковая улица", "2-я Парковая улица, 2", true},
+        {"12 2-я Парковая улица", "2-я Парковая улица, 12", true},
+        {"2-я Парковая улица", "2-я Парковая улица", true},
+        {"Парковая улица 2-я", "2-я Парковая улица", true},
+        {"3 Landstrasse Testdorf", "Landstrasse, 3", true},
+        {"Testdorf 3 Landstrasse", "Landstrasse, 3", true},
+        {"Landstrasse 3 Testdorf", "Landstrasse, 3", true},
+        {"Testdorf, Landstrasse 3", "Landstrasse, 3", true},
+        {"99 улица Гончарова", "(none)", false},
+    };
+    for (const Case& c : cases) {
+        const Json::Value reply = find(c.query);
+        check(c, reply, first(reply));
+    }
+}
+
 // The exact house comes before houses whose number only begins with it, and
 // the street named in full before streets that hold its words: with
 // "maxResults": 1 the reply is the exact house.

@@ -22,7 +22,7 @@ Keyword kw(const std::string& text) {
     for (char c : k.search_text)
         if (c >= '0' && c <= '9') k.has_digits = true;
     k.short_number = k.has_digits && k.search_text.size() < 4;
-    if (!text.empty() && text[0] >= '0' && text[0] <= '9') k.house_number = normalize_house_number(text);
+    if (!text.empty() && text[0] >= '0' && text[0] <= '9') k.house_numbers = {normalize_house_number(text)};
     return k;
 }
 
@@ -67,6 +67,38 @@ TEST(Name_matcher, AllKeywordsTest) {
     auto n = navtest::bocu("lenina");
     m.normalized_name(n.data(), uint32_t(n.size()));
     EXPECT_TRUE(m.all_keywords_p());
+    // What no word, tag or region accounts for must be one house number: a
+    // run from a word that starts with a digit, with a word of the name
+    // outside it, before or after.
+    struct Number_case {
+        std::vector<std::string> words;
+        size_t own;
+        const char* normalized;
+        bool in_region;  // the name lies in the region "hill" names
+        bool passes;
+    };
+    const Number_case number_cases[] = {
+        {{"13", "oak"}, 1, "oak", false, true},
+        {{"13", "oak"}, 0, "13th", false, false},  // found through the number, the street's word missing
+        {{"13", "oak"}, 0, "13th\toak", false, true},
+        {{"13", "oak", "hill"}, 1, "oak", true, true},
+        {{"13", "oak", "hill"}, 1, "oak", false, false},
+        {{"hill", "13", "oak"}, 2, "oak", false, false},
+        {{"oak", "11", "k", "1"}, 0, "oak", false, true},
+        {{"oak", "hill"}, 0, "oak", false, false},
+    };
+    for (const Number_case& c : number_cases) {
+        std::vector<Keyword> words;
+        for (const std::string& w : c.words) words.push_back(kw(w));
+        for (Keyword& k : words)
+            if (k.text == "hill") k.region_codes.emplace(3, 77);
+        Name_match_scope in{3, &words, &words[c.own]};
+        Name_matcher numbered(&in, false, Identity_obj_id_translator::instance());
+        auto name = navtest::bocu(c.normalized);
+        numbered.normalized_name(name.data(), uint32_t(name.size()));
+        if (c.in_region) numbered.region(0, 77);
+        EXPECT_EQ(numbered.all_keywords_p(), c.passes) << c.normalized << ", own " << c.own;
+    }
     std::vector<Keyword> one{kw("zzz")};
     Name_match_scope single{3, &one, &one[0]};
     Name_matcher lone(&single, false, Identity_obj_id_translator::instance());

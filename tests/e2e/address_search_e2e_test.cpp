@@ -10,17 +10,24 @@
 #include <string>
 #include <vector>
 
+#include <json/reader.h>
 #include <json/writer.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
+#include <set>
+#include <sstream>
 #include <optional>
 #include <thread>
 
 #include "demo_folder.h"
 #include "framework/recording_graph_context.h"
+#include "mapbuild/town_plan.h"
+#include "navcore/geo_math.h"
+#include "nmea_gen/lib/nmea_stream.h"
 #include "support/program_process.h"
 #include "support/remote_control_client.h"
 #include "support/temp_dir.h"
@@ -30,6 +37,7 @@
 #include "zozodi/routescreens/CContextMenuDrawer.h"
 #include "zozodi/routescreens/CRoutingContextMenuFSM.h"
 #include "zozodi/routescreens/ContextMenus.h"
+#include "zozodi/search/CAddrSrchAddressListDrawer.h"
 #include "zozodi/search/CAddrSrchMapDrawer.h"
 #include "zozodi/search/CAddrSrchInputDrawer.h"
 #include "zozodi/search/CAddrSrchKeywordListDrawer.h"
@@ -94,6 +102,8 @@ struct SearchScreen {
         houseInput->layout(screen);
         onMap = zozodi::CRefPtr<zozodi::CAddrSrchMapDrawer>(new zozodi::CAddrSrchMapDrawer);
         onMap->layout(screen);
+        addresses = zozodi::CRefPtr<zozodi::CAddrSrchAddressListDrawer>(new zozodi::CAddrSrchAddressListDrawer);
+        addresses->layout(screen);
     }
     // The main menu's button of the search, on its first page.
     zozodi::CPointF searchMenuButton() {
@@ -161,6 +171,7 @@ struct SearchScreen {
     zozodi::CRefPtr<zozodi::CHouseListDrawer> houses;
     zozodi::CRefPtr<zozodi::CHouseInputDrawer> houseInput;
     zozodi::CRefPtr<zozodi::CAddrSrchMapDrawer> onMap;
+    zozodi::CRefPtr<zozodi::CAddrSrchAddressListDrawer> addresses;
 };
 
 // The window as the X server shows it, once two dumps in a row nearly agree.
@@ -636,5 +647,238 @@ TEST(AddressSearchUnderXvfb, BackOnTheQueryPageLeavesTheSearch) {
     program.signal(SIGTERM);
     EXPECT_EQ(program.wait(60s), 0) << navtest::read_text(dir.path() / "out.txt");
 }
+
+}  // namespace
+
+namespace {
+
+// A street of the demo town to park on: the nearest object whose name has a
+// word with the first letter of the street's own name, since no area that
+// holds it (town, region, district, park) has one, and no place of the town
+// is nearer than the middle of its block. Four streets at least have a name
+// with the letter, so that typing it lists names and starts no search by
+// itself.
+struct StreetToParkOn {
+    std::string name;
+    uint32_t letter = 0;  // upper case
+    nmeagen::Geo_point at;
+};
+
+uint32_t streetInitial(const std::string& word) {
+    zozodi::CString w(word.c_str());
+    w.makeUpper();
+    return w.length() ? w.charAt(0) : 0;
+}
+
+std::optional<StreetToParkOn> townStreetToParkOn() {
+    const std::string plan = navtest::read_text(fs::path(NAV_SOURCE_DIR) / "resources/maps/demo-town.json");
+    Json::Value json;
+    std::istringstream in(plan);
+    if (!Json::parseFromStream(Json::CharReaderBuilder(), in, &json, nullptr)) return std::nullopt;
+    std::vector<std::string> others = {json["town"]["name"].asString(), json["region"].asString(),
+                                       json["country"].asString(), json["river"]["name"].asString()};
+    for (const Json::Value& d : json["districts"]) others.push_back(d.asString());
+    for (const Json::Value& p : json["parks"]) others.push_back(p["name"].asString());
+    for (const Json::Value& p : json["pois"]) others.push_back(p["name"].asString());
+    std::set<uint32_t> taken;
+    for (const std::string& name : others) {
+        std::istringstream words(name);
+        for (std::string word; words >> word;) taken.insert(streetInitial(word));
+    }
+    // Streets are named by a kind and a stem ("улица Садовая"): the stem's
+    // letter.
+    auto stemOf = [](const std::string& name) { return name.substr(name.rfind(' ') + 1); };
+    const mapbuild::Osm_extract town = mapbuild::read_town_plan(plan);
+    std::map<uint32_t, int> streets;
+    for (const mapbuild::Osm_road& road : town.roads) ++streets[streetInitial(stemOf(road.names.name))];
+    for (const mapbuild::Osm_road& road : town.roads) {
+        const uint32_t letter = streetInitial(stemOf(road.names.name));
+        if (road.points.size() < 2 || taken.count(letter) || streets[letter] < 4) continue;
+        const size_t i = road.points.size() / 2;
+        const navcore::Geo_point a = navcore::map_point_to_geo(road.points[i - 1].x, road.points[i - 1].y);
+        const navcore::Geo_point b = navcore::map_point_to_geo(road.points[i].x, road.points[i].y);
+        StreetToParkOn street;
+        street.name = road.names.name;
+        street.letter = letter;
+        street.at.lon = (a.lon + b.lon) / 2 * 180 / M_PI;
+        street.at.lat = (a.lat + b.lat) / 2 * 180 / M_PI;
+        return street;
+    }
+    return std::nullopt;
+}
+
+// Pixels of the rectangle (millimetres) that stand out from its most common
+// colour: the ink of a caption or a frame, whatever the font.
+size_t inkPixels(const demotest::Picture& p, const navtest::XPointer& pointer, const zozodi::CRectF& r) {
+    const int x0 = pointer.xOf(r.x), x1 = pointer.xOf(r.x + r.width);
+    const int y0 = pointer.yOf(r.y), y1 = pointer.yOf(r.y + r.height);
+    const uint32_t common = commonColour(p, x0, y0, x1, y1, 0, 0, 0, 0);
+    size_t n = 0;
+    for (int y = std::max(0, y0); y < std::min(p.height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(p.width, x1); ++x) n += navtest::channel_diff(p.at(x, y), common) > 60;
+    return n;
+}
+
+// Pixels of the rectangle (millimetres) in which two pictures differ: a page
+// drawn over the same map as another.
+size_t changedPixels(const demotest::Picture& a, const demotest::Picture& b, const navtest::XPointer& pointer,
+                   const zozodi::CRectF& r) {
+    if (a.width != b.width || a.height != b.height) return 0;
+    size_t n = 0;
+    for (int y = std::max(0, pointer.yOf(r.y)); y < std::min(a.height, pointer.yOf(r.y + r.height)); ++y)
+        for (int x = std::max(0, pointer.xOf(r.x)); x < std::min(a.width, pointer.xOf(r.x + r.width)); ++x)
+            n += navtest::channel_diff(a.at(x, y), b.at(x, y)) > 60;
+    return n;
+}
+
+class AddressSearchNearestUnderXvfb : public testing::TestWithParam<const char*> {};
+
+// The driver's way to the pages of the nearest objects, by taps on the
+// window of each screen size: the keyword list's By distance lists the
+// objects of the typed letter nearest the parked vehicle first, the street
+// it stands on at the top; that street is shown on the map, and its Houses
+// lists its house numbers.
+TEST_P(AddressSearchNearestUnderXvfb, ByDistanceLeadsToTheNearestStreetOnTheMapAndItsHouses) {
+    if (!std::getenv("NAV_XVFB_TEST")) GTEST_SKIP() << "runs under xvfb-run only (ctest -R AddressSearch.Nearest)";
+    if (const std::string missing = navtest::XPointer::missing(); !missing.empty()) GTEST_SKIP() << missing;
+    const std::optional<StreetToParkOn> street = townStreetToParkOn();
+    ASSERT_TRUE(street) << "no street of the demo town to park on";
+    navtest::TempDir dir;
+    const fs::path folder = demotest::copyDemoFolder(dir);
+    {
+        std::vector<nmeagen::Sample> samples(3600);
+        for (size_t i = 0; i < samples.size(); ++i) {
+            samples[i].unix_time = nmeagen::Options{}.start_unix_time + int64_t(i);
+            samples[i].at = street->at;
+        }
+        std::ofstream(folder / "parked.nm", std::ios::binary | std::ios::trunc) << nmeagen::write_stream(samples, {});
+        std::ofstream(folder / "demo.device", std::ios::trunc)
+            << R"({"Usage": "The demo with a parked vehicle", "Location Provider": "zozodi.locationprovider.NMEAfile",
+                  "NMEA file": "parked.nm"})";
+    }
+    const fs::path log = folder / "zozodi.log";
+    const fs::path portFile = dir.path() / "port";
+    navtest::ProgramProcess program(NAV_PROGRAM,
+                                    {"--appdir", folder.string(), "--screen", GetParam(), "--port-file",
+                                     portFile.string(), R"({"server": "127.0.0.1:0"})"},
+                                    dir.path() / "out.txt");
+    const int port = navtest::waitForPortFile(program, portFile, 60s);
+    ASSERT_GT(port, 0) << navtest::read_text(dir.path() / "out.txt");
+    ASSERT_TRUE(demotest::waitForLog(log, demotest::mapRootLine, 120s)) << navtest::read_text(log);
+    // The vehicle stands on the street: the position the nearest objects
+    // are measured from.
+    ASSERT_TRUE(navtest::wait_for(
+        [&] {
+            const Json::Value reply = navtest::callCommand(port, "zozodi.api.geocoding.currentStreet", "{}");
+            return reply["result"]["formattedAddress"].asString().find(street->name) != std::string::npos;
+        },
+        60s))
+        << street->name;
+
+    const Json::Value size = navtest::callCommand(port, "zozodi.api.app.getScreenDimensions", "{}");
+    ASSERT_EQ(size["status"].asString(), "success") << size;
+    const Json::Value& dims = size["result"];
+    SearchScreen at(dims["width"].asFloat(), dims["height"].asFloat());
+    navtest::XPointer pointer(kWindowTitle);
+    pointer.setScale(dims["width"].asDouble(), dims["height"].asDouble(), dims["pixelWidth"].asInt(),
+                     dims["pixelHeight"].asInt());
+    auto tap = [&](zozodi::CPointF p) { ASSERT_TRUE(pointer.tapMm(p.x, p.y)) << pointer.lastOutput(); };
+    auto entries = [&](const char* what) { return countOf(navtest::read_text(log), what); };
+    auto newEntry = [&](const char* what, size_t before) {
+        return navtest::wait_for([&] { return entries(what) > before; }, 30s) && paintedAfter(log, what);
+    };
+    // A picture once `ink` finds what the page draws (the window may still
+    // show the page before).
+    auto shownWith = [&](const char* name, auto ink) {
+        std::optional<demotest::Picture> shown;
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            shown = stableDump(dir.path() / name);
+            if (shown && ink(*shown)) break;
+        }
+        return shown;
+    };
+
+    const Json::Value reply =
+        navtest::callCommand(port, "zozodi.api.app.showAppScreen", R"({"screenId": "search.input"})");
+    ASSERT_EQ(reply["status"].asString(), "success") << reply;
+    ASSERT_TRUE(demotest::waitForLog(log, "CBaseApp::activate(zozodi.root.address_search", 30s));
+    ASSERT_TRUE(paintedAfter(log, "CBaseApp::activate(zozodi.root.address_search"));
+    const std::string letter = zozodi::CString(char32_t(street->letter)).str();
+    ASSERT_TRUE(typeKey([&] { tap(at.keyOf("Ru", street->letter)); }, log, letter, false)) << navtest::read_text(log);
+
+    // The names of the letter, and By distance in the bar's fourth cell
+    // (the third stays blank).
+    const char* const keywordPage = "try enter zozodi.frame.state.addrsrch.result.found";
+    tap(at.searchButton());
+    ASSERT_TRUE(newEntry(keywordPage, 0)) << navtest::read_text(log);
+    const zozodi::CRectF blankCell = at.keywords->itemBar().cellRect(2);
+    const zozodi::CRectF nearestCell = at.keywords->itemBar().cellRect(3);
+    std::optional<demotest::Picture> keywords =
+        shownWith("keywords.xwd", [&](const demotest::Picture& p) { return inkPixels(p, pointer, nearestCell) > 40; });
+    ASSERT_TRUE(keywords);
+    EXPECT_GT(inkPixels(*keywords, pointer, nearestCell), 40u) << "By distance on the keyword list's bar";
+    EXPECT_GT(inkPixels(*keywords, pointer, nearestCell), 4 * inkPixels(*keywords, pointer, blankCell) + 20)
+        << "the fourth cell drawn like a button beside the blank third";
+
+    // By distance: the same names nearest first, with By name in its place.
+    const char* const nearestPage = "try enter zozodi.frame.state.addrsrch.result.nn_found";
+    tap(nearestCell.center());
+    ASSERT_TRUE(newEntry(nearestPage, 0)) << navtest::read_text(log);
+    ASSERT_TRUE(demotest::waitForLog(log, "CAddrSrchNNKeywordFound: filled", 30s)) << navtest::read_text(log);
+    ASSERT_TRUE(paintedAfter(log, "CAddrSrchNNKeywordFound: filled"));
+    const zozodi::CRectF firstRow = at.addresses->resultList().pageRowRect(0);
+    std::optional<demotest::Picture> nearest =
+        shownWith("nearest.xwd", [&](const demotest::Picture& p) { return inkPixels(p, pointer, firstRow) > 40; });
+    ASSERT_TRUE(nearest);
+    EXPECT_GT(inkPixels(*nearest, pointer, firstRow), 40u) << "the nearest object's row";
+    // Its rows and its fourth cell are not the keyword list's, over the
+    // same map.
+    EXPECT_GT(changedPixels(*nearest, *keywords, pointer, firstRow), 40u) << "the nearest object's row";
+    const zozodi::CRectF byName = at.addresses->itemBar().cellRect(3);
+    EXPECT_GT(inkPixels(*nearest, pointer, byName), 40u) << "By name on the bar";
+    EXPECT_GT(changedPixels(*nearest, *keywords, pointer, byName), 20u) << "By name in the place of By distance";
+
+    // The first row, the street the vehicle stands on, on the map with its
+    // Houses button.
+    const char* const onMapPage = "try enter zozodi.addrsrch_map.browse";
+    const size_t maps = entries(onMapPage);
+    tap(firstRow.center());
+    ASSERT_TRUE(newEntry(onMapPage, maps)) << navtest::read_text(log);
+    ASSERT_TRUE(demotest::waitForLog(log, "address search: showing ", 30s)) << navtest::read_text(log);
+    {
+        const std::string all = navtest::read_text(log);
+        double lat = 0, lon = 0;
+        ASSERT_EQ(std::sscanf(all.c_str() + all.rfind("address search: showing "), "address search: showing %lf %lf",
+                              &lat, &lon),
+                  2);
+        EXPECT_LT(metresBetween(lat, lon, street->at.lat, street->at.lon), 500.0) << street->name;
+    }
+    // The Houses button stands at the strip's right end: the street is no
+    // distance away from the vehicle on it, so no distance stands there.
+    const zozodi::CRectF button = at.onMap->stripButtonRect();
+    const zozodi::CRectF info = at.onMap->infoRect();
+    const zozodi::CPointF houses{info.x + 0.98f * info.width - 0.5f * button.width, button.y + 0.5f * button.height};
+    const zozodi::CRectF buttonAt{houses.x - 0.3f * button.width, button.y, 0.6f * button.width, button.height};
+    std::optional<demotest::Picture> onMap =
+        shownWith("map.xwd", [&](const demotest::Picture& p) { return inkPixels(p, pointer, buttonAt) > 40; });
+    ASSERT_TRUE(onMap);
+    EXPECT_GT(inkPixels(*onMap, pointer, buttonAt), 40u) << "the Houses button";
+
+    // Houses: the street's numbers in the grid.
+    const char* const housesPage = "try enter zozodi.address_search.frame.state.houses.list";
+    tap(houses);
+    ASSERT_TRUE(newEntry(housesPage, 0)) << navtest::read_text(log);
+    const zozodi::CRectF firstHouse = at.houses->cellRect(0);
+    std::optional<demotest::Picture> numbers =
+        shownWith("houses.xwd", [&](const demotest::Picture& p) { return inkPixels(p, pointer, firstHouse) > 20; });
+    ASSERT_TRUE(numbers);
+    EXPECT_GT(inkPixels(*numbers, pointer, firstHouse), 20u) << "the first house number";
+    EXPECT_GT(changedPixels(*numbers, *onMap, pointer, firstHouse), 20u) << "the first house number over the map";
+
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.wait(60s), 0) << navtest::read_text(dir.path() / "out.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenSizes, AddressSearchNearestUnderXvfb, testing::Values("800x480", "480x800", "1280x720"));
 
 }  // namespace

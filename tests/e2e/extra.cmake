@@ -17,6 +17,12 @@ nav_add_xvfb_test(DemoDrive.UnderXvfb e2e "DemoDriveUnderXvfb.*" 141)
 # the main menu to a route: a few minutes key by key on a loaded machine.
 nav_add_xvfb_test(AddressSearch.UnderXvfb e2e "AddressSearchUnderXvfb.*" 163)
 set_tests_properties(AddressSearch.UnderXvfb PROPERTIES TIMEOUT 400)
+# The pages of the nearest objects reached by taps, one program start for
+# each screen size.
+nav_add_xvfb_test(AddressSearch.Nearest.UnderXvfb e2e "*AddressSearchNearestUnderXvfb.*" 164)
+if(TEST AddressSearch.Nearest.UnderXvfb)
+  set_tests_properties(AddressSearch.Nearest.UnderXvfb PROPERTIES TIMEOUT 500)
+endif()
 nav_add_xvfb_test(MainMenu.UnderXvfb e2e "MainMenuUnderXvfb.*" 161)
 nav_add_xvfb_test(FirstRun.UnderXvfb e2e "FirstRunUnderXvfb.*" 200)
 # The GPS source screen entered from the main menu, by taps in the window;

@@ -494,7 +494,7 @@ TEST_F(ResultPagesTest, AKeywordPageStepsForwardOnlyWhileResultsFollow) {
     // Row 4 framed inside its edges, the thick line's width in.
     const std::string frame = "addRoundedRect(1.1,27.9,97.8,11.4,0.1,0.3)";
     EXPECT_EQ(std::count(gc.calls.begin(), gc.calls.end(), frame), 1);
-    EXPECT_EQ(gc.named("addRoundedRect(").size(), 3u);  // with the bar's Back and To map
+    EXPECT_EQ(gc.named("addRoundedRect(").size(), 4u);  // with the bar's Back, To map and By distance
 
     // Without results the step is kept.
     results.search(CString("nothing"));

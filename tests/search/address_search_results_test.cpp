@@ -228,6 +228,43 @@ TEST_F(ResultPagesInTheMachine, TheSortCellNamesTheOrderItsNextTapApplies) {
     EXPECT_FALSE(addresses()->objects());
 }
 
+// The keyword list's fourth cell, By distance, lists the same search nearest
+// first; a row there goes to the map, whose Back returns to the list, and
+// the list's By name returns to the keyword list without searching again.
+TEST_F(ResultPagesInTheMachine, ByDistanceListsTheKeywordResultsNearestFirst) {
+    engine.script("Two", 2);
+    CAddrSrchAddressListDrawer* nearest =
+        queryAs<CAddrSrchAddressListDrawer>(machine->page(P::nn_found)->getStateDrawer().get());
+    nearest->layout(kPage);
+    request("Two");
+    ASSERT_TRUE(settleOn(P::result_found));
+    CItemList& bar = keywords()->itemBar();
+    ASSERT_TRUE(bar.isItemEnabled(3));
+    EXPECT_EQ(bar.itemText(3).str(), "T_ID_SORT_DISTANCE");
+    const int searches = int(engine.searches.size());
+
+    tap(barCell(bar, 3));
+    ASSERT_TRUE(navtest::wait_for([&] {
+        round();
+        return page() == P::nn_found && !nearest->isBusy();
+    }));
+    EXPECT_EQ(engine.sources, 1);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"Two 1", "Two 2"}));  // 100 m, 200 m
+    EXPECT_TRUE(nearest->objects());
+    EXPECT_EQ(nearest->itemBar().itemText(3).str(), "T_ID_SORT_ALPHABET");
+
+    tap(nearest->resultList().pageRowRect(1).center());
+    EXPECT_EQ(page(), P::browse_nn_found);
+    EXPECT_EQ(posted->shown, std::vector<std::string>{"Two 2"});
+    send(CRefPtr<CEvent>(new CSettingsBackEvent));
+    ASSERT_TRUE(settleOn(P::nn_found));
+
+    tap(barCell(nearest->itemBar(), 3));
+    EXPECT_EQ(page(), P::result_found);
+    EXPECT_EQ(int(engine.searches.size()), searches);
+    EXPECT_EQ(engine.sources, 1);
+}
+
 TEST_F(ResultPagesInTheMachine, NineTypesMakeTwoGridPages) {
     engine.scriptRows("Multi", {row(1, "Multi", {100, 101, 102, 103, 104, 105, 106, 107, 108})});
     request("Multi");

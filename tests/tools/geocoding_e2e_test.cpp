@@ -130,6 +130,47 @@ TEST_F(Geocoding_liechtenstein, AddressesOfNodesAndBuildingsAreFoundWhereTheyAre
     EXPECT_GE(buildings, 10);
 }
 
+// Every distinct street-and-number address of the extract (its street a
+// named road) asked as many countries write it, the number first, and with
+// its settlement before or after: the house that "street number" finds
+// first comes first in every order.
+TEST_F(Geocoding_liechtenstein, EveryAddressIsFoundTheSameWhateverTheOrderOfItsWords) {
+    SKIP_WITHOUT_OSM();
+    const mapbuild::Osm_extract extract = mapbuild::read_osm_file(osm_file);
+    std::set<std::string> roads;
+    for (const mapbuild::Osm_road& road : extract.roads) roads.insert(road.names.name);
+    std::set<std::pair<std::string, std::string>> addresses;
+    auto add = [&](const mapbuild::Osm_address& a) {
+        if (!a.street.empty() && roads.count(a.street)) addresses.emplace(a.street, a.housenumber);
+    };
+    for (const mapbuild::Osm_address_point& p : extract.address_points) add(p.address);
+    for (const mapbuild::Osm_building& b : extract.buildings) add(b.address);
+    auto first = [&](const std::string& query) {
+        Json::Value args, result;
+        args["query"] = query;
+        args["maxResults"] = 1;
+        EXPECT_TRUE(dispatcher_.call("zozodi.api.geocoding.findAddress", args, result)) << result.toStyledString();
+        return result.isArray() && !result.empty() ? result[0] : Json::Value();
+    };
+    size_t asked = 0;
+    for (const auto& [street, number] : addresses) {
+        const Json::Value house = first(street + " " + number);
+        if (!house.isObject()) continue;
+        ++asked;
+        const uint64_t id = house["id"].asUInt64();
+        const std::string found = house["formattedAddress"].asString();
+        EXPECT_EQ(first(number + " " + street)["id"].asUInt64(), id) << number << " " << street << ": " << found;
+        // The settlement (or the region) the house is in, after its street.
+        const Json::Value& components = house["address"]["components"];
+        if (components.size() < 3) continue;
+        const std::string place = components[2]["name"].asString();
+        for (const std::string& query :
+             {number + " " + street + " " + place, place + " " + number + " " + street, street + " " + number + " " + place})
+            EXPECT_EQ(first(query)["id"].asUInt64(), id) << query << ": " << found;
+    }
+    EXPECT_GE(asked, 150u);
+}
+
 TEST_F(Geocoding_liechtenstein, NearbyAtVaduzOrdersBuildingsRoadsAreas) {
     SKIP_WITHOUT_OSM();
     Json::Value result;

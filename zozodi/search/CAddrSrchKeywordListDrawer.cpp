@@ -46,6 +46,10 @@ void CAddrSrchKeywordListDrawer::layout(const CRectF& rect) {
 }
 
 void CAddrSrchKeywordListDrawer::showResults(CObjectSearchResults& results) {
+    // A driver who knows the name but not which of its places is meant
+    // wants the nearest; the address list's own cell leads back here.
+    m_Bar.setItemText(m_SecondTips, CString("T_ID_SORT_DISTANCE"));
+    m_Bar.setItemEnabled(m_SecondTips, true);
     m_List.showResults(results);
     m_List.setFirstRow(0);
     m_List.setSelectedRow(-1);

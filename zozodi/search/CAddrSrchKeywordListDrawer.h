@@ -1,8 +1,8 @@
 #pragma once
 // "zozodi.drawer.addrsrch.keyword.list": the keyword results page: a header
 // with the searched text, the results three to a page (CKeywordResultList),
-// page buttons, the title strip and a bar with Back and To map (its last two
-// cells stay blank).
+// page buttons, the title strip and a bar with Back, To map, a blank cell
+// and, once results are shown, By distance (the same search nearest first).
 //
 // "MainThread" only. The page's state gives it the results to show, pages
 // them and marks the pressed row.
@@ -32,7 +32,8 @@ public:
     void layout(const CRectF& rect);
     bool isLaidOut() const { return m_bLaidOut; }
 
-    // Shows the rows of `results`' current search from its first row.
+    // Shows the rows of `results`' current search from its first row, and
+    // offers them nearest first in the fourth cell.
     void showResults(CObjectSearchResults& results);
     // A page forward; taken back when it would start past the last result
     // (and there is one).
@@ -46,6 +47,7 @@ public:
 
     CKeywordResultList& resultList() { return m_List; }
     CItemList& itemBar() { return m_Bar; }
+    // The fourth cell: By distance once results are shown.
     int32_t secondTipsItem() const { return m_SecondTips; }
     CScrollButton& scrollButton(int32_t area) { return area == scrollUp ? m_Up : m_Down; }
 

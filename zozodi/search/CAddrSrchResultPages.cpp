@@ -69,10 +69,7 @@ void CAddrSrchResFoundState::enter(CRefPtr<CEvent>& event) {
             select->m_Index = 0;
             postEvent(CRefPtr<CEvent>(select.get()));
         }
-        if (d) {
-            d->itemBar().setItemEnabled(d->secondTipsItem(), false);
-            d->showResults(m_Results);
-        }
+        if (d) d->showResults(m_Results);
         if (!chosen) request_full_redraw();
         return;
     }
@@ -164,6 +161,7 @@ bool CAddrSrchResFoundState::onMouse(int32_t kind, CPointF point) {
             switch (d->itemBar().hitTest(point)) {
                 case 0: postBack(*this); break;
                 case 1: postUnwindRoot(CRefPtr<CEvent>()); break;
+                case 3: postEvent(CRefPtr<CEvent>(new CAddrSrchKeywordToNNKeywordEvent)); break;
                 default: break;
             }
             return true;

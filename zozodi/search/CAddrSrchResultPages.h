@@ -2,7 +2,7 @@
 // The pages of what a name search found, before a list of addresses:
 // - "zozodi.frame.state.addrsrch.result.found": the keyword results, three
 //   to a page; a tap chooses one, and a single plain object result is
-//   chosen at once;
+//   chosen at once; By distance lists their objects nearest first;
 // - "zozodi.frame.state.addrsrch.select_object": the chosen result: a
 //   category goes on to its objects, an object of one type to its
 //   addresses, an object of several types shows the grid of its types;

@@ -138,7 +138,7 @@ void Keyword::set_texts(std::string_view text_in, std::string_view search_unfold
 
 void Keyword::set_number_flags() {
     if (!search_text.empty() && search_text.data()[0] >= '0' && search_text.data()[0] <= '9')
-        house_number = normalize_house_number(std::string_view(search_text));
+        house_numbers = {normalize_house_number(std::string_view(search_text))};
     for (char c : search_text)
         if (c >= '0' && c <= '9') {
             has_digits = true;

@@ -2,6 +2,9 @@
 
 #include <utf8.h>
 
+#include <utility>
+#include <vector>
+
 #include "navcore/store2/dataset_tables.h"
 #include "navcore/store2/house_number.h"
 #include "navcore/store2/map_hier_name_cursor.h"
@@ -53,6 +56,8 @@ void Keyword_index::Query::parse(std::string_view text_in) {
     keywords.reserve(max_query_keywords);
     String logged(text_in);
     platform::log_printf("Keyword_index::Query::parse(%s)", logged.c_str());
+    // Where each keyword's word lies in the text, its dot included.
+    std::vector<std::pair<size_t, size_t>> spans;
     auto begin = text_in.begin();
     for (auto it = begin; it != text_in.end();) {
         auto at = it;
@@ -66,7 +71,7 @@ void Keyword_index::Query::parse(std::string_view text_in) {
         if (keywords.size() >= max_query_keywords) {
             platform::log_printf("Keyword_index::Query::parse(): more than %u keywords, the rest ignored",
                                  unsigned(max_query_keywords));
-            return;
+            break;
         }
         const std::string_view rest = text_in.substr(size_t(at - begin));
         // After the street's words, a number word is part of the house
@@ -77,22 +82,33 @@ void Keyword_index::Query::parse(std::string_view text_in) {
                 it = at + std::ptrdiff_t(n);
                 continue;
             }
+        const size_t before = keywords.size();
         std::string_view full;
         if (const size_t n = separated_status_abbreviation(rest, full)) {
             // "б-р" is one word, "бульвар", not the words "б" and "р".
             keywords.emplace_back(dataset(), rest.substr(0, n), full);
             it = at + std::ptrdiff_t(n);
-            continue;
+        } else {
+            // An abbreviation's dot ends the word: "ул." is "ул".
+            const auto after = word_end;
+            if (word_end - at > 1 && *(word_end - 1) == '.') --word_end;
+            Insert_keyword(*this, text_in, size_t(at - begin), size_t(word_end - at));
+            it = after;
         }
-        // An abbreviation's dot ends the word: "ул." is "ул".
-        const auto after = word_end;
-        if (word_end - at > 1 && *(word_end - 1) == '.') --word_end;
-        Insert_keyword(*this, text_in, size_t(at - begin), size_t(word_end - at));
-        it = after;
-        // A word that starts with a digit begins a house number that runs
-        // to the end of the text ("11 корп. 1").
-        Keyword& k = keywords.back();
-        if (!k.house_number.empty()) k.house_number = normalize_house_number(rest);
+        if (keywords.size() > before) spans.emplace_back(size_t(at - begin), size_t(it - begin));
+    }
+    // A word that starts with a digit begins a house number, which may run
+    // over the words after it ("11 корп. 1") or end where the street's name
+    // begins ("13 Bahnhofstrasse"): its forms for every end, the last
+    // through the rest of the text.
+    for (size_t h = 0; h < keywords.size() && h < spans.size(); ++h) {
+        Keyword& k = keywords[h];
+        if (k.house_numbers.empty()) continue;
+        k.house_numbers.clear();
+        const size_t from = spans[h].first;
+        for (size_t e = h; e + 1 < spans.size(); ++e)
+            k.house_numbers.push_back(normalize_house_number(text_in.substr(from, spans[e].second - from)));
+        k.house_numbers.push_back(normalize_house_number(text_in.substr(from)));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "navcore/store2/hier_ancestors.h"
 #include "navcore/store2/house_number.h"
@@ -24,18 +25,33 @@ bool has_word_part(const Hier_search_record& record, size_t keyword) {
     return false;
 }
 
-// Keywords [0, name_end) judged as the name's words, tags or regions; the
-// rest, when `houses`, as the house number that keywords[name_end] begins.
+// The house numbers of a name's objects, in normal form, read once for
+// all the ways a query may hold a number.
+using Stored_numbers = std::unordered_map<obj_id, std::vector<String>, Obj_id_hash>;
+
+// Keywords [begin, end) read as one house number (`number`, normal form).
+struct House_span {
+    size_t begin = 0;
+    size_t end = 0;
+    const String* number = nullptr;
+};
+
+// The keywords outside the house span judged as the name's words, tags or
+// regions; those inside it, when there is one, as the house number.
 bool evaluate(const std::vector<Keyword>& keywords, const Map_hier_name& name, Hier_search_record& record,
-              const Name_matcher::Flags& flags, Map_objects& objects, bool houses, size_t name_end) {
+              const Name_matcher::Flags& flags, Map_objects& objects, const House_span* house,
+              const Stored_numbers* stored) {
+    const bool houses = house != nullptr;
+    auto in_house = [&](size_t i) { return houses && i >= house->begin && i < house->end; };
     match_name_words(name.display_name, keywords, record);
     if (houses)
         record.parts.erase(std::remove_if(record.parts.begin(), record.parts.end(),
-                                          [&](const Match_part& p) { return p.keyword >= name_end; }),
+                                          [&](const Match_part& p) { return in_house(p.keyword); }),
                            record.parts.end());
     Mask_map tag_masks, object_masks;
     uint64_t required = 0;
-    for (size_t i = 0; i < name_end; ++i) {
+    for (size_t i = 0; i < keywords.size(); ++i) {
+        if (in_house(i)) continue;
         const Keyword& k = keywords[i];
         uint64_t b = keyword_bit(i);
         bool word = has_word_part(record, i);
@@ -66,15 +82,14 @@ bool evaluate(const std::vector<Keyword>& keywords, const Map_hier_name& name, H
     }
     if (houses) {
         uint64_t house_bits = 0;
-        for (size_t i = name_end; i < keywords.size(); ++i) house_bits |= keyword_bit(i);
+        for (size_t i = house->begin; i < house->end; ++i) house_bits |= keyword_bit(i);
         required |= house_bits;
-        const String& asked = keywords[name_end].house_number;
+        const String& asked = *house->number;
         for (const auto& [t, o] : name.objects) {
-            const Map_hier_obj& object = objects.get_hier_obj(o);
-            for (size_t j = 0; j < object.items.size(); ++j) {
+            const std::vector<String>& numbers = stored->at(o);
+            for (size_t j = 0; j < numbers.size(); ++j) {
                 bool exact = false;
-                const String stored = normalize_house_number(std::string_view(object.items[j].name));
-                if (!house_number_matches(std::string_view(stored), std::string_view(asked), exact)) continue;
+                if (!house_number_matches(std::string_view(numbers[j]), std::string_view(asked), exact)) continue;
                 tag_masks[t] |= house_bits;
                 object_masks[o] |= house_bits;
                 record.house_numbers.emplace(o, uint32_t(j));
@@ -152,19 +167,73 @@ bool all_keywords_in_words(const std::vector<Keyword>& keywords, std::string_vie
 
 bool evaluate_name_match(const std::vector<Keyword>& keywords, const Map_hier_name& name, Hier_search_record& record,
                          const Name_matcher::Flags& flags, Map_objects& objects) {
-    return evaluate(keywords, name, record, flags, objects, false, keywords.size());
+    return evaluate(keywords, name, record, flags, objects, nullptr, nullptr);
 }
 
-// The house number is what follows the name: the first word that starts
-// with a digit and leaves words before it that the name satisfies ("2-я
-// Парковая улица 2": the last "2", not the first). A number alone names no
-// street, so names no house.
+// The house number is a run of words from one that starts with a digit: to
+// the end of the text after the street's words ("Lenina 11 корп. 1"), else
+// shorter, with the street's words after it or around it ("13
+// Bahnhofstrasse", "Bahnhofstrasse 13 Schaan"), as many countries write
+// it. The first way that the name satisfies wins. A number that is a whole
+// word of the name is the name's ("Route 66", "2-я Парковая улица"), unless
+// the query holds that word once more ("2-я Парковая улица 2"). A number
+// alone names no street, so names no house.
 bool evaluate_house_number_match(const std::vector<Keyword>& keywords, const Map_hier_name& name,
                                  Hier_search_record& record, const Name_matcher::Flags& flags, Map_objects& objects) {
-    for (size_t h = 1; h < keywords.size(); ++h) {
-        if (keywords[h].house_number.empty()) continue;
+    const size_t n = keywords.size();
+    std::vector<House_span> spans;
+    auto add = [&](size_t h, size_t e) {
+        const std::vector<String>& forms = keywords[h].house_numbers;
+        if (e - h - 1 < forms.size()) spans.push_back({h, e, &forms[e - h - 1]});
+    };
+    for (size_t h = 1; h < n; ++h)
+        if (!keywords[h].house_numbers.empty()) add(h, n);
+    for (size_t h = 0; h < n; ++h)
+        if (!keywords[h].house_numbers.empty())
+            for (size_t e = n - 1; e > h; --e) add(h, e);
+    if (spans.empty()) return false;
+
+    // Keywords that equal a whole word of the name.
+    Hier_search_record words;
+    match_name_words(name.display_name, keywords, words);
+    std::vector<bool> whole_word(n, false);
+    for (const Match_part& part : words.parts)
+        if ((part.kind & match_exact) && part.keyword < n) whole_word[part.keyword] = true;
+    auto names_a_house = [&](const House_span& s) {
+        for (size_t k = s.begin; k < s.end; ++k) {
+            if (!whole_word[k]) continue;
+            bool again = false;
+            for (size_t j = 0; j < n && !again; ++j)
+                again = (j < s.begin || j >= s.end) && keywords[j].search_text == keywords[k].search_text;
+            if (!again) return false;
+        }
+        return true;
+    };
+
+    // Read once, and only for a name that may have the house.
+    Stored_numbers stored;
+    bool read = false;
+    auto some_house_answers = [&](const String& asked) {
+        if (!read) {
+            read = true;
+            for (const auto& [t, o] : name.objects) {
+                auto [it, fresh] = stored.try_emplace(o);
+                if (!fresh) continue;
+                for (const Map_hier_obj_item& item : objects.get_hier_obj(o).items)
+                    it->second.push_back(normalize_house_number(std::string_view(item.name)));
+            }
+        }
+        bool exact = false;
+        for (const auto& [o, numbers] : stored)
+            for (const String& number : numbers)
+                if (house_number_matches(std::string_view(number), std::string_view(asked), exact)) return true;
+        return false;
+    };
+
+    for (const House_span& s : spans) {
+        if (!names_a_house(s) || !some_house_answers(*s.number)) continue;
         Hier_search_record tried = record;
-        if (evaluate(keywords, name, tried, flags, objects, true, h)) {
+        if (evaluate(keywords, name, tried, flags, objects, &s, &stored)) {
             record = std::move(tried);
             return true;
         }

@@ -93,21 +93,22 @@ bool Name_matcher::region(uint32_t, uint32_t region_code) {
 
 bool Name_matcher::all_keywords_p() const {
     if (!test_) return true;
-    size_t n = keyword_count();
-    size_t count = 0;
-    // From the first word that starts with a digit on, the words may be a
-    // house number, which the name's objects judge later.
-    bool house = false;
+    const size_t n = keyword_count();
+    // The keywords that neither the name's words, tags nor regions account
+    // for may only be one house number, which the name's objects judge
+    // later: a run of words from one that starts with a digit, with a word
+    // of the name outside it ("Lenina 11 корп. 1", "13 Bahnhofstrasse").
+    size_t first = n, last = 0;
     for (size_t i = 0; i < n; ++i) {
         const Keyword& k = (*scope_->keywords)[i];
-        house = house || !k.house_number.empty();
-        if (&k == scope_->own || (flags_[i] & (flag_word | flag_tag | flag_region)) || house) ++count;
+        if (&k == scope_->own || (flags_[i] & (flag_word | flag_tag | flag_region))) continue;
+        first = std::min(first, i);
+        last = i;
     }
-    // The own keyword counts even when it lies past the flag words.
-    if (scope_ && scope_->own && scope_->keywords &&
-        size_t(scope_->own - scope_->keywords->data()) >= n)
-        ++count;
-    return count >= n;
+    if (first == n) return true;
+    for (size_t h = first + 1; h-- > 0;)
+        if (!(*scope_->keywords)[h].house_numbers.empty()) return h > 0 || last + 1 < n;
+    return false;
 }
 
 bool Name_matcher::object(uint32_t, uint32_t tag_number, obj_id hier_obj) {

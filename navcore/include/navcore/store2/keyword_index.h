@@ -81,10 +81,12 @@ struct Keyword {
     std::unordered_set<obj_id, Obj_id_hash> region_hier_obj_ids;
     bool has_digits = false;
     bool short_number = false;
-    // For a word that starts with a digit: the house number it begins, in
-    // normal form (normalize_house_number). A query's parse makes it the
-    // rest of its text from this word on ("11 корп. 1": "11к1").
-    String house_number;
+    // For a word that starts with a digit: the house numbers it may begin,
+    // in normal form (normalize_house_number): through this word alone,
+    // through one more word of the query, and so on, the last through the
+    // rest of the text ("11 корп. 1": "11", "11к", "11к1"). A query's parse
+    // fills them all; a keyword made on its own holds the first.
+    std::vector<String> house_numbers;
 
 private:
     void set_texts(std::string_view text, std::string_view search_text);

@@ -281,6 +281,30 @@ TEST_F(GuidanceReplayLiechtenstein, HairpinsAndTurnsAreNoForksButASplitIs) {
 // unclassified road leaves it to the left and bends to run beside it. The
 // road does not split there: a driver going on hears no "keep" and sees the
 // new street's name.
+// Kreisel Landtag, a small roundabout in Vaduz, driven from the north: one
+// manoeuvre, said once. Taking its second exit the exit is named before
+// the entrance, and leaving it is shown but not said again; its first exit
+// is said as the car leaves the ring.
+TEST_F(GuidanceReplayLiechtenstein, ARoundaboutIsAnnouncedOncePerManoeuvre) {
+    struct Case {
+        const char* what;
+        const char* to;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {"the second exit, south", "47.1340,9.52207",
+         {"image BAN_ROUND_RIGHT_2", "voice ring_1 2_1 exit_1 right_1", "voice ring_1 2_1 exit_1 right_1",
+          "image BAN_TURN_90"}},
+        {"the first exit, Kirchstrasse", "47.136805,9.521524",
+         {"image BAN_TURN_90", "voice exit_1 from_ring_2 right_1"}},
+    };
+    for (const Case& c : cases) {
+        const navtest::Command_run run = drive("47.1394,9.52157", c.to);
+        ASSERT_EQ(run.status, 0) << c.what << "\n" << run.out;
+        EXPECT_EQ(words_before_the_finish(run.out), c.words) << c.what << "\n" << run.out;
+    }
+}
+
 TEST_F(GuidanceReplayLiechtenstein, GoingOnPastASideRoadIsNoForkAndShowsTheNewStreet) {
     const navtest::Command_run run = drive("47.141,9.521", "47.166,9.509");
     ASSERT_EQ(run.status, 0) << run.out;

@@ -259,8 +259,8 @@ TEST_F(GuidanceReplayLiechtenstein, HairpinsAndTurnsAreNoForksButASplitIs) {
         {"Rüteltistrasse onto Bergstrasse down its hairpin", "47.113039,9.545014", "47.112322,9.544376",
          {"image BAN_TURN_45MNS", "voice turn_left_2"}},
         {"Bergstrasse up past Rüteltistrasse joining from behind", "47.112322,9.544376", "47.116295,9.543993", {}},
-        {"Gschindstrasse, going straight on, turned off into Rietlistrasse", "47.119879,9.542362",
-         "47.119726,9.543968", {"image BAN_TURN_90", "voice turn_right_2"}},
+        {"Gschindstrasse, going straight on, turned off into Rietlistrasse", "47.119950,9.542180",
+         "47.120044,9.542511", {"image BAN_TURN_90", "voice turn_right_2"}},
         // Triesenberg: off Bergstrasse into Sütigerwisstrasse, past a road
         // joining from behind, and up the two hairpins of Wangerberg.
         {"Bergstrasse to Wangerberg", "47.112322,9.544376", "47.107261,9.545743",

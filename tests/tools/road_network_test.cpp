@@ -414,6 +414,10 @@ TEST(Road_network, ARoadThatGoesOnThroughAJunctionOrTurnsThereIsNoFork) {
         {"a lesser road meeting a main road where it bends",
          {{stem}, {left, "", "primary"}, {right, "", "primary"}},
          false},
+        {"a one-way slip road splitting into two one-way main roads",
+         {{stem, "", "motorway_link"}, {left, "", "primary", {{"oneway", "yes"}}},
+          {right, "", "primary", {{"oneway", "yes"}}}},
+         true},
     };
     for (const Case& c : cases) {
         mapbuild::Extract_list<mapbuild::Osm_road> roads;

@@ -50,17 +50,19 @@ bool splits(Map_point at, const Junction_end& stem, const Junction_end& a, const
                off.class_order > std::max(stem.class_order, on.class_order);
     };
     if (side_road(a, b) || side_road(b, a)) return false;
-    // A lesser road meeting a greater one where the greater one bends: the
-    // greater road goes on from one branch into the other.
+    // Branches that only lead away (a one-way split) are driven from the
+    // stem alone: no turn between them, or from one into the stem, can
+    // hear the "keep" that guidance makes of the flag.
+    if (!a.enters && !b.enters) return true;
+    // Otherwise a driver may come out of a branch, and every bend and
+    // hairpin through the vertex would be a "keep". A lesser road meeting a
+    // greater one where the greater one bends: the greater road goes on
+    // from one branch into the other.
     if (stem.class_order > std::max(a.class_order, b.class_order)) return false;
-    // Where a driver may come out of a branch, a road that goes on through
-    // the vertex (one way, or one name, on two of its ends) is a road
-    // with a side road: it bends, or turns back on itself (a hairpin), and
-    // a "keep" would be said on it in every direction. Branches that only
-    // lead away (a one-way split) are driven from the stem alone.
-    const bool branches_lead_away = !a.enters && !b.enters;
-    if (!branches_lead_away && (same_road(stem, a) || same_road(stem, b) || same_road(a, b))) return false;
-    return true;
+    // A road that goes on through the vertex (one way, or one name, on two
+    // of its ends): it bends, or turns back on itself (a hairpin), and the
+    // third road joins it.
+    return !same_road(stem, a) && !same_road(stem, b) && !same_road(a, b);
 }
 
 }  // namespace

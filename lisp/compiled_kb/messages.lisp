@@ -375,6 +375,15 @@
   (:image (:next-manoeuvre-only 200) (ban_bifurcation_left))
   (:voice (:next-manoeuvre-only 200) (:then |keep_left_1|)))
 
+;;; Leaving a roundabout: where its entrance named the exit taken, the
+;;; manoeuvre has been announced, and the exit keeps its banner and street
+;;; but says nothing more; at the first exit, which no entrance names, it
+;;; is announced here.
+(defun roundabout-exit-right-messages-here ()
+  (if (roundabout-exit-announced-p)
+      (remove :voice +roundabout-exit-right-messages+ :key #'first)
+      +roundabout-exit-right-messages+))
+
 ;;; The roundabout lists, built for the exit taken: IMAGE the banner of
 ;;; that exit, N its number.
 (defun roundabout-exit-right-messages (image n)

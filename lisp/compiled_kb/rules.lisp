@@ -141,7 +141,9 @@
   :test (roundabout-straight-passage-right-p) :standalone t :messages nil)
 (defrule |Roundabout Straight Passage Left| (|Fork|) 500
   :test (roundabout-straight-passage-left-p) :standalone t :messages nil)
-(defrule |Roundabout Exit Right| () 500 :test (roundabout-exit-p) :messages +roundabout-exit-right-messages+)
+(defrule |Roundabout Exit Right| () 500 :test (roundabout-exit-p)
+  :messages ((is ?messages (roundabout-exit-right-messages-here))
+             (messages ?messages)))
 ;; The exit counts are known once the key points ahead have had a pass:
 ;; before that (no exit counted) and for the first exit the rule does not
 ;; hold.

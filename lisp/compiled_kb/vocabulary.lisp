@@ -299,6 +299,16 @@
 (defun roundabout-exits-left ()
   (roundabout-exit-count '(|Roundabout Straight Passage Left| |Roundabout Exit Left|)))
 
+;;; Whether the roundabout this key point leaves was entered with its exit
+;;; named ("take the Nth exit"): the key points behind it on the ring, back
+;;; to the one where the route entered it (counted).
+(defun roundabout-exit-announced-p ()
+  (plusp (count-key-points :backward
+                           :test #'(lambda (k)
+                                     (manoeuvre-named-p k '(|Roundabout Entrance Right then N Exit Right|
+                                                            |Roundabout Entrance Right then N Exit Left|)))
+                           :stop #'(lambda (k) (not (ring-p (route-in k)))))))
+
 ;;; The banner of the Nth exit of a roundabout to the right.
 (defun roundabout-right-image (n)
   (intern (format nil "BAN_ROUND_RIGHT_~a" n) "CL-USER"))

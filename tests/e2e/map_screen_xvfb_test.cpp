@@ -237,6 +237,22 @@ TEST_F(MapScreenUnderXvfb, ATapOnTheTrafficLightOpensItsPanelNotTheMap) {
     EXPECT_TRUE(demotest::waitForLog(log, "enterRoot(zozodi.root.jam_settings", 30s))
         << "the taps on the light and its panel did not open the traffic settings";
     EXPECT_EQ(countOf(logText(), kBrowseEntry), browsing) << "a tap on the light started browsing the map";
+    // The settings page shows the traffic the panel showed: its own light,
+    // at the left of its status row, in the data's red (not the grey of no
+    // data, as when the service that loaded the file does not run).
+    size_t pageRed = 0;
+    EXPECT_TRUE(navtest::wait_for(
+        [&] {
+            const std::optional<Picture> shot = screenshot(folder);
+            pageRed = 0;
+            if (shot)
+                for (int y = 0; y < shot->height / 2; ++y)
+                    for (int x = 0; x < shot->width / 2; ++x)
+                        pageRed += demotest::channel_diff(shot->at(x, y), 0xE30000) <= 16 ? 1 : 0;
+            return pageRed >= 200;
+        },
+        30s))
+        << "the traffic settings page's light is not the data's red (" << pageRed << " red pixels)";
 }
 
 // A drag on the map starts browse mode: the view stops following the

@@ -258,8 +258,9 @@ TEST_F(RouteE2e, RouteFromVaduzToBalzersOverHttp) {
 
 // The strategies the build puts into the program folder (the demo folder),
 // with its language files, on the Liechtenstein map: listed with their
-// names, and each makes its own route from Balzers to Vaduz, where the
-// main road is longer than the way through the villages.
+// names (from the first answer after start), and each makes its own route
+// from Balzers to Vaduz, where the main road is longer than the way
+// through the villages.
 TEST_F(RouteE2e, TheProgramFolderShipsStrategiesThatRouteEachTheirOwnWay) {
     if (!std::filesystem::exists(osm_file))
         GTEST_SKIP() << "OpenStreetMap extract " << osm_file << " is absent (it comes from ../shared/data/osm)";
@@ -304,10 +305,15 @@ TEST_F(RouteE2e, TheProgramFolderShipsStrategiesThatRouteEachTheirOwnWay) {
     navtest::ProgramProcess program(NAV_PROGRAM, programArgs(portFile), dir.path() / "out.txt");
     port = navtest::waitForPortFile(program, portFile, 60s);
     ASSERT_GT(port, 0) << readFile(dir.path() / "out.txt");
+    // Asked first thing, while the program is still starting: the same
+    // strategies as once a map is open, not none.
+    const Json::Value first = succeed("zozodi.api.route.strategies", Json::Value(Json::objectValue));
     succeed("zozodi.api.map.open", arg("path", liechtenstein));
 
+    const Json::Value listed = succeed("zozodi.api.route.strategies", Json::Value(Json::objectValue));
+    EXPECT_EQ(first, listed);
     std::set<std::string> strategies;
-    for (const Json::Value& s : succeed("zozodi.api.route.strategies", Json::Value(Json::objectValue))) {
+    for (const Json::Value& s : listed) {
         strategies.insert(s["strategy"].asString());
         // Named by the language files, not by their text ids.
         EXPECT_FALSE(s["name"].asString().empty()) << s;

@@ -105,6 +105,16 @@
   (roundabout-route 0)
   (check-equal '(|Roundabout Entrance Right| |Roundabout Exit Right|) (list (winner 1) (winner 2)))
   (check-equal '(|Roundabout Entrance Right| 500 t t 0) (winner-summary 1))
+  ;; A roundabout is announced once: at the first exit, which no entrance
+  ;; names, by the exit; where the entrance named the exit, the exit keeps
+  ;; its banner and says nothing more.
+  (flet ((exit-kinds (passages)
+           (roundabout-route passages)
+           (let ((ms (messages (manoeuvre (get-key-point (+ 2 passages))))))
+             (list passages
+                   (and (find-if #'image-message-p ms) t)
+                   (count-if #'(lambda (m) (and (voice-message-p m) (not (next-manoeuvre-only m)))) ms)))))
+    (check-equal '((0 t 2) (1 t 0) (2 t 0)) (mapcar #'exit-kinds '(0 1 2))))
   (dolist (c '((1 2 "BAN_ROUND_RIGHT_2") (2 3 "BAN_ROUND_RIGHT_3")))
     (destructuring-bind (passages n banner) c
       (roundabout-route passages)

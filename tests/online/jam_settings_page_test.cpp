@@ -348,6 +348,30 @@ TEST_F(JamPage, RegionChangeWakesARunningServiceAndAPeriodChangeDoesNot) {
     deactivate();
 }
 
+// Traffic applied from a file while the service does not run: the map's
+// panel shows its level and time, and the page, opened then, shows the
+// same, not an empty light with the level of free roads at the epoch.
+TEST_F(JamPage, OpenedOverDataTheServiceHoldsWithoutRunningItShowsThatData) {
+    install(makeService(true));
+    navtest::JamFileWriter w;
+    w.time = 1700000000;  // 22:13 14-11-2023
+    w.points = 5;
+    w.color = 2;
+    w.keyV6(5, true, 12, 1);
+    const auto file = app.write("fresh.jam", navtest::gzipBytes(w.bytes()));
+    ASSERT_TRUE(service->updateFromFile(file.string()));
+    ASSERT_FALSE(service->isRunning());
+    ASSERT_NO_FATAL_FAILURE(build());
+    activate();
+    EXPECT_EQ(drawer->m_Points, 5);
+    EXPECT_EQ(drawer->m_LightColor, 2);
+    EXPECT_EQ(drawer->statusText(), CString("22:13 14-11-2023"));
+    bool error = true;
+    EXPECT_EQ(drawer->trafficText(error), text("T_ID_TRAFFIC_STATUS_05"));
+    EXPECT_FALSE(error);
+    deactivate();
+}
+
 TEST_F(JamPage, GoneWithoutALeaveTheServiceNoLongerCallsIt) {
     install(makeService(true));
     ASSERT_NO_FATAL_FAILURE(build());

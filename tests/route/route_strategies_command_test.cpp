@@ -1,6 +1,7 @@
 // "zozodi.api.route.strategies" over the route manager's strategies.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -43,6 +44,27 @@ TEST_F(RouteStrategiesCommandTest, NoStrategiesWithoutIds) {
     ASSERT_TRUE(dispatcher.call(CString("zozodi.api.route.strategies"), Json::Value(), result));
     EXPECT_TRUE(result.isArray());
     EXPECT_EQ(result.size(), 0u);
+}
+
+// Asked before the engine host made its route manager (the remote control
+// answers from the program's first moments): the strategies the manager
+// will load, those of the program folder's ".routes" files, not none.
+TEST_F(RouteStrategiesCommandTest, BeforeTheRouteManagerExistsTheProgramFoldersStrategies) {
+    std::ofstream(programDir.path() / "test.routes", std::ios::binary) << R"([
+        {"Usage": "Routing strategy", "Strategy id": "optimal", "Localized names": {"ru": "Оптимальный"}},
+        {"Usage": "Routing strategy", "Strategy id": "shortest", "Localized names": {"ru": "Кратчайший"}},
+        {"Usage": "Router settings", "Default strategy id": "optimal"}])";
+    {
+        navcore::Env_write_lock lock;
+        lock.env().route_manager = navcore::Shared_ptr<navcore::Route_manager>();
+    }
+    CApiDispatcher dispatcher;
+    Json::Value result;
+    ASSERT_TRUE(dispatcher.call(CString("zozodi.api.route.strategies"), Json::Value(), result));
+    std::map<std::string, std::string> names;
+    for (const Json::Value& s : result) names[s["strategy"].asString()] = s["name"].asString();
+    EXPECT_EQ(names, (std::map<std::string, std::string>{{"optimal", "Оптимальный"}, {"shortest", "Кратчайший"}}))
+        << result;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -192,19 +193,120 @@ TEST_F(GuidanceReplay, BadInputExitsOneWithNothingOnStdout) {
 
 namespace {
 
+// Drives on the Liechtenstein map, built once for the suite.
+class GuidanceReplayLiechtenstein : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const std::string osm = std::string(NAV_OSM_DIR) + "/liechtenstein-2013-08-03.osm.pbf";
+        if (!std::ifstream(osm).good()) return;
+        dir_ = new navtest::TempDir;
+        const navtest::Command_run built = run_command(std::string(MAPGEN_PATH) + " " + osm + " " + map());
+        ASSERT_EQ(built.status, 0) << built.out;
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    void SetUp() override {
+        if (!dir_) GTEST_SKIP() << "no extract in " << NAV_OSM_DIR;
+    }
+    static std::string map() { return dir_->str() + "/liechtenstein.ndb"; }
+    // guidance-replay's run from `from` to `to` ("LAT,LON").
+    static navtest::Command_run drive(const std::string& from, const std::string& to) {
+        return run_command("{ " + std::string(GUIDANCE_REPLAY_PATH) + " --appdir " + NAV_PROGRAM_DIR + " --map " +
+                           map() + " --from " + from + " --to " + to + " 2>" + dir_->str() + "/err.txt; }");
+    }
+
+    static navtest::TempDir* dir_;
+};
+
+navtest::TempDir* GuidanceReplayLiechtenstein::dir_ = nullptr;
+
+// What guidance shows and says before the finish on short drives across
+// real junctions, as words: "image ..." and "voice ..." without distances
+// and pauses.
+std::vector<std::string> words_before_the_finish(const std::string& out) {
+    std::vector<std::string> words;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string seconds, distance, kind;
+        fields >> seconds >> distance >> kind;
+        if (kind != "image" && kind != "voice") continue;
+        std::string said = kind;
+        for (std::string word; fields >> word;)
+            if (!(word.rfind("in", 0) == 0 && word.size() > 2 && std::isdigit(static_cast<unsigned char>(word[2]))) &&
+                word.rfind("pause:", 0) != 0)
+                said += " " + word;
+        if (said.rfind("image BAN_FINISH", 0) == 0) break;
+        words.push_back(said);
+    }
+    return words;
+}
+
+// A hairpin is said as a sharp turn, a turn off a road that goes straight
+// on as a turn, and a road that goes on where another joins it from behind
+// is passed in silence; a split into three roads is a fork. (Without the
+// first three, mapgen's fork flags had each said as "keep left/right".)
+TEST_F(GuidanceReplayLiechtenstein, HairpinsAndTurnsAreNoForksButASplitIs) {
+    struct Case {
+        const char* what;
+        const char* from;
+        const char* to;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {"Rüteltistrasse onto Bergstrasse down its hairpin", "47.113039,9.545014", "47.112322,9.544376",
+         {"image BAN_TURN_45MNS", "voice turn_left_2"}},
+        {"Bergstrasse up past Rüteltistrasse joining from behind", "47.112322,9.544376", "47.116295,9.543993", {}},
+        {"Gschindstrasse, going straight on, turned off into Rietlistrasse", "47.119950,9.542180",
+         "47.120044,9.542511", {"image BAN_TURN_90", "voice turn_right_2"}},
+        // Triesenberg: off Bergstrasse into Sütigerwisstrasse, past a road
+        // joining from behind, and up the two hairpins of Wangerberg.
+        {"Bergstrasse to Wangerberg", "47.112322,9.544376", "47.107261,9.545743",
+         {"image BAN_TURN_45MNS", "voice turn_left_2", "image BAN_TURN_90", "voice turn_right_1",
+          "voice turn_right_2", "image BAN_TURN_90 BAN_TURN_45MNS", "voice turn_left_2 THEN turn_right_1",
+          "image BAN_TURN_45", "voice turn_right_2"}},
+        {"a road splitting into two of its own class", "47.111549,9.548068", "47.108231,9.548069",
+         {"image BAN_BIFURCATION_LEFT", "voice keep_left_1", "voice keep_left_1"}},
+    };
+    for (const Case& c : cases) {
+        const navtest::Command_run run = drive(c.from, c.to);
+        ASSERT_EQ(run.status, 0) << c.what << "\n" << run.out;
+        EXPECT_EQ(words_before_the_finish(run.out), c.words) << c.what << "\n" << run.out;
+    }
+}
+
 // Vaduz to Schaan: Landstrasse goes on as Churerstrasse, and 30 m on an
 // unclassified road leaves it to the left and bends to run beside it. The
 // road does not split there: a driver going on hears no "keep" and sees the
 // new street's name.
-TEST(GuidanceReplayLiechtenstein, GoingOnPastASideRoadIsNoForkAndShowsTheNewStreet) {
-    const std::string osm = std::string(NAV_OSM_DIR) + "/liechtenstein-2013-08-03.osm.pbf";
-    if (!std::ifstream(osm).good()) GTEST_SKIP() << "no extract at " << osm;
-    navtest::TempDir dir;
-    const std::string map = dir.str() + "/liechtenstein.ndb";
-    ASSERT_EQ(run_command(std::string(MAPGEN_PATH) + " " + osm + " " + map).status, 0);
-    const navtest::Command_run run =
-        run_command("{ " + std::string(GUIDANCE_REPLAY_PATH) + " --appdir " + NAV_PROGRAM_DIR + " --map " + map +
-                    " --from 47.141,9.521 --to 47.166,9.509 2>" + dir.str() + "/err.txt; }");
+// Kreisel Landtag, a small roundabout in Vaduz, driven from the north: one
+// manoeuvre, said once. Taking its second exit the exit is named before
+// the entrance, and leaving it is shown but not said again; its first exit
+// is said as the car leaves the ring.
+TEST_F(GuidanceReplayLiechtenstein, ARoundaboutIsAnnouncedOncePerManoeuvre) {
+    struct Case {
+        const char* what;
+        const char* to;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {"the second exit, south", "47.1340,9.52207",
+         {"image BAN_ROUND_RIGHT_2", "voice ring_1 2_1 exit_1 right_1", "voice ring_1 2_1 exit_1 right_1",
+          "image BAN_TURN_90"}},
+        {"the first exit, Kirchstrasse", "47.136805,9.521524",
+         {"image BAN_TURN_90", "voice exit_1 from_ring_2 right_1"}},
+    };
+    for (const Case& c : cases) {
+        const navtest::Command_run run = drive("47.1394,9.52157", c.to);
+        ASSERT_EQ(run.status, 0) << c.what << "\n" << run.out;
+        EXPECT_EQ(words_before_the_finish(run.out), c.words) << c.what << "\n" << run.out;
+    }
+}
+
+TEST_F(GuidanceReplayLiechtenstein, GoingOnPastASideRoadIsNoForkAndShowsTheNewStreet) {
+    const navtest::Command_run run = drive("47.141,9.521", "47.166,9.509");
     ASSERT_EQ(run.status, 0) << run.out;
     std::vector<std::string> streets;
     std::istringstream in(run.out);
@@ -222,15 +324,8 @@ TEST(GuidanceReplayLiechtenstein, GoingOnPastASideRoadIsNoForkAndShowsTheNewStre
 
 // Vaduz to Balzers on the Liechtenstein map at 50 km/h: roundabouts, forks
 // and turns in a row before the finish.
-TEST(GuidanceReplayLiechtenstein, EveryAnnouncedKeyPointGetsItsLastCallBeforeThePassingAndArrivalIsLast) {
-    const std::string osm = std::string(NAV_OSM_DIR) + "/liechtenstein-2013-08-03.osm.pbf";
-    if (!std::ifstream(osm).good()) GTEST_SKIP() << "no extract at " << osm;
-    navtest::TempDir dir;
-    const std::string map = dir.str() + "/liechtenstein.ndb";
-    ASSERT_EQ(run_command(std::string(MAPGEN_PATH) + " " + osm + " " + map).status, 0);
-    const navtest::Command_run run =
-        run_command("{ " + std::string(GUIDANCE_REPLAY_PATH) + " --appdir " + NAV_PROGRAM_DIR + " --map " + map +
-                    " --from 47.1410,9.5209 --to 47.0667,9.5025 2>" + dir.str() + "/err.txt; }");
+TEST_F(GuidanceReplayLiechtenstein, EveryAnnouncedKeyPointGetsItsLastCallBeforeThePassingAndArrivalIsLast) {
+    const navtest::Command_run run = drive("47.1410,9.5209", "47.0667,9.5025");
     ASSERT_EQ(run.status, 0) << run.out;
     // A key point's lines follow each other with falling distances; a
     // larger distance starts the next key point.

@@ -371,6 +371,62 @@ TEST(Road_network, ALesserRoadLeavingARoadThatGoesOnIsNoFork) {
     }
 }
 
+TEST(Road_network, ARoadThatGoesOnThroughAJunctionOrTurnsThereIsNoFork) {
+    // Roads meeting at (0, 100) (units of 100 map units); the plain Y has
+    // a stem from the south and branches 11 degrees either side of its
+    // line. Guidance reads the fork flag whichever way it drives through,
+    // so a road going on through the junction (bending, or turning back on
+    // itself in a hairpin) would hear "keep" on every bend and hairpin.
+    auto at = [](int32_t x, int32_t y) { return Map_point{x * 100, y * 100}; };
+    using Line = std::vector<Map_point>;
+    struct Road {
+        Line line;
+        std::string name = "";
+        const char* highway = "residential";
+        std::map<std::string, std::string> tags = {};
+    };
+    struct Case {
+        const char* name;
+        std::vector<Road> roads;
+        bool fork;
+    };
+    const Line stem = {at(0, 0), at(0, 100)}, left = {at(0, 100), at(-20, 200)}, right = {at(0, 100), at(20, 200)};
+    const Case cases[] = {
+        {"a Y of three roads", {{stem}, {left}, {right}}, true},
+        {"a hairpin of one way, a side road going on from it", {{stem}, {{at(-20, 200), at(0, 100), at(20, 200)}}},
+         false},
+        {"the hairpin as two ways of one name", {{stem}, {left, "Bergstrasse"}, {right, "Bergstrasse"}}, false},
+        {"a road going on by its name, a road joining it from behind",
+         {{stem, "Hintergass"}, {left, "Hintergass"}, {right, "Kasparigass"}},
+         false},
+        {"a road going on as one way, bending 11 degrees", {{{at(0, 0), at(0, 100), at(-20, 200)}}, {right}}, false},
+        {"a one-way road splitting, its name going on", {{stem, "A1", "motorway"}, {left, "A1", "motorway"},
+         {right, "A2", "motorway"}}, true},
+        {"the same with the branches open both ways", {{stem, "A1", "motorway", {{"oneway", "no"}}},
+         {left, "A1", "motorway", {{"oneway", "no"}}}, {right, "A2", "motorway", {{"oneway", "no"}}}}, false},
+        // 50 and 10 degrees off the stem's line on one side, 40 apart: the
+        // road bends, and the other one is a turn.
+        {"a branch 50 degrees off the stem's line", {{stem}, {{at(0, 100), at(-77, 164)}}, {{at(0, 100), at(-17, 198)}}},
+         false},
+        // Leaving 56 degrees off the line, then running 5 degrees off it: a
+        // turn to guidance, which measures turns on a road's first piece.
+        {"a branch leaving in a curve", {{stem}, {{at(0, 100), at(-3, 102), at(-10, 200)}}, {right}}, false},
+        {"a lesser road meeting a main road where it bends",
+         {{stem}, {left, "", "primary"}, {right, "", "primary"}},
+         false},
+        {"a one-way slip road splitting into two one-way main roads",
+         {{stem, "", "motorway_link"}, {left, "", "primary", {{"oneway", "yes"}}},
+          {right, "", "primary", {{"oneway", "yes"}}}},
+         true},
+    };
+    for (const Case& c : cases) {
+        mapbuild::Extract_list<mapbuild::Osm_road> roads;
+        for (const Road& r : c.roads) roads.push_back({r.highway, {r.name, {}}, r.line, 0, {}, r.tags});
+        mapbuild::Road_network net = mapbuild::build_road_network(roads);
+        EXPECT_EQ(net.fork_vertices, c.fork ? 1u : 0u) << c.name;
+    }
+}
+
 TEST(Road_network, NdbCheckRefusesADamagedGraph) {
     navtest::Mapped_map m(mapbuild::read_osm_file(fixture));
     navtest::TempDir dir;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "mapbuild/fork_rule.h"
 #include "navcore/geo_math.h"
 
 namespace mapbuild {
@@ -110,9 +111,6 @@ uint32_t length_of(std::span<const Map_point> points) {
     return uint32_t(std::llround(m));
 }
 
-// How far along a road its direction at a junction is taken.
-constexpr double fork_probe_m = 20;
-
 // The point `metres` along a polyline from its first point (`from_begin`)
 // or its last, the far end when the line is shorter.
 Map_point point_along(std::span<const Map_point> points, bool from_begin, double metres) {
@@ -132,13 +130,16 @@ Map_point point_along(std::span<const Map_point> points, bool from_begin, double
     return at(n - 1);
 }
 
-// Map units are conformal (Mercator): angles between directions are those
-// on the ground.
-double angle_between(Map_point at, Map_point a, Map_point b) {
-    double ax = double(a.x) - at.x, ay = double(a.y) - at.y, bx = double(b.x) - at.x, by = double(b.y) - at.y;
-    double d = std::atan2(ay, ax) - std::atan2(by, bx);
-    d = std::fabs(std::remainder(d, 2 * M_PI));
-    return d * 180 / M_PI;
+// The first point of a polyline after its first (`from_begin`) or last
+// point that lies elsewhere: the end of the piece a road leaves along.
+Map_point next_point(std::span<const Map_point> points, bool from_begin) {
+    const size_t n = points.size();
+    const Map_point from = from_begin ? points[0] : points[n - 1];
+    for (size_t i = 1; i < n; ++i) {
+        const Map_point p = from_begin ? points[i] : points[n - 1 - i];
+        if (!(p == from)) return p;
+    }
+    return from;
 }
 
 // How important a road is: the place of its layer in the class table, 0
@@ -151,10 +152,6 @@ size_t class_order(const std::string& layer) {
         if (base == class_rules[i].layer) return i;
     return std::size(class_rules);
 }
-
-// A road that goes on from the stem within this many degrees goes straight
-// on (directions taken fork_probe_m out, as for forks).
-constexpr double straight_on_degrees = 20;
 
 }  // namespace
 
@@ -356,19 +353,12 @@ Road_network build_road_network(const Extract_list<Osm_road>& roads, bool copy_p
         }
     }
     // Forks: a vertex where exactly three car piece ends meet (a piece
-    // touching it twice counts twice), one of them (the stem) leaving more
-    // than 120 degrees away from both others and those two less than 45
-    // degrees apart: all three ends carry the fork flag. Each end's
-    // direction is the one towards the point fork_probe_m along its piece.
-    // A lesser road leaving a road that goes straight on from the stem is
-    // a side road, not a fork: the road does not split there, and a driver
-    // going on is told nothing (guidance reads a fork as a split where one
-    // keeps left or right).
+    // touching it twice counts twice) and that fork_rule.h calls a fork:
+    // all three ends carry the fork flag.
     struct End {
         int32_t vertex;
         bool begin;
         uint32_t piece;
-        Map_point probe;
     };
     // By vertex, each vertex's ends in piece order: one list for all, a
     // fraction of the room of a list per vertex.
@@ -379,31 +369,30 @@ Road_network build_road_network(const Extract_list<Osm_road>& roads, bool copy_p
     for (size_t p = 0; p < net.pieces.size(); ++p) {
         const Road_piece& piece = net.pieces[p];
         if (piece.begin_vertex < 0) continue;
-        const std::span<const Map_point> points(roads[piece.road].points.data() + piece.first_point,
-                                                piece.point_count);
-        ends.push_back({piece.begin_vertex, true, uint32_t(p), point_along(points, true, fork_probe_m)});
-        ends.push_back({piece.end_vertex, false, uint32_t(p), point_along(points, false, fork_probe_m)});
+        ends.push_back({piece.begin_vertex, true, uint32_t(p)});
+        ends.push_back({piece.end_vertex, false, uint32_t(p)});
     }
     std::stable_sort(ends.begin(), ends.end(), [](const End& a, const End& b) { return a.vertex < b.vertex; });
+    auto junction_end = [&](const End& e) {
+        const Road_piece& piece = net.pieces[e.piece];
+        const std::span<const Map_point> points(roads[piece.road].points.data() + piece.first_point,
+                                                piece.point_count);
+        Junction_end j;
+        j.probe = point_along(points, e.begin, fork_probe_m);
+        j.first = next_point(points, e.begin);
+        j.road = piece.road;
+        j.name = roads[piece.road].names.name;
+        j.class_order = class_order(piece.rules.layer);
+        j.enters = e.begin ? piece.rules.backward : piece.rules.forward;
+        return j;
+    };
     for (size_t first = 0, last = 0; first < ends.size(); first = last) {
         while (last < ends.size() && ends[last].vertex == ends[first].vertex) ++last;
         if (last - first != 3) continue;
         const End* list = &ends[first];
-        Map_point at = net.vertices[size_t(list[0].vertex)];
-        auto order = [&](const End& e) { return class_order(net.pieces[e.piece].rules.layer); };
-        auto side_road = [&](const End& stem, const End& on, const End& off) {
-            return angle_between(at, stem.probe, on.probe) >= 180 - straight_on_degrees &&
-                   order(off) > std::max(order(stem), order(on));
-        };
-        bool fork = false;
-        for (int k = 0; k < 3 && !fork; ++k) {
-            const End& lone = list[size_t(k)];
-            const End& a = list[size_t((k + 1) % 3)];
-            const End& b = list[size_t((k + 2) % 3)];
-            fork = angle_between(at, lone.probe, a.probe) > 120 && angle_between(at, lone.probe, b.probe) > 120 &&
-                   angle_between(at, a.probe, b.probe) < 45 && !side_road(lone, a, b) && !side_road(lone, b, a);
-        }
-        if (!fork) continue;
+        if (!is_fork(net.vertices[size_t(list[0].vertex)], junction_end(list[0]), junction_end(list[1]),
+                     junction_end(list[2])))
+            continue;
         ++net.fork_vertices;
         for (const End* end = list; end != list + 3; ++end) {
             Road_piece& piece = net.pieces[end->piece];

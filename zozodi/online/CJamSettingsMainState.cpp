@@ -132,7 +132,10 @@ void CJamSettingsMainState::enterPage() {
     m_Service->add(this);
     m_Listening = true;
     CJamSettingsUpdateEvent::shared().clearFlags();
-    applyStatus(m_Service->isRunning() ? 0 : 1, ServiceCopy::of(*m_Service, false));
+    // The data the service holds, as the map's panel shows it: also data
+    // applied while the service does not run (a traffic file).
+    const bool holdsData = m_Service->getState() == CMainJamTransfer::kDataReceived;
+    applyStatus(m_Service->isRunning() || holdsData ? 0 : 1, ServiceCopy::of(*m_Service, false));
     CJamSettingsMainDrawer* d = drawer();
     if (!d) return;
     if (m_Service->getRegionCount() > 0) d->fillRegions(true);

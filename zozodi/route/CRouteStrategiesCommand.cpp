@@ -27,7 +27,10 @@ Json::Value CRouteStrategiesCommand::strategies(const navcore::Router_props& pro
 
 bool CRouteStrategiesCommand::execute(const Json::Value&, Json::Value& result) {
     navcore::Shared_ptr<navcore::Route_manager> manager = navcore::Env_ref::get().route_manager;
-    result = strategies(manager ? manager->get_router_props() : navcore::Router_props());
+    // The remote control answers before the engine host has made its route
+    // manager: the strategies that manager will load are the program
+    // folder's, read as it reads them.
+    result = strategies(manager ? manager->get_router_props() : navcore::Route_manager::read_program_props());
     return true;
 }
 

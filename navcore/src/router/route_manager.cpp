@@ -163,9 +163,12 @@ void Route_manager::update_router_props(Router_props props, bool keep) {
     props_.current_strategy = props.current_strategy;
 }
 
+Router_props Route_manager::read_program_props() {
+    return read_props(std::string(get_application_directory_string()), "routes");
+}
+
 void Route_manager::reload_router_props() {
-    std::string folder = props_folder_.empty() ? std::string(get_application_directory_string()) : props_folder_;
-    update_router_props(read_props(folder, "routes"), true);
+    update_router_props(props_folder_.empty() ? read_program_props() : read_props(props_folder_, "routes"), true);
 }
 
 void Route_manager::send(const Reroute_request&) { send(Shared_ptr<Work_item>(make_recalculation_request())); }

@@ -4,7 +4,9 @@
 // point was recalculated.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "navcore/render/render_manager.h"
@@ -80,6 +82,52 @@ TEST_F(Commits, TheRoundaboutsBannerCountsTheExits) {
     const std::string calls = commit_at(nav_->manoeuvres[1].route_offset - 150, 12);
     EXPECT_NE(calls.find("bitmap push BAN_ROUND_RIGHT_2 "), std::string::npos) << calls;
 }
+
+// A roundabout is one manoeuvre, announced once: the exit taken is named
+// before the entrance, and leaving the ring is shown but not said again;
+// the first exit, which the entrance does not name, is announced by the
+// exit.
+struct Roundabout_case {
+    const char* what;
+    std::pair<double, double> to;
+    std::vector<std::string> spoken;  // every clip pushed, in order
+};
+
+std::ostream& operator<<(std::ostream& out, const Roundabout_case& c) { return out << c.what; }
+
+class Roundabout_commits : public Commits, public testing::WithParamInterface<Roundabout_case> {};
+
+TEST_P(Roundabout_commits, TheManoeuvreIsSaidOnceAndTheExitShown) {
+    const Roundabout_case& c = GetParam();
+    open(rules_scene(roundabout));
+    guide({{0, -400}, c.to});
+    const size_t exit_kp = nav_->manoeuvres.size() - 2;
+    ASSERT_EQ(std::string(nav_->manoeuvres[exit_kp].manoeuvre_name.c_str()), "Roundabout Exit Right");
+    // At 8 m/s, every metre from 250 m before the entrance to the exit.
+    const double entrance = nav_->manoeuvres[1].route_offset, exit = nav_->manoeuvres[exit_kp].route_offset;
+    std::vector<std::string> spoken;
+    bool exit_shown = false;
+    for (double at = entrance - 250; at < exit; at += 1) {
+        const std::string calls = commit_at(at, 8);
+        exit_shown = exit_shown || (at > entrance && calls.find("bitmap push BAN_TURN_90 ") != std::string::npos);
+        for (size_t from = calls.find("audio push "); from != std::string::npos;
+             from = calls.find("audio push ", from + 1)) {
+            const size_t begin = from + 11;
+            spoken.push_back(calls.substr(begin, calls.find(';', begin) - begin));
+        }
+    }
+    EXPECT_EQ(spoken, c.spoken);
+    EXPECT_TRUE(exit_shown) << "the exit's banner in the ring";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exits, Roundabout_commits,
+    testing::Values(Roundabout_case{"Second",
+                                    {0, 400},
+                                    {"in250.ogg", "ring_1.ogg", "2_1.ogg", "exit_1.ogg", "right_1.ogg", "ring_1.ogg",
+                                     "2_1.ogg", "exit_1.ogg", "right_1.ogg"}},
+                    Roundabout_case{"First", {400, 0}, {"exit_1.ogg", "from_ring_2.ogg", "right_1.ogg"}}),
+    [](const testing::TestParamInfo<Roundabout_case>& info) { return std::string(info.param.what); });
 
 TEST_F(Commits, MarkersOfEveryManoeuvreReachTheMapAfterRecalculatingAll) {
     open(rules_scene(t_junction));

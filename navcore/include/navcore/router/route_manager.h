@@ -96,6 +96,9 @@ public:
     // logged and skipped; an unreadable one ends the reading, keeping what
     // was read.
     static Router_props read_props(const std::string& folder, const std::string& extension);
+    // What a manager made without a folder of its own (the program's) loads:
+    // the ".routes" files of the program folder.
+    static Router_props read_program_props();
 
 protected:
     void on_abort_requested() override;

@@ -7,6 +7,7 @@
 #include "graphics/support/test_surfaces.h"
 #include "zozodi/framework/CButton.h"
 #include "zozodi/framework/CItemList.h"
+#include "zozodi/framework/CSpinSelector.h"
 #include "zozodi/framework/CTextView.h"
 #include "zozodi/framework/ColorSettings.h"
 #include "zozodi/framework/Theme.h"
@@ -104,6 +105,39 @@ TEST(WidgetImages, AButtonsLabelStandsBesideItsIconInEveryShape) {
         EXPECT_GT(label.x0, blue.x1) << "the label starts at x " << label.x0 << ", on the icon (to x " << blue.x1
                                      << ")";
         EXPECT_EQ(blue.x1 - blue.x0, 47) << "the icon is not drawn whole";
+    }
+}
+
+// An option selector in the shapes of the route page's strategy row: wide
+// on a landscape screen, tall and narrow on a portrait one, where arrows
+// sized by the height alone left the label a few millimetres. The label's
+// letters in the middle of the row are at least 0.15 of the row's height.
+TEST(WidgetImages, ASelectorLeavesItsLabelRoomInATallNarrowRow) {
+    CFontEngine::setFontFile(CFontEngine::kDefaultFontFile);
+    ColorSettingsList::instance().setActiveScheme(ColorSettings::kDayScheme);
+    theme_set_brightness(ColorSettings::kNeutralBrightness);
+    struct Shape {
+        const char* name;
+        float width, height;  // millimetres
+    };
+    for (const Shape& shape : {Shape{"landscape", 42.1f, 8.4f}, Shape{"portrait", 25.3f, 14.0f}}) {
+        SCOPED_TRACE(shape.name);
+        Surface565 s(int(std::ceil(shape.width * kScreenDpi / 25.4f)), int(std::ceil(shape.height * kScreenDpi / 25.4f)),
+                     kScreenDpi);
+        fillBackground(*s.gc, 1, 1, 1);
+        CSpinSelector selector;
+        selector.addItem(CString("Fastest"), 0);
+        selector.setSelection(0);
+        selector.draw({0, 0, shape.width, shape.height}, *s.gc, false);
+        // The middle tenth of the row inside its frame: the label's letters,
+        // clear of the arrows.
+        PixelBox middle;
+        for (int y = int(0.1f * s.height); y < int(0.9f * s.height); ++y)
+            for (int x = int(0.45f * s.width); x < int(0.55f * s.width); ++x)
+                if (dark(s.at(x, y))) middle.add(x, y);
+        ASSERT_FALSE(middle.empty()) << "no label drawn";
+        const float inkMm = float(middle.y1 - middle.y0 + 1) * 25.4f / kScreenDpi;
+        EXPECT_GE(inkMm, 0.15f * shape.height) << "the label's letters are " << inkMm << " mm tall";
     }
 }
 

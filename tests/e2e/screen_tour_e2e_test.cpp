@@ -65,11 +65,6 @@ bool ink(uint32_t c) { return brightest(c) < 100; }
 // The colours of an icon: far from grey.
 bool saturated(uint32_t c) { return brightest(c) - darkest(c) > 80; }
 
-CRectF inset(CRectF r, float d) {
-    CRectF::inflate(r, -d, -d);
-    return r;
-}
-
 std::string text(const CRectF& r) {
     return "{" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.width) + ", " +
            std::to_string(r.height) + "}";
@@ -245,8 +240,9 @@ Check labelBeforeSelector(const char* name, Area row) {
 std::string gpsLabelsFollowTheScreen(const Shot& s, const Pages& pages) {
         const zozodi::CNMEAInfoDrawer::Layout& page = pages.gps;
         for (const CRectF& box : {page.elevation, page.speed, page.course}) {
-            // The label's half of the box, inside its frame.
-            const CRectF upper = inset({box.x, box.y, box.width, box.height / 2}, 0.05f * box.height);
+            // The label's half of the box, clear of its frame's rounded corners.
+            const CRectF upper{box.x + 0.15f * box.width, box.y + 0.05f * box.height, 0.7f * box.width,
+                               0.45f * box.height};
             int top = s.picture.height, bottom = -1;
             s.each(upper, [&](int, int py, uint32_t c) {
                 if (ink(c)) top = std::min(top, py), bottom = std::max(bottom, py);

@@ -7,8 +7,8 @@
 // no icon covers its label and the texts follow the screen's size.
 //
 // The stops are one table, the sizes another: a check of a page is one more
-// entry in its stop's list of checks (a function of the picture), a page
-// one more stop.
+// entry in its stop's list of checks (a function of the picture and of the
+// pages' layouts), a page one more stop.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,7 +33,9 @@
 #include "zozodi/settings/CSettingsListDrawer.h"
 #include "zozodi/settings/CSettingsMainPage.h"
 
-namespace demotest {
+// Its own namespace: the tests of this folder are compiled in batches, and
+// the helpers' short names would meet those of other files.
+namespace demotest::screentour {
 namespace {
 
 using zozodi::CRectF;
@@ -396,4 +398,4 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ScreenTourUnderXvfb, testing::Values("800x480", 
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
-}  // namespace demotest
+}  // namespace demotest::screentour

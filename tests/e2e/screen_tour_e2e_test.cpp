@@ -270,7 +270,9 @@ struct Stop {
 
 std::vector<Stop> tourStops() {
     using Main = zozodi::CSettingsMainDrawer;
-    auto bar = [](int cell) { return [cell](const Pages& p) { return barCell(p.screen.width, p.screen.height, cell); }; };
+    auto bar = [](int cell) {
+        return [cell](const Pages& p) { return barCell(p.screen.width, p.screen.height, cell); };
+    };
     const std::string settingsMain = "try enter zozodi.frame.state.settings.main";
     return {
         {"the map", nullptr, mapRootLine, {mapFillsItsArea}},

@@ -122,8 +122,8 @@ TEST(WidgetImages, ASelectorLeavesItsLabelRoomInATallNarrowRow) {
     };
     for (const Shape& shape : {Shape{"landscape", 42.1f, 8.4f}, Shape{"portrait", 25.3f, 14.0f}}) {
         SCOPED_TRACE(shape.name);
-        Surface565 s(int(std::ceil(shape.width * kScreenDpi / 25.4f)), int(std::ceil(shape.height * kScreenDpi / 25.4f)),
-                     kScreenDpi);
+        Surface565 s(int(std::ceil(shape.width * kScreenDpi / 25.4f)),
+                     int(std::ceil(shape.height * kScreenDpi / 25.4f)), kScreenDpi);
         fillBackground(*s.gc, 1, 1, 1);
         CSpinSelector selector;
         selector.addItem(CString("Fastest"), 0);

@@ -84,3 +84,16 @@ nav_add_xvfb_test(NewFolder.UnderXvfb e2e "NewFolderUnderXvfb.*" 260)
 if(TEST NewFolder.UnderXvfb)
   set_tests_properties(NewFolder.UnderXvfb PROPERTIES TIMEOUT 600)
 endif()
+# The tour of the screens at the three screen sizes, one program start each:
+# the map, menus, settings pages, the GPS replay page and the search judged
+# on the window's pixels.
+foreach(size 800x480 480x800 1280x720)
+  if(size STREQUAL "800x480")
+    set(_nav_tour_display 265)
+  elseif(size STREQUAL "480x800")
+    set(_nav_tour_display 266)
+  else()
+    set(_nav_tour_display 267)
+  endif()
+  nav_add_xvfb_test(ScreenTour.${size}.UnderXvfb e2e "Sizes/ScreenTourUnderXvfb.*/${size}" ${_nav_tour_display})
+endforeach()

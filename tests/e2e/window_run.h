@@ -1,8 +1,9 @@
 #pragma once
 // The program as the window tests run it: on a copy of the demo folder, in an
-// 800x480 window under the virtual X server, with its remote control on a
-// free port; started, waited for until its map root is shown, with the
-// pointer that taps it and the screen's size as the program gives it.
+// 800x480 window (or the size asked for) under the virtual X server, with
+// its remote control on a free port; started, waited for until its map root
+// is shown, with the pointer that taps it and the screen's size as the
+// program gives it.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -30,13 +31,15 @@ struct WindowRun {
     std::unique_ptr<WindowPointer> pointer;
     float W = 0, H = 0;      // the screen in millimetres
     float pxX = 0, pxY = 0;  // pixels a millimetre
+    // The window's size in pixels (`--screen`); set before start().
+    std::string screen = "800x480";
 
     // Call through ASSERT_NO_FATAL_FAILURE.
     void start() {
         port = navtest::freeLoopbackPort();
         const std::string server = "{\"server\": \"127.0.0.1:" + std::to_string(port) + "\"}";
         program = std::make_unique<navtest::ProgramProcess>(
-            NAV_PROGRAM, std::vector<std::string>{"--appdir", folder.string(), "--screen", "800x480", server},
+            NAV_PROGRAM, std::vector<std::string>{"--appdir", folder.string(), "--screen", screen, server},
             dir.path() / "out.txt");
         ASSERT_TRUE(waitForLog(log, mapRootLine, std::chrono::seconds(120))) << navtest::read_text(log);
         pointer = std::make_unique<WindowPointer>(port, zozodi::shellWindowTitle);

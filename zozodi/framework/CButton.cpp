@@ -1,5 +1,7 @@
 #include "zozodi/framework/CButton.h"
 
+#include <algorithm>
+
 #include "zozodi/framework/CScrollButton.h"
 #include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/framework/TextFitting.h"
@@ -7,6 +9,8 @@
 
 namespace zozodi {
 namespace {
+
+constexpr float kMmPerInch = 25.4f;
 
 ColorF pick(bool pressed, const ColorF& pressedOverride, const ColorF& normalOverride, ColorF theme) {
     if (pressed && pressedOverride.a >= 0) return pressedOverride;
@@ -103,11 +107,21 @@ void CButton::draw(CGraphContext& gc) {
     }
 
     CRectF box = painted ? extent : CRectF{x, y, width, 0};
+    // Where the picture of an icon at the left ends; the label starts after it.
+    float iconEnd = x;
     if (m_Icon || !m_IconText.empty()) {
         box = m_Rect;
         if (m_Style == iconLeft) {
-            box.width = height;
-            if (m_Icon && m_Icon->getWidth() > 0 && m_Icon->getHeight() > 0) avail -= height * 0.5f;
+            // The square at the left is the button's height, but never more
+            // than half of its width: in a button taller than wide a square
+            // of the full height would centre the icon past the middle, on
+            // the label's place.
+            box.width = std::min(height, width * 0.5f);
+            if (m_Icon && m_Icon->getWidth() > 0 && m_Icon->getHeight() > 0) {
+                avail -= box.width * 0.5f;
+                const float dpi = gc.getDpiX();
+                if (dpi > 0) iconEnd = box.x + (box.width + float(m_Icon->getWidth()) / dpi * kMmPerInch) * 0.5f;
+            }
         } else {
             box.y = y + height * 0.05f;
             box.height = height * 0.6f;
@@ -124,12 +138,21 @@ void CButton::draw(CGraphContext& gc) {
 
     const float override = p ? m_FontSizePressed : m_FontSizeNormal;
     if (override > 0) m_LabelFontSize = override;
-    const float labelWidth = fit_font_size_to_width(gc, m_Label, m_LabelFontSize, avail * 0.9f, 1.0f);
+    float labelWidth = fit_font_size_to_width(gc, m_Label, m_LabelFontSize, avail * 0.9f, 1.0f);
     const float d = (avail - labelWidth) * 0.5f;
     const float q = width - avail;
     if (q != 0 && d > q) avail = width - q * 0.5f;
+    float labelX = x + width - avail + d;
+    // A label that would reach into the icon's picture gets the room right
+    // of it instead, fitted and centred there.
+    const float labelStart = iconEnd + height * 0.05f;
+    const float room = x + width - lineWidth(p) - labelStart;
+    if (iconEnd > x && labelX < labelStart && room > 0) {
+        labelWidth = fit_font_size_to_width(gc, m_Label, m_LabelFontSize, room * 0.9f, 1.0f);
+        labelX = labelStart + (room - labelWidth) * 0.5f;
+    }
     const float ty = m_Style == iconLeft ? y + height * 0.62f : y + height - (height - box.height) * 0.38f;
-    gc.setTextPosition(x + width - avail + d, ty);
+    gc.setTextPosition(labelX, ty);
     show_text(gc, m_Label);
 }
 

@@ -125,9 +125,15 @@ void CSelector<Value>::draw(const CRectF& rect, CGraphContext& gc, bool skipLabe
         gc.drawCurrentPath(kDrawFillStroke);
     }
 
-    const float pad = h / 3;
-    const float d = h - 2 * pad;
+    // The arrows are a third of the height each, with a third of it as
+    // their margin, but in a row narrower than four times its height they
+    // take a quarter of the width instead: sized by the height alone, the
+    // arrows of a tall narrow row would leave the label next to no room.
+    const float band = std::min(h, w / 4);
+    const float pad = band / 3;
+    const float d = band - 2 * pad;
     const float s = w - 2 * pad > d ? d : w / 3;
+    const float top = y + pad + (h - band) / 2;
     for (const int32_t arrow : {leftArrow, rightArrow}) {
         const bool on = m_PressedArrow == arrow;
         gc.setLineWidth(theme_line_width(on) * 3.0f);
@@ -136,9 +142,9 @@ void CSelector<Value>::draw(const CRectF& rect, CGraphContext& gc, bool skipLabe
         const float tip = arrow == leftArrow ? x + pad : x + w - pad;
         const float ends = arrow == leftArrow ? tip + s : tip - s;
         gc.beginPath();
-        gc.moveTo(ends, y + pad);
-        gc.lineTo(tip, y + pad + d / 2);
-        gc.lineTo(ends, y + pad + d);
+        gc.moveTo(ends, top);
+        gc.lineTo(tip, top + d / 2);
+        gc.lineTo(ends, top + d);
         gc.drawCurrentPath(kDrawStroke);
     }
 

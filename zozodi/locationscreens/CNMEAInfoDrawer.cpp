@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 
+#include "zozodi/framework/AppRootHelpers.h"
 #include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/framework/TextFitting.h"
 #include "zozodi/framework/Theme.h"
@@ -18,6 +20,17 @@ ZOZODI_REGISTER_CLASS(CNMEAInfoDrawer, CDrawer, "zozodi.drawer.nmeainfo")
 namespace {
 
 constexpr const char* kFace = "Tahoma";
+
+// The largest text of the page: the value size of the screens that size their
+// text by the screen (1/16 of its height), taken from the screen's shorter
+// side. On a landscape screen the page's own sizes stay below it; the tall
+// boxes and rows of a portrait screen would otherwise write their texts
+// nearly twice that size. No limit without an application screen.
+float largestPageText() {
+    const CPointF screen = app_screen_size();
+    const float shorter = std::min(screen.x, screen.y);
+    return shorter > 0 ? 0.0625f * shorter : std::numeric_limits<float>::infinity();
+}
 constexpr const char* kSectorIds[8] = {"T_ID_GPS_COURSE_N",  "T_ID_GPS_COURSE_NE", "T_ID_GPS_COURSE_E",
                                        "T_ID_GPS_COURSE_SE", "T_ID_GPS_COURSE_S",  "T_ID_GPS_COURSE_SW",
                                        "T_ID_GPS_COURSE_W",  "T_ID_GPS_COURSE_NW"};
@@ -238,7 +251,7 @@ void CNMEAInfoDrawer::drawBars(CGraphContext& gc, const Snapshot& s) {
     if (n <= 0) return;
     const float pad = 0.05f * p.width;
     const float rowH = p.height / float(n + 1);
-    gc.setFontSize(kFace, 0.7f * rowH);
+    gc.setFontSize(kFace, std::min(0.7f * rowH, largestPageText()));
     const float labelW = gc.getTextWidth("000", 3);
     const float trackStart = p.x + pad + labelW;
     const float trackEnd = p.x + p.width - pad;
@@ -280,7 +293,7 @@ void CNMEAInfoDrawer::drawInfoBox(CGraphContext& gc, const CRectF& b, const CStr
     if (framed) drawPanel(gc, b, 0.1f, 0.4f);
     const float innerW = b.width - 2 * p;
     const float lineH = b.height / 2 - 2 * p;
-    const float s0 = 0.9f * lineH;
+    const float s0 = std::min(0.9f * lineH, largestPageText());
     float size = s0;
     float width = shrink_font_to_width(gc, label, size, innerW, 1.0f);
     setFill(gc, theme_text_color(false));

@@ -6,6 +6,7 @@
 #include "zozodi/framework/CFrame.h"
 #include "zozodi/framework/CTitlePath.h"
 #include "zozodi/framework/RootActivityEvents.h"
+#include "zozodi/framework/TextFitting.h"
 #include "zozodi/framework/Theme.h"
 #include "zozodi/route/CRouterMain.h"
 #include "zozodi/route/RouteController.h"
@@ -27,6 +28,16 @@ bool holds(const CRectF& r, CPointF p) { return r.x <= p.x && p.x < r.x + r.widt
 void showText(CGraphContext& gc, const CString& text, float x, float y) {
     gc.setTextPosition(x, y);
     gc.showText(text.c_str(), text.byteSize() - 1);
+}
+
+// A row's label at the page's text size, made smaller only when it would
+// run into the row's selector (a tall narrow screen leaves it little room).
+void showRowLabel(CGraphContext& gc, const CString& text, float size, float x, float y, float room) {
+    gc.setFontSize(kThemeFont, size);
+    if (room > 0) fit_font_size_to_width(gc, text, size, room, 1.0f);
+    const ColorF c = theme_text_color(false);
+    gc.setFillColor(c.r, c.g, c.b, c.a);
+    showText(gc, text, x, y);
 }
 
 CString titleText(const CString& key) {
@@ -120,22 +131,20 @@ void CRouteSettingsDrawer::draw(const CRectF& rect, CGraphContext& gc) {
     if (CRectF::intersects(clip, m_Areas[titleArea])) m_TitlePanel.draw(gc);
     if (CRectF::intersects(clip, m_Areas[barArea])) m_ItemBar.draw(gc);
     const float labelX = rect.x + 0.03f * rect.height;
+    const float labelSize = 0.06f * rect.height;
     const CRectF& strategy = m_Areas[strategyArea];
+    // The labels end where the selectors begin, less the labels' own margin.
+    const float labelRoom = strategy.x - labelX - 0.03f * rect.height;
     if (CRectF::intersects(clip, strategy)) {
-        gc.setFontSize(kThemeFont, 0.06f * rect.height);
-        const ColorF c = theme_text_color(false);
-        gc.setFillColor(c.r, c.g, c.b, c.a);
-        showText(gc, text_id_string(m_StrategyText), labelX, strategy.y + 0.66f * strategy.height);
+        showRowLabel(gc, text_id_string(m_StrategyText), labelSize, labelX, strategy.y + 0.66f * strategy.height,
+                     labelRoom);
         m_Strategy.draw(strategy, gc, false);
     }
     if (CRectF::intersects(clip, m_Areas[optionsArea])) {
         for (int32_t row = 0; row < m_VisibleRows && size_t(row) < m_OptionRows.size(); ++row) {
             const CRectF at = optionRowRect(row);
             // The selector paints with its own font and colours.
-            gc.setFontSize(kThemeFont, 0.06f * rect.height);
-            const ColorF c = theme_text_color(false);
-            gc.setFillColor(c.r, c.g, c.b, c.a);
-            showText(gc, m_Options[size_t(row)].title, labelX, at.y + 0.66f * m_RowHeight);
+            showRowLabel(gc, m_Options[size_t(row)].title, labelSize, labelX, at.y + 0.66f * m_RowHeight, labelRoom);
             m_OptionRows[size_t(row)].draw(at, gc, false);
         }
     }

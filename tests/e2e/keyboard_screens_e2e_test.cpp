@@ -49,7 +49,7 @@ constexpr int kInk = 96;
 
 // The window as the X server shows it, once two dumps in a row agree but
 // for a few pixels (the clock, a widget of the map's that repaints).
-std::optional<demotest::Picture> stableDump(const fs::path& file) {
+std::optional<demotest::Picture> settledWindowDump(const fs::path& file) {
     const std::string command =
         std::string(std::getenv("NAV_XWD")) + " -silent -name '" + kWindowTitle + "' -out '" + file.string() + "'";
     std::optional<demotest::Picture> previous;
@@ -313,7 +313,7 @@ public:
     void checkKeyboard(const fs::path& dump) {
         std::vector<std::string> faults;
         for (int attempt = 0; attempt < 10; ++attempt) {
-            const std::optional<demotest::Picture> shown = stableDump(dump);
+            const std::optional<demotest::Picture> shown = settledWindowDump(dump);
             ASSERT_TRUE(shown) << "the window never stood still";
             faults = keyboardFaults(*shown);
             if (faults.empty()) return;
@@ -413,7 +413,7 @@ void everyLayoutWhole(const std::string& size) {
     ASSERT_GE(russian, 0);
     ASSERT_NO_FATAL_FAILURE(window.choose(russian));
     ASSERT_NO_FATAL_FAILURE(window.checkKeyboard(dump));
-    std::optional<demotest::Picture> shown = stableDump(dump);
+    std::optional<demotest::Picture> shown = settledWindowDump(dump);
     ASSERT_TRUE(shown);
     const int keyLetters = window.labelHeight(*shown, 0x0411);  // Б
     ASSERT_GT(keyLetters, 0);
@@ -450,7 +450,7 @@ void everyLayoutWhole(const std::string& size) {
     };
     std::vector<std::string> faults;
     for (int attempt = 0; attempt < 10; ++attempt) {
-        shown = stableDump(dump);
+        shown = settledWindowDump(dump);
         ASSERT_TRUE(shown) << "the window never stood still";
         faults = textFaults(*shown);
         if (faults.empty()) break;

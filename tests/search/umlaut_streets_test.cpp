@@ -40,8 +40,8 @@ namespace fs = std::filesystem;
 
 const std::string osm_file = std::string(NAV_OSM_DIR) + "/liechtenstein-2013-08-03.osm.pbf";
 
-int64_t g_now = 1000;
-int64_t testClock() { return g_now; }
+int64_t g_typingNow = 1000;
+int64_t typingClock() { return g_typingNow; }
 
 // The query page alone: what it posts comes back to it.
 class InputOnly : public CFrameFSM {
@@ -103,7 +103,7 @@ protected:
         if (!fs::exists(osm_file))
             GTEST_SKIP() << "OpenStreetMap extract " << osm_file << " is absent (it comes from ../shared/data/osm)";
         SettingsTest::SetUp();
-        g_now = 1000;
+        g_typingNow = 1000;
         fs::copy_file(fs::path(NAV_BINARY_DIR) / "apps" / "default.layout", tmp.path() / "default.layout");
         ASSERT_TRUE(layouts.load(CString("default.layout"), 1));
         profile = std::make_unique<CProfile>();
@@ -123,7 +123,7 @@ protected:
         input = CRefPtr<CAddressSearchInputState>(new CAddressSearchInputState(s));
         page = CRefPtr<CAddrSrchInputDrawer>(new CAddrSrchInputDrawer(layouts));
         input->setDrawer(CRefPtr<CDrawer>(page.get()));
-        root = CRefPtr<CRootFrame>(new CRootFrame(&testClock));
+        root = CRefPtr<CRootFrame>(new CRootFrame(&typingClock));
         root->setRect(screen);
         machine = CRefPtr<InputOnly>(new InputOnly(input));
         machine->start();

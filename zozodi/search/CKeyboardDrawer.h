@@ -7,11 +7,10 @@
 // screen does not allow next are painted dimmed and cannot be pressed.
 //
 // One drawer serves every keyboard frame of the program. Geometry in
-// single precision, millimetres. A key is 0.083 of the keyboard's width;
-// a row with more keys than that width holds (the Russian top row has 13,
-// a portrait screen is narrow) gets narrower keys, so that every key stays
-// on the screen. Labels are made smaller where they would reach a key's
-// frame.
+// single precision, millimetres. A key is 0.083 of the keyboard's width,
+// so twelve fill it; a row of more (the Russian top row has thirteen) gets
+// narrower keys, so that every key stays on the screen. Labels are made
+// smaller where they would reach a key's frame.
 //
 // Used on "MainThread" only.
 #include <cstdint>

@@ -300,7 +300,8 @@ public:
         const CRectF buttons = keys->area(zozodi::CKeyboardDrawer::languageButtons);
         const size_t shown = std::min<size_t>({7, entries.size(), size_t(layouts.count())});
         for (size_t i = 0; i < shown; ++i) {
-            const CRectF button{buttons.x + float(i) * keys->keyWidth(), buttons.y, keys->keyWidth(), keys->keyHeight()};
+            const CRectF button{buttons.x + float(i) * keys->keyWidth(), buttons.y, keys->keyWidth(),
+                                keys->keyHeight()};
             note("the language button \"" + entries[i] + "\"", checkKey(p, button, true));
         }
         note("the space key", checkKey(p, keys->area(zozodi::CKeyboardDrawer::spaceKey), true));
@@ -436,7 +437,8 @@ void everyLayoutWhole(const std::string& size) {
         if (ink.count == 0) return std::vector<std::string>{"no typed text in the box"};
         if (ink.x0 <= box.x0) faults.push_back("the typed text reaches the box's left side");
         if (ink.x1 >= box.x1 - 1) faults.push_back("the typed text runs out of the box");
-        if (ink.y0 <= box.y0 || ink.y1 >= box.y1 - 1) faults.push_back("the typed text reaches the box's top or bottom");
+        if (ink.y0 <= box.y0 || ink.y1 >= box.y1 - 1)
+            faults.push_back("the typed text reaches the box's top or bottom");
         // Capitals without descenders: the text's height against the keys',
         // over the first half of the text (the cursor stands at its end).
         int top = box.y1, bottom = -1;

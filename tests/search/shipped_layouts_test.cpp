@@ -92,7 +92,8 @@ TEST_F(ShippedLayouts, NamesOfManyCountriesCanBeTypedKeyByKeyWithHints) {
         std::vector<const char*> names;
     };
     const Case cases[] = {
-        {"De", {"Äulestrasse", "Städtle", "Aubündt", "Mönckebergstraße", "Äußere Sulzbacher Straße", "Quäderle"}},
+        {"De",
+         {"Äulestrasse", "Städtle", "Aubündt", "Mönckebergstraße", "Äußere Sulzbacher Straße", "Quäderle"}},
         {"Fr", {"Rue de l'Église", "Avenue des Champs-Élysées", "Besançon", "Nîmes", "Châlons-en-Champagne",
                 "L'Haÿ-les-Roses", "Œuilly", "Rue Saint-Honoré", "Noël", "Île de la Cité"}},
         {"Es", {"A Coruña", "Logroño", "Avenida de Andalucía", "Cáceres", "Avinguda del Paral·lel",

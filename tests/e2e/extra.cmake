@@ -97,3 +97,8 @@ foreach(size 800x480 480x800 1280x720)
   endif()
   nav_add_xvfb_test(ScreenTour.${size}.UnderXvfb e2e "Sizes/ScreenTourUnderXvfb.*/${size}" ${_nav_tour_display})
 endforeach()
+# The address search's keyboard in every layout the program comes with, at
+# the three screen sizes, by taps in the window; a program start each.
+nav_add_xvfb_test(KeyboardScreens.800x480.UnderXvfb e2e "KeyboardScreensUnderXvfb.EveryLayoutWholeAt800x480" 170)
+nav_add_xvfb_test(KeyboardScreens.480x800.UnderXvfb e2e "KeyboardScreensUnderXvfb.EveryLayoutWholeAt480x800" 171)
+nav_add_xvfb_test(KeyboardScreens.1280x720.UnderXvfb e2e "KeyboardScreensUnderXvfb.EveryLayoutWholeAt1280x720" 172)

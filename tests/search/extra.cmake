@@ -1,5 +1,6 @@
-# The search screens' stores run on the demo town, built with the program.
-add_dependencies(${NAV_TEST_TARGET} nav_demo_map)
+# The search screens' stores run on the demo town, built with the program;
+# the keyboard's tests read the layouts the program comes with.
+add_dependencies(${NAV_TEST_TARGET} nav_demo_map nav_resources)
 target_compile_definitions(${NAV_TEST_TARGET} PRIVATE NAV_DEMO_MAP="${PROJECT_BINARY_DIR}/maps/demo-town.ndb"
   NAV_DEMO_SCENE="${PROJECT_SOURCE_DIR}/resources/maps/demo-town.json")
 

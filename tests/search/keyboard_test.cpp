@@ -40,12 +40,13 @@ TEST_F(KeyboardTest, TheKeysOfAHundredBySixtyKeyboard) {
     expectRect(drawer->keyRect(0), {(100 - 11 * 8.3f) / 2, top, 8.3f, 14.75f});
     expectRect(drawer->keyRect(10), {(100 - 11 * 8.3f) / 2 + 10 * 8.3f, top, 8.3f, 14.75f});
     expectRect(drawer->keyRect(21), {(100 - 7 * 8.3f) / 2, top + 2 * 14.75f, 8.3f, 14.75f});
-    // The thirteen keys of the Russian top row reach beyond the sides.
+    // The thirteen keys of the Russian top row share the keyboard's width
+    // instead of reaching beyond its sides.
     settings->setActiveByName(CString("Ru"), false);
     layouts.selectByName(CString("Ru"));
     paint();
-    EXPECT_LT(drawer->keyRect(0).x, 0);
-    EXPECT_GT(drawer->keyRect(12).x + drawer->keyRect(12).width, 100);
+    EXPECT_NEAR(drawer->keyRect(0).x, 0, 1e-4);
+    EXPECT_NEAR(drawer->keyRect(12).x + drawer->keyRect(12).width, 100, 1e-4);
     // The language buttons: one per entry, at most one per layout.
     settings->promoteLayout(CString("De"));
     paint();

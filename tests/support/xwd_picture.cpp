@@ -22,8 +22,13 @@ std::optional<RgbPicture> refuse(std::string* why, const std::string& reason) {
 }  // namespace
 
 std::optional<RgbPicture> read_xwd(const std::string& file, std::string* why) {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read whole in one call: byte by byte through a stream iterator, a
+    // dump of a large window takes seconds in the sanitizers' build.
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? std::streamoff(in.tellg()) : 0;
+    std::vector<uint8_t> b(size_t(std::max<std::streamoff>(size, 0)));
+    in.seekg(0);
+    if (!b.empty() && !in.read(reinterpret_cast<char*>(b.data()), std::streamsize(b.size()))) b.clear();
     if (b.size() < 100) return refuse(why, "dump of " + std::to_string(b.size()) + " bytes has no header");
     const uint32_t headerSize = be32(b, 0), width = be32(b, 16), height = be32(b, 20), byteOrder = be32(b, 28);
     const uint32_t bpp = be32(b, 44), bytesPerLine = be32(b, 48);
@@ -38,15 +43,14 @@ std::optional<RgbPicture> read_xwd(const std::string& file, std::string* why) {
     if (bytesPerLine < width * 4 || b.size() < data + size_t(bytesPerLine) * height)
         return refuse(why, "dump of " + std::to_string(b.size()) + " bytes is short of " + std::to_string(width) + "x" +
                                std::to_string(height));
-    RgbPicture image{int(width), int(height), {}};
-    image.rgb.reserve(size_t(width) * height);
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x) {
-            const uint8_t* p = &b[data + size_t(y) * bytesPerLine + size_t(x) * 4];
-            const uint32_t v = byteOrder == 0 ? (p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24)
-                                              : (uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]);
-            image.rgb.push_back(v & 0xFFFFFF);
-        }
+    RgbPicture image{int(width), int(height), std::vector<uint32_t>(size_t(width) * height)};
+    uint32_t* out = image.rgb.data();
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* p = b.data() + data + size_t(y) * bytesPerLine;
+        for (uint32_t x = 0; x < width; ++x, p += 4)
+            *out++ = byteOrder == 0 ? (p[0] | p[1] << 8 | uint32_t(p[2]) << 16)
+                                    : (uint32_t(p[1]) << 16 | p[2] << 8 | p[3]);
+    }
     return image;
 }
 

@@ -1,5 +1,7 @@
 #include "zozodi/search/CAddrSrchInputDrawer.h"
 
+#include <algorithm>
+
 #include "zozodi/framework/TextFitting.h"
 #include "zozodi/framework/Theme.h"
 #include "zozodi/search/KeyboardLayouts.h"
@@ -10,6 +12,27 @@ namespace zozodi {
 ZOZODI_REGISTER_CLASS(CAddrSrchInputDrawer, CDrawer, "zozodi.drawer.addrsrch.input")
 
 namespace {
+
+// The typed text may be 35 characters long. Its size follows the box's
+// height, as long as about 25 characters fit the box's width: on a narrow
+// portrait screen the box is tall, and the text would otherwise be twice
+// the keys' size while a street name ran out of the box.
+constexpr float kCharactersAcross = 16;
+// A long text is made smaller, down to this share of its size; beyond it,
+// only its end is shown: where the driver is typing.
+constexpr float kSmallestShare = 0.6f;
+
+// The end of `text` behind "...", as much of it as is narrower than
+// `room` at the context's font.
+CString tailThatFits(CGraphContext& gc, const CString& text, float room) {
+    const CString dots("...");
+    const size_t n = text.length();
+    for (size_t from = 1; from < n; ++from) {
+        const CString shown = dots + text.substr(from, n - from);
+        if (text_width(gc, shown) < room) return shown;
+    }
+    return n ? dots + text.substr(n - 1, 1) : CString();
+}
 
 }  // namespace
 
@@ -90,15 +113,30 @@ void CAddrSrchInputDrawer::drawInputBox(CGraphContext& gc) const {
     gc.addRoundedRect(box, 0.1f, 0.3f);
     gc.drawCurrentPath(kDrawStroke);
     if (m_Text.empty()) return;
-    gc.setFontSize(kThemeFont, 0.5f * box.height);
+    // The text starts a margin in, and the cursor after it stays a margin
+    // inside the frame.
+    const float room = box.width - 2.5f * m;
+    float size = std::min(0.5f * box.height, box.width / kCharactersAcross);
+    gc.setFontSize(kThemeFont, size);
+    CString shown = m_Text;
+    float width = text_width(gc, shown);
+    if (width >= room) {
+        const float smallest = kSmallestShare * size;
+        width = fit_font_size_to_width(gc, shown, size, room, smallest);
+        if (!(width < room)) {
+            gc.setFontSize(kThemeFont, smallest);
+            shown = tailThatFits(gc, m_Text, room);
+            width = text_width(gc, shown);
+        }
+    }
     const ColorF text = theme_text_color(true);
     gc.setFillColor(text.r, text.g, text.b, text.a);
     gc.setTextPosition(box.x + m, box.y + 0.7f * box.height);
-    show_text(gc, m_Text);
+    show_text(gc, shown);
     const ColorF cursor = theme_text_color(false);
     gc.setStrokeColor(cursor.r, cursor.g, cursor.b, 1.0f);
     gc.setLineWidth(0.5f * theme_line_width(true));
-    const float cx = box.x + 1.5f * m + text_width(gc, m_Text);
+    const float cx = box.x + 1.5f * m + width;
     gc.beginPath();
     gc.moveTo(cx, box.y + m);
     gc.lineTo(cx, box.y + box.height - m);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "zozodi/framework/BrightnessRule.h"
+#include "zozodi/framework/TextFitting.h"
 #include "zozodi/framework/Theme.h"
 #include "zozodi/search/KeyboardLayouts.h"
 #include "zozodi/search/KeyboardSettings.h"
@@ -33,6 +34,10 @@ bool meetsVertically(const CRectF& r, const CRectF& clip) {
 }
 
 CRectF shrunk(const CRectF& r, float by) { return {r.x + by, r.y + by, r.width - 2 * by, r.height - 2 * by}; }
+
+// A label takes at most this share of its key's width inside the frame:
+// wider, its first and last strokes would run into the frame.
+constexpr float kLabelRoom = 0.8f;
 
 // The key's characters: for a multi-tap key those it cycles through (its
 // separator included).
@@ -95,8 +100,12 @@ void CKeyboardDrawer::buildRows() {
         const bool tap = l->code == KeyboardLayout::multiTap;
         for (size_t row = 0; row < l->rows.size(); ++row) {
             const float keys = float(tap ? l->rowKeys(row).size() : l->rows[row].length());
-            const float width = keys * (tap ? 3 * m_KeyWidth : m_KeyWidth);
-            m_Rows.push_back({r.x + (r.width - width) / 2, top + float(int32_t(row) % p) * m_KeyHeight});
+            // A row wider than the keyboard shares its width out instead of
+            // reaching past both sides.
+            float keyWidth = tap ? 3 * m_KeyWidth : m_KeyWidth;
+            if (keys * keyWidth > r.width) keyWidth = r.width / keys;
+            const float width = keys * keyWidth;
+            m_Rows.push_back({r.x + (r.width - width) / 2, top + float(int32_t(row) % p) * m_KeyHeight, keyWidth});
         }
     }
     m_bRowsDirty = false;
@@ -124,7 +133,6 @@ int32_t CKeyboardDrawer::hitTest(CPointF point, Hit& hit) {
             const KeyboardLayout* l = m_pLayouts->layout(m_LayoutIndex);
             if (!l) break;
             const bool tap = l->code == KeyboardLayout::multiTap;
-            const float keyWidth = tap ? 3 * m_KeyWidth : m_KeyWidth;
             const int32_t first = firstPageRow();
             const int32_t last = std::min<int32_t>(first + KeyboardLayouts::kRowsPerPage, int32_t(l->rows.size()));
             int32_t number = 0;
@@ -133,6 +141,7 @@ int32_t CKeyboardDrawer::hitTest(CPointF point, Hit& hit) {
                 const int32_t count = int32_t(keys.size());
                 if (row >= first && row < int32_t(m_Rows.size()) && count > 0) {
                     const RowOrigin o = m_Rows[size_t(row)];
+                    const float keyWidth = o.keyWidth;
                     if (rowHolds(o.x, o.y, float(count) * keyWidth, m_KeyHeight, point)) {
                         // The right edge belongs to the last key.
                         const int32_t c = std::min(int32_t((point.x - o.x) / keyWidth), count - 1);
@@ -177,7 +186,7 @@ CRectF CKeyboardDrawer::keyRect(int32_t key) {
         if (key < number + count) {
             if (row < first || row >= int32_t(m_Rows.size())) return off;
             const RowOrigin o = m_Rows[size_t(row)];
-            return {o.x + float(key - number) * m_KeyWidth, o.y, m_KeyWidth, m_KeyHeight};
+            return {o.x + float(key - number) * o.keyWidth, o.y, o.keyWidth, m_KeyHeight};
         }
         number += count;
     }
@@ -205,7 +214,7 @@ void CKeyboardDrawer::followLanguage() {
 }
 
 void CKeyboardDrawer::drawKeyLike(CGraphContext& gc, const CRectF& key, bool pressed, const CString& label,
-                                  float baseline, const KeyColours* colours) {
+                                  float baseline, const KeyColours* colours, float fontSize) {
     const float lw = theme_line_width(pressed);
     const CRectF k = shrunk(key, lw);
     const ColorF frame = colours ? colours->frame : theme_frame_color(pressed);
@@ -219,8 +228,11 @@ void CKeyboardDrawer::drawKeyLike(CGraphContext& gc, const CRectF& key, bool pre
     gc.drawCurrentPath(kDrawFillStroke);
     if (label.empty()) return;
     gc.setFillColor(text.r, text.g, text.b, text.a);
-    const float width = gc.getTextWidth(label.c_str(), label.byteSize() - 1);
-    const float y = baseline >= 0 ? baseline : k.y + k.height - 0.6f * (k.height - m_FontSize);
+    float size = fontSize;
+    gc.setFontSize(kThemeFont, size);
+    float width = text_width(gc, label);
+    if (width >= kLabelRoom * k.width) width = shrink_font_to_width(gc, label, size, kLabelRoom * k.width, 0);
+    const float y = baseline >= 0 ? baseline : k.y + k.height - 0.6f * (k.height - size);
     gc.setTextPosition(k.x + (k.width - width) / 2, y);
     show_text(gc, label);
 }
@@ -228,7 +240,7 @@ void CKeyboardDrawer::drawKeyLike(CGraphContext& gc, const CRectF& key, bool pre
 void CKeyboardDrawer::drawDeleteKey(CGraphContext& gc) {
     const CRectF& key = m_Areas[deleteKey];
     if (!CRectF::intersects(key, gc.getClipRect())) return;
-    drawKeyLike(gc, key, m_bDeletePressed, CString(), -1, nullptr);
+    drawKeyLike(gc, key, m_bDeletePressed, CString(), -1, nullptr, m_FontSize);
     const ColorF c = theme_text_color(m_bDeletePressed);
     gc.setStrokeColor(c.r, c.g, c.b, c.a);
     gc.setFillColor(c.r, c.g, c.b, c.a);
@@ -253,10 +265,9 @@ void CKeyboardDrawer::drawDeleteKey(CGraphContext& gc) {
 void CKeyboardDrawer::drawSpaceKey(CGraphContext& gc) {
     const CRectF& key = m_Areas[spaceKey];
     if (!CRectF::intersects(key, gc.getClipRect())) return;
-    const float size = 0.35f * key.height;
-    gc.setFontSize(kThemeFont, size);
     const CRectF k = shrunk(key, theme_line_width(m_bSpacePressed));
-    drawKeyLike(gc, key, m_bSpacePressed, resolve_text_id(m_SpaceCaption), k.y + 0.63f * k.height, nullptr);
+    drawKeyLike(gc, key, m_bSpacePressed, resolve_text_id(m_SpaceCaption), k.y + 0.63f * k.height, nullptr,
+                0.35f * key.height);
 }
 
 void CKeyboardDrawer::drawLanguageButtons(CGraphContext& gc) {
@@ -276,7 +287,7 @@ void CKeyboardDrawer::drawLanguageButtons(CGraphContext& gc) {
             colours.fill = theme_text_color(true);
             colours.fill.a *= 0.35f;
         }
-        drawKeyLike(gc, button, pressed, list->at(i)->m_Name.get(), -1, &colours);
+        drawKeyLike(gc, button, pressed, list->at(i)->m_Name.get(), -1, &colours, m_FontSize);
     }
 }
 
@@ -285,7 +296,6 @@ void CKeyboardDrawer::drawKeys(CGraphContext& gc) {
     const KeyboardLayout* l = m_pLayouts->layout(m_LayoutIndex);
     if (!l) return;
     const bool tap = l->code == KeyboardLayout::multiTap;
-    const float keyWidth = tap ? 3 * m_KeyWidth : m_KeyWidth;
     const CRectF clip = gc.getClipRect();
     const int32_t first = firstPageRow();
     const int32_t last = std::min<int32_t>(first + KeyboardLayouts::kRowsPerPage, int32_t(l->rows.size()));
@@ -296,7 +306,10 @@ void CKeyboardDrawer::drawKeys(CGraphContext& gc) {
         const int32_t count = int32_t(keys.size());
         if (row >= first && row < int32_t(m_Rows.size())) {
             const RowOrigin o = m_Rows[size_t(row)];
+            const float keyWidth = o.keyWidth;
             const CRectF band{o.x, o.y, float(count) * keyWidth, m_KeyHeight};
+            // The labels of a row of narrower keys are as much smaller.
+            const float fontSize = std::min(m_FontSize, std::min(tap ? keyWidth / 3 : keyWidth, m_KeyHeight) / 2);
             if (meetsVertically(band, clip)) {
                 for (int32_t j = 0; j < count; ++j) {
                     const CRectF key{o.x + float(j) * keyWidth, o.y, keyWidth, m_KeyHeight};
@@ -305,11 +318,11 @@ void CKeyboardDrawer::drawKeys(CGraphContext& gc) {
                         const std::vector<uint32_t> chars = charsOf(keys[size_t(j)]);
                         const bool pressed = m_PressedChar != 0 &&
                                              std::find(chars.begin(), chars.end(), m_PressedChar) != chars.end();
-                        drawKeyLike(gc, key, pressed, keys[size_t(j)], -1, nullptr);
+                        drawKeyLike(gc, key, pressed, keys[size_t(j)], -1, nullptr, fontSize);
                     } else {
                         const bool pressed = keys[size_t(j)].charAt(0) == m_PressedChar;
                         const bool enabled = m_pLayouts->isKeyEnabled(number + j);
-                        drawKeyLike(gc, key, pressed, keys[size_t(j)], -1, enabled ? nullptr : &disabled);
+                        drawKeyLike(gc, key, pressed, keys[size_t(j)], -1, enabled ? nullptr : &disabled, fontSize);
                     }
                 }
             }

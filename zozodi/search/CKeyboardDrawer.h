@@ -7,8 +7,10 @@
 // screen does not allow next are painted dimmed and cannot be pressed.
 //
 // One drawer serves every keyboard frame of the program. Geometry in
-// single precision, millimetres. The rows of a wide layout may reach
-// beyond the keyboard's sides; painting keeps to the clip rectangle.
+// single precision, millimetres. A key is 0.083 of the keyboard's width,
+// so twelve fill it; a row of more (the Russian top row has thirteen) gets
+// narrower keys, so that every key stays on the screen. Labels are made
+// smaller where they would reach a key's frame.
 //
 // Used on "MainThread" only.
 #include <cstdint>
@@ -82,12 +84,13 @@ public:
 private:
     struct RowOrigin {
         float x, y;
+        float keyWidth;
     };
     bool multiTap() const;
     void buildRows();
     void followLanguage();
     void drawKeyLike(CGraphContext& gc, const CRectF& key, bool pressed, const CString& label, float baseline,
-                     const struct KeyColours* colours);
+                     const struct KeyColours* colours, float fontSize);
     void drawDeleteKey(CGraphContext& gc);
     void drawSpaceKey(CGraphContext& gc);
     void drawLanguageButtons(CGraphContext& gc);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/log.h"
 #include "zozodi/framework/AppEvents.h"
 #include "zozodi/framework/CTitlePath.h"
 #include "zozodi/framework/RedrawSink.h"
@@ -226,10 +227,11 @@ bool CKeyboardLanguagesState::release(CPointF point) {
             break;
         }
         case CKeyboardLanguagesDrawer::pageUp:
-            if (d->previousPage()) d->repaintGrid();
-            break;
         case CKeyboardLanguagesDrawer::pageDown:
-            if (d->nextPage()) d->repaintGrid();
+            if (area == CKeyboardLanguagesDrawer::pageUp ? d->previousPage() : d->nextPage()) {
+                platform::log_printf("CKeyboardLanguagesState::release(): buttons from %d", int(d->firstButton()));
+                d->repaintGrid();
+            }
             break;
         default: break;
     }

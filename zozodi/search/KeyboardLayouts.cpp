@@ -230,6 +230,7 @@ int32_t KeyboardLayouts::pageCount() const {
 int32_t KeyboardLayouts::nextPage() {
     const int32_t pages = pageCount();
     if (pages >= 2) m_Page = (m_Page + 1) % pages;
+    platform::log_printf("KeyboardLayouts::nextPage(): page %d of %d", int(m_Page), int(pages));
     return m_Page;
 }
 

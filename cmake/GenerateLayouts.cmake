@@ -1,0 +1,43 @@
+# cmake -DSQLITE3=<sqlite3> -DSOURCE=<keyboard-layouts.txt> -DOUT=<default.layout> -P GenerateLayouts.cmake
+# Builds the keyboard layouts database from its text source: the table
+# "Layouts" made with the very statement the program makes it with when a
+# file has none, and one row per layout line (code, name, icon, full name,
+# keys, separated by tabs; "#" starts a comment line).
+function(sql_quote out text)
+  string(REPLACE "'" "''" text "${text}")
+  set(${out} "'${text}'" PARENT_SCOPE)
+endfunction()
+
+file(STRINGS "${SOURCE}" lines ENCODING UTF-8)
+set(sql "CREATE TABLE Layouts (code NUMERIC NOT NULL, name TEXT(32) UNIQUE NOT NULL, alphabet TEXT(64) NOT NULL, icon_id NUMERIC NOT NULL, full_name TEXT(64) NOT NULL);\n")
+set(count 0)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^#" OR line MATCHES "^[ \t]*$")
+    continue()
+  endif()
+  if(NOT line MATCHES "^([0-9]+)\t([^\t]+)\t([0-9]+)\t([^\t]+)\t([^\t]+)$")
+    message(FATAL_ERROR "${SOURCE}: not a layout line: ${line}")
+  endif()
+  set(code ${CMAKE_MATCH_1})
+  set(icon ${CMAKE_MATCH_3})
+  sql_quote(name "${CMAKE_MATCH_2}")
+  sql_quote(full "${CMAKE_MATCH_4}")
+  sql_quote(keys "${CMAKE_MATCH_5}")
+  string(APPEND sql "INSERT INTO Layouts VALUES(${code}, ${name}, ${keys}, ${icon}, ${full});\n")
+  math(EXPR count "${count} + 1")
+endforeach()
+if(count EQUAL 0)
+  message(FATAL_ERROR "${SOURCE}: no layouts")
+endif()
+
+get_filename_component(folder "${OUT}" DIRECTORY)
+file(MAKE_DIRECTORY "${folder}")
+set(script "${OUT}.sql")
+file(WRITE "${script}" "BEGIN;\n${sql}COMMIT;\n")
+file(REMOVE "${OUT}")
+execute_process(COMMAND "${SQLITE3}" "${OUT}" ".read ${script}" RESULT_VARIABLE rc)
+file(REMOVE "${script}")
+if(rc)
+  file(REMOVE "${OUT}")
+  message(FATAL_ERROR "building ${OUT} failed")
+endif()

@@ -16,6 +16,7 @@
 #include "zozodi/base/FileSystem.h"
 #include "zozodi/device/InstalledResources.h"
 #include "zozodi/framework/CStrResMgr.h"
+#include "zozodi/search/KeyboardLayouts.h"
 
 namespace {
 
@@ -70,6 +71,12 @@ TEST(Installed_resources, ANewProgramFolderReadsThoseOfTheBuildAndStaysEmpty) {
     EXPECT_EQ(listing("audio", "", false), (std::vector<std::string>{"English", "Russian"}));
     const navcore::Router_props routes = navcore::Route_manager::read_props(platform::app_directory_device(), "routes");
     EXPECT_GT(routes.strategies.size(), 1u);
+
+    // The keyboard's shipped layouts, not only the three it makes when it
+    // finds none.
+    KeyboardLayouts layouts;
+    EXPECT_TRUE(layouts.load(CString("default.layout"), 0));
+    EXPECT_GT(layouts.count(), 3);
 
     EXPECT_TRUE(fs::is_empty(folder.path())) << "nothing installed is copied or made in the program folder";
 }

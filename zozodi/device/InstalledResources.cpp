@@ -13,7 +13,7 @@ namespace zozodi {
 const char* const installedResourceNames[] = {
     "langres",   "strres.db", "rusres.db",     "engres.db",      "images",         "imgres.db",   "img",
     "fonts",     "audio",     "default.props", "default.tzinfo", "copyrights.txt", "license.txt", "*.routes",
-    nullptr};
+    "default.layout", nullptr};
 
 void use_installed_resources() {
     std::vector<std::string> names;

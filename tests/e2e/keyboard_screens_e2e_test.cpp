@@ -94,7 +94,14 @@ public:
         port = navtest::waitForPortFile(*program, portFile, 60s);
         ASSERT_GT(port, 0) << output();
         ASSERT_TRUE(demotest::waitForLog(log, demotest::mapRootLine, 120s)) << navtest::read_text(log);
-        const Json::Value dims = navtest::callCommand(port, "zozodi.api.app.getScreenDimensions", "{}")["result"];
+        // The screen is known once the main thread has made the window, which
+        // on a loaded machine can come after the map's first log lines.
+        Json::Value dims;
+        for (const auto until = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < until;
+             std::this_thread::sleep_for(200ms)) {
+            dims = navtest::callCommand(port, "zozodi.api.app.getScreenDimensions", "{}")["result"];
+            if (dims["pixelWidth"].asInt() > 0) break;
+        }
         W = dims["width"].asFloat();
         H = dims["height"].asFloat();
         pixelWidth = dims["pixelWidth"].asInt();

@@ -54,6 +54,21 @@ std::vector<CTrackPoint> pointsOf(const fs::path& file) {
     return out;
 }
 
+// Whether a track file in `dir` holds points yet (files are replaced whole,
+// so one read while the recorder runs sees an old or a new file).
+bool anyTrackHoldsPoints(const fs::path& dir) {
+    std::error_code error;
+    if (!fs::exists(dir / "tracks", error)) return false;
+    for (const auto& e : fs::directory_iterator(dir / "tracks", error)) {
+        if (e.path().extension() != ".trk") continue;
+        std::vector<CTrackSegment> segments;
+        if (!readTrackSegments(segments, CPath(e.path().string().c_str()))) continue;
+        for (const CTrackSegment& s : segments)
+            if (!s.points.empty()) return true;
+    }
+    return false;
+}
+
 // A whole recording of the demo drive in `dir`; its track file.
 fs::path recordDemo(const fs::path& dir) {
     const navtest::Command_run run =
@@ -77,6 +92,14 @@ TEST(TrkTool, AKillAtAnyMomentLeavesWholeTrackFilesWithAPrefixOfTheRecording) {
             navtest::ProgramProcess run(TRK_TOOL_PATH,
                                         {"record", DEMO_NMEA_PATH, folder.string(), "--speed", "20", "--autosave", "1"},
                                         dir.path() / "out.txt");
+            // Every fourth round kills only after a save has written points, so
+            // that a slow machine (the sanitizers', a loaded one) still has
+            // kills in the middle of the recording, not only before it starts.
+            if (round % 4 == 3) {
+                const auto until = std::chrono::steady_clock::now() + 60s;
+                while (std::chrono::steady_clock::now() < until && !anyTrackHoldsPoints(folder))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(200 + random() % 6000));
             run.signal(SIGKILL);
             run.wait(30s);

@@ -352,6 +352,7 @@ bool Render_manager::map_to_screen_point(const Map_view_pixels& view, int32_t ou
         Mutex_guard guard(viewport_info_mutex);
         if (!map_to_screen.valid) return false;
         double x = map_point[0], y = map_point[1];
+        if (!map_to_screen.in_front_of_eye(x, y)) return false;
         map_to_screen.map_to_screen(x, y);
         if (!round_coordinate(x, bx) || !round_coordinate(y, by)) return false;
         height = viewport.rect[3] - viewport.rect[1];

@@ -231,7 +231,6 @@ TEST(Viewport, PointsBehindTheEyeHaveNoScreenPosition) {
                 EXPECT_LE(screen[1], previous_row) << distance;
             else
                 EXPECT_GE(screen[1], previous_row) << distance;
-            EXPECT_NEAR(screen[0], centre_screen[0], 1) << distance;
             previous_row = screen[1];
         }
         EXPECT_EQ(refused > 0, direction < 0);

@@ -34,10 +34,11 @@ bool point_in_rings(std::span<const Plane_ring> rings, double x, double y, bool 
 // inside, negative outside.
 double signed_distance_to_rings(std::span<const Plane_ring> rings, double x, double y, bool even_odd);
 
-// The point of `box` farthest inside the rings, within `precision` of the
-// best distance (a few cells past a fixed budget are not examined, which
-// bounds the time on large outlines). Nothing when no examined point lies
-// inside, or the box has no area.
+// The point farthest inside both the rings and `box` (the box's edges count
+// as edges of the area: for a label on a screen, the part of the area that
+// is in view), within `precision` of the best distance (cells past a fixed
+// budget are not examined, which bounds the time on large outlines).
+// Nothing when no examined point lies inside, or the box has no area.
 std::optional<Plane_point> pole_of_inaccessibility(std::span<const Plane_ring> rings, const Plane_box& box,
                                                    bool even_odd, double precision);
 

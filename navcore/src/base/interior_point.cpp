@@ -82,8 +82,10 @@ std::optional<Plane_point> pole_of_inaccessibility(std::span<const Plane_ring> r
                                                    bool even_odd, double precision) {
     const double width = box.x1 - box.x0, height = box.y1 - box.y0;
     if (box.empty() || !(width > 0.0) || !(height > 0.0)) return std::nullopt;
+    // The box's edges bound the area too: a label must lie inside both.
     auto cell_at = [&](double x, double y, double half) {
-        return Cell{x, y, half, signed_distance_to_rings(rings, x, y, even_odd)};
+        const double to_box = std::min(std::min(x - box.x0, box.x1 - x), std::min(y - box.y0, box.y1 - y));
+        return Cell{x, y, half, std::min(signed_distance_to_rings(rings, x, y, even_odd), to_box)};
     };
 
     std::priority_queue<Cell, std::vector<Cell>, By_potential> queue;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "navcore/assert.h"
@@ -235,6 +237,24 @@ std::vector<Plane_ring> rings_of(const Tagged_path_storage& polygons) {
     return rings;
 }
 
+// Whether a text box centred at `at` lies inside the rings: its outline,
+// walked a pixel at a time, stays inside and no ring's vertex lies in it.
+bool text_fits(std::span<const Plane_ring> rings, bool even_odd, Plane_point at, float width, float height) {
+    const double hw = width / 2.0, hh = height / 2.0;
+    const double x0 = at.x - hw, x1 = at.x + hw, y0 = at.y - hh, y1 = at.y + hh;
+    for (double t = 0.0;; t += 1.0) {
+        const double x = std::min(x0 + t, x1), y = std::min(y0 + t, y1);
+        if (!point_in_rings(rings, x, y0, even_odd) || !point_in_rings(rings, x, y1, even_odd) ||
+            !point_in_rings(rings, x0, y, even_odd) || !point_in_rings(rings, x1, y, even_odd))
+            return false;
+        if (x >= x1 && y >= y1) break;
+    }
+    for (const Plane_ring& ring : rings)
+        for (const Plane_point& p : ring)
+            if (p.x > x0 && p.x < x1 && p.y > y0 && p.y < y1) return false;
+    return true;
+}
+
 }  // namespace
 
 bool area_label_centre(const Tagged_path_storage& polygons, float label_y1, float& cx, float& cy) {
@@ -242,22 +262,26 @@ bool area_label_centre(const Tagged_path_storage& polygons, float label_y1, floa
     return longest_contour_centre(polygons, label_y1, cx, cy, box);
 }
 
-bool area_label_point(const Tagged_path_storage& polygons, const int32_t label_rect[4], bool even_odd, float& x,
-                      float& y) {
+bool area_label_point(const Tagged_path_storage& polygons, const int32_t label_rect[4], bool even_odd,
+                      float text_width, float text_height, float& x, float& y) {
     Plane_box box;
     if (!longest_contour_centre(polygons, static_cast<float>(label_rect[3]), x, y, box)) return false;
     const std::vector<Plane_ring> rings = rings_of(polygons);
-    if (point_in_rings(rings, x, y, even_odd)) return true;
+    const bool in_rect = x >= static_cast<float>(label_rect[0]) && x <= static_cast<float>(label_rect[2]) &&
+                         y >= static_cast<float>(label_rect[1]) && y <= static_cast<float>(label_rect[3]);
+    if (in_rect && point_in_rings(rings, x, y, even_odd)) return true;
     // The name goes where the area is widest within the part of its longest
-    // contour that can carry a label.
+    // contour that can carry a label (a centre out of view would put the
+    // name at the view's edge, wherever the area is there).
     const Plane_box visible{std::max<double>(box.x0, label_rect[0]), std::max<double>(box.y0, label_rect[1]),
                             std::min<double>(box.x1, label_rect[2]), std::min<double>(box.y1, label_rect[3])};
     std::optional<Plane_point> inside = pole_of_inaccessibility(rings, visible, even_odd, 1.0);
     if (!inside) inside = pole_of_inaccessibility(rings, box, even_odd, 1.0);
-    if (inside) {
-        x = static_cast<float>(inside->x);
-        y = static_cast<float>(inside->y);
-    }
+    // A name that would stick out of its area (a river narrower than its
+    // name) is better left to the area's other labels than drawn on land.
+    if (!inside || !text_fits(rings, even_odd, *inside, text_width, text_height)) return false;
+    x = static_cast<float>(inside->x);
+    y = static_cast<float>(inside->y);
     return true;
 }
 
@@ -294,7 +318,9 @@ void export_point_object(const Label_export_input& in) {
     export_polyline_object(in);
     if (has_vertices(in.polygons) && !in.area_named_at_point) {
         float cx = 0.0f, cy = 0.0f;
-        if (area_label_point(*in.polygons, in.label_rect, in.even_odd_fill, cx, cy)) {
+        const float width = measure_legend_text(*in.context, in.text, *in.style);
+        if (area_label_point(*in.polygons, in.label_rect, in.even_odd_fill, width, static_cast<float>(in.style->height),
+                             cx, cy)) {
             if (in.trace)
                 platform::log_printf("export_point_object(): %.*s: center at %.1f %.1f", text_length, in.text.data(),
                                      static_cast<double>(cx), static_cast<double>(cy));

@@ -3,6 +3,7 @@
 // and the per-render limit of point labels per name.
 #include <gtest/gtest.h>
 
+#include "navcore/interior_point.h"
 #include "navcore/legendmgr/label_export.h"
 #include "navcore/legendmgr/legend_analyzer.h"
 #include "navcore/render/render_parts.h"
@@ -220,6 +221,77 @@ TEST_F(Export_fixture, AreasAreLabelledAtTheCentreOfTheirLongestContour) {
         EXPECT_FALSE(navcore::area_label_centre(polygons, 240.0f, cx, cy)) << row.name;
         navcore::export_point_object(in);
         EXPECT_TRUE(legends().empty()) << row.name;
+    }
+}
+
+// A concave area's vertex mean may lie outside it, a ring's in its hole:
+// such an area is named at the point farthest inside it, when its name fits
+// inside there; a centre that is inside stays.
+TEST_F(Export_fixture, AreasWhoseCentreIsOutsideAreNamedInside) {
+    using Ring = std::vector<std::array<float, 2>>;
+    const struct Row {
+        const char* name;
+        std::vector<Ring> rings;
+        bool centre_inside;
+        float clearance;  // at least this far from every edge; < 0: no label
+    } rows[] = {
+        {"a square", {{{100, 50}, {200, 50}, {200, 150}, {100, 150}}}, true, 0},
+        {"a U whose mean lies in its notch",
+         {{{0, 0}, {300, 0}, {300, 200}, {200, 200}, {200, 50}, {100, 50}, {100, 200}, {0, 200}}}, false, 45},
+        {"a C opening to the right",
+         {{{20, 20}, {220, 20}, {220, 60}, {60, 60}, {60, 180}, {220, 180}, {220, 220}, {20, 220}}}, false, 18},
+        {"a square with a square hole",
+         {{{0, 0}, {300, 0}, {300, 230}, {0, 230}}, {{100, 60}, {200, 60}, {200, 170}, {100, 170}}}, false, 45},
+        // Only the part in the label rectangle can carry the name.
+        {"a U wider than the view, its arms outside it",
+         {{{-400, 0}, {700, 0}, {700, 200}, {600, 200}, {600, 50}, {-300, 50}, {-300, 200}, {-400, 200}}}, false, 23},
+        // A river narrower than its name: no name rather than one on land.
+        {"a bent sliver narrower than its name", {{{0, 0}, {300, 0}, {300, 8}, {8, 8}, {8, 230}, {0, 230}}}, false, -1},
+    };
+    const float width = navcore::measure_legend_text(context, in.text, style);
+    ASSERT_GT(width, 12.0f);
+    for (const Row& row : rows) {
+        polygons.remove_all();
+        legends().clear();
+        names.clear();
+        std::vector<navcore::Plane_ring> rings;
+        for (const Ring& ring : row.rings) {
+            rings.emplace_back();
+            for (size_t i = 0; i < ring.size(); ++i) {
+                if (i == 0)
+                    polygons.move_to(ring[i][0], ring[i][1]);
+                else
+                    polygons.line_to(ring[i][0], ring[i][1]);
+                rings.back().push_back({ring[i][0], ring[i][1]});
+            }
+            polygons.end_poly();
+        }
+        float cx = 0, cy = 0, x = 0, y = 0;
+        ASSERT_TRUE(navcore::area_label_centre(polygons, 240.0f, cx, cy)) << row.name;
+        EXPECT_EQ(navcore::point_in_rings(rings, cx, cy, true), row.centre_inside) << row.name;
+        const bool named = navcore::area_label_point(polygons, in.label_rect, true, width, 12.0f, x, y);
+        navcore::export_point_object(in);
+        if (row.clearance < 0) {
+            EXPECT_FALSE(named) << row.name;
+            EXPECT_TRUE(legends().empty()) << row.name;
+            continue;
+        }
+        ASSERT_TRUE(named) << row.name;
+        if (row.centre_inside) {
+            EXPECT_EQ(x, cx) << row.name;
+            EXPECT_EQ(y, cy) << row.name;
+        } else {
+            EXPECT_GE(navcore::signed_distance_to_rings(rings, x, y, true), row.clearance) << row.name << " at " << x << " " << y;
+            EXPECT_GE(x, 0.0f) << row.name;
+            EXPECT_LE(x, 320.0f) << row.name;
+            EXPECT_GE(y, 0.0f) << row.name;
+            EXPECT_LE(y, 240.0f) << row.name;
+        }
+        // The legend is anchored there.
+        ASSERT_EQ(legends().size(), 1u) << row.name;
+        EXPECT_EQ(static_cast<const navcore::Point_legend&>(*legends()[0]).anchors.front(),
+                  navcore::legend_space_point(context, x, y))
+            << row.name;
     }
 }
 

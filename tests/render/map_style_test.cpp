@@ -182,6 +182,40 @@ TEST_F(MapStyle, DayAndNightDifferInColour) {
     EXPECT_EQ(night.font_height_multiplier.get(), 1.0f);
 }
 
+// Names a map reader wants: a country's or a region's name where the area
+// is small on the screen, never at the middle of whatever part of it fills
+// the view; settlements ranked by their kind, the larger first.
+TEST_F(MapStyle, LegendsOfAdministrativeAreasAndSettlements) {
+    const struct Row {
+        const char* layer;
+        float scale;
+        bool named;
+    } rows[] = {
+        {"admin:country", 10000, false},  {"admin:country", 200000, false}, {"admin:country", 2000000, true},
+        {"admin:region", 10000, false},   {"admin:region", 200000, false},  {"admin:region", 500000, true},
+        {"admin:town", 10000, true},      {"admin:town", 200000, true},
+    };
+    for (const Row& r : rows)
+        for (const char* set : style_sets) {
+            String name;
+            Ld_packet& p = navcore::get_effective_ld_packet_aux(*rm_, r.layer, set, r.scale, name);
+            EXPECT_EQ(p.enable_legends.get(), r.named) << r.layer << " " << set << " 1:" << r.scale;
+            if (std::string(set) == "night_1") {
+                String day_name;
+                Ld_packet& day = navcore::get_effective_ld_packet_aux(*rm_, r.layer, "day_1", r.scale, day_name);
+                EXPECT_NE(colours_of(day), colours_of(p)) << r.layer << " 1:" << r.scale;
+            }
+        }
+    int32_t previous = INT32_MAX;
+    for (const char* layer : {"admin:capital", "admin:city major", "admin:city minor", "admin:town", "admin:village",
+                              "admin:hamlet"}) {
+        String name;
+        const int32_t rank = navcore::get_effective_ld_packet_aux(*rm_, layer, "day_1", 200000, name).legend_rank.get();
+        EXPECT_LE(rank, previous) << layer;
+        previous = rank;
+    }
+}
+
 template <class Node>
 void check_keys(const Json::Value& group, const char* tree, std::vector<std::string>& unknown) {
     if (!group.isArray() || group.empty()) return;

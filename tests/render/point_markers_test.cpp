@@ -198,5 +198,27 @@ TEST_F(PointMarkers, TheCacheKeepsOneMarkerPerPacketAndRetriesFailuresAfterAPurg
     EXPECT_TRUE(rm_->named_point_marker_cache.empty());
 }
 
+// A renderer drawn at another screen DPI (the remote control's drawings
+// ask for theirs) takes the markers of that DPI's class, not the ones, or
+// the absence of one, that it cached at the DPI before.
+TEST_F(PointMarkers, AnotherDpiClassTakesItsOwnMarkers) {
+    icon_set_.clear();
+    put(poi() / "50" / "a.png", navtest::solid_rgba_png(16, 16, 1, 1, 1, 255));
+    put(poi() / "160" / "a.png", navtest::solid_rgba_png(24, 24, 1, 1, 1, 255));
+    Ld_packet packet;
+    packet.use_layer_default_point_marker_image.get() = true;
+    const struct Row {
+        float dpi;
+        int width;  // 0: none
+    } rows[] = {{217, 0}, {96, 16}, {160, 24}, {170, 24}, {96, 16}, {217, 0}};
+    for (const Row& row : rows) {
+        rm_->set_screen_dpi(row.dpi, row.dpi);
+        Shared_ptr<Rgba_img> by_packet = get_point_marker(*rm_, &packet, "a");
+        Shared_ptr<Rgba_img> by_name = get_point_marker(*rm_, nullptr, "a");
+        EXPECT_EQ(by_packet ? int(by_packet->width()) : 0, row.width) << row.dpi;
+        EXPECT_EQ(by_name ? int(by_name->width()) : 0, row.width) << row.dpi;
+    }
+}
+
 }  // namespace
 }  // namespace navcore

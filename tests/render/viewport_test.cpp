@@ -203,6 +203,40 @@ TEST(Viewport, TiltedViewConvertsBothWaysAndKeepsTheReferenceLine) {
     }
 }
 
+// In a tilted view, points ever farther ahead rise toward the horizon and
+// points ever farther behind sink below the screen; a point behind the
+// viewer's eye has no place on the screen (the projection would mirror it
+// above the horizon, where route flags behind the car were drawn bunched
+// together far ahead of it).
+TEST(Viewport, PointsBehindTheEyeHaveNoScreenPosition) {
+    View v(display_modes(), 2);
+    perspective(v, 1.0471976f);
+    navcore::Identity_map_view identity;
+    const int32_t centre[2] = {5000, 7000};
+    int32_t centre_screen[2];
+    ASSERT_TRUE(v.rm->map_to_screen_point(identity, centre_screen, centre));
+    for (const int direction : {1, -1}) {
+        SCOPED_TRACE(direction > 0 ? "ahead" : "behind");
+        int32_t previous_row = centre_screen[1];
+        int refused = 0;
+        for (double distance = 10; distance < 1e8; distance *= 2) {
+            const int32_t map[2] = {5000, static_cast<int32_t>(7000 + direction * distance)};
+            int32_t screen[2];
+            if (!v.rm->map_to_screen_point(identity, screen, map)) {
+                ++refused;
+                continue;
+            }
+            EXPECT_EQ(refused, 0) << "a point " << distance << " away has a position beyond one that had none";
+            if (direction > 0)
+                EXPECT_LE(screen[1], previous_row) << distance;
+            else
+                EXPECT_GE(screen[1], previous_row) << distance;
+            previous_row = screen[1];
+        }
+        EXPECT_EQ(refused > 0, direction < 0);
+    }
+}
+
 TEST(Viewport, ScreenRectUnderQuarterTurnGivesNormalisedBox) {
     View v;
     v.flat();

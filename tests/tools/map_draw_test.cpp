@@ -4,12 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
+
+#include <json/json.h>
 
 #include "graphics/support/surface_image.h"
 #include "navcore/render/ld_packet.h"
 #include "navcore/render/packet_lookup.h"
+#include "navcore/render/point_markers.h"
 #include "navcore/render/props_reader.h"
 #include "navcore/render/render_manager.h"
 #include "navcore/render/style_values.h"
@@ -85,7 +92,7 @@ struct Area_colour {
     uint8_t r, g, b;
 };
 
-Area_colour area_colour(const char* layer, float scale) {
+Area_colour area_colour(const char* layer, float scale, bool line = false) {
     platform::Log_options quiet;
     quiet.enabled = false;
     platform::configure_log(quiet);
@@ -96,8 +103,8 @@ Area_colour area_colour(const char* layer, float scale) {
     rm.set_display_mode(1, "day");
     rm.get_display_mode_entry("day_1");  // the display mode's gamma
     navcore::String name;
-    const navcore::Rgba_colour c =
-        navcore::get_effective_ld_packet_aux(rm, layer, "day_1", scale, name).polygon_body_color.get();
+    navcore::Ld_packet& packet = navcore::get_effective_ld_packet_aux(rm, layer, "day_1", scale, name);
+    const navcore::Rgba_colour c = line ? packet.line_color.get() : packet.polygon_body_color.get();
     auto channel = [&](uint8_t v, int bits) {
         const uint8_t g = navcore::gamma_correct_channel(rm.gamma_correction, v);
         const int q = g >> (8 - bits);
@@ -122,11 +129,11 @@ TEST(MapDraw, LiechtensteinByDayAndByNight) {
         << "the point markers " << markers << " are missing: build the target nav_poi_markers";
     navtest::TempDir dir;
     const std::string map = (dir.path() / "liechtenstein.ndb").string();
-    navtest::Command_run built = navtest::run_command(std::string(MAPGEN_PATH) + " " + quoted(osm_file) + " " + quoted(map));
+    navtest::Command_run built = navtest::run_command(std::string(MAPGEN_PATH) + " " + quoted(osm_file) + " " + ::quoted(map));
     ASSERT_EQ(built.status, 0) << built.out;
     for (const char* layer : {"water:area", "water:stream", "water:river", "landuse:park", "landuse:forest"})
         EXPECT_NE(built.out.find(layer), std::string::npos) << layer << "\n" << built.out;
-    navtest::Command_run checked = navtest::run_command(std::string(NDB_CHECK_PATH) + " " + quoted(map));
+    navtest::Command_run checked = navtest::run_command(std::string(NDB_CHECK_PATH) + " " + ::quoted(map));
     EXPECT_EQ(checked.status, 0) << checked.out;
 
     const struct View {
@@ -168,6 +175,174 @@ TEST(MapDraw, LiechtensteinByDayAndByNight) {
                                                   quoted(style) + " --center 47.141,9.521 --scale 10000 --size 800x480 "
                                                                   "--scheme day --view persp --out " + quoted(persp));
     EXPECT_EQ(r.status, 0) << r.out;
+}
+
+// The Liechtenstein map, built once for the suite.
+struct LiechtensteinDraw : ::testing::Test {
+    static void SetUpTestSuite() {
+        if (!std::filesystem::exists(osm_file)) return;
+        dir = new navtest::TempDir;
+        map = (dir->path() / "liechtenstein.ndb").string();
+        built = navtest::run_command(std::string(MAPGEN_PATH) + " " + quoted(osm_file) + " " + ::quoted(map));
+    }
+    static void TearDownTestSuite() {
+        delete dir;
+        dir = nullptr;
+    }
+    void SetUp() override {
+        if (!dir) GTEST_SKIP() << "OpenStreetMap extract " << osm_file << " is absent";
+        ASSERT_EQ(built.status, 0) << built.out;
+    }
+    // The picture of map-draw with these draw arguments and props.
+    static std::optional<graphtest::RgbaImage> draw(const std::string& name, const std::string& args,
+                                                    const std::string& props = style) {
+        const std::string png = (dir->path() / (name + ".png")).string();
+        navtest::Command_run r = map_draw("--map " + ::quoted(map) + " --props " + quoted(props) + " --out " + quoted(png) +
+                                          " --args " + quoted(args));
+        EXPECT_EQ(r.status, 0) << r.out;
+        std::optional<graphtest::RgbaImage> image = graphtest::readPng(png);
+        if (image) graphtest::writePng(graphtest::outputPath(name), *image);
+        return image;
+    }
+
+    static navtest::TempDir* dir;
+    static std::string map;
+    static navtest::Command_run built;
+};
+navtest::TempDir* LiechtensteinDraw::dir = nullptr;
+std::string LiechtensteinDraw::map;
+navtest::Command_run LiechtensteinDraw::built;
+
+// The shipped style with the water areas' names in pure magenta without a
+// halo: their pixels stand out from everything else the map draws.
+std::string water_names_marked(const std::filesystem::path& folder, bool named = true) {
+    std::string text;
+    if (std::FILE* f = std::fopen(style.c_str(), "rb")) {
+        char buffer[65536];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+        std::fclose(f);
+    }
+    Json::Value root;
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &root, &errors)) << errors;
+    std::function<bool(Json::Value&)> mark = [&](Json::Value& node) {
+        if (node.isObject() && node.get("Packet name", "").asString() == "water area") {
+            Json::Value magenta(Json::arrayValue);
+            for (int c : {255, 0, 255, 255}) magenta.append(c);
+            node["Legend font color"] = magenta;
+            node["Legend font halo"] = false;
+            node["Enable legends"] = named;
+            return true;
+        }
+        if (!node.isArray() && !node.isObject()) return false;
+        bool found = false;
+        for (Json::Value& child : node) found = mark(child) || found;
+        return found;
+    };
+    EXPECT_TRUE(mark(root));
+    const std::string out = (folder / (named ? "water-names-marked.props" : "water-names-off.props")).string();
+    const std::string written = Json::writeString(Json::StreamWriterBuilder(), root);
+    if (std::FILE* f = std::fopen(out.c_str(), "wb")) {
+        std::fwrite(written.data(), 1, written.size(), f);
+        std::fclose(f);
+    }
+    return out;
+}
+
+// An area's name sits inside the area: the name of the river's water area
+// (a long, bent area whose vertex mean lies on land in Vaduz and Schaan) is
+// drawn over water only, or not at all where the river is narrower than its
+// name. The pixels the name changes are found by drawing the view again
+// without water area names.
+TEST_F(LiechtensteinDraw, WaterAreaNamesAreDrawnOverWater) {
+    const std::string marked = water_names_marked(dir->path()), unnamed = water_names_marked(dir->path(), false);
+    const struct View {
+        int scale;
+        bool named;  // the river's area is named in this view
+    } views[] = {{10000, true}, {25000, false}};
+    for (const View& v : views) {
+        const std::string name = "water_names_vaduz_" + std::to_string(v.scale);
+        SCOPED_TRACE(name);
+        const std::string args = view_args(47.141, 9.521, v.scale, "day");
+        std::optional<graphtest::RgbaImage> with = draw(name, args, marked), without = draw(name + "_off", args, unnamed);
+        ASSERT_TRUE(with && without);
+        // The water area, and the river's line drawn along it.
+        const Area_colour waters[] = {area_colour("water:area", float(v.scale)),
+                                      area_colour("water:river", float(v.scale), true)};
+        auto is_water = [&](const uint8_t* p) {
+            for (const Area_colour& w : waters)
+                if (std::abs(p[0] - w.r) <= 8 && std::abs(p[1] - w.g) <= 4 && std::abs(p[2] - w.b) <= 8) return true;
+            return false;
+        };
+        // The name's pixels: magenta, or blended with magenta.
+        auto is_tinted = [](const uint8_t* p) { return p[1] + 10 < std::min(p[0], p[2]); };
+        size_t name_pixels = 0, wet = 0;
+        for (int y = 0; y < with->height; ++y)
+            for (int x = 0; x < with->width; ++x) {
+                const uint8_t* p = with->at(x, y);
+                const uint8_t* under = without->at(x, y);
+                if (!is_tinted(p) || std::equal(p, p + 3, under)) continue;
+                ++name_pixels;
+                wet += is_water(under);
+            }
+        if (!v.named) {
+            EXPECT_EQ(name_pixels, 0u);
+            continue;
+        }
+        EXPECT_GT(name_pixels, 40u);
+        // The river's line runs along the area: its blended edge may show
+        // under a glyph's edge.
+        EXPECT_GE(double(wet), 0.95 * double(name_pixels)) << wet << " of " << name_pixels << " pixels of the name lie over water";
+    }
+}
+
+// Every scheme draws the point markers the style gives, at every screen
+// DPI: the marker of the DPI's class lies at the point's anchor.
+TEST_F(LiechtensteinDraw, PointMarkersByDayAndByNightAtEveryDpi) {
+    // "Liechtenstein Center", a tourist information office in Vaduz.
+    const double lat = 47.138482, lon = 9.5225998;
+    for (const char* scheme : {"day", "night"}) {
+        for (const int dpi : {96, 160, 217}) {
+            const std::string name = std::string("markers_") + scheme + "_" + std::to_string(dpi);
+            SCOPED_TRACE(name);
+            char args[512];
+            std::snprintf(args, sizeof args,
+                          R"({"viewportInfo": {"bitmapWidth": 800, "bitmapHeight": 480, "colorSchemeId": "%s", "dpi": %d,)"
+                          R"( "screenLinkedPoint": {"x": 400, "y": 240}, "worldLinkedPoint": {"lon": %.7f, "lat": %.7f},)"
+                          R"( "scale": 4000}})",
+                          scheme, dpi, lon, lat);
+            std::optional<graphtest::RgbaImage> image = draw(name, args);
+            ASSERT_TRUE(image);
+            const std::string marker_file = std::string(NAV_BINARY_DIR) + "/apps/img/poi/" +
+                                            std::to_string(navcore::point_marker_dpi_class(float(dpi))) +
+                                            "/tourist_information.png";
+            std::optional<graphtest::RgbaImage> marker = graphtest::readPng(marker_file);
+            ASSERT_TRUE(marker) << marker_file;
+            // The marker's coloured disc, wherever it lies within a few
+            // pixels of the anchor.
+            size_t best = 0, disc = 0;
+            for (int oy = -3; oy <= 3; ++oy)
+                for (int ox = -3; ox <= 3; ++ox) {
+                    size_t matching = 0;
+                    disc = 0;
+                    for (int y = 0; y < marker->height; ++y)
+                        for (int x = 0; x < marker->width; ++x) {
+                            const uint8_t* m = marker->at(x, y);
+                            if (m[3] != 255 || (m[0] > 230 && m[1] > 230 && m[2] > 230)) continue;
+                            ++disc;
+                            const int px = 400 - marker->width / 2 + x + ox, py = 240 - marker->height / 2 + y + oy;
+                            const uint8_t* p = image->at(px, py);
+                            matching += std::abs(p[0] - m[0]) <= 16 && std::abs(p[1] - m[1]) <= 12 &&
+                                        std::abs(p[2] - m[2]) <= 16;
+                        }
+                    best = std::max(best, matching);
+                }
+            ASSERT_GT(disc, 20u);
+            EXPECT_GE(double(best), 0.8 * double(disc)) << best << " of " << disc << " marker pixels";
+        }
+    }
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "navcore/assert.h"
+#include "navcore/interior_point.h"
 #include "navcore/legendmgr/legend_analyzer.h"
 #include "navcore/render/font_descriptor.h"
 #include "navcore/render/render_parts.h"
@@ -157,12 +160,17 @@ void export_line_legend(Text_context& context, std::string_view text, const Font
     analyzer_of(context).add_line_legend(spec);
 }
 
-bool area_label_centre(const Tagged_path_storage& polygons, float label_y1, float& cx, float& cy) {
+namespace {
+
+// The mean of the longest contour's vertices, and the box of the vertices it
+// was taken from.
+bool longest_contour_centre(const Tagged_path_storage& polygons, float label_y1, float& cx, float& cy, Plane_box& box) {
     const unsigned total = polygons.total_vertices();
     if (total == 0) return false;
     float best = -1.0f;
     float sum_x, sum_y, outline, prev_x, prev_y;
     int32_t count;
+    Plane_box contour_box;
     auto start = [&](float x, float y) {
         sum_x = x;
         sum_y = y;
@@ -170,6 +178,7 @@ bool area_label_centre(const Tagged_path_storage& polygons, float label_y1, floa
         outline = 0.0f;
         prev_x = x;
         prev_y = y;
+        contour_box = {x, y, x, y};
     };
     auto close = [&] {
         if (outline > best) {
@@ -177,6 +186,7 @@ bool area_label_centre(const Tagged_path_storage& polygons, float label_y1, floa
             const float inv = 1.0f / static_cast<float>(count);
             cx = sum_x * inv;
             cy = sum_y * inv;
+            box = contour_box;
         }
     };
     float x, y;
@@ -197,9 +207,82 @@ bool area_label_centre(const Tagged_path_storage& polygons, float label_y1, floa
         ++count;
         prev_x = x;
         prev_y = y;
+        contour_box.x0 = std::min<double>(contour_box.x0, x);
+        contour_box.y0 = std::min<double>(contour_box.y0, y);
+        contour_box.x1 = std::max<double>(contour_box.x1, x);
+        contour_box.y1 = std::max<double>(contour_box.y1, y);
     }
     close();  // the end of the storage stops the walk
     return best > 0.0f;
+}
+
+// Every contour of the storage as a ring, whatever its position.
+std::vector<Plane_ring> rings_of(const Tagged_path_storage& polygons) {
+    std::vector<Plane_ring> rings;
+    bool open = false;
+    for (unsigned idx = 0; idx < polygons.total_vertices(); ++idx) {
+        float x, y;
+        const unsigned cmd = command_at(polygons, idx, x, y);
+        if (cmd == cmd_stop) break;
+        if (is_end_poly(cmd)) {
+            open = false;
+            continue;
+        }
+        if (cmd == cmd_move_to || !open) {
+            rings.emplace_back();
+            open = true;
+        }
+        rings.back().push_back({x, y});
+    }
+    return rings;
+}
+
+// Whether a text box centred at `at` lies inside the rings: its outline,
+// walked a pixel at a time, stays inside and no ring's vertex lies in it.
+bool text_fits(std::span<const Plane_ring> rings, bool even_odd, Plane_point at, float width, float height) {
+    const double hw = width / 2.0, hh = height / 2.0;
+    const double x0 = at.x - hw, x1 = at.x + hw, y0 = at.y - hh, y1 = at.y + hh;
+    for (double t = 0.0;; t += 1.0) {
+        const double x = std::min(x0 + t, x1), y = std::min(y0 + t, y1);
+        if (!point_in_rings(rings, x, y0, even_odd) || !point_in_rings(rings, x, y1, even_odd) ||
+            !point_in_rings(rings, x0, y, even_odd) || !point_in_rings(rings, x1, y, even_odd))
+            return false;
+        if (x >= x1 && y >= y1) break;
+    }
+    for (const Plane_ring& ring : rings)
+        for (const Plane_point& p : ring)
+            if (p.x > x0 && p.x < x1 && p.y > y0 && p.y < y1) return false;
+    return true;
+}
+
+}  // namespace
+
+bool area_label_centre(const Tagged_path_storage& polygons, float label_y1, float& cx, float& cy) {
+    Plane_box box;
+    return longest_contour_centre(polygons, label_y1, cx, cy, box);
+}
+
+bool area_label_point(const Tagged_path_storage& polygons, const int32_t label_rect[4], bool even_odd,
+                      float text_width, float text_height, float& x, float& y) {
+    Plane_box box;
+    if (!longest_contour_centre(polygons, static_cast<float>(label_rect[3]), x, y, box)) return false;
+    const std::vector<Plane_ring> rings = rings_of(polygons);
+    const bool in_rect = x >= static_cast<float>(label_rect[0]) && x <= static_cast<float>(label_rect[2]) &&
+                         y >= static_cast<float>(label_rect[1]) && y <= static_cast<float>(label_rect[3]);
+    if (in_rect && point_in_rings(rings, x, y, even_odd)) return true;
+    // The name goes where the area is widest within the part of its longest
+    // contour that can carry a label (a centre out of view would put the
+    // name at the view's edge, wherever the area is there).
+    const Plane_box visible{std::max<double>(box.x0, label_rect[0]), std::max<double>(box.y0, label_rect[1]),
+                            std::min<double>(box.x1, label_rect[2]), std::min<double>(box.y1, label_rect[3])};
+    std::optional<Plane_point> inside = pole_of_inaccessibility(rings, visible, even_odd, 1.0);
+    if (!inside) inside = pole_of_inaccessibility(rings, box, even_odd, 1.0);
+    // A name that would stick out of its area (a river narrower than its
+    // name) is better left to the area's other labels than drawn on land.
+    if (!inside || !text_fits(rings, even_odd, *inside, text_width, text_height)) return false;
+    x = static_cast<float>(inside->x);
+    y = static_cast<float>(inside->y);
+    return true;
 }
 
 void export_polyline_object(const Label_export_input& in) {
@@ -228,7 +311,6 @@ void export_point_object(const Label_export_input& in) {
             if (in.trace)
                 platform::log_printf("export_point_object(): %.*s: %.1f %.1f", text_length, in.text.data(),
                                      static_cast<double>(x), static_cast<double>(y));
-            if (in.point_exported) *in.point_exported = true;
             if (count_exported_name(*in.names, text))
                 export_point_legend(*in.context, in.text, *in.style, in.place_strategy, in.rank, in.max_names, x, y);
         }
@@ -236,7 +318,9 @@ void export_point_object(const Label_export_input& in) {
     export_polyline_object(in);
     if (has_vertices(in.polygons) && !in.area_named_at_point) {
         float cx = 0.0f, cy = 0.0f;
-        if (area_label_centre(*in.polygons, static_cast<float>(in.label_rect[3]), cx, cy)) {
+        const float width = measure_legend_text(*in.context, in.text, *in.style);
+        if (area_label_point(*in.polygons, in.label_rect, in.even_odd_fill, width, static_cast<float>(in.style->height),
+                             cx, cy)) {
             if (in.trace)
                 platform::log_printf("export_point_object(): %.*s: center at %.1f %.1f", text_length, in.text.data(),
                                      static_cast<double>(cx), static_cast<double>(cy));

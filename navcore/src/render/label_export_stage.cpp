@@ -26,14 +26,9 @@ void export_point_object(Render_state& s) {
     in.context = s.text_context;
     in.names = &s.exported_names;
     in.trace = s.trace;
-    in.area_named_at_point = s.has_point_labelled_path && s.point_labelled_path == s.reading.path_id;
-    bool point_exported = false;
-    in.point_exported = &point_exported;
+    in.even_odd_fill = s.style.packet->polygon_even_odd_fill_enable.peek();
+    in.area_named_at_point = s.point_part_paths.count(s.reading.path_id) != 0;
     export_point_object(in);
-    if (point_exported) {
-        s.point_labelled_path = s.reading.path_id;
-        s.has_point_labelled_path = true;
-    }
 }
 
 }  // namespace navcore

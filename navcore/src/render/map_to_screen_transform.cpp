@@ -60,6 +60,18 @@ void Map_to_screen_transform::screen_to_map(double& x, double& y) const {
     apply_affine(x, y);
 }
 
+bool Map_to_screen_transform::in_front_of_eye(double x, double y) const {
+    if (!has_perspective) return true;
+    apply_affine(x, y);
+    // The flat rectangle's middle is in view: a point is in front when its
+    // divisor has the same sign.
+    const double* p = perspective;
+    const double mx = (flat_rect[0] + flat_rect[2]) / 2, my = (flat_rect[1] + flat_rect[3]) / 2;
+    const double seen = p[2] * mx + p[5] * my + p[8];
+    const double w = p[2] * x + p[5] * y + p[8];
+    return (seen > 0.0 && w > 0.0) || (seen < 0.0 && w < 0.0);
+}
+
 Map_to_screen_transform Map_to_screen_transform::inverse() const {
     if (!valid) return zero();
     Map_to_screen_transform r;

@@ -321,7 +321,7 @@ Render_result Render_manager::render_pass(uint32_t time_limit) {
     if (completed_render_order != -1) resume_render_stats(*this, kept_stats);
     state.offset_map.clear();
     state.exported_names.clear();
-    state.has_point_labelled_path = false;
+    state.point_part_paths.clear();
     secondary_sinks.clear();
     point_sinks.clear();
     state.render_manager = this;

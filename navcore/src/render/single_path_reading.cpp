@@ -126,6 +126,8 @@ public:
         in_part_ = !sink_.skip;
         if (!in_part_) return;
         sink_.op = kind;
+        // Whether or not the point is in view.
+        if (kind == 0) s_.point_part_paths.insert(sink_.path_id);
         s_.points.clear();
         // The count comes from the file: room only for what the bytes left
         // can hold.

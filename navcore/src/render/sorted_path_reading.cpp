@@ -105,6 +105,8 @@ void read_segment(Ng_render_path_sink& sink, const Segment& seg) {
     if (s.trace)
         platform::log_printf("path %s:   segment %08x: op %d, count %d", Id_text(sink.path_id).text, seg.kind_count,
                              static_cast<int>(op), static_cast<int>(count));
+    // Whether or not the point is in view.
+    if (op == 0) s.point_part_paths.insert(sink.path_id);
     thin_points(sink, seg.points(), count);
     if (s.trace)
         platform::log_printf("path %s:   segment bbox %d %d %d %d", Id_text(sink.path_id).text, sink.segment_box[0],

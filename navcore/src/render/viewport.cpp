@@ -6,6 +6,7 @@
 #include "navcore/assert.h"
 #include "navcore/geo_math.h"
 #include "navcore/render/packet_lookup.h"
+#include "navcore/render/point_markers.h"
 #include "navcore/render/render_manager.h"
 #include "platform/log.h"
 
@@ -136,6 +137,11 @@ void Render_manager::recompute_transform(bool force) {
 }
 
 void Render_manager::set_screen_dpi(float dpi_x, float dpi_y) {
+    if (point_marker_dpi_class(dpi_x) != point_marker_dpi_class(screen_dpi_x)) {
+        // The cached markers (or their absence) are those of the old DPI's
+        // folder.
+        purge_point_markers();
+    }
     screen_dpi_x = dpi_x;
     screen_dpi_y = dpi_y;
 }
@@ -352,6 +358,7 @@ bool Render_manager::map_to_screen_point(const Map_view_pixels& view, int32_t ou
         Mutex_guard guard(viewport_info_mutex);
         if (!map_to_screen.valid) return false;
         double x = map_point[0], y = map_point[1];
+        if (!map_to_screen.in_front_of_eye(x, y)) return false;
         map_to_screen.map_to_screen(x, y);
         if (!round_coordinate(x, bx) || !round_coordinate(y, by)) return false;
         height = viewport.rect[3] - viewport.rect[1];

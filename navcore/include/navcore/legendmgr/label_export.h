@@ -71,11 +71,11 @@ struct Label_export_input {
     Text_context* context = nullptr;
     Exported_name_table* names = nullptr;
     bool trace = false;
-    // The object's label point was exported already: its area gets no
+    // The object carries a label point (in view or not): its area gets no
     // label of its own.
     bool area_named_at_point = false;
-    // Set when a point of the object got a label.
-    bool* point_exported = nullptr;
+    // The layer's fill rule: which points are inside an area with holes.
+    bool even_odd_fill = true;
 };
 
 // Points, then polylines, then areas of the current object; an area whose
@@ -90,5 +90,13 @@ void export_polyline_object(const Label_export_input& in);
 // longest outline measured along the axes, vertices at or beyond y1 left
 // out. False when no contour has an outline.
 bool area_label_centre(const Tagged_path_storage& polygons, float label_y1, float& cx, float& cy);
+// Where an area is named: that centre when it lies inside the area and the
+// label rectangle (a concave or long area's centre may not, nor one in a
+// hole, nor that of an area mostly out of view), else the point
+// farthest inside the area within its longest contour's box and the label
+// rectangle (x0, y0, x1, y1 pixels), when a text box of the size given fits
+// inside the area there. False as above, and when no such point is found.
+bool area_label_point(const Tagged_path_storage& polygons, const int32_t label_rect[4], bool even_odd,
+                      float text_width, float text_height, float& x, float& y);
 
 }  // namespace navcore

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "navcore/engine_string.h"
@@ -174,11 +175,12 @@ struct Render_state {
     std::map<Offset_point, float> offset_map;
     Text_context* text_context = nullptr;
     Exported_name_table exported_names;  // point and area labels per text
-    // The path whose point part got a label: an area that carries its label
-    // point (a settlement and its place) is named there and not again at its
-    // middle. Its point part comes first in its path.
-    uint64_t point_labelled_path = 0;
-    bool has_point_labelled_path = false;
+    // The paths of this render read with a point part: an area that carries
+    // its label point (a settlement and its place) is named there, and not
+    // at its middle, also when that point is out of view (the name would
+    // otherwise follow the view's edge wherever the area fills the view).
+    // Its point part comes first in its path.
+    std::unordered_set<uint64_t> point_part_paths;
     int32_t point_clip_margin = 0;
     String trace_setting;
     bool trace = false;

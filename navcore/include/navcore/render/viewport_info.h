@@ -81,6 +81,9 @@ struct Map_to_screen_transform {
     void map_to_screen(double& x, double& y) const;
     // Screen to map: perspective when set, then affine.
     void screen_to_map(double& x, double& y) const;
+    // False for a map point behind the eye of a perspective view: the
+    // perspective step would mirror it onto the screen above the horizon.
+    bool in_front_of_eye(double x, double y) const;
     // The screen-to-map transform of a map-to-screen one (and the reverse
     // for the affine part): the same flat rectangle and quadrilateral, the
     // perspective step from the quadrilateral back onto the rectangle. An

@@ -37,9 +37,21 @@ set_tests_properties(FirstRun.UnderXvfb PROPERTIES TIMEOUT 400)
 # The route screen: two points tapped on the map of a parked vehicle's
 # town, routed and drawn; the plan tab lists them and adds the position.
 # Two program runs.
-nav_add_xvfb_test(RouteScreens.UnderXvfb e2e "RouteScreensUnderXvfb.*" 210)
+nav_add_xvfb_test(RouteScreens.UnderXvfb e2e "RouteScreensUnderXvfb.*-RouteScreensUnderXvfb.TheTabStrip*" 210)
 if(TEST RouteScreens.UnderXvfb)
   set_tests_properties(RouteScreens.UnderXvfb PROPERTIES TIMEOUT 500)
+endif()
+# Points picked on the map where the route tab's strip lies while the tab
+# is shown.
+nav_add_xvfb_test(RouteScreens.Strip.UnderXvfb e2e "RouteScreensUnderXvfb.TheTabStrip*" 211)
+if(TEST RouteScreens.Strip.UnderXvfb)
+  set_tests_properties(RouteScreens.Strip.UnderXvfb PROPERTIES TIMEOUT 300)
+endif()
+# A search result of the Liechtenstein map joins the route by taps on the
+# route screen: the map is built first, the name typed key by key.
+nav_add_xvfb_test(LiechtensteinSearchRoute.UnderXvfb e2e "LiechtensteinSearchRouteUnderXvfb.*" 212)
+if(TEST LiechtensteinSearchRoute.UnderXvfb)
+  set_tests_properties(LiechtensteinSearchRoute.UnderXvfb PROPERTIES TIMEOUT 500)
 endif()
 # A bookmark set in the window; two starts of the program.
 nav_add_xvfb_test(BookmarkStore.UnderXvfb e2e "BookmarkStoreUnderXvfb.*" 190)

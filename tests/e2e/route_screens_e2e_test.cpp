@@ -391,5 +391,53 @@ TEST(RouteScreensUnderXvfb, ThePlanTabListsThePointsAndAddsThePosition) {
     run.stop();
 }
 
+// The last point the routing controller routed through, from its log.
+bool lastRoutedPoint(const fs::path& log, double& lat, double& lon) {
+    const std::string all = navtest::read_text(log);
+    const std::string line = "CRouterMain::route() add point (";
+    const size_t at = all.rfind(line);
+    return at != std::string::npos && std::sscanf(all.c_str() + at + line.size(), "%lf,%lf", &lat, &lon) == 2;
+}
+
+// Picking a point on the map, the route tab is not asked for: its strip is
+// neither drawn over the map's top right nor takes a tap there, which
+// places the cursor as anywhere else on the map.
+TEST(RouteScreensUnderXvfb, TheTabStripLeavesThePickedMapAlone) {
+    if (const std::string missing = windowTestMissing(); !missing.empty())
+        GTEST_SKIP() << missing << " (ctest -R RouteScreens.UnderXvfb)";
+    RouteScreenRun run;
+    ASSERT_NO_FATAL_FAILURE(run.start());
+    const fs::path& log = run.log;
+    WindowPointer& pointer = *run.pointer;
+    const float W = run.W, H = run.H;
+
+    // Route to, On the map: a first point west of the vehicle.
+    ASSERT_TRUE(pointer.tapCentre(run.at().routeMenuRouteTo()));
+    ASSERT_TRUE(waitForLogCount(log, run.handled + "addpoint) end", 1, 60s)) << navtest::read_text(log);
+    const std::string shownLine = "CRouteMainState: map shown";
+    const size_t shown = logCount(log, shownLine);
+    ASSERT_TRUE(pointer.tapCentre(run.at().addPointOnMap()));
+    ASSERT_TRUE(waitForLogCount(log, shownLine, shown + 1, 60s)) << navtest::read_text(log);
+    ASSERT_TRUE(pointer.tapCentre(run.at().mapAt(0.25f)));
+    ASSERT_TRUE(pointer.tapCentre(run.at().barCell(3)));
+    ASSERT_TRUE(waitForLogCount(log, run.handled + "coordinate.new) end", 1, 60s)) << navtest::read_text(log);
+
+    // Where the strip's middle tab lies while the tab is shown.
+    const zozodi::CRectF tab{0.6f * W, 0.09f * H, 0.4f * W, 0.79f * H};
+    const zozodi::CRectF sourceTab{tab.x + tab.width / 3, tab.y, tab.width / 3, 0.1f * tab.height};
+    ASSERT_TRUE(pointer.tapCentre(sourceTab));
+    ASSERT_TRUE(pointer.tapCentre(run.at().barCell(3)));
+    ASSERT_TRUE(waitForLogCount(log, run.handled + "coordinate.new) end", 2, 60s)) << navtest::read_text(log);
+
+    EXPECT_EQ(logCount(log, run.handled + "tab.source) end"), 0u) << "the coordinate source page over the map";
+    // The second point lies where the tap was: north-east of the vehicle,
+    // which the map is centred on.
+    double lat = 0, lon = 0;
+    ASSERT_TRUE(navtest::wait_for([&] { return lastRoutedPoint(log, lat, lon); }, 60s)) << routeLines(log);
+    EXPECT_GT(lat, run.parked.lat + 1e-4) << routeLines(log);
+    EXPECT_GT(lon, run.parked.lon + 1e-4) << routeLines(log);
+    run.stop();
+}
+
 }  // namespace
 }  // namespace demotest

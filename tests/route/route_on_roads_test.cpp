@@ -222,6 +222,48 @@ TEST_F(RouteOnRoadsTest, PointsOffTheRoutingMapAreRefusedAndTheRouteStays) {
     EXPECT_TRUE(create(twoPoints(0, 900, 200, 10)).ok);
 }
 
+// A point added to the plan that makes no route (here 30 km from every
+// road) does not stay in the plan: the plan of the route kept is the plan
+// again, the one stored for the next start too, and the next point joins
+// it and is routed. Without a route kept the plan is empty again.
+TEST_F(RouteOnRoadsTest, APlanThatMakesNoRouteGivesWayToThePlanOfTheRouteKept) {
+    profile->Init(CPath("settings.db"));
+    const auto place = [this](double east, double north) {
+        const navcore::Geo_point g = navcore::map_point_to_geo(at(east, north).x, at(east, north).y);
+        return RoutePoint{float(g.lat / kRadiansPerDegree), float(g.lon / kRadiansPerDegree)};
+    };
+    const auto plan = [this] {
+        const CRoutePlan p = router->routePlan();
+        return std::vector<RoutePoint>(p.points.begin(), p.points.end());
+    };
+    const RoutePoint a = place(0, 10), b = place(200, 10), c = place(600, 10), far = place(30000, 0);
+    using Points = std::vector<RoutePoint>;
+
+    ASSERT_EQ(router->route(routetest::makePlan({a, b})), 1);
+    runQueue();
+    const Shared_ptr<navcore::Route> kept = manager->get_route();
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(router->route(routetest::makePlan({a, b, far})), 1);
+    runQueue();
+    EXPECT_EQ(manager->get_route(), kept);
+    EXPECT_EQ(plan(), (Points{a, b}));
+    CDynArray<RoutePoint> stored;
+    router->loadRouteHints(stored);
+    EXPECT_EQ(Points(stored.begin(), stored.end()), (Points{a, b}));
+
+    ASSERT_EQ(router->route(routetest::makePlan({a, b, c})), 1);
+    runQueue();
+    EXPECT_NE(manager->get_route(), kept);
+    EXPECT_EQ(plan(), (Points{a, b, c}));
+
+    router->queueRemoveRoute();
+    runQueue();
+    ASSERT_EQ(router->route(routetest::makePlan({a, far})), 1);
+    runQueue();
+    EXPECT_FALSE(manager->get_route());
+    EXPECT_EQ(plan(), Points{});
+}
+
 TEST_F(RouteOnRoadsTest, AFixOffTheRoutingMapLeavesTheRouteAsItIs) {
     struct Case {
         const char* what;

@@ -70,7 +70,9 @@ protected:
         for (const RoutePoint& p : kStored) plan.points.pushBack(p);
         controller().route(plan);
         controller().saveRouteHints();
-        controller().queueRemoveRoute();
+        // The restart: the plan empty, the stored points kept (a removal
+        // would drop them too).
+        controller().route(CRoutePlan());
         manager->drop_pending();
     }
     // The banner as the application puts it over the map screen.

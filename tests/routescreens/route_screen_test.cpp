@@ -550,12 +550,54 @@ TEST_F(RouteScreenTest, TheMenusButtonsPostTheirEvents) {
     routeRoot->queue().dispatch();
     EXPECT_EQ(events->seen.size(), 1u);
     EXPECT_EQ(events->of<CRouteCoordinateEvent>().size(), 1u);
+    // The coordinate input it opens (TheCoordinateEntryOpens...) goes first.
+    mainEQ().dispatch();
+    rootChanges->seen.clear();
     click(add->button(CRouteAddPointDrawer::search).getRect().center());
     ASSERT_EQ(rootChanges->of<CChangeRootEvent>().size(), 0u) << "not yet dispatched";
     mainEQ().dispatch();
     ASSERT_EQ(rootChanges->of<CChangeRootEvent>().size(), 1u);
     EXPECT_EQ(rootChanges->of<CChangeRootEvent>()[0]->m_Action, CChangeRootEvent::enter);
     EXPECT_STREQ(rootChanges->of<CChangeRootEvent>()[0]->m_RootClass->name, "zozodi.root.address_search");
+}
+
+// "T_ID_COORDINATE" opens the entry of typed coordinates from the add-point
+// menu as from the tab's coordinate source page beside the map.
+TEST_F(RouteScreenTest, TheCoordinateEntryOpensTheCoordinateInputOnEveryPage) {
+    struct Case {
+        const char* name;
+        std::function<void()> ask;
+    } const cases[] = {
+        {"add-point menu",
+         [this] {
+             post(new CRouteAddPointEvent);
+             run();
+             ASSERT_EQ(stateName(), "zozodi.frame.state.route.addpoint");
+             paint();
+             CRouteMenuDrawer* add = menuDrawer(routeFSM->addPointMenu());
+             click(add->button(CRouteAddPointDrawer::coordinate).getRect().center());
+             run();
+         }},
+        {"coordinate source page",
+         [this] {
+             post(new CRouteShowOnMapEvent(1));
+             run();
+             post(new CRouteCoordinateEvent);
+             run();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        activate();
+        rootChanges->seen.clear();
+        c.ask();
+        mainEQ().dispatch();
+        const auto changes = rootChanges->of<CChangeRootEvent>();
+        ASSERT_EQ(changes.size(), 1u);
+        EXPECT_EQ(changes[0]->m_Action, CChangeRootEvent::enter);
+        EXPECT_STREQ(changes[0]->m_RootClass->name, "zozodi.root.address_search");
+        deactivate();
+    }
 }
 
 TEST_F(RouteScreenTest, TheRouteMenusSettingsOpensTheRouteSettingsPage) {

@@ -1,6 +1,7 @@
 // The route tab beside the route screen's map: the plan page's rows, badges
 // and coordinates, its paging and scroll buttons, the centring a tapped row
-// asks for, a plan that shrinks under the page, and the tab machine's pages.
+// asks for, a plan that shrinks under the page, the tab machine's pages, and
+// the strip that switches them only while the tab is asked for.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,6 +11,7 @@
 #include "framework/recording_graph_context.h"
 #include "route/route_fixture.h"
 #include "zozodi/framework/CFrame.h"
+#include "zozodi/framework/CFrameFSM.h"
 #include "zozodi/route/CRouterMain.h"
 #include "zozodi/route/RouteController.h"
 #include "zozodi/routescreens/CoordinateSourcePage.h"
@@ -272,6 +274,51 @@ TEST_F(RouteTabTest, TheStripShowsEachPageAndMarksIt) {
     }
     EXPECT_EQ(centred->others, (std::vector<std::string>{"zozodi.event.route.coordinate.new",
                                                          "zozodi.event.route.search", "zozodi.event.route.coordinate"}));
+}
+
+// The route screen shows the frames over its map in every mode once the map
+// is drawn: while it does not ask for the tab, neither the tab nor its strip
+// shows, and a tap where the strip would be switches no page.
+TEST_F(RouteTabTest, TheStripIsDrawnAndTappedOnlyWhileTheTabIsAskedFor) {
+    paint();
+    CRouteTabStrip& strip = machine()->strip();
+    const CPointF sourceTab = strip.button(CRouteTabStrip::source).getRect().center();
+    const auto page = [this] { return std::string(machine()->currentState()->getClass()->name); };
+    const auto stripTexts = [this] {
+        RecordingGraphContext gc;
+        root->draw(gc, gc.getClipRect());
+        int n = 0;
+        for (const std::string& c : gc.calls)
+            for (const char* text : {"T_ID_ROUTE_PLAN", "T_ID_ROUTE_TO", "T_ID_SETTINGS"})
+                n += c == std::string("showText:") + text ? 1 : 0;
+        return n;
+    };
+    const auto mapShown = [this] { send(new CShowFrameEvent(&CRouteTabFSM::classInfo(), true, true)); };
+
+    struct Step {
+        const char* name;
+        int show;  // the tab asked for (1) or not (0)
+        bool visible, strip;
+    } const steps[] = {
+        {"on the map", 0, false, false},
+        {"route plan", 1, true, true},
+        {"pick a point", 0, false, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        send(new CRouteTabShowEvent(s.show));
+        mapShown();
+        EXPECT_EQ(tab->isVisible(), s.visible);
+        EXPECT_EQ(stripTexts(), s.strip ? 3 : 0);
+        // Even over a frame shown by other means the hidden strip takes no tap.
+        tab->setVisible(true, false);
+        EXPECT_EQ(stripTexts(), s.strip ? 3 : 0);
+        tap(sourceTab, sourceTab);
+        root->queue().dispatch();
+        EXPECT_EQ(page(), s.strip ? "zozodi.state.route.coordinate_source" : "zozodi.state.route.tab.plan");
+        send(new CRouteTabPlanEvent);
+        tab->setVisible(s.visible, false);
+    }
 }
 
 }  // namespace

@@ -89,7 +89,9 @@ CRouterMain::CRouterMain(CMapDataset& host, CLocationManager& locations, CProfil
       m_RouteNavFix(routeNavFix ? std::move(routeNavFix)
                                 : navcore::Shared_ptr<navcore::Route_nav_fix>(new navcore::Route_nav_fix)),
       m_Hints(new RouteHintStore(profile)),
+      m_OutcomeLink(std::make_shared<RoutePlanOutcome::Link>()),
       m_HintSaver(new RouteHintSaver([this] { saveRouteHints(); })) {
+    m_OutcomeLink->owner = this;
     m_Priority = 0;
     publish();
     m_Host.addListener(this);
@@ -99,6 +101,10 @@ CRouterMain::CRouterMain(CMapDataset& host, CLocationManager& locations, CProfil
 }
 
 CRouterMain::~CRouterMain() {
+    {
+        std::lock_guard<std::mutex> guard(m_OutcomeLink->lock);
+        m_OutcomeLink->owner = nullptr;
+    }
     m_Host.removeListener(this);
     removeRouteListener(this);
     m_Locations.removeListener(this);
@@ -152,14 +158,18 @@ int CRouterMain::route(const CRoutePlan& plan, const navcore::Shared_ptr<navcore
                        navcore::Shared_ptr<navcore::Work_item>* request) {
     std::lock_guard<std::mutex> order(m_RequestOrder);
     std::vector<navcore::Key_point> keyPoints;
+    uint64_t turn = 0;
     bool rerouteEnabled = true;
     float rerouteDelay = 0;
     const bool routingEnabled = navcore::Env_ref::get().routing_enabled;
     {
         std::lock_guard<std::mutex> guard(m_Lock);
         m_Plan = plan;
+        turn = ++m_PlanTurn;
         if (!routingEnabled || plan.points.size() < 2) return 0;
         clearArrivalLocked();
+        // The points passed belong to the route before.
+        m_LastPassedPoint = -1;
         m_bHasStart = true;
         m_KeyPoints.clear();
         m_KeyPoints.reserve(plan.points.size());
@@ -193,6 +203,7 @@ int CRouterMain::route(const CRoutePlan& plan, const navcore::Shared_ptr<navcore
         return 0;
     }
     navcore::Shared_ptr<navcore::Work_item> item(navcore::make_new_route_request(std::move(keyPoints)));
+    item->add_listener(navcore::Shared_ptr<navcore::Work_listener>(new RoutePlanOutcome(m_OutcomeLink, turn, plan)));
     // Attached before sending: the listener hears this request from its start.
     if (listener) item->add_listener(listener);
     if (request) *request = item;
@@ -213,7 +224,13 @@ void CRouterMain::sendRemoval(bool wait, int ms) {
             m_Plan.value = 0;
             m_Plan.length = 0;
             m_Plan.name = CString();
+            m_RoutedPlan = m_Plan;
+            m_RemovalTurn = ++m_PlanTurn;
+            m_LastPassedPoint = -1;
         }
+        // Otherwise the question of the last start, or the next start, would
+        // bring the removed route back.
+        saveRouteHintsSoon();
         request = navcore::Shared_ptr<navcore::Work_item>(new navcore::Remove_route_request);
         if (wait) platform::log_printf("CRouterMain::clearRouteSync(%d ms): sending request", ms);
         navcore::Shared_ptr<navcore::Route_manager> manager = routeManager();
@@ -231,6 +248,30 @@ void CRouterMain::sendRemoval(bool wait, int ms) {
 }
 
 void CRouterMain::queueRemoveRoute() { sendRemoval(false, 0); }
+
+void CRouterMain::planRouted(uint64_t turn, const CRoutePlan& plan) {
+    std::lock_guard<std::mutex> guard(m_Lock);
+    // The removal queued after its request takes this route away.
+    if (turn < m_RemovalTurn) return;
+    m_RoutedPlan = plan;
+}
+
+void CRouterMain::planFailed(uint64_t turn) {
+    size_t kept = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        if (turn != m_PlanTurn) return;
+        m_Plan = m_RoutedPlan;
+        kept = m_Plan.points.size();
+    }
+    platform::log_printf("CRouterMain: no route through the new plan; the plan of the route kept (%d points) stays",
+                         int(kept));
+    // A save asked for while the failed plan was the plan may have stored it.
+    saveRouteHintsSoon();
+    // The new plan had put guidance to rest: it takes up the route kept.
+    navcore::Shared_ptr<navcore::Route_manager> manager = routeManager();
+    if (kept >= 2 && m_RouteNav && manager && manager->has_current_route()) m_RouteNav->start_guidance();
+}
 
 void CRouterMain::clearRouteSync(int ms) { sendRemoval(true, ms); }
 

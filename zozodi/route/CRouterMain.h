@@ -12,6 +12,7 @@
 // guards the plan, the route points, the destination texts, the flags and
 // both listener lists; readers get copies, and no listener or engine call
 // runs under it.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,6 +27,7 @@
 #include "zozodi/location/ILocationListener.h"
 #include "zozodi/route/CRoutePlan.h"
 #include "zozodi/route/IRouteListener.h"
+#include "zozodi/route/RoutePlanOutcome.h"
 
 namespace navcore {
 class MapFixedPos_t;
@@ -108,14 +110,18 @@ public:
 
     // Takes `plan` as the plan (also when refused) and queues a new route
     // through its points: 1 when queued; 0 when routing is disabled, the
-    // plan has fewer than two points or there is no route manager.
+    // plan has fewer than two points or there is no route manager. When no
+    // route can be made through the points, the plan of the route that
+    // stays (none after a removal) becomes the plan again, so that the
+    // points added next are not routed through the point that failed.
     int route(const CRoutePlan& plan);
     // The same; `listener` (when set) hears the queued request alone, and
     // `request` (when set) receives it.
     int route(const CRoutePlan& plan, const navcore::Shared_ptr<navcore::Work_listener>& listener,
               navcore::Shared_ptr<navcore::Work_item>* request);
     // Clears the plan and queues the route's removal; the second form waits
-    // up to `ms` for the removal to have run (or to have been dropped).
+    // up to `ms` for the removal to have run (or to have been dropped). The
+    // stored points go too: a removed route is not offered again.
     void queueRemoveRoute();
     void clearRouteSync(int ms);
     // Queues a new calculation of the current route (after a strategy
@@ -207,6 +213,12 @@ public:
     void removeArrivedRouteWhenDue();
     bool arrivalRemovalPending() const;
 
+    // What became of the request queued for a plan (RoutePlanOutcome, on
+    // the route manager's thread): `plan`, the plan of `turn`, made the
+    // route now current, or the plan of `turn` made none.
+    void planRouted(uint64_t turn, const CRoutePlan& plan);
+    void planFailed(uint64_t turn);
+
     // Nodes of the two listener lists, from pools of their own.
     struct ListenerNode;
     struct AdapterNode;
@@ -229,6 +241,13 @@ private:
     mutable std::mutex m_Lock;  // everything below
     navcore::Shared_ptr<navcore::Router> m_Router;
     CRoutePlan m_Plan;
+    // The plan of the route the route manager keeps (empty without one).
+    CRoutePlan m_RoutedPlan;
+    // Counts the plans taken and the removals: a failed request whose plan
+    // is no longer the plan changes nothing.
+    uint64_t m_PlanTurn = 0;
+    // The turn of the last removal: a route of a plan before it goes with it.
+    uint64_t m_RemovalTurn = 0;
     RoutePoint m_Destination;
     CString m_DestinationName;
     CString m_DestinationDetail;
@@ -257,6 +276,12 @@ private:
     // plan after the one before has written.
     mutable std::mutex m_HintSave;
     std::unique_ptr<RouteHintStore> m_Hints;
+
+    // Whether the request now reporting failed; on the route manager's
+    // thread, between a request's start and its end.
+    std::atomic<bool> m_bRequestFailed{false};
+    // Cut by the destructor: queued requests may outlive the controller.
+    std::shared_ptr<RoutePlanOutcome::Link> m_OutcomeLink;
 
     // Keeps the plan and the order of the requests queued for it together
     // when several threads route or remove at once; never held by a

@@ -33,6 +33,8 @@ void CRouterMain::postRouteTarget(const char* eventType, bool clearTitle) {
 
 void CRouterMain::onRouteEvent(int32_t code, const double*) {
     const int32_t kind = m_Kind.load(std::memory_order_relaxed);
+    if (code == Started) m_bRequestFailed.store(false);
+    if (code == Error) m_bRequestFailed.store(true);
     if (code == Started && kind == 1) {
         postRouteTarget("NewUserRouteRequestEvent", false);
         return;
@@ -43,8 +45,8 @@ void CRouterMain::onRouteEvent(int32_t code, const double*) {
             postRouteTarget("NewUserRouteEvent", true);
             // Not here on the route manager's thread: the request is done
             // only once its listeners return, and a write to settings.db
-            // waits for the disk.
-            saveRouteHintsSoon();
+            // waits for the disk. A plan that made no route is not stored.
+            if (!m_bRequestFailed.load()) saveRouteHintsSoon();
             break;
         case 2: {
             // The route was made again from where the car is: the points
@@ -58,6 +60,7 @@ void CRouterMain::onRouteEvent(int32_t code, const double*) {
             points.pushBack({float(here.lat), float(here.lon)});
             for (size_t i = size_t(passed) + 1; i < m_Plan.points.size(); ++i) points.pushBack(m_Plan.points[i]);
             m_Plan.points = std::move(points);
+            m_RoutedPlan = m_Plan;
             m_LastPassedPoint = -1;
             break;
         }

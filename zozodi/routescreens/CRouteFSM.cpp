@@ -31,6 +31,7 @@ CRouteFSM::CRouteFSM()
     add(m_AddPoint, CRouteShowOnMapEvent::classInfo(), m_Map);
     add(m_AddPoint, CSuspendRootActivityEvent::classInfo(), m_AddPoint);
     add(m_AddPoint, CResumeRootActivityEvent::classInfo(), m_AddPoint);
+    add(m_AddPoint, CRouteCoordinateEvent::classInfo(), m_AddPoint);
 
     add(m_Map, CSettingsBackEvent::classInfo(), m_Menu);
     add(m_Map, CRouteAddPointEvent::classInfo(), m_AddPoint);

@@ -282,9 +282,10 @@ void CRouteMainState::onReenter(CRefPtr<CEvent>& event) {
         // A cursor never placed is no place to route to.
         if (isRoutePointSet(point)) addPoint(point);
         request_full_redraw();
-    } else if (queryAs<CRouteSearchEvent>(e) || queryAs<CRouteCoordinateEvent>(e)) {
-        // Typed coordinates are taken by the search's input page too.
+    } else if (queryAs<CRouteSearchEvent>(e)) {
         postEnterRoot(&CAddressSearchRoot::classInfo(), CRefPtr<CEvent>());
+    } else if (queryAs<CRouteCoordinateEvent>(e)) {
+        open_coordinate_input();
     } else if (queryAs<CSuspendRootActivityEvent>(e)) {
         mapModeOff();
         m_Node.muted = true;

@@ -126,6 +126,8 @@ void CRouteAddPointState::onReenter(CRefPtr<CEvent>& event) {
         push_screen_title(CString("T_ID_ROUTE_TO"));
     } else if (queryAs<CSuspendRootActivityEvent>(e) || queryAs<CDeactivateRootEvent>(e)) {
         leave(event);
+    } else if (queryAs<CRouteCoordinateEvent>(e)) {
+        open_coordinate_input();
     }
 }
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "zozodi/framework/AppEvents.h"
+#include "zozodi/framework/ScreenRoots.h"
 #include "zozodi/host/CMapDataset.h"
 #include "zozodi/route/CRouterMain.h"
 #include "zozodi/route/RouteController.h"
@@ -19,6 +21,8 @@ RoutePointArray route_plan_points_or_empty(const CRoutePlan& plan) {
     assignRoutePoints(points, plan.points);
     return points;
 }
+
+void open_coordinate_input() { postEnterRoot(&CAddressSearchRoot::classInfo(), CRefPtr<CEvent>()); }
 
 RoutePoint current_position_point() {
     // The position of the engine host the routing controller follows.

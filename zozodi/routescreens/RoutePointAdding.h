@@ -16,6 +16,11 @@ RoutePointArray route_plan_points_or_empty(const CRoutePlan& plan);
 // known. The list is handed to the routing controller.
 void add_route_point(RoutePoint point, int index);
 
+// The entry of typed coordinates, asked for on the route screen's pages:
+// the address search, whose query page reads coordinates as well as names;
+// the point chosen there comes back to the route screen as its target.
+void open_coordinate_input();
+
 // The current position in degrees; {0, 0} while none is known.
 RoutePoint current_position_point();
 

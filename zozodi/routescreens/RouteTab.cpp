@@ -31,18 +31,22 @@ void showText(CGraphContext& gc, const CString& text, float x, float y) {
 
 const char* const kTabTexts[] = {"T_ID_ROUTE_PLAN", "T_ID_ROUTE_TO", "T_ID_SETTINGS"};
 
-// Draws the strip of the tab's machine over the tab.
+// Draws the strip of the tab's machine over the tab while the tab is asked
+// for.
 class CRouteTabFrameDrawer : public CDrawer {
 public:
-    explicit CRouteTabFrameDrawer(CRouteTabStrip& strip) : m_Strip(strip) {}
+    explicit CRouteTabFrameDrawer(CRouteTabFSM& machine) : m_Machine(machine) {}
     void draw(const CRectF& rect, CGraphContext& gc) override {
+        if (!m_Machine.tabShown()) return;
+        CRouteTabStrip& strip = m_Machine.strip();
         gc.setAntialias(true);
-        if (!m_Strip.laidOut()) m_Strip.layout(rect);
-        if (CRectF::intersects(gc.getClipRect(), m_Strip.rect())) m_Strip.draw(gc);
+        if (!strip.laidOut()) strip.layout(rect);
+        if (CRectF::intersects(gc.getClipRect(), strip.rect())) strip.draw(gc);
     }
 
 private:
-    CRouteTabStrip& m_Strip;
+    // The machine owns the frame that owns this drawer.
+    CRouteTabFSM& m_Machine;
 };
 
 }  // namespace
@@ -345,6 +349,17 @@ CRouteTabFSM::CRouteTabFSM()
 
 void CRouteTabFSM::getInitialState(CRefPtr<CFSMState>& state) { state = m_Plan; }
 
+void CRouteTabFSM::handle(CRefPtr<CEvent>& event) {
+    if (!event) return;
+    if (auto* show = queryAs<CRouteTabShowEvent>(event.get())) m_bTabShown = show->m_Show != 0;
+    // The route screen shows the frames over its map once the map is drawn,
+    // in every mode: the tab's frame only when the tab is asked for.
+    if (auto* frames = queryAs<CShowFrameEvent>(event.get());
+        frames && frames->m_TargetClass == getClass() && frames->m_Show && !m_bTabShown)
+        return;
+    CFrameFSM::handle(event);
+}
+
 void CRouteTabFSM::stateChanged(CFSMState* state) {
     CFrameFSM::stateChanged(state);
     if (state == m_Plan.get()) m_Strip.setActive(CRouteTabStrip::plan);
@@ -355,6 +370,8 @@ void CRouteTabFSM::stateChanged(CFSMState* state) {
 bool CRouteTabFSM::onMouse(int32_t kind, CPointF point) {
     CFrame* tab = frame();
     if (!tab) return false;
+    // A press taken while the tab was shown still gets its release.
+    if (!m_bTabShown && !(kind == 2 && m_Strip.pressed() >= 0)) return false;
     const int32_t under = m_Strip.tabAt(point);
     if (kind == 1) {
         if (under < 0) return false;
@@ -380,7 +397,7 @@ CRefPtr<CFrame> createRouteTab(const CRectF& rect) {
     frame->setRect(rect);
     CRefPtr<CRouteTabFSM> fsm(new CRouteTabFSM());
     fsm->start();
-    frame->setDrawer(CRefPtr<CDrawer>(new CRouteTabFrameDrawer(fsm->strip())));
+    frame->setDrawer(CRefPtr<CDrawer>(new CRouteTabFrameDrawer(*fsm)));
     frame->setFSM(CRefPtr<CFrameFSM>(fsm.get()));
     return frame;
 }

@@ -11,7 +11,10 @@
 //
 // A strip of three tab buttons along the tab's top (a tenth of its
 // height) switches the pages and marks the one shown; the pages lie below
-// it.
+// it. The strip belongs to the route tab: it is drawn and takes taps only
+// while the route screen asks for the tab ("zozodi.event.route.tab.show"),
+// not while the screen's other modes show the frame's machines over the
+// map.
 //
 // Everything runs on "MainThread".
 #include <array>
@@ -160,6 +163,12 @@ class CRouteTabFSM : public CFrameFSM {
 public:
     CRouteTabFSM();
     void getInitialState(CRefPtr<CFSMState>& state) override;
+    // Remembers the last "zozodi.event.route.tab.show" on every page, and
+    // keeps the frame hidden while the tab is not asked for.
+    void handle(CRefPtr<CEvent>& event) override;
+    // Whether the route screen asks for the tab; so it does at first, as
+    // the plan page is visible at first.
+    bool tabShown() const { return m_bTabShown; }
     void stateChanged(CFSMState* state) override;
     bool onMouse(int32_t kind, CPointF point) override;
     CFrameState* planPage() const { return static_cast<CFrameState*>(m_Plan.get()); }
@@ -170,6 +179,7 @@ public:
 private:
     CRefPtr<CFSMState> m_Plan, m_Source, m_Settings;
     CRouteTabStrip m_Strip;
+    bool m_bTabShown = true;
 };
 
 // The tab frame over `rect` with its machine started.

@@ -3,8 +3,10 @@
 // then a second copy of it is opened beside and closed again over HTTP
 // ("zozodi.api.map.open", "zozodi.api.map.close"), as a remote client does.
 // Prints the program's resident memory (and its anonymous part) before the
-// cycles and after them, and the growth beside its goal: at most 2 MB over
-// 300 cycles. NAV_BENCH_PROGRAM names another build of the program to
+// cycles (once the program has started and one cycle has run) and after
+// them, and the growth beside its goal: at most 2 MB over 300 cycles. The
+// store gives a run 255 slots, so the cycles past that many opens fail
+// (counted). NAV_BENCH_PROGRAM names another build of the program to
 // measure (the same benchmark against a base build).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <json/value.h>
 
@@ -28,8 +31,8 @@ namespace {
 constexpr int kCycles = 300;
 constexpr double kGoalMb = 2.0;
 
-// A field of /proc/PID/status in kB; -1 when absent.
-long statusKb(int pid, const std::string& field) {
+// A number field of /proc/PID/status (sizes in kB); -1 when absent.
+long statusField(int pid, const std::string& field) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);)
         if (line.compare(0, field.size() + 1, field + ":") == 0) return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
@@ -60,6 +63,9 @@ void BM_map_open_close(benchmark::State& state) {
     const int port = navtest::waitForPortFile(program, port_file, std::chrono::seconds(60));
     const std::string host = R"({"path": ")" + (dir / "maps" / "liechtenstein.ndb").string() + R"("})";
     const std::string beside = R"({"path": ")" + (dir / "maps" / "beside.ndb").string() + R"("})";
+    // The program's start-up (its threads, the renderer) is over before
+    // anything is measured.
+    if (port > 0) navtest::waitUntilStarted(port, std::chrono::seconds(60));
     if (port <= 0 || !succeeded(navtest::callCommand(port, "zozodi.api.map.open", host))) {
         state.SkipWithError("the program did not start or open the map");
         std::filesystem::remove_all(dir);
@@ -67,23 +73,31 @@ void BM_map_open_close(benchmark::State& state) {
     }
     const int pid = program.pid();
 
+    // One cycle first: what the first map opened beside makes once stays for
+    // the run.
+    navtest::callCommand(port, "zozodi.api.map.open", beside);
+    navtest::callCommand(port, "zozodi.api.map.close", beside);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
     for (auto _ : state) {
-        const long rss0 = statusKb(pid, "VmRSS"), anon0 = statusKb(pid, "RssAnon");
+        const long rss0 = statusField(pid, "VmRSS"), anon0 = statusField(pid, "RssAnon");
+        const long threads0 = statusField(pid, "Threads");
         long rssHalf = 0;
         int failed = 0;
         for (int i = 0; i < kCycles; ++i) {
             if (!succeeded(navtest::callCommand(port, "zozodi.api.map.open", beside)) ||
                 !succeeded(navtest::callCommand(port, "zozodi.api.map.close", beside)))
                 ++failed;
-            if (i + 1 == kCycles / 2) rssHalf = statusKb(pid, "VmRSS");
+            if (i + 1 == kCycles / 2) rssHalf = statusField(pid, "VmRSS");
         }
-        const long rss1 = statusKb(pid, "VmRSS"), anon1 = statusKb(pid, "RssAnon");
+        const long rss1 = statusField(pid, "VmRSS"), anon1 = statusField(pid, "RssAnon");
+        const long threads1 = statusField(pid, "Threads");
         const double growthMb = double(rss1 - rss0) / 1024.0;
         std::printf("map.open/map.close x %d: RSS %.1f -> %.1f MB (anonymous %.1f -> %.1f MB), after %d cycles "
-                    "%.1f MB; growth %.2f MB (%.1f KB per cycle), goal <= %.1f MB: %s; failed cycles %d\n",
+                    "%.1f MB; growth %.2f MB (%.1f KB per cycle), goal <= %.1f MB: %s; failed cycles %d; threads %ld -> %ld\n",
                     kCycles, rss0 / 1024.0, rss1 / 1024.0, anon0 / 1024.0, anon1 / 1024.0, kCycles / 2,
                     rssHalf / 1024.0, growthMb, double(rss1 - rss0) / kCycles, kGoalMb,
-                    growthMb <= kGoalMb ? "met" : "missed", failed);
+                    growthMb <= kGoalMb ? "met" : "missed", failed, threads0, threads1);
         state.counters["rss_growth_mb"] = growthMb;
         state.counters["failed_cycles"] = failed;
     }

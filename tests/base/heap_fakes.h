@@ -47,7 +47,8 @@ private:
 };
 
 // Hands out real mappings (so that heaps may write into them) and invented
-// reservations (never touched), recording both.
+// reservations (never touched), recording both. With real_reserves the
+// reservations, commits and discards are the system's too.
 class Fake_address_space final : public navcore::Address_space {
 public:
     ~Fake_address_space() {
@@ -61,19 +62,29 @@ public:
             return nullptr;
         }
         if (fail_reserve_above && size > fail_reserve_above) return nullptr;
+        if (real_reserves) {
+            void* p = navcore::system_address_space().reserve(size);
+            if (p) mappings_[p] = size;
+            return p;
+        }
         void* p = reinterpret_cast<void*>(next_address_);
         next_address_ += size + 0x10000;
         return p;
     }
-    bool commit(void*, size_t) noexcept override {
+    bool commit(void* address, size_t size) noexcept override {
         ++commits;
         if (fail_commits > 0) {
             --fail_commits;
             return false;
         }
-        return true;
+        return !real_reserves || navcore::system_address_space().commit(address, size);
     }
     bool decommit(void*, size_t) noexcept override { return true; }
+    bool discard(void* address, size_t size) noexcept override {
+        ++discards;
+        if (fail_discards) return false;
+        return !real_reserves || navcore::system_address_space().discard(address, size);
+    }
     void* map(size_t size) noexcept override {
         mapped.push_back(size);
         if (fail_map) return nullptr;
@@ -95,6 +106,9 @@ public:
     size_t fail_reserve_above = 0;  // 0: never
     int fail_commits = 0;
     int commits = 0;
+    bool real_reserves = false;
+    bool fail_discards = false;
+    int discards = 0;
     bool fail_map = false;
 
 private:

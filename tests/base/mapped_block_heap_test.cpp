@@ -53,6 +53,42 @@ TEST(MappedBlockHeap, FirstFitSplitsAndReusesFreedBlocks) {
     EXPECT_EQ(space.mapped.size(), 2u);
 }
 
+// Free blocks are not merged; a mapping whose blocks are all free is whole
+// again, and of such mappings only the one emptied last stays.
+TEST(MappedBlockHeap, EmptiedMappingsAreWholeAgainAndOneIsKept) {
+    Fake_address_space space;
+    CMappedBlockHeap heap(space);
+    void* a = heap.allocate(700000);
+    void* small = heap.allocate(1000);  // behind a
+    void* b = heap.allocate(700000);
+    EXPECT_EQ(heap.chunk_count(), 2u);
+    heap.free(a);
+    heap.free(b);  // b's mapping is empty, but the only empty one
+    EXPECT_TRUE(space.released.empty());
+    EXPECT_EQ(heap.allocate(1000000), b);  // whole again: no new mapping
+    EXPECT_EQ(heap.chunk_count(), 2u);
+    heap.free(b);
+    heap.free(small);  // a's mapping is emptied last: b's goes
+    EXPECT_EQ(space.released, std::vector<size_t>{MiB});
+    EXPECT_EQ(heap.chunk_count(), 1u);
+    EXPECT_EQ(heap.bytes_in_use(), 0u);
+    EXPECT_EQ(heap.allocate(MiB - header), a);
+
+    // Pairs of screen buffers of changing sizes, each new pair made before
+    // the old one goes: the mappings stay those of two pairs and a spare.
+    heap.free(a);
+    void* pair[2] = {nullptr, nullptr};
+    for (int round = 0; round < 40; ++round) {
+        const size_t size = round % 2 ? 1280 * 720 * 2 : 800 * 480 * 2;
+        void* next[2] = {heap.allocate(size), heap.allocate(size)};
+        heap.free(pair[0]);
+        heap.free(pair[1]);
+        pair[0] = next[0];
+        pair[1] = next[1];
+        EXPECT_LE(heap.bytes_mapped(), 4 * (1280 * 720 * 2 + header) + MiB);
+    }
+}
+
 TEST(MappedBlockHeap, RefusedMappingThrows) {
     Fake_address_space space;
     CMappedBlockHeap heap(space);

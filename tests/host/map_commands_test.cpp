@@ -13,6 +13,7 @@
 #include <json/writer.h>
 
 #include "host/map_fixture.h"
+#include "support/heap_in_use.h"
 #include "support/fifo.h"
 #include "navcore/store2/global_dataset.h"
 #include "zozodi/api/CApiDispatcher.h"
@@ -393,6 +394,31 @@ TEST_F(MapCommandsTest, FailedRequestsNeitherUseUpSlotsNorWaitOnAFifo) {
         // The FIFO is no map to list.
         EXPECT_EQ(succeed(getAvailable, Json::Value()).size(), 1u);
     }
+}
+
+// A process of its own: the store's slots of earlier tests stay used.
+class MapOpenCloseMemoryTest : public MapCommandsTest {};
+
+// A remote client opens a map beside the navigator's and closes it again,
+// over and over: what a cycle takes is given back when the map closes.
+TEST_F(MapOpenCloseMemoryTest, OpeningAndClosingBesideTheNavigatorsMapKeepsNothing) {
+    const std::string a = writeMap("a.ndb", "");
+    const std::string b = writeMap("b.ndb", R"({"dataset:name": "Beside", "dataset:supplier": "Test"})");
+    ASSERT_NE(succeed(openMap, pathArgs(a)).asUInt(), 0u);
+    auto cycle = [&] {
+        ASSERT_NE(succeed(openMap, pathArgs(b)).asUInt(), 0u);
+        succeed(closeMap, pathArgs(b));
+    };
+    // The first cycles fill what is made once and kept for the run; a cycle
+    // then keeps only the record of the store's slot it used (slots are not
+    // used twice).
+    for (int i = 0; i < 5; ++i) cycle();
+    const size_t before = navtest::heap_in_use();
+    constexpr int cycles = 100;
+    for (int i = 0; i < cycles; ++i) cycle();
+    const size_t after = navtest::heap_in_use();
+    EXPECT_LE(after, before + cycles * 512) << "kept per cycle: " << (double(after) - double(before)) / cycles;
+    EXPECT_EQ(openSlots().size(), 1u);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "zozodi/graphics/CGraphLayer_WinCE_GDI_AGG_565.h"
 
-#include "navcore/heap.h"
 #include "zozodi/graphics/CGraphLayerContext_WinCE_GDI_AGG_565.h"
+#include "zozodi/graphics/LayerPixels.h"
 
 namespace zozodi {
 
@@ -10,7 +10,7 @@ CGraphLayer_WinCE_GDI_AGG_565::CGraphLayer_WinCE_GDI_AGG_565(int32_t width, int3
     : m_Width(width),
       m_Height(height),
       m_Stride((width * 2 + 3) & ~3),
-      m_pPixels(static_cast<uint8_t*>(navcore_new_impl(size_t(m_Stride) * size_t(height)))),
+      m_pPixels(allocateLayerPixels(size_t(m_Stride) * size_t(height))),
       m_DpiX(dpiX),
       m_DpiY(dpiY),
       m_TargetWord(targetWord),
@@ -20,7 +20,7 @@ CGraphLayer_WinCE_GDI_AGG_565::CGraphLayer_WinCE_GDI_AGG_565(int32_t width, int3
     try {
         m_pContext.reset(new CGraphLayerContext_WinCE_GDI_AGG_565(m_pPixels, m_Width, m_Height, m_Stride));
     } catch (...) {
-        navcore_delete_impl(m_pPixels);
+        freeLayerPixels(m_pPixels);
         throw;
     }
     m_pContext->setDPI(m_DpiX, m_DpiY);
@@ -31,7 +31,7 @@ CGraphLayer_WinCE_GDI_AGG_565::CGraphLayer_WinCE_GDI_AGG_565(int32_t width, int3
 CGraphLayer_WinCE_GDI_AGG_565::~CGraphLayer_WinCE_GDI_AGG_565() {
     // The cached context goes first: it draws into the pixels.
     m_pContext.reset();
-    navcore_delete_impl(m_pPixels);
+    freeLayerPixels(m_pPixels);
 }
 
 CRefPtr<CGraphContext> CGraphLayer_WinCE_GDI_AGG_565::getGraphContext() {

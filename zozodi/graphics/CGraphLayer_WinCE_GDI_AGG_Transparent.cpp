@@ -1,7 +1,7 @@
 #include "zozodi/graphics/CGraphLayer_WinCE_GDI_AGG_Transparent.h"
 
-#include "navcore/heap.h"
 #include "zozodi/graphics/CGraphLayerContext_WinCE_GDI_AGG_Transparent.h"
+#include "zozodi/graphics/LayerPixels.h"
 
 namespace zozodi {
 
@@ -12,13 +12,13 @@ CGraphLayer_WinCE_GDI_AGG_Transparent::CGraphLayer_WinCE_GDI_AGG_Transparent(int
     : m_Width(width),
       m_Height(height),
       m_Stride(width * 4),
-      m_pPixels(static_cast<uint8_t*>(navcore_new_impl(size_t(m_Stride) * size_t(height)))),
+      m_pPixels(allocateLayerPixels(size_t(m_Stride) * size_t(height))),
       m_DpiX(dpiX),
       m_DpiY(dpiY),
       m_ScreenPixelFormat(screenPixelFormat),
       m_TargetWord(targetWord) {}
 
-CGraphLayer_WinCE_GDI_AGG_Transparent::~CGraphLayer_WinCE_GDI_AGG_Transparent() { navcore_delete_impl(m_pPixels); }
+CGraphLayer_WinCE_GDI_AGG_Transparent::~CGraphLayer_WinCE_GDI_AGG_Transparent() { freeLayerPixels(m_pPixels); }
 
 CRefPtr<CGraphContext> CGraphLayer_WinCE_GDI_AGG_Transparent::getGraphContext() {
     CRefPtr<CGraphLayerContext_WinCE_GDI_AGG_Transparent> gc(

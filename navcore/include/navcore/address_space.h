@@ -15,6 +15,9 @@ public:
     // Gives the pages' memory back and makes them inaccessible again; the
     // address space stays reserved.
     virtual bool decommit(void* address, size_t size) noexcept = 0;
+    // Gives the pages' memory back but leaves them readable and writable
+    // (they read as zeros): unlike decommit, never splits a mapping.
+    virtual bool discard(void* address, size_t size) noexcept = 0;
     // Maps zeroed, writable memory not backed by any file; null on failure.
     virtual void* map(size_t size) noexcept = 0;
     // Ends a reservation or a mapping as a whole.
@@ -30,6 +33,7 @@ public:
     void* reserve(size_t size) noexcept override;
     bool commit(void* address, size_t size) noexcept override;
     bool decommit(void* address, size_t size) noexcept override;
+    bool discard(void* address, size_t size) noexcept override;
     void* map(size_t size) noexcept override;
     bool release(void* address, size_t size) noexcept override;
 };

@@ -1,8 +1,9 @@
 #pragma once
 // Large buffers (drawing surfaces) from anonymous page mappings instead of
-// the process heap. First fit over a free list; free blocks are never merged
-// and mappings go back only when the heap is destroyed. One owner at a time;
-// no lock.
+// the process heap. First fit over a free list; free blocks are not merged,
+// but a mapping whose blocks are all free is whole again, and of such
+// mappings one is kept and the others go back to the system. One owner at a
+// time; no lock.
 #include <cstddef>
 
 #include "navcore/address_space.h"
@@ -30,27 +31,37 @@ public:
     // free block fits and no mapping can be added: callers draw into the
     // buffer straight away.
     void* allocate(size_t size);
-    // Null, or any pointer while the heap has no mapping, is ignored.
+    // Null, or any pointer outside the heap's mappings, is ignored.
     void free(void* p);
 
     // Sizes of the mappings, newest first, for tests and diagnostics.
     size_t chunk_count() const;
     size_t chunk_size(size_t index) const;
+    // Data bytes handed out and not yet freed; bytes of all mappings;
+    // whether p lies in a mapping of this heap. For tests and diagnostics.
+    size_t bytes_in_use() const { return in_use_; }
+    size_t bytes_mapped() const;
+    bool holds(const void* p) const;
 
 private:
     struct Chunk_record {
         void* view;
         size_t size;
         Chunk_record* next;
+        size_t used_blocks;
     };
 
     Block_header* add_chunk(size_t size);
+    Chunk_record* chunk_of(const void* p) const;
+    // Takes the chunk's free blocks off the free list.
+    void drop_free_blocks(const Chunk_record& chunk);
     void push_free(Block_header* block);
     void unlink(Block_header* block);
 
     Address_space& space_;
     Chunk_record* chunks_ = nullptr;
     Block_header* free_list_ = nullptr;
+    size_t in_use_ = 0;
 };
 
 }  // namespace navcore

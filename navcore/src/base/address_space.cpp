@@ -17,6 +17,10 @@ bool System_address_space::decommit(void* address, size_t size) noexcept {
     return madvise(address, size, MADV_DONTNEED) == 0 && mprotect(address, size, PROT_NONE) == 0;
 }
 
+bool System_address_space::discard(void* address, size_t size) noexcept {
+    return madvise(address, size, MADV_DONTNEED) == 0;
+}
+
 void* System_address_space::map(size_t size) noexcept {
     void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return p == MAP_FAILED ? nullptr : p;

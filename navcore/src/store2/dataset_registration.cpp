@@ -158,7 +158,7 @@ uint32_t Global_dataset::unregister_db(uint32_t db_slot) {
     // database pinned, which must be let go before the pager closes it.
     // Its objects go too: they would otherwise stay for the run, and
     // answer ids of a database that is no longer there. The tables keep
-    // what the database brought.
+    // what the database brought, but not the ids scoped to its slot.
     for (;;) {
         std::shared_ptr<const Db_index_map> current = db_indexes_.load();
         if (!current->count(db_slot)) break;
@@ -168,6 +168,7 @@ uint32_t Global_dataset::unregister_db(uint32_t db_slot) {
         if (db_indexes_.compare_exchange(expected, std::move(next)))
             break;
     }
+    edit_tables([&](Dataset_tables& tables) { tables.forget_db(db_slot); });
     size_t dropped = objects_->drop_db(db_slot);
     platform::log_printf("Global_dataset::unregister_db(%u): %zu cached objects dropped", db_slot, dropped);
     reset_sp_index();

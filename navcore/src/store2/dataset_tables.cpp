@@ -113,6 +113,13 @@ void Dataset_tables::add_tag_text(const Registration_context& context, std::stri
     if (Tag_record* tag = tags.find(context.tag)) tag->texts.emplace(text);
 }
 
+void Dataset_tables::forget_db(uint32_t db_slot) {
+    layers.forget_db(db_slot);
+    nameclasses.forget_db(db_slot);
+    languages.forget_db(db_slot);
+    tags.forget_db(db_slot);
+}
+
 void Dataset_tables::update_hier_tag_keyword_index() {
     platform::log_printf("Global_dataset::update_hier_tag_keyword_index()");
     hier_tag_keywords.clear();

@@ -339,6 +339,9 @@ void Store2_pager::close(uint32_t db) {
         if (s.file->is_open()) s.file->close();
         s.file.reset();
     }
+    // The slot itself stays (its number is never given again); what the
+    // database brought goes with it.
+    s.header.metadata.reset();
     s.free = true;
     open_slots_.erase(db);
     set_current_db(0);

@@ -145,6 +145,13 @@ public:
         return g;
     }
 
+    // Drops the ids of a closed database's slot; the records stay.
+    void forget_db(uint32_t db_slot) {
+        for (auto it = db_id_map_.begin(); it != db_id_map_.end();)
+            it = obj_db_slot(it->first) == db_slot ? db_id_map_.erase(it) : std::next(it);
+        for (Record& record : records_) record.db_ids.erase(db_slot);
+    }
+
 private:
     Obj_type kind_;
     std::vector<Record> records_;
@@ -204,6 +211,12 @@ struct Dataset_tables {
 
     // Rebuilds hier_tag_keywords from every tag's display names.
     void update_hier_tag_keyword_index();
+
+    // Forgets the database-scoped ids of a slot whose database has closed.
+    // Slots are never used twice, so they would otherwise stay for the run,
+    // a set of them for every map opened and closed; what the database
+    // brought (records, names, texts) stays.
+    void forget_db(uint32_t db_slot);
 
     std::set<obj_id> all_tag_ids() const;
 };

@@ -24,9 +24,9 @@ Ng_render_path_sink::~Ng_render_path_sink() {
 }
 
 void Ng_render_path_sink::hold_current_block(Page_id page) {
-    // Consecutive path sets of one page keep the reference they have: every
-    // get and release takes the cache's mutex, which all drawing threads
-    // share.
+    // The sorted reading holds the block before the path set's reading asks
+    // for it again: the reference held serves both, since every get and
+    // release takes the cache's mutex, which all drawing threads share.
     if (current_block.held() && current_block.page == page) return;
     Map_block_ref fresh{page, &cache->get_block_ptr(page)};
     release_current_block();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -291,6 +292,34 @@ TEST(PathReading, SinkBlocksReleasedCurrentThenBufferEachOnce) {
     EXPECT_NE(releases[1].find("buffer block"), std::string::npos);
     cache.release_block_ptr(a);
     cache.release_block_ptr(b);
+}
+
+// Every get and release takes the block cache's mutex, which all drawing
+// threads share: a path set costs one get of its block, and a flushed line
+// one more only when the buffer moves to another block.
+TEST(PathReading, APathSetGetsItsBlockOnceWhateverItsFlushes) {
+    Reading r;
+    r.cache();
+    navtest::LogCapture log;
+    const long before = r.cache().get_count();
+    ASSERT_EQ(r.rm->render(0).outcome, navcore::Render_result::completed);
+    const long gets = r.cache().get_count() - before;
+    int sets = -1, skipped = -1;
+    for (const std::string& line : log.lines()) {
+        const size_t at = line.find("read_sorted_paths(): ");
+        if (at == std::string::npos) continue;
+        const char* text = line.c_str() + at;
+        if (line.find("skipped") != std::string::npos)
+            std::sscanf(text, "read_sorted_paths(): %d", &skipped);
+        else
+            std::sscanf(text, "read_sorted_paths(): %d", &sets);
+    }
+    ASSERT_GT(sets, 0);
+    ASSERT_GE(skipped, 0);
+    const long read = sets - skipped;
+    ASSERT_GE(r.flushes.size(), size_t(read)) << "every path set read draws a line";
+    EXPECT_GE(gets, 1);
+    EXPECT_LE(gets, 2 * read) << sets << " path sets, " << skipped << " skipped, " << r.flushes.size() << " flushes";
 }
 
 TEST(PathReading, ARunWithoutPathsPinsNoBlock) {

@@ -1,5 +1,7 @@
 #include "navcore/cache_manager.h"
 
+#include <memory>
+
 #include "navcore/memory_usage_watcher.h"
 #include "platform/log.h"
 #include "platform/system_info.h"
@@ -105,9 +107,12 @@ void Cache_manager::check_budget() {
 }
 
 void Cache_manager::enqueue_buffer(Shared_ptr<Managed_buffer> buffer) {
+    // Allocated before the lock: every thread that releases a buffer takes
+    // this mutex, and an allocation may itself wait for the heap.
+    auto owned = std::make_unique<Buffer_queue_node>();
     Unique_lock lock(mutex_);
     NAVCORE_ASSERT(buffer->queue_pos == buffer->invalid_queue_pos());
-    auto* node = new Buffer_queue_node;
+    Buffer_queue_node* node = owned.release();
     node->next = front_;
     if (front_) front_->prev = node;
     front_ = node;
@@ -125,13 +130,18 @@ void Cache_manager::unlink_locked(Buffer_queue_node* node) {
 }
 
 Shared_ptr<Managed_buffer> Cache_manager::dequeue_buffer(const Weak_ptr<Managed_buffer>& weak) {
-    Unique_lock lock(mutex_);
-    Shared_ptr<Managed_buffer> buffer = weak.lock();
-    if (buffer && buffer->queue_pos != Managed_buffer::invalid_queue_pos()) {
-        Buffer_queue_node* node = buffer->queue_pos;
-        unlink_locked(node);
-        delete node;  // drops the queue's reference; ours keeps the buffer
+    std::unique_ptr<Buffer_queue_node> node;
+    Shared_ptr<Managed_buffer> buffer;
+    {
+        Unique_lock lock(mutex_);
+        buffer = weak.lock();
+        if (buffer && buffer->queue_pos != Managed_buffer::invalid_queue_pos()) {
+            node.reset(buffer->queue_pos);
+            unlink_locked(node.get());
+        }
     }
+    // The node goes after the lock, with the queue's reference; ours keeps
+    // the buffer.
     return buffer;
 }
 

@@ -24,6 +24,10 @@ Ng_render_path_sink::~Ng_render_path_sink() {
 }
 
 void Ng_render_path_sink::hold_current_block(Page_id page) {
+    // The sorted reading holds the block before the path set's reading asks
+    // for it again: the reference held serves both, since every get and
+    // release takes the cache's mutex, which all drawing threads share.
+    if (current_block.held() && current_block.page == page) return;
     Map_block_ref fresh{page, &cache->get_block_ptr(page)};
     release_current_block();
     current_block = fresh;
@@ -37,6 +41,9 @@ void Ng_render_path_sink::release_current_block() {
 }
 
 void Ng_render_path_sink::take_current_as_buffer_block() {
+    // Most lines are flushed while their block is still the current one,
+    // which the buffer then holds already.
+    if (buffer_block.page == current_block.page && buffer_block.held() == current_block.held()) return;
     Map_block_ref fresh;
     if (current_block.held()) fresh = Map_block_ref{current_block.page, &cache->get_block_ptr(current_block.page)};
     release_buffer_block();

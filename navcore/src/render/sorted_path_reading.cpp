@@ -319,7 +319,6 @@ void read_sorted_paths(Global_dataset* dataset, const std::vector<uint32_t>& off
         return (a.value >> 32) < (b.value >> 32);
     });
 
-    Map_block_cache* cache = sink.cache;
     uint64_t current = 0;
     int skipped = 0;
     const Sp_sort_entry* previous = nullptr;
@@ -348,20 +347,21 @@ void read_sorted_paths(Global_dataset* dataset, const std::vector<uint32_t>& off
             current = layer;
             sink.current_layer = layer;
         }
-        if (cache) {
-            const Map_block& block = cache->get_block_ptr(page);
+        if (sink.cache) {
+            // The block is got once, as the sink's current block, which the
+            // path set's reading then keeps: a second reference of our own
+            // would cost two more turns of the cache's shared mutex.
+            sink.hold_current_block(page);
+            const Map_block& block = *sink.current_block.block;
             const uint32_t wanted = number & 0xFFF;
             const Block_path_base* first = block.paths;
             while (first && first->layer_index() != wanted) first = first->next;
             const Block_path_base* end = first;
             while (end && end->layer_index() == wanted) end = end->next;
-            try {
-                if (first) read_path_set(sink, page, first, end);
-            } catch (...) {
-                cache->release_block_ptr(page);
-                throw;
-            }
-            cache->release_block_ptr(page);
+            if (first)
+                read_path_set(sink, page, first, end);
+            else
+                sink.release_current_block();
         }
         previous = &entry;
     }

@@ -20,7 +20,11 @@ Map_block_cache::Map_block_cache(Store2_pager& pager, const Obj_id_translator& t
 Map_block_cache::~Map_block_cache() = default;
 
 const Map_block& Map_block_cache::get_block_ptr(Page_id page) {
+    // Read before the lock, which every drawing thread's gets and releases
+    // share.
+    const uint32_t now = now_ms();
     Unique_lock lock(mutex_);
+    gets_.fetch_add(1, std::memory_order_relaxed);
     auto it = blocks_.find(page);
     if (it != blocks_.end() && !it->second.block) {
         Shared_ptr<Managed_buffer> back =
@@ -30,7 +34,7 @@ const Map_block& Map_block_cache::get_block_ptr(Page_id page) {
     if (it != blocks_.end() && it->second.block) {
         Map_block& block = *it->second.block;
         ++block.ref_count;
-        block.last_use = now_ms();
+        block.last_use = now;
         return block;
     }
     const uint8_t* data = pager_.pin_page(page);
@@ -56,12 +60,13 @@ const Map_block& Map_block_cache::get_block_ptr(Page_id page) {
 }
 
 void Map_block_cache::release_block_ptr(Page_id page) {
+    const uint32_t now = now_ms();
     Unique_lock lock(mutex_);
     auto it = blocks_.find(page);
     NAVCORE_ASSERT(it != blocks_.end());
     NAVCORE_ASSERT(it->second.block);
     Map_block& block = *it->second.block;
-    block.last_use = now_ms();
+    block.last_use = now;
     NAVCORE_ASSERT(block.ref_count > 0);
     if (--block.ref_count == 0) {
         Cache_manager::instance().enqueue_buffer(Shared_ptr<Managed_buffer>(it->second.block));

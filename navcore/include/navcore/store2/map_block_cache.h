@@ -4,6 +4,7 @@
 // a block nobody holds waits in the cache manager's buffer queue until it is
 // taken back by a later get or dropped when memory is short (its pages go
 // back to the system), after which the next get decodes the page again.
+#include <atomic>
 #include <string>
 #include <unordered_map>
 
@@ -40,8 +41,9 @@ public:
     size_t drop_db(uint32_t db_slot);
 
     Map_block_arena_pool& arena_pool() { return *pool_; }
-    // Pages decoded so far, for tests and benchmarks.
+    // Pages decoded so far, and gets so far, for tests and benchmarks.
     int decode_count() const { return decodes_; }
+    long get_count() const { return gets_.load(std::memory_order_relaxed); }
 
 private:
     struct Entry {
@@ -55,6 +57,7 @@ private:
     CMutex mutex_;
     std::unordered_map<Page_id, Entry> blocks_;
     int decodes_ = 0;
+    std::atomic<long> gets_{0};
 };
 
 }  // namespace navcore

@@ -24,8 +24,9 @@ public:
             job();
             job = nullptr;  // what the job holds goes before the count says so
             guard.lock();
+            // Nobody waits for the count: waking the idle workers here
+            // would cost each of them a switch for every request.
             --s.running;
-            s.changed.notify_all();
         }
     }
 

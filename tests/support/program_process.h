@@ -20,6 +20,7 @@ public:
     ProgramProcess& operator=(const ProgramProcess&) = delete;
 
     bool running() const { return pid_ > 0 && !exited_; }
+    pid_t pid() const { return pid_; }
     void signal(int sig);
     // The exit code; -1 when it has not ended within `limit`, -2 when a
     // signal ended it.

@@ -130,7 +130,7 @@ void Route_nav::reset() {
 }
 
 void Route_nav::start_guidance() {
-    if (lisp_booted() && !reload_changes_nothing()) send_command(cmd_reload_rules, platform::infinite);
+    if (lisp_booted()) send_command(cmd_reload_rules, platform::infinite);
     if (guidance_thread_allowed() && start_dispatch_thread()) post(cmd_step);
 }
 

@@ -8,7 +8,12 @@
 // shortest route with neutral preferences. Both routes' lengths are
 // measured along their points alike. Prints every pair (lengths and times) and a
 // summary per strategy. Our time is a create's round trip through the
-// program's HTTP server; Routino's a process run, start-up included.
+// program's HTTP server; Routino's a process run, start-up included. Only
+// Routino's programs are installed here, not its library: our median goes
+// beside the library's in-process time for the quickest routes on these
+// pairs as measured on this kind of machine (1.08 ms), the goal. What a
+// create and its info cost the program (context switches, CPU time, from
+// /proc) varies less with the machine's load than the round trip.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -36,11 +41,15 @@
 #include "navcore/geo_math.h"
 #include "navcore/router/crouter.h"
 #include "support/liechtenstein_graph.h"
+#include "support/process_counters.h"
 
 namespace {
 
 using namespace navcore;
 using Clock = std::chrono::steady_clock;
+
+// Routino's library, in process, quickest routes on these pairs.
+constexpr double goal_ms = 1.08;
 
 // One command over a connection of its own, as a client sends it; null
 // when nobody answers.
@@ -92,6 +101,8 @@ struct Strategy {
     const char* strategy_id;  // "" for the program's default
     std::string routino_mode;
     std::vector<Outcome> ours, theirs;
+    // The program's costs over the strategy's creates and infos.
+    double voluntary = 0, involuntary = 0, cpu_us = 0;
 };
 
 void BM_routino_compare(benchmark::State& state) {
@@ -144,17 +155,23 @@ void BM_routino_compare(benchmark::State& state) {
         for (Strategy& s : strategies) {
             s.ours.clear();
             s.theirs.clear();
+            s.voluntary = s.involuntary = s.cpu_us = 0;
             for (const auto& [a, b] : pairs) {
                 const Geo_point ga = map_point_to_geo(a.x, a.y), gb = map_point_to_geo(b.x, b.y);
                 Json::Value create(Json::objectValue);
                 create["points"].append(degrees(ga));
                 create["points"].append(degrees(gb));
                 if (*s.strategy_id) create["strategy"] = s.strategy_id;
+                const navbench::Process_counters before = navbench::process_counters(program.pid());
                 auto started = Clock::now();
                 const bool made = call(port, "zozodi.api.route.create", create)["status"].asString() == "success";
                 const double ours_ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
                 std::optional<double> length;
                 if (made) length = call(port, "zozodi.api.route.info", Json::Value())["result"]["distanceToDest"].asDouble();
+                const navbench::Process_counters after = navbench::process_counters(program.pid());
+                s.voluntary += double(after.voluntary - before.voluntary);
+                s.involuntary += double(after.involuntary - before.involuntary);
+                s.cpu_us += after.user_us + after.system_us - before.user_us - before.system_us;
                 s.ours.push_back({length, ours_ms});
                 started = Clock::now();
                 std::optional<double> theirs = navtest::routino_length((dir / "routino").string(), s.routino_mode, ga, gb);
@@ -197,7 +214,14 @@ void BM_routino_compare(benchmark::State& state) {
                     "largest %.2f %%; pairs without a route on either side %d\n",
                     s.name, om, o95, tm, t95, tm > 0 ? om / tm : 0, navtest::percentile(diff, 0.5) * 100,
                     navtest::percentile(diff, 0.9) * 100, largest * 100, missing);
+        const double n = double(pairs.size());
+        std::printf("%s: route.create median %.2f ms (goal: at most %.2f ms, Routino's library in-process); per "
+                    "create and info the program took %.1f voluntary and %.1f involuntary context switches and "
+                    "%.0f us of CPU\n",
+                    s.name, om, goal_ms, s.voluntary / n, s.involuntary / n, s.cpu_us / n);
         state.counters[std::string(s.name) + "_ours_median_ms"] = om;
+        state.counters[std::string(s.name) + "_goal_ms"] = goal_ms;
+        state.counters[std::string(s.name) + "_switches_per_create"] = s.voluntary / n;
         state.counters[std::string(s.name) + "_routino_median_ms"] = tm;
         state.counters[std::string(s.name) + "_median_diff_%"] = navtest::percentile(diff, 0.5) * 100;
         state.counters[std::string(s.name) + "_p90_diff_%"] = navtest::percentile(diff, 0.9) * 100;

@@ -310,6 +310,34 @@ TEST(HttpApiServerTest, DropsIdleAndSlowClients) {
     EXPECT_EQ(inFlight.load(), working);
 }
 
+// A kept-alive connection goes back to waiting without waking the server's
+// loop: its next request is still answered at once, and once the client
+// falls silent it is dropped an idle time after its last answer, not later.
+TEST(HttpApiServerTest, KeptAliveAnswersComeAtOnceAndTheSilentClientIsDroppedInTime) {
+    zozodi::HttpApiLimits limits;
+    limits.idleTimeoutMs = 2000;
+    limits.requestTimeoutMs = 2000;
+    RunningServer running("0", limits);
+    ASSERT_TRUE(eventually([&] { return running.server->boundPort() != 0; }));
+    const int fd = connectTo(running.server->boundPort());
+    ASSERT_GE(fd, 0);
+    int64_t answered = 0;
+    for (int i = 0; i < 50; ++i) {
+        const std::string request = keptAlive("zozodi.api.test.echo", "[" + std::to_string(i) + "]");
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        // Well within the idle time: an answer that waited for the loop's
+        // next deadline would come only after it.
+        const std::string reply = readOneReply(fd, 1000);
+        ASSERT_NE(reply.find("{\"result\":[" + std::to_string(i) + "],"), std::string::npos) << i << ": " << reply;
+        answered = platform::tick_count_ms();
+    }
+    EXPECT_EQ(readReply(fd, 5000), "");  // to the server's close
+    const int64_t silent = platform::tick_count_ms() - answered;
+    EXPECT_GE(silent, 1900);
+    EXPECT_LT(silent, 3000 * navtest::kSlowness);
+    close(fd);
+}
+
 // A client that asks for a large answer and never reads it: the answer
 // waits in the server without a worker, and the client is dropped once it
 // has taken nothing for the idle time.

@@ -76,6 +76,31 @@ TEST(Route_manager, UpdateRouterProps) {
     }
 }
 
+TEST(Route_manager, SelectStrategyChangesOnlyTheCurrentStrategy) {
+    navtest::TempDir dir;
+    Route_manager manager(dir.str(), false);
+    manager.update_router_props(props_with("", {"", "fast"}, {{"tolls", "pay", {"pay", "free"}}}), false);
+    struct Case {
+        const char* strategy;
+        bool offered;
+        const char* current;
+    } cases[] = {
+        {"fast", true, "fast"},
+        {"gone", false, "fast"},
+        {"", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strategy);
+        EXPECT_EQ(manager.select_strategy(c.strategy), c.offered);
+        Router_props now = manager.get_router_props();
+        EXPECT_EQ(now.current_strategy, c.current);
+        EXPECT_EQ(now.strategies.size(), 2u);
+        EXPECT_FALSE(now.strategies.count("gone"));
+        EXPECT_EQ(now.options.at("tolls").value, "pay");
+        EXPECT_EQ(now.default_strategy, "d");
+    }
+}
+
 TEST(Route_manager, StrategiesAreLoadedAtConstruction) {
     navtest::TempDir dir;
     dir.write("a.routes", R"({"Usage": "Routing strategy", "Strategy id": "fast"})");

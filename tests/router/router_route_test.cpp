@@ -337,6 +337,22 @@ TEST_F(Router_route, StrategiesApply) {
         EXPECT_TRUE(router->search_options().allow_prohibited_uturns);
     }
     {
+        SCOPED_TRACE("a strategy and an option value not offered apply as empty ones and are not added");
+        Router_props offered;
+        offered.add_block(block(R"({"Usage": "Routing strategy", "Strategy id": "ipm", "Allow IPM finish": true})"));
+        offered.current_strategy = "ipm";
+        offered.apply(*router);
+        ASSERT_TRUE(router->allow_ipm_finish());
+        offered.add_block(block(R"({"Usage": "Routing option", "Option id": "o", "Values": {"v": {}}})"));
+        offered.current_strategy = "missing";
+        offered.options.at("o").value = "missing too";
+        const Router_props& props = offered;
+        props.apply(*router);
+        EXPECT_FALSE(router->allow_ipm_finish());
+        EXPECT_FALSE(props.strategies.count("missing"));
+        EXPECT_FALSE(props.options.at("o").values.count("missing too"));
+    }
+    {
         SCOPED_TRACE("a string where a number is read raises");
         Router_props props;
         props.add_block(block(R"({"Usage": "Routing strategy", "Strategy id": "bad", "Avoid u-turns": true,

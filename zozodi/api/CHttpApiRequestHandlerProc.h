@@ -116,6 +116,8 @@ public:
     // After an answer on a kept-alive connection: starts the next request
     // and parses the bytes kept from before.
     Progress resume();
+    // Bytes behind the last request wait for resume().
+    bool hasPendingBytes() const { return !m_Pending.empty(); }
     // Answers the request feed() reported: the answer goes into reply(), or
     // the command parks its wait (parkedWait()). Runs on a worker.
     void serveRequest();

@@ -3,6 +3,7 @@
 // handler (the protocol), where it stands and its deadlines. The loop
 // changes everything here but `handler` and `sent`, which the worker that
 // holds the connection uses while the loop leaves the connection alone.
+#include <atomic>
 #include <cstdint>
 
 #include "zozodi/api/ApiParkedWait.h"
@@ -36,10 +37,15 @@ struct HttpApiConnection {
     int64_t lastActivity = 0;
     // The client closed its sending side: no further request comes.
     bool peerClosed = false;
-    // Events that came while a worker had the connection.
+    // Events that came while a worker had the connection; the flag tells
+    // the worker too, which then hands the connection back at once (the
+    // edge that would have woken the loop has passed).
     uint32_t missedEvents = 0;
-    // What the worker's send of the answer came to.
+    std::atomic<bool> heardWhileWorking{false};
+    // What the worker's send of the answer came to, and when it was sent
+    // in full (the next request's wait counts from then).
     HttpApiReply::Sent sent = HttpApiReply::Sent::all;
+    int64_t answeredAt = 0;
 };
 
 }  // namespace zozodi

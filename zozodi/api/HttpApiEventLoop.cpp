@@ -49,6 +49,10 @@ void wakeUp(int fd) {
 
 struct HttpApiEventLoop::Returns {
     explicit Returns(int wake) : wake(wake) {}
+    // sleepsUntil while the loop runs: it takes the returns before it
+    // sleeps again.
+    static constexpr int64_t awake = INT64_MIN;
+
     std::mutex lock;
     std::vector<Connection> connections;
     const int wake;
@@ -57,14 +61,39 @@ struct HttpApiEventLoop::Returns {
     // Once the loop is gone its wake descriptor may be closed (and its
     // number given to another file): a late worker must not write to it.
     bool loopGone = false;
+    // While the loop sleeps, when it wakes by itself (INT64_MAX: only an
+    // event wakes it).
+    int64_t sleepsUntil = awake;
+    // Set when the loop stops: every connection is due at once.
+    bool allDueNow = false;
 
-    void giveBack(Connection c) {
+    // `dueBy`: when the loop must have taken the connection at the latest.
+    // A kept-alive connection that waits for its next request is due only
+    // by its deadline: its next request wakes the loop anyway, so the
+    // answer costs no wake-up and no system call of the loop.
+    void giveBack(Connection c, int64_t dueBy) {
         std::lock_guard<std::mutex> guard(lock);
         if (loopGone) return;
-        const bool first = connections.empty();
+        if (allDueNow || c->heardWhileWorking.load()) dueBy = INT64_MIN;
         connections.push_back(std::move(c));
-        // A loop that has returns to take is awake already or will be.
-        if (first) wakeUp(wake);
+        if (sleepsUntil != awake && sleepsUntil > dueBy) {
+            sleepsUntil = awake;
+            wakeUp(wake);
+        }
+    }
+
+    // Before the loop sleeps until `until`: false (and the loop must not
+    // block) when returns wait to be taken.
+    bool mayBlock(int64_t until) {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!connections.empty()) return false;
+        sleepsUntil = until;
+        return true;
+    }
+
+    void woken() {
+        std::lock_guard<std::mutex> guard(lock);
+        sleepsUntil = awake;
     }
 };
 
@@ -100,7 +129,10 @@ bool HttpApiEventLoop::setUp() {
     const int wakeFd = m_Wake;
     m_QueueListener = CApiEventQueue::instance().addChangeListener([returns, wakeFd] {
         returns->queueChanged = true;
-        wakeUp(wakeFd);
+        // Only parked long-polls care, and a wait parked after this load
+        // looks at the queue itself once parked: most events (a route made,
+        // a position) then cost the loop no wake-up.
+        if (CHttpApiServerProc::waitsParked().load() > 0) wakeUp(wakeFd);
     });
     m_Workers = std::make_unique<HttpApiWorkers>(m_Settings.workers);
     return m_Workers->started() > 0;
@@ -115,7 +147,11 @@ bool HttpApiEventLoop::run() {
     for (;;) {
         if (!m_Stopping && (m_Settings.stopping->load() || m_AcceptFailed)) beginStop();
         if (m_Stopping && (drained() || platform::tick_count_ms() >= m_DrainEnd)) break;
-        const int ready = ::epoll_wait(m_Epoll, events, eventBatch, waitMs(platform::tick_count_ms()));
+        const int64_t before = platform::tick_count_ms();
+        const int wait = waitMs(before);
+        const bool block = m_Returns->mayBlock(wait < 0 ? INT64_MAX : before + wait);
+        const int ready = ::epoll_wait(m_Epoll, events, eventBatch, block ? wait : 0);
+        m_Returns->woken();
         if (ready < 0 && errno != EINTR) {
             platform::log_printf("HttpApiEventLoop: epoll_wait: %s", std::strerror(errno));
             break;
@@ -174,6 +210,7 @@ void HttpApiEventLoop::onEvent(uint64_t data, uint32_t events) {
             // Edge-triggered: what the loop does not see now it must look at
             // when the connection comes back.
             c->missedEvents |= events;
+            c->heardWhileWorking.store(true);
             break;
         case State::closed: break;
     }
@@ -291,8 +328,10 @@ void HttpApiEventLoop::onProgress(const Connection& c, Progress progress) {
 void HttpApiEventLoop::dispatch(const Connection& c, int job) {
     c->state = State::working;
     c->missedEvents = 0;
+    c->heardWhileWorking.store(false);
     std::shared_ptr<Returns> returns = m_Returns;
-    m_Workers->push([c, job, returns] {
+    const HttpApiLimits limits = m_Settings.limits;
+    m_Workers->push([c, job, returns, limits] {
         CHttpApiRequestHandlerProc& handler = *c->handler;
         std::atomic<int32_t>& inFlight = http_api_requests_in_flight();
         inFlight.fetch_add(1);
@@ -306,8 +345,16 @@ void HttpApiEventLoop::dispatch(const Connection& c, int job) {
         inFlight.fetch_sub(1);
         // Most answers fit the socket at once: no round through the loop
         // for them.
-        if (!handler.parkedWait()) c->sent = handler.reply().sendSome(c->socket);
-        returns->giveBack(c);
+        int64_t dueBy = INT64_MIN;
+        if (!handler.parkedWait()) {
+            c->sent = handler.reply().sendSome(c->socket);
+            if (c->sent == HttpApiReply::Sent::all) {
+                c->answeredAt = platform::tick_count_ms();
+                if (handler.keepAlive() && !handler.hasPendingBytes())
+                    dueBy = c->answeredAt + std::min(limits.idleTimeoutMs, limits.requestTimeoutMs);
+            }
+        }
+        returns->giveBack(c, dueBy);
     });
 }
 
@@ -324,7 +371,7 @@ void HttpApiEventLoop::takeReturns() {
             continue;
         }
         switch (c->sent) {
-            case HttpApiReply::Sent::all: afterAnswer(c); break;
+            case HttpApiReply::Sent::all: afterAnswer(c, c->answeredAt); break;
             case HttpApiReply::Sent::failed: close(c, "send"); break;
             case HttpApiReply::Sent::later:
                 c->state = State::writing;
@@ -343,7 +390,7 @@ void HttpApiEventLoop::flush(const Connection& c) {
     c->sent = reply.sendSome(c->socket);
     if (reply.sent() != before) c->lastActivity = platform::tick_count_ms();
     switch (c->sent) {
-        case HttpApiReply::Sent::all: afterAnswer(c); return;
+        case HttpApiReply::Sent::all: afterAnswer(c, platform::tick_count_ms()); return;
         case HttpApiReply::Sent::failed: close(c, "send"); return;
         case HttpApiReply::Sent::later:
             if (c->state != State::writing) {
@@ -354,14 +401,14 @@ void HttpApiEventLoop::flush(const Connection& c) {
     }
 }
 
-void HttpApiEventLoop::afterAnswer(const Connection& c) {
+void HttpApiEventLoop::afterAnswer(const Connection& c, int64_t answeredAt) {
     CHttpApiRequestHandlerProc& handler = *c->handler;
     if (!handler.keepAlive() || m_Stopping || c->peerClosed) {
         close(c, nullptr);
         return;
     }
     c->state = State::reading;
-    c->waitingSince = c->lastActivity = platform::tick_count_ms();
+    c->waitingSince = c->lastActivity = answeredAt;
     noteDeadline(c->waitingSince + std::min(m_Settings.limits.idleTimeoutMs, m_Settings.limits.requestTimeoutMs));
     const Progress progress = handler.resume();
     if (progress != Progress::needMore) {
@@ -457,6 +504,10 @@ void HttpApiEventLoop::close(const Connection& c, const char* why) {
 
 void HttpApiEventLoop::beginStop() {
     m_Stopping = true;
+    {
+        std::lock_guard<std::mutex> guard(m_Returns->lock);
+        m_Returns->allDueNow = true;
+    }
     m_DrainEnd = platform::tick_count_ms() + m_Settings.drainMs;
     if (!m_AcceptPaused) pauseAccepting(0);
     for (size_t i = 0; i < m_Connections.size(); ++i) {

@@ -57,7 +57,7 @@ private:
     void readFrom(const Connection& c);
     void onProgress(const Connection& c, CHttpApiRequestHandlerProc::Progress progress);
     void flush(const Connection& c);
-    void afterAnswer(const Connection& c);
+    void afterAnswer(const Connection& c, int64_t answeredAt);
     void dispatch(const Connection& c, int job);
     void takeReturns();
     void park(const Connection& c);

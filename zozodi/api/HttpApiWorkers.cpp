@@ -13,9 +13,16 @@ public:
 
     int run() override {
         Shared& s = *m_Shared;
+        Idle me;
         std::unique_lock<std::mutex> guard(s.lock);
         for (;;) {
-            s.changed.wait(guard, [&] { return !s.jobs.empty() || s.stopping; });
+            while (s.jobs.empty() && !s.stopping) {
+                // Whoever wakes this worker takes it off the list first.
+                s.idle.push_back(&me);
+                guard.unlock();
+                me.wake.acquire();
+                guard.lock();
+            }
             if (s.jobs.empty()) return 0;
             Job job = std::move(s.jobs.front());
             s.jobs.pop_front();
@@ -25,19 +32,12 @@ public:
             job = nullptr;  // what the job holds goes before the count says so
             guard.lock();
             --s.running;
-            s.changed.notify_all();
         }
     }
 
     // The server ends the workers through stop(); a stop of the thread
     // alone (CThread::Destroy) lets this one end after its job.
-    void requestStop() override {
-        {
-            std::lock_guard<std::mutex> guard(m_Shared->lock);
-            m_Shared->stopping = true;
-        }
-        m_Shared->changed.notify_all();
-    }
+    void requestStop() override { stopAll(*m_Shared); }
 
 private:
     std::shared_ptr<Shared> m_Shared;
@@ -57,11 +57,27 @@ HttpApiWorkers::HttpApiWorkers(int count) {
 HttpApiWorkers::~HttpApiWorkers() { stop(0); }
 
 void HttpApiWorkers::push(Job job) {
+    Idle* woken = nullptr;
     {
         std::lock_guard<std::mutex> guard(m_Shared->lock);
         m_Shared->jobs.push_back(std::move(job));
+        // The worker that went idle last: the one most likely still on a
+        // processor with its memory in the cache. One wake-up for one job,
+        // never a wake-up for a worker that only finds the job gone.
+        if (!m_Shared->idle.empty()) {
+            woken = m_Shared->idle.back();
+            m_Shared->idle.pop_back();
+        }
     }
-    m_Shared->changed.notify_one();
+    // Off the list, the worker waits for this release: it is still there.
+    if (woken) woken->wake.release();
+}
+
+void HttpApiWorkers::stopAll(Shared& shared) {
+    std::lock_guard<std::mutex> guard(shared.lock);
+    shared.stopping = true;
+    for (Idle* idle : shared.idle) idle->wake.release();
+    shared.idle.clear();
 }
 
 int HttpApiWorkers::pending() const {
@@ -70,11 +86,7 @@ int HttpApiWorkers::pending() const {
 }
 
 bool HttpApiWorkers::stop(uint32_t waitMs) {
-    {
-        std::lock_guard<std::mutex> guard(m_Shared->lock);
-        m_Shared->stopping = true;
-    }
-    m_Shared->changed.notify_all();
+    stopAll(*m_Shared);
     const int64_t end = platform::tick_count_ms() + waitMs;
     bool allEnded = true;
     for (CThread* thread : m_Threads) {

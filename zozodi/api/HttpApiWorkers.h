@@ -2,13 +2,14 @@
 // The remote-control server's workers: a fixed set of long-lived threads
 // ("HttpApiWorker") that take jobs from one queue in arrival order. Their
 // number is the server's limit of requests in flight: a job that finds
-// every worker busy waits in the queue, holding no thread.
-#include <condition_variable>
+// every worker busy waits in the queue, holding no thread. A job wakes at
+// most one idle worker.
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <semaphore>
 #include <vector>
 
 namespace zozodi {
@@ -37,14 +38,22 @@ public:
     bool stop(uint32_t waitMs);
 
 private:
+    // An idle worker waits on a wake of its own; `push` hands a job to one.
+    struct Idle {
+        std::binary_semaphore wake{0};
+    };
     struct Shared {
         std::mutex lock;
-        std::condition_variable changed;
         std::deque<Job> jobs;
+        // Idle workers, the one that went idle last at the back.
+        std::vector<Idle*> idle;
         int running = 0;
         bool stopping = false;
     };
     class Worker;
+
+    // Sets the stop flag and wakes every idle worker.
+    static void stopAll(Shared& shared);
 
     std::shared_ptr<Shared> m_Shared = std::make_shared<Shared>();
     std::vector<CThread*> m_Threads;

@@ -5,7 +5,6 @@
 #include "navcore/env.h"
 #include "navcore/router/route_manager.h"
 #include "navcore/router/route_request.h"
-#include "navcore/router/router_props.h"
 #include "navcore/router/work_item.h"
 #include "zozodi/location/CLocationFix.h"
 #include "zozodi/location/CLocationManager.h"
@@ -94,12 +93,8 @@ bool CRouteCreateCommand::execute(const Json::Value& args, Json::Value& result) 
 
     if (!strategy.empty()) {
         navcore::Shared_ptr<navcore::Route_manager> manager = navcore::Env_ref::get().route_manager;
-        navcore::Router_props props;
-        if (manager) props = manager->get_router_props();
-        if (!manager || !props.strategies.count(strategy))
+        if (!manager || !manager->select_strategy(strategy))
             return fail(result, "invalidArguments", "invalid strategy name");
-        props.current_strategy = strategy;
-        manager->update_router_props(std::move(props), false);
     }
 
     bool async = false;

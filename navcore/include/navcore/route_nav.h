@@ -227,6 +227,14 @@ private:
     std::atomic<int32_t> last_commited_kp_{0};
     std::atomic<int32_t> last_commited_kp_messages_{0};
     std::atomic<uint32_t> current_db_slot_{0};
+    // Set by a reload of the rules, cleared by anything that changes what
+    // a reload sets (a step or recalculation of the rules, a new route
+    // model, new sinks): while it is set and no command waits, the reload
+    // of a reset would only redo the same, and a route change is spared
+    // that round trip to the dispatch thread. Starting guidance always
+    // reloads.
+    std::atomic<bool> reload_fresh_{false};
+    bool reload_changes_nothing();
     int64_t last_idle_recalc_ms_ = 0;
     int32_t idle_cycle_ms_ = default_idle_cycle_ms;
     // The key points whose passes are running, outermost first: a

@@ -12,6 +12,8 @@ void Route_nav::msg_sink_connect(const Shared_ptr<Msg_sink_provider>& provider) 
     audio_sink = provider->audio_sink();
     bitmap_sink = provider->bitmap_sink();
     text_sink = provider->text_sink();
+    // What the next reload hides now goes to these.
+    reload_fresh_.store(false);
 }
 
 void Route_nav_fix::msg_sink_connect(const Shared_ptr<Msg_sink_provider>& provider) {

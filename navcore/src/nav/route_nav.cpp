@@ -7,6 +7,7 @@
 #include "navcore/env.h"
 #include "navcore/lisp_runtime.h"
 #include "navcore/route_nav_fix.h"
+#include "navcore/router/route_manager.h"
 #include "navcore/store2/store_pager.h"
 #include "platform/clock.h"
 #include "platform/event.h"
@@ -113,8 +114,18 @@ bool Route_nav::send_command(int32_t command, uint32_t timeout_ms) {
     return timed_out;
 }
 
+bool Route_nav::reload_changes_nothing() {
+    if (!reload_fresh_.load() || command_.load() != cmd_idle || state_.load() == state_stopped) return false;
+    // A reload also takes the routing map the route manager prepared.
+    if (Shared_ptr<Route_manager> manager = Env_ref::get().route_manager) {
+        Mutex_guard manager_guard(manager->props_lock);
+        if (current_db_slot_.load() != manager->map_db()) return false;
+    }
+    return true;
+}
+
 void Route_nav::reset() {
-    if (lisp_booted()) send_command(cmd_reload_rules, platform::infinite);
+    if (lisp_booted() && !reload_changes_nothing()) send_command(cmd_reload_rules, platform::infinite);
     if (guidance_thread_allowed() && start_dispatch_thread()) post(cmd_idle);
 }
 
@@ -125,6 +136,7 @@ void Route_nav::start_guidance() {
 
 void Route_nav::drop_route(uint32_t db_slot) {
     if (lisp_booted()) send_command(cmd_idle, platform::infinite);
+    reload_fresh_.store(false);
     Mutex_guard guard(route_lock);
     manoeuvres.clear();
     route_points.clear();
@@ -224,6 +236,7 @@ void Route_nav::dispatch_thread_proc(Shared_ptr<Route_nav>& owner) {
 bool Route_nav::run_iteration() {
     set_state(state_busy);
     const int32_t command = command_.load();
+    if (command != cmd_idle) reload_fresh_.store(false);
     if (command == cmd_exit) {
         set_state(state_idle);
         exits_acknowledged_.fetch_add(1);
@@ -254,6 +267,7 @@ bool Route_nav::run_iteration() {
                     previous_route_ref = current_route_ref;
                     int32_t expected = cmd_reload_rules;
                     command_.compare_exchange_strong(expected, cmd_idle);
+                    reload_fresh_.store(true);
                     break;
                 }
                 case cmd_recalc_all: {

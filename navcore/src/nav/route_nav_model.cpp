@@ -61,6 +61,7 @@ void Route_nav::update_route(const Shared_ptr<Route>& route) {
     Mutex_guard markers_guard(marker_lock);
     Mutex_guard guard(route_lock);
     if (route.get() == current_route_.get()) return;
+    reload_fresh_.store(false);
     manoeuvres.clear();
     route_points.clear();
     markers.clear();

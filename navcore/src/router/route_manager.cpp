@@ -163,6 +163,18 @@ void Route_manager::update_router_props(Router_props props, bool keep) {
     props_.current_strategy = props.current_strategy;
 }
 
+void Route_manager::apply_router_props(Router& router) {
+    Mutex_guard guard(props_lock);
+    props_.apply(router);
+}
+
+bool Route_manager::select_strategy(const std::string& strategy) {
+    Mutex_guard guard(props_lock);
+    if (!props_.strategies.count(strategy)) return false;
+    props_.current_strategy = strategy;
+    return true;
+}
+
 Router_props Route_manager::read_program_props() {
     return read_props(std::string(get_application_directory_string()), "routes");
 }

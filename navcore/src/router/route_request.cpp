@@ -63,8 +63,7 @@ bool Route_request_base::handle(Work_queue& queue) {
     }
     Shared_ptr<Router> router = Env_ref::get().router;
     notify_progress(0, 0.0);
-    Router_props props = manager.get_router_props();
-    props.apply(*router);
+    manager.apply_router_props(*router);
     if (key_points.empty()) key_points = router->last_hints();
     if (flush_first_leg && router->crouter()) router->flush_first_leg_paths();
     const size_t n = key_points.size();

@@ -103,19 +103,36 @@ std::string Router_props::add_block(const Json::Value& block) {
     return "";
 }
 
-void Router_props::apply(Router& router) {
+namespace {
+
+// The setting of `id`, or an empty one (its id set) when `map` has none: an
+// empty setting still decides the router's flags.
+template <class Map>
+const Router_setting& setting_or_empty(const Map& map, const std::string& id, Router_setting& empty) {
+    auto it = map.find(id);
+    if (it != map.end()) return it->second;
+    empty = Router_setting{};
+    empty.id = id;
+    return empty;
+}
+
+}  // namespace
+
+void Router_props::apply(Router& router) const {
     platform::log_printf("Router_props::apply(): current strategy is %s", current_strategy.c_str());
     if (Shared_ptr<CRouter> crouter = router.crouter()) crouter->reset_layer_table();
     router.reset_search_options();
-    find_or_add(strategies, current_strategy).apply(router);
-    std::vector<Router_option*> ordered;
-    for (auto& [id, option] : options) ordered.push_back(&option);
+    Router_setting empty;
+    setting_or_empty(strategies, current_strategy, empty).apply(router);
+    std::vector<const Router_option*> ordered;
+    ordered.reserve(options.size());
+    for (const auto& [id, option] : options) ordered.push_back(&option);
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const Router_option* a, const Router_option* b) { return a->priority < b->priority; });
-    for (Router_option* option : ordered) {
+    for (const Router_option* option : ordered) {
         platform::log_printf("Router_option::apply(): option %s has value %s", option->id.c_str(),
                              option->value.c_str());
-        find_or_add(option->values, option->value).apply(router);
+        setting_or_empty(option->values, option->value, empty).apply(router);
     }
 }
 

@@ -81,6 +81,13 @@ public:
     void update_router_props(Router_props props, bool keep);
     // Reads the ".routes" files of the props folder again (keep).
     void reload_router_props();
+    // Applies the router properties to `router` under props_lock; a route
+    // request does this for every route, and a copy of the strategies for
+    // each would cost more than the search of a short route.
+    void apply_router_props(Router& router);
+    // Makes `strategy` the current one when the props offer it; false (and
+    // nothing changed) when they do not.
+    bool select_strategy(const std::string& strategy);
 
     // New traffic: a recalculation of the current route is queued.
     bool has_current_route() override { return bool(get_route()); }

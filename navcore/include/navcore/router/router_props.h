@@ -2,7 +2,7 @@
 // Routing strategies and routing options: named bundles of search settings
 // read from the props files of the program folder (extension "routes") and
 // completed by one built-in strategy. The route manager keeps one
-// Router_props; every route request applies its own copy to the router.
+// Router_props, which every route request applies to the router.
 #include <json/value.h>
 #include <map>
 #include <string>
@@ -45,8 +45,9 @@ struct Router_props {
     std::string add_block(const Json::Value& block);
 
     // Resets the layer table and the router's search options, then applies
-    // the current strategy and every option in ascending priority.
-    void apply(Router& router);
+    // the current strategy and every option in ascending priority. A
+    // strategy or option value that is not there applies as an empty one.
+    void apply(Router& router) const;
 
     template <class Map>
     static typename Map::mapped_type& find_or_add(Map& map, const std::string& id) {

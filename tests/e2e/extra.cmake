@@ -68,10 +68,13 @@ nav_add_xvfb_test(MapScreen.TrafficLight.UnderXvfb e2e "MapScreenUnderXvfb.ATapO
 nav_add_xvfb_test(MapScreen.Browse.UnderXvfb e2e "MapScreenUnderXvfb.WhileBrowsing*" 231)
 nav_add_xvfb_test(MapScreen.Arrival.UnderXvfb e2e "MapScreenUnderXvfb.AfterArrival*" 232)
 nav_add_xvfb_test(MapScreen.RouteRestore.UnderXvfb e2e "MapScreenUnderXvfb.ATapOnTheClock*" 233)
+# Taps on the route restore banner and on the menu that emerges from the
+# clock never reach the map beneath them.
+nav_add_xvfb_test(MapScreen.TapsOnTop.UnderXvfb e2e "MapScreenUnderXvfb.TapsOnTheBanner*" 235)
 # A program start or two and a drive to a point ahead under the sanitizers.
 if(TEST MapScreen.Arrival.UnderXvfb)
   set_tests_properties(MapScreen.TrafficLight.UnderXvfb MapScreen.Browse.UnderXvfb MapScreen.Arrival.UnderXvfb
-    MapScreen.RouteRestore.UnderXvfb PROPERTIES TIMEOUT 300)
+    MapScreen.RouteRestore.UnderXvfb MapScreen.TapsOnTop.UnderXvfb PROPERTIES TIMEOUT 300)
 endif()
 nav_add_xvfb_test(MapScreen.Portrait.UnderXvfb e2e "MapScreenUnderXvfb.APortrait*" 234)
 if(TEST MapScreen.Portrait.UnderXvfb)

@@ -30,7 +30,9 @@
 #include "zozodi/app/AppLayout.h"
 #include "zozodi/device/SingleInstance.h"
 #include "zozodi/mapscreen/CMapMode2DDrawer.h"
+#include "zozodi/mapscreen/CEmergingMenuDrawer.h"
 #include "zozodi/mapscreen/CMapScalerDrawer.h"
+#include "zozodi/routescreens/CRouteRestoreDrawer.h"
 
 namespace {
 
@@ -40,6 +42,9 @@ using demotest::Picture;
 
 constexpr const char* kWindowTitle = "WAYFINDORIX 5";
 constexpr const char* kBrowseEntry = "CFSM::handle(zozodi.event.toggleautoswitchmap)";
+// The emerging menu says when it shows and when it hides.
+constexpr const char* kMenuShown = "emerging menu shown";
+constexpr const char* kMenuHidden = "emerging menu hidden";
 
 size_t countOf(const std::string& text, const std::string& what) {
     size_t n = 0;
@@ -200,6 +205,10 @@ protected:
     int port = navtest::freeLoopbackPort();
     std::unique_ptr<navtest::ProgramProcess> program;
     navtest::XPointer pointer{kWindowTitle};
+
+    // On a program started with a route to restore, at a screen of w x h
+    // pixels: the banner's Yes, then the emerging menu's buttons.
+    void tapsStayOffTheMap(int w, int h);
 };
 
 // The traffic light in the map's top right corner is a control: a tap on
@@ -341,6 +350,73 @@ TEST_F(MapScreenUnderXvfb, ATapOnTheClockDoesNotAnswerTheRouteRestoreBanner) {
     ASSERT_TRUE(pointer.tapMm(clock.x + clock.width / 2, clock.y + clock.height / 2)) << pointer.lastOutput();
     // Unanswered, the offer restores the route after its 20 s.
     EXPECT_TRUE(navtest::wait_for([&] { return routeActive(); }, 60s)) << "the tap on the clock refused the route";
+}
+
+// A tap belongs to what is drawn under it: "Yes" on the route restore
+// banner restores the route and nothing else, and the buttons of the menu
+// that emerges from the clock take their taps, early and late, without the
+// map beneath them hearing of it (a tap that reaches the map opens browsing
+// with its cursor and context menu).
+TEST_F(MapScreenUnderXvfb, TapsOnTheBannerAndTheEmergingMenuStayOffTheMap) {
+    writeDevice();
+    for (const auto& [w, h] : {std::pair{800, 480}, std::pair{480, 800}, std::pair{1280, 720}}) {
+        const std::string screen = std::to_string(w) + "x" + std::to_string(h);
+        SCOPED_TRACE(screen);
+        start(screen);
+        routeAhead(300);
+        stop();
+        start(screen);
+        tapsStayOffTheMap(w, h);
+        stop();
+    }
+}
+
+void MapScreenUnderXvfb::tapsStayOffTheMap(int w, int h) {
+    EXPECT_FALSE(routeActive());
+    // The program takes a screen without a density of its own for one of a
+    // 4.3-inch diagonal.
+    const double mmPerPixel = 4.3 * 25.4 / std::hypot(double(w), double(h));
+    const navtest::ScreenShape shape{w, h, float(w * mmPerPixel), float(h * mmPerPixel), ""};
+    const zozodi::AppLayout layout(shape.width, shape.height);
+    pointer.setScale(shape.width, shape.height, shape.widthPx, shape.heightPx);
+    auto tapCentre = [&](const zozodi::CRectF& r) { return pointer.tapMm(r.x + r.width / 2, r.y + r.height / 2); };
+    const size_t browsing = countOf(logText(), kBrowseEntry);
+
+    zozodi::CRefPtr<zozodi::CRouteRestoreDrawer> banner(new zozodi::CRouteRestoreDrawer());
+    banner->layout(layout.routeRestoreBanner());
+    ASSERT_TRUE(tapCentre(banner->yesRect())) << pointer.lastOutput();
+    EXPECT_TRUE(navtest::wait_for([&] { return routeActive(); }, 30s)) << "Yes did not restore the route";
+
+    // The clock opens the menu; its buttons are tapped at once and a few
+    // seconds after it opened. A tap on a button closes the menu (3D, sound)
+    // or keeps it open (the strategy).
+    zozodi::CRefPtr<zozodi::CEmergingMenuDrawer> menu(new zozodi::CEmergingMenuDrawer());
+    menu->layoutButtons(layout.emergingMenu());
+    const size_t opened = countOf(logText(), kMenuShown), hidden = countOf(logText(), kMenuHidden);
+    const struct {
+        int button;
+        std::chrono::milliseconds after;
+    } taps[] = {{zozodi::CEmergingMenuDrawer::kStrategy, 0ms},
+                {zozodi::CEmergingMenuDrawer::kViewMode, 2000ms},
+                {zozodi::CEmergingMenuDrawer::kSound, 0ms},
+                {zozodi::CEmergingMenuDrawer::kViewMode, 0ms},
+                {zozodi::CEmergingMenuDrawer::kSound, 2500ms}};
+    size_t n = 0;
+    for (const auto& tap : taps) {
+        SCOPED_TRACE("button " + std::to_string(tap.button) + " after " + std::to_string(tap.after.count()) + " ms");
+        ASSERT_TRUE(tapCentre(layout.clockPanel())) << pointer.lastOutput();
+        ASSERT_TRUE(navtest::wait_for([&] { return countOf(logText(), kMenuShown) > opened + n; }, 30s))
+            << "the clock did not open the menu";
+        ++n;
+        std::this_thread::sleep_for(tap.after);
+        ASSERT_TRUE(tapCentre(menu->buttonRect(tap.button))) << pointer.lastOutput();
+        // The menu closes after a tap on 3D or sound; after one on the
+        // strategy it closes when its time is up.
+        std::this_thread::sleep_for(1s);
+        EXPECT_EQ(countOf(logText(), kBrowseEntry), browsing) << "the tap reached the map";
+        ASSERT_TRUE(navtest::wait_for([&] { return countOf(logText(), kMenuHidden) >= hidden + n; }, 30s));
+    }
+    EXPECT_EQ(countOf(logText(), kBrowseEntry), browsing) << "a tap reached the map";
 }
 
 // A portrait window stands upright, laid out for its shape: the 3D view's

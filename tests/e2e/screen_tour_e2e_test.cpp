@@ -4,7 +4,8 @@
 // GPS replay page and the address search with its keyboard, reached by taps
 // as a driver reaches them. Every stop is judged on the window's pixels:
 // the map fills its area, every page stands over the map under the haze,
-// no icon covers its label and the texts follow the screen's size.
+// no icon covers its label, the texts follow the screen's size and a
+// switched-off bar item leaves its cell empty.
 //
 // The stops are one table, the sizes another: a check of a page is one more
 // entry in its stop's list of checks (a function of the picture and of the
@@ -150,6 +151,28 @@ Check hazeIn(Area area) {
     };
 }
 
+// A switched-off item of a page's bottom bar leaves its cell empty: the
+// middle of the cell is the bar's plain fill, with no label and no frame.
+// A label drawn there (a live-looking button that does nothing) varies.
+Check emptyBarCell(int cell) {
+    return [cell](const Shot& s, const Pages&) -> std::string {
+        const CRectF c = barCell(s.W, s.H, cell);
+        const CRectF middle{c.x + 0.15f * c.width, c.y + 0.2f * c.height, 0.7f * c.width, 0.6f * c.height};
+        bool first = true;
+        uint32_t plain = 0;
+        int differing = 0;
+        s.each(middle, [&](int, int, uint32_t px) {
+            if (first) plain = px, first = false;
+            differing += channel_diff(px, plain) > 8 ? 1 : 0;
+        });
+        if (first) return "no pixels in " + text(middle);
+        if (differing > 0)
+            return std::to_string(differing) + " pixels drawn in the switched-off cell " + std::to_string(cell) +
+                   " " + text(middle);
+        return {};
+    };
+}
+
 // The map fills its screen: a part of it left undrawn shows black (a render
 // target that was never drawn into) down the right of the map, where the
 // controls are see-through.
@@ -290,7 +313,8 @@ std::vector<Stop> tourStops() {
               return CRectF{v.x + v.width + 0.2f * gap, v.y + 0.1f * v.height, 0.6f * gap, 0.8f * v.height};
           }),
           labelBesideIcon("Traffic", [](const Pages& p) { return p.settings->area(Main::jamsArea); }),
-          labelBesideIcon("Day/night", [](const Pages& p) { return p.settings->area(Main::dayNightArea); })}},
+          labelBesideIcon("Day/night", [](const Pages& p) { return p.settings->area(Main::dayNightArea); }),
+          emptyBarCell(Main::barHelp)}},
         {"the route page",
          [](const Pages& p) { return p.settings->area(Main::routeArea); },
          "try enter zozodi.state.settings.route",
@@ -322,7 +346,7 @@ std::vector<Stop> tourStops() {
               const CRectF& r = p.gps.rose;
               return CRectF{r.x, r.y, 0.08f * r.width, 0.08f * r.height};
           }),
-          gpsLabelsFollowTheScreen}},
+          gpsLabelsFollowTheScreen, emptyBarCell(2)}},
         {"the main menu from the GPS page", bar(0), "CBaseApp::leaveRoot(null) end", {}},
         {"the address search with its keyboard",
          [](const Pages& p) { return p.menuButton("T_ID_SEARCH"); },

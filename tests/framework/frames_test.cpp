@@ -69,7 +69,7 @@ TEST_F(Frames, DrawersHearOfANewTargetOnceBeforeDrawing) {
     EXPECT_EQ(take(), (Lines{"context root 0->7", "draw root", "draw root", "context root 7->9", "draw root"}));
 }
 
-TEST_F(Frames, PointerGoesToChildrenBeforeParentAndEarlierSiblingsFirst) {
+TEST_F(Frames, PointerGoesToChildrenBeforeParentAndTheSiblingOnTopFirst) {
     root->setRect({0, 0, 100, 100});
     CRefPtr<CFrame> a = makeFrame({0, 0, 50, 50}), b = makeFrame({40, 40, 50, 50});
     CRefPtr<CFrame> a1 = makeFrame({60, 0, 10, 10}), b1 = makeFrame({0, 90, 10, 10});
@@ -81,10 +81,10 @@ TEST_F(Frames, PointerGoesToChildrenBeforeParentAndEarlierSiblingsFirst) {
     CRefPtr<TestFSM> a1f = attach(a1, "a1"), b1f = attach(b1, "b1");
     take();
 
-    // In the overlap A is asked first (B paints over A, but A is earlier);
-    // nobody takes it, so the root's state and machine end the walk.
+    // In the overlap B, which paints over A, is asked first; nobody takes
+    // it, so the root's state and machine end the walk.
     EXPECT_FALSE(root->dispatchMouse(CMouseEvent::press, {45, 45}));
-    EXPECT_EQ(take(), (Lines{"state mouse a.idle 1", "fsm mouse a 1", "state mouse b.idle 1", "fsm mouse b 1",
+    EXPECT_EQ(take(), (Lines{"state mouse b.idle 1", "fsm mouse b 1", "state mouse a.idle 1", "fsm mouse a 1",
                              "state mouse root.idle 1", "fsm mouse root 1"}));
 
     // A's child outside A's rect is reached (A is the first child); B's child
@@ -94,14 +94,20 @@ TEST_F(Frames, PointerGoesToChildrenBeforeParentAndEarlierSiblingsFirst) {
     root->dispatchMouse(CMouseEvent::press, {5, 95});
     EXPECT_EQ(take(), (Lines{"state mouse root.idle 1", "fsm mouse root 1"}));
 
-    // The first taker ends the walk: the state before its machine.
-    af->idle->takesMouse = true;
+    // The first taker ends the walk: the state before its machine, and the
+    // frame on top before the one beneath it, which never hears of the tap.
+    bf->idle->takesMouse = true;
     EXPECT_TRUE(root->dispatchMouse(CMouseEvent::release, {45, 45}));
-    EXPECT_EQ(take(), (Lines{"state mouse a.idle 2"}));
-    af->idle->takesMouse = false;
+    EXPECT_EQ(take(), (Lines{"state mouse b.idle 2"}));
+    bf->idle->takesMouse = false;
     bf->takesMouse = true;
     EXPECT_TRUE(root->dispatchMouse(CMouseEvent::move, {45, 45}));
-    EXPECT_EQ(take(), (Lines{"state mouse a.idle 3", "fsm mouse a 3", "state mouse b.idle 3", "fsm mouse b 3"}));
+    EXPECT_EQ(take(), (Lines{"state mouse b.idle 3", "fsm mouse b 3"}));
+    bf->takesMouse = false;
+    af->takesMouse = true;
+    EXPECT_TRUE(root->dispatchMouse(CMouseEvent::press, {45, 45}));
+    EXPECT_EQ(take(), (Lines{"state mouse b.idle 1", "fsm mouse b 1", "state mouse a.idle 1", "fsm mouse a 1"}));
+    af->takesMouse = false;
 
     // Hidden frames take nothing.
     b->setVisible(false, false);

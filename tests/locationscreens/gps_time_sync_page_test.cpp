@@ -189,8 +189,15 @@ TEST_F(GpsTimeSyncPageTest, TheButtonsInBothModes) {
         EXPECT_EQ(host->page->wizard(), row.wizard);
         frametest::RecordingGraphContext gc;
         drawer().buttons().draw(gc);
-        EXPECT_EQ(shownTexts(parseCalls(gc.calls)), row.labels);
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(drawer().buttons().isItemEnabled(i), row.enabled[size_t(i)]) << i;
+        // A switched-off button leaves its cell empty: only the others are painted.
+        std::vector<std::string> painted;
+        for (size_t i = 0; i < row.labels.size(); ++i)
+            if (row.enabled[i]) painted.push_back(row.labels[i]);
+        EXPECT_EQ(shownTexts(parseCalls(gc.calls)), painted);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(drawer().buttons().itemText(i).str(), row.labels[size_t(i)]) << i;
+            EXPECT_EQ(drawer().buttons().isItemEnabled(i), row.enabled[size_t(i)]) << i;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // takes, the screen title and the title strip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -107,13 +108,18 @@ public:
         manager().start();
     }
 
-    // Button 4 as the bar paints it: its label, and whether it is enabled.
+    // Button 4: its label, and whether it is enabled. The bar paints the
+    // label of an enabled button only: a switched-off one leaves its cell
+    // empty, as the never enabled Tips does.
     std::string button4() {
         frametest::RecordingGraphContext gc;
         drawer->buttons().draw(gc);
         const std::vector<std::string> texts = shownTexts(parseCalls(gc.calls));
-        std::string label = texts.empty() ? "" : texts.back();
-        return label + (drawer->buttons().isItemEnabled(CLocationManagerDrawer::kButton4) ? "" : " (off)");
+        const std::string label = drawer->buttons().itemText(CLocationManagerDrawer::kButton4).str();
+        const bool on = drawer->buttons().isItemEnabled(CLocationManagerDrawer::kButton4);
+        EXPECT_EQ(std::find(texts.begin(), texts.end(), label) != texts.end(), on) << label;
+        EXPECT_EQ(std::find(texts.begin(), texts.end(), "T_ID_TIPS"), texts.end()) << "Tips is painted";
+        return label + (on ? "" : " (off)");
     }
     CPointF cellCentre(int index) {
         const CRectF c = drawer->buttons().cellRect(index);
@@ -353,11 +359,15 @@ TEST_F(LocationManagerScreenTest, TheTitleStripIsPaintedOnlyWhileStopped) {
     EXPECT_EQ(paintedInStrip(), 0);
     manager().stop(false);
     EXPECT_GT(paintedInStrip(), 0);
-    // The bar is painted either way when the clip meets it.
+    // The bar is painted either way when the clip meets it: the labels of
+    // its enabled buttons (Back and To map at least; Tips never).
     frametest::RecordingGraphContext gc;
     gc.setClipRect(drawer->barRect());
     drawer->draw(kScreen, gc);
-    EXPECT_EQ(shownTexts(parseCalls(gc.calls)).size(), 4u);
+    size_t enabled = 0;
+    for (int i = 0; i < 4; ++i) enabled += drawer->buttons().isItemEnabled(i) ? 1 : 0;
+    EXPECT_GE(enabled, 2u);
+    EXPECT_EQ(shownTexts(parseCalls(gc.calls)).size(), enabled);
     manager().deactivate();
 }
 

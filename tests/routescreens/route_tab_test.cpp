@@ -4,14 +4,18 @@
 // the strip that switches them only while the tab is asked for.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/recording_graph_context.h"
+#include "graphics/support/test_surfaces.h"
 #include "route/route_fixture.h"
 #include "zozodi/framework/CFrame.h"
 #include "zozodi/framework/CFrameFSM.h"
+#include "zozodi/graphics/CFontEngine.h"
 #include "zozodi/route/CRouterMain.h"
 #include "zozodi/route/RouteController.h"
 #include "zozodi/routescreens/CoordinateSourcePage.h"
@@ -184,6 +188,36 @@ TEST_F(RouteTabTest, APlanThatShrinksUnderThePageIsShownFromItsLastPage) {
     EXPECT_EQ(drawer()->list().firstRow(), 0);
     tap(rowCentre(2), rowCentre(2));
     EXPECT_EQ(centred->points.size(), 1u);
+}
+
+// A point's line stays in its row: on the narrow tab of a portrait screen
+// the coordinates take a smaller font, or a line each for latitude and
+// longitude, and nothing of them reaches left of the tab over the map.
+// Judged on the pixels at the three screen sizes.
+TEST_F(RouteTabTest, EachPointsLineStaysInTheTabAtEveryScreenSize) {
+    CFontEngine::setFontFile(CFontEngine::kDefaultFontFile);
+    setPlan(4);
+    for (const auto& [w, h] : {std::pair{800, 480}, std::pair{480, 800}, std::pair{1280, 720}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        // A 4.3-inch screen; the tab takes the right 0.4 of it below the title.
+        const float mmPerPixel = float(4.3 * 25.4 / std::hypot(double(w), double(h)));
+        const float W = float(w) * mmPerPixel, H = float(h) * mmPerPixel;
+        const CRectF tabRect{0.6f * W, 0.09f * H, 0.4f * W, 0.79f * H};
+        CRefPtr<CFrame> other = createRouteTab(tabRect);
+        root->addChild(other);
+        graphtest::Surface565 s(w, h, 25.4f / mmPerPixel);
+        graphtest::fillBackground(*s.gc, 0.2f, 0.3f, 0.4f);
+        other->draw(*s.gc, s.gc->getClipRect());
+        // The rows of the plan page (the strip of page tabs above them left out).
+        auto* tabMachine = static_cast<CRouteTabFSM*>(other->getFSM().get());
+        const CRectF rows = queryAs<D>(tabMachine->planPage()->getStateDrawer().get())->list().getRect();
+        const graphtest::Rgb plain = s.at(0, 0);
+        int outside = 0;
+        for (int y = int(rows.y / mmPerPixel); y < int((rows.y + rows.height) / mmPerPixel); ++y)
+            for (int x = 0; x < int(tabRect.x / mmPerPixel) - 1; ++x) outside += graphtest::near(s.at(x, y), plain) ? 0 : 1;
+        EXPECT_EQ(outside, 0) << "pixels drawn left of the tab";
+        root->removeChild(other);
+    }
 }
 
 TEST(RoutePlanTabText, CoordinatesKeepTheirLettersWhateverTheSign) {

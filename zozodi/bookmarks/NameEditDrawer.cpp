@@ -7,10 +7,6 @@
 
 namespace zozodi {
 
-namespace {
-
-}  // namespace
-
 NameEditDrawer::NameEditDrawer() {
     m_Bar.addItem(CString("T_ID_BACK"));
     m_Bar.addItem(CString("T_ID_TO_MAP"));
@@ -118,11 +114,15 @@ void NameEditDrawer::draw(const CRectF& rect, CGraphContext& gc) {
     gc.drawCurrentPath(kDrawStroke);
     if (m_Text.empty()) return;
     const float m = m_Margin;
-    gc.setFontSize(kThemeFont, 0.5f * box.height);
+    // A long name on a narrow box takes a smaller font rather than running
+    // out of the box; the cursor's measures follow the same size.
+    float size = 0.5f * box.height;
+    shrink_font_to_width(gc, m_Text, size, box.width - 2 * m, 1.0f);
+    gc.setFontSize(kThemeFont, size);
     const ColorF text = theme_text_color(true);
     gc.setFillColor(text.r, text.g, text.b, text.a);
     gc.setTextPosition(box.x + m, box.y + 0.7f * box.height);
-    gc.showText(m_Text.c_str(), m_Text.byteSize() - 1);
+    show_text_within(gc, m_Text, box);
     const ColorF line = theme_text_color(false);
     gc.setStrokeColor(line.r, line.g, line.b, 1.0f);
     gc.setLineWidth(0.5f * theme_line_width(true));

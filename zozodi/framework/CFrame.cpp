@@ -174,15 +174,21 @@ void CFrame::draw(CGraphContext& gc, const CRectF& clip) {
     for (CRefPtr<CFrame> child = m_FirstChild; child; child = child->m_NextSibling) child->draw(gc, clip);
 }
 
+bool CFrame::dispatchToChildren(CFrame* child, bool first, int32_t kind, CPointF point) {
+    if (!child) return false;
+    CRefPtr<CFrame> keep(child);
+    // Later siblings paint over earlier ones, so they are asked first: the
+    // frame drawn on top takes the tap before whatever lies beneath it.
+    if (dispatchToChildren(child->m_NextSibling.get(), false, kind, point)) return true;
+    // The first child is asked wherever the point lies; it tests its own
+    // rect before its machine sees the event.
+    if (!first && !CRectF::contains(child->m_Rect, point.x, point.y)) return false;
+    return child->dispatchMouse(kind, point);
+}
+
 bool CFrame::dispatchMouse(int32_t kind, CPointF point) {
     if (!m_Visible && !m_Capture) return false;
-    if (CRefPtr<CFrame> child = m_FirstChild) {
-        // The first child is asked wherever the point lies; it tests its
-        // own rect before its machine sees the event.
-        if (child->dispatchMouse(kind, point)) return true;
-        for (child = child->m_NextSibling; child; child = child->m_NextSibling)
-            if (CRectF::contains(child->m_Rect, point.x, point.y) && child->dispatchMouse(kind, point)) return true;
-    }
+    if (dispatchToChildren(m_FirstChild.get(), true, kind, point)) return true;
     CRefPtr<CFrameFSM> fsm = m_FSM;
     if (!fsm) return false;
     if (!CRectF::contains(m_Rect, point.x, point.y) && !m_Capture) return false;

@@ -66,7 +66,7 @@ public:
     // Paints the subtree: the frame's drawer, its state's drawer over it,
     // then the children in list order. `clip` is already the context's clip.
     void draw(CGraphContext& gc, const CRectF& clip);
-    // Children before their parent, earlier children before later ones;
+    // Children before their parent, the last child (drawn on top) first;
     // true when a frame's state or machine took the event.
     bool dispatchMouse(int32_t kind, CPointF point);
 
@@ -79,6 +79,9 @@ private:
     template <class Fn>
     static void forChain(CFrame* first, Fn&& fn);
     void dropCaptureWithin(CRootFrame* root, CFrame* chain);
+    // Offers the event to `child` and the siblings after it, the last one
+    // first; `first` when `child` is its parent's first child.
+    static bool dispatchToChildren(CFrame* child, bool first, int32_t kind, CPointF point);
 
     CFrame* m_Parent = nullptr;
     CRefPtr<CFrame> m_NextSibling;

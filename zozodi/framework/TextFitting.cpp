@@ -1,5 +1,6 @@
 #include "zozodi/framework/TextFitting.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -76,6 +77,17 @@ CString fit_text_to_width(const CString& text, CGraphContext& gc, float width) {
     while (!out.empty() && out.back() == ' ') out.pop_back();
     out += "...";
     return CString::fromBytes(out);
+}
+
+void show_text_within(CGraphContext& gc, const CString& text, const CRectF& box) {
+    const CRectF clip = gc.getClipRect();
+    const float x0 = std::max(clip.x, box.x), y0 = std::max(clip.y, box.y);
+    const float x1 = std::min(clip.x + clip.width, box.x + box.width);
+    const float y1 = std::min(clip.y + clip.height, box.y + box.height);
+    if (!(x1 > x0 && y1 > y0)) return;
+    gc.setClipRect({x0, y0, x1 - x0, y1 - y0});
+    show_text(gc, text);
+    gc.setClipRect(clip);
 }
 
 float fit_font_size_to_width(CGraphContext& gc, const CString& text, float& size, float maximum, float minimum) {

@@ -31,4 +31,9 @@ float shrink_font_to_width(CGraphContext& gc, const CString& text, float& size, 
 // UTF-8 sequence.
 CString fit_text_to_width(const CString& text, CGraphContext& gc, float width);
 
+// Shows the text at the context's text position, painting nothing outside
+// `box` (nor outside the context's clip, which it leaves as it found it):
+// a glyph that reaches past the box's edge is cut there.
+void show_text_within(CGraphContext& gc, const CString& text, const CRectF& box);
+
 }  // namespace zozodi

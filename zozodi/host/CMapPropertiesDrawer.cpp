@@ -47,6 +47,7 @@ void CMapPropertiesDrawer::layout(const CRectF& rect) {
     m_ToMapItem = m_Bar.addItem(CString("T_ID_TO_MAP"));
     m_Bar.setItemEnabled(m_Bar.addItem(CString("T_ID_TIPS")), false);
     m_Bar.addItem(CString("T_ID_OPEN"));
+    m_Bar.setBlankWhenDisabled(true);
     m_bLaidOut = 1;
 }
 

@@ -18,6 +18,7 @@ void CLocationManagerDrawer::layout(const CRectF& r) {
     for (const char* text : kButtonTexts) m_Buttons.addItem(CString(text));
     m_Buttons.setItemEnabled(kTips, false);
     m_Buttons.setItemEnabled(kButton4, false);
+    m_Buttons.setBlankWhenDisabled(true);
     m_LaidOut = true;
 }
 

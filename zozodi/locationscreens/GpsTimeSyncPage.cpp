@@ -40,6 +40,7 @@ void CGpsTimeSyncDrawer::layout(const CRectF& r) {
     m_Buttons.setItemEnabled(helpButton, false);
     // Outside the wizard every change is stored at once: nothing to apply.
     m_Buttons.setItemEnabled(applyButton, wizard);
+    m_Buttons.setBlankWhenDisabled(true);
 
     m_Enable.clearItems();
     m_Enable.addItem("T_ID_YES", 1);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/log.h"
 #include "zozodi/device/CVoiceGuidance.h"
 #include "zozodi/framework/CFSM.h"
 #include "zozodi/framework/CHideEmergingMapPanelsEvent.h"
@@ -95,6 +96,7 @@ void CEmergingMenuFSM::onMenuEvent(const CEmergingMenuEvent& event) {
     if (event.m_Sequence != 0 && event.m_Sequence != m_Sequence) return;
     const bool show = frame()->isVisible() ? false : event.m_Show != 0;
     frame()->setVisible(show, true);
+    platform::log_printf("emerging menu %s", show ? "shown" : "hidden");
     if (show)
         onOpened(menuDrawer());
     else

@@ -1,7 +1,9 @@
 #include "zozodi/routescreens/RouteTab.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "zozodi/framework/CFrame.h"
 #include "zozodi/framework/RedrawSink.h"
@@ -241,11 +243,31 @@ void CRoutePlanTabDrawer::drawRow(CGraphContext& gc, const CRectF& r, size_t d, 
 
     const CString place = coordinates(plan.points[d]);
     const ColorF text = theme_text_color(false);
-    gc.setFontSize(kThemeFont, 0.26f * r.height);
     setFill(gc, text, text.a);
     const float left = circle.x + diameter + margin;
     const float width = r.width - diameter;
-    showText(gc, place, left + (width - text_width(gc, place)) * 0.5f, r.y + 0.86f * r.height);
+    const float baseline = r.y + 0.86f * r.height;
+    // On a narrow tab the line takes a smaller font and keeps between the
+    // badge and the row's right edge rather than running over both; where
+    // even the smallest font is too wide, latitude and longitude take a
+    // line each.
+    const float room = r.x + r.width - margin - left;
+    float size = 0.26f * r.height;
+    shrink_font_to_width(gc, place, size, room, 1.0f);
+    gc.setFontSize(kThemeFont, size);
+    if (const float w = text_width(gc, place); w <= room) {
+        showText(gc, place, std::clamp(left + (width - w) * 0.5f, left, std::max(left, left + room - w)), baseline);
+        return;
+    }
+    const std::string_view all = place.view();
+    const size_t split = all.find("  ");
+    const CString lines[2] = {CString::fromBytes(all.substr(0, split)),
+                              CString::fromBytes(all.substr(split == std::string_view::npos ? all.size() : split + 2))};
+    size = 0.26f * r.height;
+    for (const CString& line : lines) shrink_font_to_width(gc, line, size, room, 0.1f);
+    gc.setFontSize(kThemeFont, size);
+    showText(gc, lines[0], left, baseline - 1.2f * size);
+    showText(gc, lines[1], left, baseline);
 }
 
 CRoutePlanTabDrawer* CRoutePlanTabState::planDrawer() const {

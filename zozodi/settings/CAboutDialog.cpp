@@ -88,6 +88,7 @@ void CAboutMainDrawer::layOut(const CRectF& r) {
     if (!m_LaidOut) {
         for (const char* id : {"T_ID_BACK", "T_ID_TO_MAP", "T_ID_TIPS", "T_ID_LICENSE"}) m_Bar.addItem(id);
         m_Bar.setItemEnabled(itemTips, false);
+        m_Bar.setBlankWhenDisabled(true);
     }
     m_Bar.setRect(m_BarRect);
     const float titleBottom = m_Title.y + m_Title.height;

@@ -60,6 +60,7 @@ void CRouteColorDrawer::layout(const CRectF& r) {
     for (const char* id : {"T_ID_BACK", "T_ID_TO_MAP", "T_ID_HELP"}) m_ItemBar.addItem(CString(id));
     m_ItemBar.addItem(CString(m_DayNightLabelMode == 1 ? "T_ID_NIGHT_MODE" : "T_ID_DAY_MODE"));
     m_ItemBar.setItemEnabled(barHelp, false);
+    m_ItemBar.setBlankWhenDisabled(true);
     const float c = (r.width - 8.5f * a) * 0.25f;
     const float top = r.y + 0.09f * r.height + 2 * p + 0.12f * r.height;
     const float height = (0.79f * r.height - 0.12f * r.height) - 3 * p;

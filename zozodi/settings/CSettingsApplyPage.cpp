@@ -68,6 +68,7 @@ void CSettingsApplyDrawer::layout(const CRectF& r) {
         for (const char* id : {"T_ID_CANCEL", "T_ID_HELP", "T_ID_MAP", "T_ID_QUIT"}) m_ItemBar.addItem(CString(id));
         m_ItemBar.setItemEnabled(CSettingsApplyState::barHelp, false);
         m_ItemBar.setItemEnabled(CSettingsApplyState::barMap, false);
+        m_ItemBar.setBlankWhenDisabled(true);
         m_bItemsAdded = true;
     }
 }

@@ -321,6 +321,7 @@ void CSettingsMainDrawer::layout(const CRectF& r, CGraphContext& gc) {
     m_ItemBar.setRect(m_Areas[barArea]);
     for (const char* id : {"T_ID_BACK", "T_ID_TO_MAP", "T_ID_HELP", "T_ID_EXTRA"}) m_ItemBar.addItem(CString(id));
     m_ItemBar.setItemEnabled(barHelp, false);
+    m_ItemBar.setBlankWhenDisabled(true);
     const float top = r.y + 0.09f * r.height + m;
     const float barTop = m_Areas[barArea].y;
     // The page starts at the screen's left edge.

@@ -74,6 +74,7 @@ void CFolderSetDrawer::layout(const CRectF& r) {
     for (const char* id : {"T_ID_BACK", "T_ID_TO_MAP", "T_ID_HELP", "T_ID_APPLY"}) m_ItemBar.addItem(CString(id));
     m_ItemBar.setItemEnabled(barHelp, false);
     m_ItemBar.setItemEnabled(barApply, false);
+    m_ItemBar.setBlankWhenDisabled(true);
     m_SelectorArea = {r.x + r.width - 0.45f * r.width, r.y + 0.09f * r.height + m_Spacing, 0.45f * r.width,
                       0.15f * r.height};
     fillFolders();

@@ -1,8 +1,9 @@
 // A tour of the screens in the program's window at the three screen sizes a
 // driver meets (800x480, 480x800 and 1280x720): the map, the main menu, the
 // settings' main page, the route page, the list of further settings, the
-// GPS replay page and the address search with its keyboard, reached by taps
-// as a driver reaches them. Every stop is judged on the window's pixels:
+// GPS replay page, the trip computer and the address search with its
+// keyboard, reached by taps as a driver reaches them. Every stop is judged
+// on the window's pixels:
 // the map fills its area, every page stands over the map under the haze,
 // no icon covers its label, the texts follow the screen's size and a
 // switched-off bar item leaves its cell empty.
@@ -29,6 +30,8 @@
 #include "zozodi/framework/MainMenuItems.h"
 #include "zozodi/locationscreens/CNMEAInfoDrawer.h"
 #include "zozodi/search/CAddrSrchInputDrawer.h"
+#include "zozodi/search/CAddrSrchKeywordListDrawer.h"
+#include "zozodi/search/CKeyboardDrawer.h"
 #include "zozodi/search/KeyboardLayouts.h"
 #include "zozodi/settings/CListDrawer.h"
 #include "zozodi/settings/CSettingsListDrawer.h"
@@ -83,6 +86,7 @@ struct Pages {
         settings->layout(screen, gc);
         list->draw(screen, gc);
         search->layout(screen);
+        keywords->layout(screen);
     }
     CRectF screen;
     zozodi::AppLayout layout;
@@ -98,6 +102,23 @@ struct Pages {
     zozodi::CRefPtr<zozodi::CSettingsListDrawer> list{new zozodi::CSettingsListDrawer};
     zozodi::KeyboardLayouts layouts;
     zozodi::CRefPtr<zozodi::CAddrSrchInputDrawer> search{new zozodi::CAddrSrchInputDrawer(layouts)};
+    zozodi::CRefPtr<zozodi::CAddrSrchKeywordListDrawer> keywords{new zozodi::CAddrSrchKeywordListDrawer};
+
+    // The key of `ch` on the keyboard's layout named `name`.
+    CRectF keyOf(const char* name, uint32_t ch) const {
+        zozodi::KeyboardLayouts chosen;
+        chosen.load(zozodi::CString("/nonexistent-folder/default.layout"), 1);  // the built-in layouts
+        chosen.selectByName(zozodi::CString(name));
+        zozodi::CRefPtr<zozodi::CKeyboardDrawer> keyboard(new zozodi::CKeyboardDrawer(chosen, nullptr));
+        frametest::RecordingGraphContext gc;
+        keyboard->draw(layout.keyboard(), gc);
+        int32_t key = 0;
+        for (const zozodi::CString& row : chosen.current()->rows)
+            for (size_t i = 0; i < row.length(); ++i, ++key)
+                if (row.charAt(i) == ch) return keyboard->keyRect(key);
+        ADD_FAILURE() << "no key " << ch << " on " << name;
+        return {};
+    }
 
     // The main menu's button of `textId` on the page it opens with (the
     // range its head row's submenu event names).
@@ -281,6 +302,31 @@ std::string gpsLabelsFollowTheScreen(const Shot& s, const Pages& pages) {
         return {};
 }
 
+// A text sized by the screen is as tall on a portrait screen as on the
+// landscape screen of the same size: the letters in `area` are at most
+// `size` of the screen's shorter side tall (the Parts' text sizes are
+// fractions of a landscape screen's height), times `descenders` for a text
+// whose letters reach below the baseline. Sized by a portrait screen's
+// height, they would come out nearly twice as tall as the texts that have
+// to fit a width.
+Check lettersFollowTheScreen(const char* name, Area area, std::function<float(const Pages&)> size,
+                             float descenders = 1.0f) {
+    return [=](const Shot& s, const Pages& pages) -> std::string {
+        const CRectF r = area(pages);
+        const float limit = descenders * size(pages) * s.shorterSide();
+        int top = s.picture.height, bottom = -1;
+        s.each(r, [&](int, int py, uint32_t c) {
+            if (ink(c)) top = std::min(top, py), bottom = std::max(bottom, py);
+        });
+        if (bottom < 0) return std::string(name) + ": no text in " + text(r);
+        const float tall = float(bottom - top + 1) / s.pxY;
+        if (tall > limit)
+            return std::string(name) + ": letters " + std::to_string(tall) + " mm tall in " + text(r) +
+                   " on a screen " + std::to_string(s.W) + " x " + std::to_string(s.H) + " mm";
+        return {};
+    };
+}
+
 // One stop of the tour: the tap that leads there from the stop before (none
 // for the first), the log line that says it is shown, and the checks of its
 // picture.
@@ -302,7 +348,16 @@ std::vector<Stop> tourStops() {
         {"the main menu",
          [](const Pages& p) { return p.layout.menuButton(); },
          "activate(zozodi.root.mainmenu",
-         {hazeIn([](const Pages& p) { return p.menuMargin(); })}},
+         {hazeIn([](const Pages& p) { return p.menuMargin(); }),
+          // The label's size: 0.39 of a button a fifth of the landscape
+          // screen's height tall.
+          lettersFollowTheScreen("GPS",
+                                 [](const Pages& p) {
+                                     const CRectF b = p.menuButton("T_ID_GPS");
+                                     return CRectF{b.x + 0.1f * b.width, b.y + 0.1f * b.height, 0.8f * b.width,
+                                                   0.8f * b.height};
+                                 },
+                                 [](const Pages&) { return 0.078f; })}},
         {"the settings' main page",
          [](const Pages& p) { return p.menuButton("T_ID_SETTINGS"); },
          "activate(zozodi.root.settings.main",
@@ -324,6 +379,12 @@ std::vector<Stop> tourStops() {
               return CRectF{0.1f * p.screen.width, top + 0.3f, 0.8f * p.screen.width, p.strategyRow().y - top - 0.6f};
           }),
           selectorLabelReadable("Strategy", [](const Pages& p) { return p.strategyRow(); }),
+          lettersFollowTheScreen("Strategy's label",
+                                 [](const Pages& p) {
+                                     const CRectF row = p.strategyRow();
+                                     return CRectF{0.3f, row.y, row.x - 0.6f, row.height};
+                                 },
+                                 [](const Pages&) { return 0.06f; }, 1.2f),
           labelBeforeSelector("Strategy", [](const Pages& p) { return p.strategyRow(); })}},
         {"the settings' main page again", bar(0), settingsMain, {}},
         {"the list of further settings",
@@ -348,6 +409,15 @@ std::vector<Stop> tourStops() {
           }),
           gpsLabelsFollowTheScreen, emptyBarCell(2)}},
         {"the main menu from the GPS page", bar(0), "CBaseApp::leaveRoot(null) end", {}},
+        {"the trip computer",
+         [](const Pages& p) { return p.menuButton("T_ID_TRIP_COMPUTER"); },
+         "CRouteInfoState: shown, route mode ",
+         {hazeIn([](const Pages& p) {
+             // The margin left of the panels, below the title strip.
+             const float H = p.screen.height, m = 0.02f * H;
+             return CRectF{0.3f, 0.09f * H + 0.3f, m - 0.6f, 0.79f * H - 0.6f};
+         })}},
+        {"the main menu from the trip computer", bar(0), "CBaseApp::leaveRoot(null) end", {}},
         {"the address search with its keyboard",
          [](const Pages& p) { return p.menuButton("T_ID_SEARCH"); },
          "activate(zozodi.root.address_search",
@@ -358,6 +428,24 @@ std::vector<Stop> tourStops() {
              const float left = line.x + line.width;
              return CRectF{left + 0.5f, line.y + 0.1f * line.height, button.x - left - 1.0f, 0.8f * line.height};
          })}},
+        {"a letter typed", [](const Pages& p) { return p.keyOf("Ru", U'П'); },
+         "CAddressSearchInputState::updateKeyboard(П)", {}},
+        {"the names found",
+         [](const Pages& p) { return p.search->part(zozodi::CAddrSrchInputDrawer::searchButton); },
+         "try enter zozodi.frame.state.addrsrch.result.found",
+         // The first name, in the row's part above its line of types and
+         // left of the scroll button, at 0.4 of the row's height: one line at
+         // the size of the landscape screen, not wrapped at the size of a
+         // portrait screen's tall rows.
+         {lettersFollowTheScreen("the first name",
+                                 [](const Pages& p) {
+                                     const CRectF row = p.keywords->resultList().pageRowRect(0);
+                                     return CRectF{row.x, row.y, 0.6f * row.width, 2.0f / 3 * row.height};
+                                 },
+                                 [](const Pages& p) {
+                                     return 0.4f * p.keywords->resultList().pageRowRect(0).height / p.screen.height;
+                                 },
+                                 1.2f)}},
     };
 }
 

@@ -406,6 +406,30 @@ TEST_F(TripComputerTest, ARedrawOfTheTripValuesClearsAndRepaintsOnlyThem) {
     EXPECT_NE(std::find(whole.begin(), whole.end(), "T_ID_TRIP_ELAPSED"), whole.end());
 }
 
+// A long distance and a long time, each shrunk to fit its half of the trip
+// panel, keep a gap between them instead of meeting in the middle.
+TEST_F(TripComputerTest, TheTripsDistanceAndTimeNeverMeet) {
+    paint(kScreen);
+    TripStatRecord r;
+    r.distance = 12345.6;
+    r.time = 3725;
+    drawer->setTrip(r);
+    const CRectF inner = drawer->layout().tripInner;
+    // Where each text of the repaint starts and ends, from the font size and
+    // position it was drawn with (the recording context's advance is half
+    // the font size a byte).
+    std::vector<std::pair<float, float>> spans;
+    float size = 0, x = 0;
+    for (const Call& c : paint(inner)) {
+        if (c.name.rfind("setFontSize", 0) == 0 && !c.args.empty()) size = c.args[0];
+        if (c.name == "setTextPosition" && !c.args.empty()) x = c.args[0];
+        if (c.name == "showText") spans.emplace_back(x, x + float(c.text.size()) * size * 0.5f);
+    }
+    ASSERT_EQ(spans.size(), 2u);
+    EXPECT_GE(spans[1].first - spans[0].second, 0.049f * inner.width)
+        << "the distance ends at " << spans[0].second << " mm, the time starts at " << spans[1].first << " mm";
+}
+
 TEST_F(TripComputerTest, HitTestEdges) {
     EXPECT_EQ(drawer->hitTest({1, 90}), -1);  // nothing before the first layout
     paint(kScreen);

@@ -64,7 +64,8 @@ protected:
         // Text is measured at half the font size per byte: at 6.6 mm an
         // 8-letter label is 26.4 mm wide and fits a 30 mm row (27 mm room).
         tmp.write("langres/en.lang", langFile("en_US", R"("T_A": "FITS", "T_B": "ABCDEFGHIJ KLMNOPQRSTU",
-                                                       "T_C": "ABCDEFGHIJKLMNOPQRSTUVWXYZ")"));
+                                                       "T_C": "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+                                                       "T_D": "ABCDEFGHIJKLMNOPQ RS")"));
         tmp.write("langres/ru.lang", langFile("ru_RU", R"("T_A": "XY")"));
         CStrResMgr::instance().init("strres.db");
         CStrResMgr::instance().setLanguage(languageIndex("en_US"));
@@ -175,6 +176,23 @@ TEST_F(ContextMenuDrawerTest, TextIsShrunkOrBrokenToFitTheRow) {
                                         RecordingGraphContext::num(y) + ")");
         }
     }
+}
+
+// Broken in two, a line much longer than the other would be wider than
+// the row at the lines' size: both are made smaller so that each stays in
+// the row.
+TEST_F(ContextMenuDrawerTest, BrokenLinesStayInTheRow) {
+    CRefPtr<CContextMenuDrawer> d = oneRow("T_D");
+    MenuContext gc;
+    d->draw({}, gc);
+    const CContextMenuItem& row = d->row(0);
+    ASSERT_EQ(row.lines().size(), 2u);
+    EXPECT_LT(row.fontSize(), 3.735f);
+    for (const CString& line : row.lines()) {
+        const float width = 0.5f * row.fontSize() * float(line.str().size());
+        EXPECT_LE(width, 27.0f) << line.str() << " at " << row.fontSize() << " mm";
+    }
+    EXPECT_NEAR(row.firstBaseline(), 10 + 0.5f + row.fontSize(), 1e-4);
 }
 
 TEST(ContextMenuTextBreaks, AtTheLastSpaceBeforeEachTarget) {

@@ -6,6 +6,7 @@
 #include "zozodi/framework/CTitlePath.h"
 #include "zozodi/framework/ColorSettings.h"
 #include "zozodi/framework/TextFitting.h"
+#include "zozodi/framework/ScreenTextScale.h"
 #include "zozodi/framework/Theme.h"
 
 namespace zozodi {
@@ -63,7 +64,7 @@ void render(CGraphLayer& layer, float w, float h, float maximumWidth) {
     const CString caption = screen_caption();
     const ColorF text = theme_text_color(false);
     gc->setFillColor(text.r, text.g, text.b, 1.0f);
-    float size = h * 0.6f;
+    float size = h * 0.6f * screen_text_scale();
     fit_font_size_to_width(*gc, caption, size, maximumWidth, 1.0f);
     gc->setTextPosition(w * 0.02f, h * 0.666f);
     show_text(*gc, caption);

@@ -5,6 +5,7 @@
 #include "zozodi/framework/CScrollButton.h"
 #include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/framework/TextFitting.h"
+#include "zozodi/framework/ScreenTextScale.h"
 #include "zozodi/framework/Theme.h"
 
 namespace zozodi {
@@ -22,7 +23,9 @@ ColorF pick(bool pressed, const ColorF& pressedOverride, const ColorF& normalOve
 
 CButton::CButton(const CString& label, CRefPtr<CGraphImage> icon) : m_Label(label), m_Icon(std::move(icon)) {}
 
-float CButton::fontSizeFor(float height) const { return height * (m_Style == iconLeft ? 0.39f : 0.25f); }
+float CButton::fontSizeFor(float height) const {
+    return height * (m_Style == iconLeft ? 0.39f : 0.25f) * screen_text_scale();
+}
 
 void CButton::layout(const CRectF& rect, int32_t style, bool flat) {
     m_Rect = rect;

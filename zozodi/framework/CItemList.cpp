@@ -6,6 +6,7 @@
 #include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/framework/RedrawSink.h"
 #include "zozodi/framework/TextFitting.h"
+#include "zozodi/framework/ScreenTextScale.h"
 #include "zozodi/framework/Theme.h"
 
 namespace zozodi {
@@ -102,7 +103,7 @@ void CItemList::draw(CGraphContext& gc) const {
         }
         if (!item.enabled && m_bBlankWhenDisabled) continue;
         const CString text = resolveKey(item.textId);
-        float size = cell.height * 0.55f;
+        float size = cell.height * 0.55f * screen_text_scale();
         const float width = fit_font_size_to_width(gc, text, size, cell.width * 0.9f, 1.0f);
         gc.setTextPosition(cell.x + (cell.width - width) * 0.5f, cell.y + cell.height * 0.7f);
         setFill(gc, theme_text_color(selected));

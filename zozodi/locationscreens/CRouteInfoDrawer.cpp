@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "zozodi/framework/AppRootHelpers.h"
+#include "zozodi/framework/ScreenTextScale.h"
 #include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/framework/TextFitting.h"
 #include "zozodi/framework/Theme.h"
@@ -190,8 +190,8 @@ void CRouteInfoDrawer::setRouteMode(bool on) {
 void CRouteInfoDrawer::layOut(const CRectF& frame) {
     if (m_LaidOut && !m_Relayout && rect_equal(frame, m_Frame)) return;
     m_Frame = frame;
-    float SH = app_screen_size().y;
-    if (!(SH > 0)) SH = frame.height;
+    // The screen's height as the page's text sizes take it: its shorter side.
+    const float SH = screen_text_height(frame.height);
     const Layout l = computeLayout(frame, SH, m_RouteMode);
     {
         std::lock_guard<std::mutex> guard(m_Lock);
@@ -338,8 +338,7 @@ void CRouteInfoDrawer::draw(const CRectF& rect, CGraphContext& gc) {
         l = m_Layout;
     }
     const bool running = m_Running ? m_Running() : CLocationManager::instance().isRunning();
-    float SH = app_screen_size().y;
-    if (!(SH > 0)) SH = rect.height;
+    const float SH = screen_text_height(rect.height);
     const float S = SH / 21.0f;
     const float V = 0.0625f * SH;
 
@@ -427,8 +426,11 @@ void CRouteInfoDrawer::drawTrip(CGraphContext& gc, const CRectF& clip, const Val
         trip_time_text(v.trip.time, text_id_string(m_Minutes), text_id_string(m_Hours), text_id_string(m_Days));
     setFill(gc, theme_text_color(false));
     const float baseline = in.y + 0.7f * in.height;
-    showCentred(gc, distance, V, in.width / 2, in.x + 0.25f * in.width, baseline);
-    showCentred(gc, time, V, in.width / 2, in.x + 0.75f * in.width, baseline);
+    // Each keeps a tenth of its half free: fitted to the whole half, a
+    // distance and a time that both fill theirs meet in the middle.
+    const float half = 0.45f * in.width;
+    showCentred(gc, distance, V, half, in.x + 0.25f * in.width, baseline);
+    showCentred(gc, time, V, half, in.x + 0.75f * in.width, baseline);
 }
 
 void CRouteInfoDrawer::drawRoute(CGraphContext& gc, const CRectF& clip, const Values& v, bool running, float S,

@@ -5,6 +5,7 @@
 #include "zozodi/framework/CTitlePath.h"
 #include "zozodi/framework/MainSettings.h"
 #include "zozodi/framework/RedrawSink.h"
+#include "zozodi/framework/ScreenTextScale.h"
 #include "zozodi/framework/Theme.h"
 #include "zozodi/locationscreens/TimeZoneList.h"
 
@@ -95,7 +96,7 @@ void CGpsTimeSyncDrawer::draw(const CRectF& rect, CGraphContext& gc) {
     if (CRectF::intersects(clip, e)) {
         const CString caption = text_of_id("T_ID_GPS_TIME_SYNC_ENABLE");
         const ColorF text = theme_text_color(false);
-        gc.setFontSize("Tahoma", 0.06f * rect.height);
+        gc.setFontSize("Tahoma", 0.06f * rect.height * screen_text_scale());
         gc.setFillColor(text.r, text.g, text.b, text.a);
         gc.setTextPosition(rect.x + 0.03f * rect.height, e.y + 0.66f * e.height);
         gc.showText(caption.c_str(), caption.byteSize() - 1);

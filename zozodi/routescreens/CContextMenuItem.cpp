@@ -214,6 +214,10 @@ void CContextMenuItem::layoutText(CGraphContext& gc) {
     } else {
         m_FontSize = 0.747f * h / float(m_Lines.size());
         if (m_Lines.size() > 1) {
+            // In a row taller than wide the lines' size leaves a long line
+            // wider than the row, cut by the screen's edge: all lines are
+            // made smaller until the widest fits.
+            for (const CString& line : m_Lines) shrink_font_to_width(gc, line, m_FontSize, room, 1.0f);
             m_FirstBaseline = m_Rect.y + 0.05f * h + m_FontSize;
             return;
         }

@@ -7,6 +7,7 @@
 #include "zozodi/framework/CTitlePath.h"
 #include "zozodi/framework/RootActivityEvents.h"
 #include "zozodi/framework/TextFitting.h"
+#include "zozodi/framework/ScreenTextScale.h"
 #include "zozodi/framework/Theme.h"
 #include "zozodi/route/CRouterMain.h"
 #include "zozodi/route/RouteController.h"
@@ -131,7 +132,7 @@ void CRouteSettingsDrawer::draw(const CRectF& rect, CGraphContext& gc) {
     if (CRectF::intersects(clip, m_Areas[titleArea])) m_TitlePanel.draw(gc);
     if (CRectF::intersects(clip, m_Areas[barArea])) m_ItemBar.draw(gc);
     const float labelX = rect.x + 0.03f * rect.height;
-    const float labelSize = 0.06f * rect.height;
+    const float labelSize = 0.06f * rect.height * screen_text_scale();
     const CRectF& strategy = m_Areas[strategyArea];
     // The labels end where the selectors begin, less the labels' own margin.
     const float labelRoom = strategy.x - labelX - 0.03f * rect.height;

@@ -1,5 +1,6 @@
 #include "zozodi/search/CAddrSrchAddressListDrawer.h"
 
+#include "zozodi/framework/ScreenTextScale.h"
 #include "zozodi/framework/RedrawSink.h"
 #include "zozodi/framework/TextFitting.h"
 #include "zozodi/framework/Theme.h"
@@ -158,7 +159,7 @@ void CAddrSrchAddressListDrawer::drawHeader(CGraphContext& gc) {
     CAddressList* shown = m_List.list();
     CString title;
     if (shown && shown->source()) title = shown->source()->title();
-    gc.setFontSize(kThemeFont, 0.4f * h.height);
+    gc.setFontSize(kThemeFont, 0.4f * h.height * screen_text_scale());
     const ColorF selected = theme_text_color(true), normal = theme_text_color(false);
     gc.setFillColor(selected.r, selected.g, selected.b, selected.a);
     title = fit_text_to_width(title, gc, h.width - 2 * m);
@@ -167,7 +168,7 @@ void CAddrSrchAddressListDrawer::drawHeader(CGraphContext& gc) {
         gc.setTextPosition(h.x + m, h.y + 0.45f * h.height);
         show_text(gc, title);
     }
-    gc.setFontSize(kThemeFont, 0.3f * h.height);
+    gc.setFontSize(kThemeFont, 0.3f * h.height * screen_text_scale());
     gc.setFillColor(normal.r, normal.g, normal.b, 0.8f);
     gc.setTextPosition(h.x + m, h.y + 0.85f * h.height);
     show_text(gc, text_id_string(m_bObjects ? m_ObjectsFound : m_AddressesFound));

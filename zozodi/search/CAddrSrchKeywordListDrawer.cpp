@@ -1,5 +1,6 @@
 #include "zozodi/search/CAddrSrchKeywordListDrawer.h"
 
+#include "zozodi/framework/ScreenTextScale.h"
 #include "zozodi/framework/TextFitting.h"
 #include "zozodi/framework/Theme.h"
 #include "zozodi/search/CObjectSearchResults.h"
@@ -85,7 +86,7 @@ void CAddrSrchKeywordListDrawer::draw(const CRectF& rect, CGraphContext& gc) {
 
 void CAddrSrchKeywordListDrawer::drawHeader(CGraphContext& gc) {
     const CRectF& h = m_Areas[header];
-    gc.setFontSize(kThemeFont, 0.4f * h.height);
+    gc.setFontSize(kThemeFont, 0.4f * h.height * screen_text_scale());
     const ColorF normal = theme_text_color(false), selected = theme_text_color(true);
     gc.setFillColor(normal.r, normal.g, normal.b, normal.a);
     const CString searched = text_id_string(m_Searched) + " ";
@@ -96,7 +97,7 @@ void CAddrSrchKeywordListDrawer::drawHeader(CGraphContext& gc) {
         gc.setTextPosition(h.x + text_width(gc, searched), h.y + 0.45f * h.height);
         show_text(gc, results->text());
     }
-    gc.setFontSize(kThemeFont, 0.3f * h.height);
+    gc.setFontSize(kThemeFont, 0.3f * h.height * screen_text_scale());
     gc.setFillColor(normal.r, normal.g, normal.b, normal.a);
     gc.setTextPosition(h.x, h.y + 0.85f * h.height);
     show_text(gc, text_id_string(m_ObjectsFound));

@@ -1,6 +1,7 @@
 #include "zozodi/search/CAddrSrchMapDrawer.h"
 
 #include "zozodi/api/CAppScreenCommands.h"
+#include "zozodi/framework/ScreenTextScale.h"
 #include "zozodi/framework/GraphContextColor.h"
 #include "zozodi/framework/RedrawSink.h"
 #include "zozodi/framework/TextFitting.h"
@@ -93,7 +94,7 @@ void CAddrSrchMapDrawer::drawInfoPanel(CGraphContext& gc, float W, float H) {
     const float mw = 0.02f * W;
     setFill(gc, theme_haze_color());
     gc.fillRect({0, 0, W, H});
-    gc.setFontSize(kThemeFont, 0.4f * H);
+    gc.setFontSize(kThemeFont, 0.4f * H * screen_text_scale());
     const float yb = 0.45f * H;
     const float x0 = mw;
     setFill(gc, theme_text_color(false));
@@ -107,7 +108,7 @@ void CAddrSrchMapDrawer::drawInfoPanel(CGraphContext& gc, float W, float H) {
     setFill(gc, theme_text_color(true));
     showText(gc, fit_text_to_width(m_FirstLine, gc, L - x0), x0, yb);
     setFill(gc, theme_text_color(false));
-    gc.setFontSize(kThemeFont, 0.3f * H);
+    gc.setFontSize(kThemeFont, 0.3f * H * screen_text_scale());
     showText(gc, fit_text_to_width(m_SecondLine, gc, 0.96f * L), x0, H - 0.15f * H);
 }
 

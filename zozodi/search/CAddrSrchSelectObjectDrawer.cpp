@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "zozodi/framework/ScreenTextScale.h"
 #include "zozodi/framework/ListRowMarks.h"
 #include "zozodi/framework/TextFitting.h"
 #include "zozodi/framework/Theme.h"
@@ -103,7 +104,7 @@ void CAddrSrchSelectObjectDrawer::drawHeader(CGraphContext& gc) {
     const CRectF& h = m_Areas[header];
     const float m = m_Margin;
     const ColorF c = theme_text_color(false);
-    gc.setFontSize(kThemeFont, 0.4f * h.height);
+    gc.setFontSize(kThemeFont, 0.4f * h.height * screen_text_scale());
     gc.setFillColor(c.r, c.g, c.b, 0.8f);
     const CString selected = text_id_string(m_Selected) + " ";
     gc.setTextPosition(h.x + m, h.y + 0.45f * h.height);
@@ -111,7 +112,7 @@ void CAddrSrchSelectObjectDrawer::drawHeader(CGraphContext& gc) {
     gc.setFillColor(c.r, c.g, c.b, 1.0f);
     gc.setTextPosition(h.x + m + text_width(gc, selected), h.y + 0.45f * h.height);
     show_text(gc, m_Shown->name);
-    gc.setFontSize(kThemeFont, 0.3f * h.height);
+    gc.setFontSize(kThemeFont, 0.3f * h.height * screen_text_scale());
     gc.setFillColor(c.r, c.g, c.b, 0.8f);
     gc.setTextPosition(h.x + m, h.y + 0.85f * h.height);
     show_text(gc, text_id_string(m_TypePrecise));

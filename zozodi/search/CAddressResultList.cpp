@@ -1,5 +1,6 @@
 #include "zozodi/search/CAddressResultList.h"
 
+#include "zozodi/framework/ScreenTextScale.h"
 #include "zozodi/framework/ListRowMarks.h"
 #include "zozodi/framework/TextFitting.h"
 #include "zozodi/framework/Theme.h"
@@ -52,7 +53,7 @@ void CAddressResultList::drawRow(CGraphContext& gc, const CRectF& row, const Hie
     const float m = margin();
     const ColorF c = theme_text_color(false);
     gc.setFillColor(c.r, c.g, c.b, 1.0f);
-    gc.setFontSize(kThemeFont, 0.45f * row.height);
+    gc.setFontSize(kThemeFont, 0.45f * row.height * screen_text_scale());
     const float baseline = row.y + 0.5f * row.height;
     const float right = row.x + row.width;
     float distanceRoom = 0;
@@ -70,7 +71,7 @@ void CAddressResultList::drawRow(CGraphContext& gc, const CRectF& row, const Hie
     }
     if (item.text.empty()) return;
     gc.setFillColor(c.r, c.g, c.b, 0.8f);
-    gc.setFontSize(kThemeFont, 0.25f * row.height);
+    gc.setFontSize(kThemeFont, 0.25f * row.height * screen_text_scale());
     gc.setTextPosition(row.x + m, row.y + 0.85f * row.height);
     show_text(gc, fit_text_to_width(item.text, gc, row.width - 2 * m));
 }

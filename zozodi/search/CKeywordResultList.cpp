@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "navcore/store2/keyword_index.h"
+#include "zozodi/framework/ScreenTextScale.h"
 #include "zozodi/framework/ListRowMarks.h"
 #include "zozodi/framework/TextFitting.h"
 #include "zozodi/framework/Theme.h"
@@ -150,7 +151,7 @@ void CKeywordResultList::drawHighlighted(CGraphContext& gc, const CString& text,
 
 void CKeywordResultList::drawObjectRow(CGraphContext& gc, const CRectF& row, const Object_search_group& item) {
     const float m = margin();
-    const float f = 0.4f * row.height;
+    const float f = 0.4f * row.height * screen_text_scale();
     float baseline = row.y + m + f;
     CRectF strip{row.x, row.y + row.height - row.height / 3, row.width, row.height / 3};
     gc.setFontSize(kThemeFont, f);
@@ -186,7 +187,7 @@ void CKeywordResultList::drawObjectRow(CGraphContext& gc, const CRectF& row, con
         // The types share the last line's row when they fit after it.
         float typesWidth = 2 * m;
         if (item.entries.size() > 0) {
-            gc.setFontSize(kThemeFont, 0.9f * strip.height);
+            gc.setFontSize(kThemeFont, 0.9f * strip.height * screen_text_scale());
             typesWidth += text_width(gc, item.entries[0].label);
         }
         strip.width = std::max(row.width - lineWidth, typesWidth);
@@ -198,14 +199,14 @@ void CKeywordResultList::drawObjectRow(CGraphContext& gc, const CRectF& row, con
 
 void CKeywordResultList::drawTagRow(CGraphContext& gc, const CRectF& row, const Object_search_group& item) {
     const float m = margin();
-    gc.setFontSize(kThemeFont, 0.4f * row.height);
+    gc.setFontSize(kThemeFont, 0.4f * row.height * screen_text_scale());
     const ColorF title = theme_text_color(true);
     gc.setFillColor(title.r, title.g, title.b, title.a);
     CString name = item.name;
     name.makeUpper();
     showAt(gc, name, row.x + m, row.y + m + 0.4f * row.height);
     const float t = 0.333f * row.height;
-    gc.setFontSize(kThemeFont, 0.9f * t);
+    gc.setFontSize(kThemeFont, 0.9f * t * screen_text_scale());
     const ColorF c = theme_text_color(false);
     gc.setFillColor(c.r, c.g, c.b, c.a);
     showAt(gc, text_id_string(m_Objects), row.x + m, row.y + row.height - 0.24f * t);
@@ -214,7 +215,7 @@ void CKeywordResultList::drawTagRow(CGraphContext& gc, const CRectF& row, const 
 void CKeywordResultList::drawTypesLine(CGraphContext& gc, const CRectF& strip, const Object_search_group& item) {
     const float m = margin();
     const float right = strip.x + strip.width;
-    gc.setFontSize(kThemeFont, 0.9f * strip.height);
+    gc.setFontSize(kThemeFont, 0.9f * strip.height * screen_text_scale());
     const ColorF selected = theme_frame_color(true);
     gc.setFillColor(selected.r, selected.g, selected.b, selected.a);
     const float b = strip.y + strip.height - 0.24f * strip.height;
@@ -235,7 +236,7 @@ void CKeywordResultList::drawTypesLine(CGraphContext& gc, const CRectF& strip, c
     if (count != 1 || item.categoryRow) return;
     const std::vector<CString>& names = ancestorsOf(item.id);
     if (names.empty()) return;
-    gc.setFontSize(kThemeFont, 0.6f * strip.height);
+    gc.setFontSize(kThemeFont, 0.6f * strip.height * screen_text_scale());
     const ColorF normal = theme_frame_color(false);
     gc.setFillColor(normal.r, normal.g, normal.b, normal.a);
     // The nearest ancestors are kept when not all fit.

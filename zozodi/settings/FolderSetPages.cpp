@@ -10,6 +10,7 @@
 #include "zozodi/framework/MainSettings.h"
 #include "zozodi/framework/RedrawSink.h"
 #include "zozodi/framework/RootActivityEvents.h"
+#include "zozodi/framework/ScreenTextScale.h"
 #include "zozodi/framework/Theme.h"
 #include "zozodi/settings/PageGeometry.h"
 #include "zozodi/settings/SettingsEvents.h"
@@ -95,7 +96,7 @@ void CFolderSetDrawer::draw(const CRectF& rect, CGraphContext& gc) {
     if (CRectF::intersects(clip, m_Title)) m_TitlePanel.draw(gc);
     if (CRectF::intersects(clip, m_Bar)) m_ItemBar.draw(gc);
     if (!CRectF::intersects(clip, m_SelectorArea)) return;
-    gc.setFontSize("Tahoma", 0.06f * rect.height);
+    gc.setFontSize("Tahoma", 0.06f * rect.height * screen_text_scale());
     gc.setTextPosition(rect.x + 0.03f * rect.width, m_SelectorArea.y + 0.66f * m_SelectorArea.height);
     const ColorF c = theme_text_color(false);
     gc.setFillColor(c.r, c.g, c.b, c.a);

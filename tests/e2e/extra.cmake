@@ -117,3 +117,8 @@ endforeach()
 nav_add_xvfb_test(KeyboardScreens.800x480.UnderXvfb e2e "KeyboardScreensUnderXvfb.EveryLayoutWholeAt800x480" 170)
 nav_add_xvfb_test(KeyboardScreens.480x800.UnderXvfb e2e "KeyboardScreensUnderXvfb.EveryLayoutWholeAt480x800" 171)
 nav_add_xvfb_test(KeyboardScreens.1280x720.UnderXvfb e2e "KeyboardScreensUnderXvfb.EveryLayoutWholeAt1280x720" 172)
+# Twenty-two layouts, each chosen by taps and measured page by page: on a
+# loaded two-core machine under the sanitizers that takes longer than the
+# window tests' usual limit.
+set_tests_properties(KeyboardScreens.800x480.UnderXvfb KeyboardScreens.480x800.UnderXvfb
+                     KeyboardScreens.1280x720.UnderXvfb PROPERTIES TIMEOUT 900)

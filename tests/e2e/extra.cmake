@@ -120,5 +120,7 @@ nav_add_xvfb_test(KeyboardScreens.1280x720.UnderXvfb e2e "KeyboardScreensUnderXv
 # Twenty-two layouts, each chosen by taps and measured page by page: on a
 # loaded two-core machine under the sanitizers that takes longer than the
 # window tests' usual limit.
-set_tests_properties(KeyboardScreens.800x480.UnderXvfb KeyboardScreens.480x800.UnderXvfb
-                     KeyboardScreens.1280x720.UnderXvfb PROPERTIES TIMEOUT 900)
+if(TEST KeyboardScreens.800x480.UnderXvfb)
+  set_tests_properties(KeyboardScreens.800x480.UnderXvfb KeyboardScreens.480x800.UnderXvfb
+                       KeyboardScreens.1280x720.UnderXvfb PROPERTIES TIMEOUT 900)
+endif()

@@ -107,7 +107,7 @@ struct Screens {
 };
 
 // Magenta pixels in a rectangle of window pixels.
-size_t magentaPixels(const demotest::Picture& p, int x0, int y0, int x1, int y1) {
+size_t routeInkPixels(const demotest::Picture& p, int x0, int y0, int x1, int y1) {
     size_t n = 0;
     for (int y = std::max(0, y0); y < std::min(p.height, y1); ++y)
         for (int x = std::max(0, x0); x < std::min(p.width, x1); ++x) {
@@ -246,7 +246,7 @@ TEST(LiechtensteinSearchRouteUnderXvfb, AResultFoundByNameJoinsTheRouteAndTheRou
     const bool drawn = navtest::wait_for(
         [&] {
             const std::optional<demotest::Picture> now = demotest::windowPicture(run.folder);
-            magenta = now ? magentaPixels(*now, 0, 0, now->width, now->height) : 0;
+            magenta = now ? routeInkPixels(*now, 0, 0, now->width, now->height) : 0;
             if (magenta > 200) return true;
             std::this_thread::sleep_for(200ms);
             return false;

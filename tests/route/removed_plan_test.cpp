@@ -16,7 +16,7 @@ namespace {
 const RoutePoint kStart{47.10f, 9.50f}, kVia{47.12f, 9.52f}, kFinish{47.14f, 9.54f};
 const RoutePoint kHere{47.20f, 9.60f}, kBookmark{47.21f, 9.61f};
 
-std::vector<RoutePoint> pointsOf(const CRoutePlan& plan) { return {plan.points.begin(), plan.points.end()}; }
+std::vector<RoutePoint> planPointsOf(const CRoutePlan& plan) { return {plan.points.begin(), plan.points.end()}; }
 
 struct RouteEnd {
     const char* name;
@@ -71,7 +71,7 @@ TEST_F(RouterTest, APointPassedOnAnEndedRouteDoesNotTrimTheNextPlan) {
         ASSERT_EQ(c.route(makePlan({kHere, kBookmark})), 1);
         manager->drop_pending();
         runFake(2, false);
-        EXPECT_EQ(pointsOf(c.routePlan()), (std::vector<RoutePoint>{kHere, kBookmark}));
+        EXPECT_EQ(planPointsOf(c.routePlan()), (std::vector<RoutePoint>{kHere, kBookmark}));
         c.queueRemoveRoute();
         manager->drop_pending();
     }

@@ -605,6 +605,47 @@ TEST_F(ResultPagesTest, TheTypeGridPagesByEightAndFindsTheCellUnderAPoint) {
     EXPECT_EQ(drawer->cellAt({50, 15}), -1);  // the grid's top edge
 }
 
+// Where each text ends in the recording context: the pen's x plus the
+// text's width at the font size set last before it.
+std::vector<std::pair<std::string, float>> textEnds(const RecordingGraphContext& gc) {
+    std::vector<std::pair<std::string, float>> out;
+    float x = 0, y = 0, font = 0;
+    for (const std::string& c : gc.calls) {
+        if (c.rfind("setTextPosition(", 0) == 0) {
+            std::sscanf(c.c_str(), "setTextPosition(%f,%f)", &x, &y);
+        } else if (c.rfind("setFontSize:", 0) == 0) {
+            std::sscanf(c.c_str() + c.find('(') + 1, "%f", &font);
+        } else if (c.rfind("showText:", 0) == 0) {
+            out.emplace_back(c.substr(9), x + widthAt(c.substr(9), font));
+        }
+    }
+    return out;
+}
+
+TEST_F(ResultPagesTest, ALongNameStaysInTheHeaderAndALongTypeInItsCell) {
+    CRefPtr<CAddrSrchSelectObjectDrawer> drawer(new CAddrSrchSelectObjectDrawer);
+    drawer->layout(kPage);
+    const Object_search_group result = group(std::string(120, 'X'), {std::string(120, 'Y'), "Short"});
+    drawer->setShownResult(&result);
+    gc.calls.clear();
+    drawer->draw(kPage, gc);
+    const CRectF cell = drawer->cellRect(0);
+    bool name = false, type = false, shortType = false;
+    for (const auto& [text, end] : textEnds(gc)) {
+        if (text.rfind("XXX", 0) == 0) {
+            name = true;
+            EXPECT_NE(text.find("..."), std::string::npos) << text;
+            EXPECT_LE(end, kPage.x + kPage.width) << text;
+        } else if (text.rfind("YYY", 0) == 0) {
+            type = true;
+            EXPECT_LE(end, cell.x + cell.width) << text;
+        } else if (text == "Short") {
+            shortType = true;  // a type that fits is shown whole
+        }
+    }
+    EXPECT_TRUE(name && type && shortType);
+}
+
 class InputPageTest : public keyboardtest::KeyboardTest {};
 
 TEST_F(InputPageTest, MoreSymbolsShowsForALayoutOfSeveralPagesAndAnEmptyTextHasNoCursor) {

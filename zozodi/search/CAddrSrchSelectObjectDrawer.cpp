@@ -110,8 +110,12 @@ void CAddrSrchSelectObjectDrawer::drawHeader(CGraphContext& gc) {
     gc.setTextPosition(h.x + m, h.y + 0.45f * h.height);
     show_text(gc, selected);
     gc.setFillColor(c.r, c.g, c.b, 1.0f);
-    gc.setTextPosition(h.x + m + text_width(gc, selected), h.y + 0.45f * h.height);
-    show_text(gc, m_Shown->name);
+    // A long name is cut with "..." a margin before the header's edge, as
+    // the result lists cut theirs.
+    const float nameX = h.x + m + text_width(gc, selected);
+    const float room = h.x + h.width - m - nameX;
+    gc.setTextPosition(nameX, h.y + 0.45f * h.height);
+    if (room > 0) show_text(gc, fit_text_to_width(m_Shown->name, gc, room));
     gc.setFontSize(kThemeFont, 0.3f * h.height * screen_text_scale());
     gc.setFillColor(c.r, c.g, c.b, 0.8f);
     gc.setTextPosition(h.x + m, h.y + 0.85f * h.height);
@@ -135,10 +139,12 @@ void CAddrSrchSelectObjectDrawer::drawGrid(CGraphContext& gc) {
         float size = 0.5f * m_CellHeight;
         gc.setFontSize(kThemeFont, size);
         fit_font_size_to_width(gc, name, size, 0.9f * m_CellWidth, 1.0f);
+        // A type too long even at the smallest size is cut to its cell.
+        const CString shown = fit_text_to_width(name, gc, 0.9f * m_CellWidth);
         const ColorF text = theme_text_color(true);
         gc.setFillColor(text.r, text.g, text.b, text.a);
-        gc.setTextPosition(cell.x + (cell.width - text_width(gc, name)) / 2, cell.y + 0.667f * m_CellHeight);
-        show_text(gc, name);
+        gc.setTextPosition(cell.x + (cell.width - text_width(gc, shown)) / 2, cell.y + 0.667f * m_CellHeight);
+        show_text(gc, shown);
     }
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "e2e/demo_folder.h"
+#include "e2e/route_window.h"
 #include "e2e/window_run.h"
 #include "framework/recording_graph_context.h"
 #include "nmea_gen/lib/nmea_stream.h"
@@ -106,31 +107,6 @@ struct Screens {
     zozodi::CRefPtr<zozodi::CAddrSrchMapDrawer> onMap;
 };
 
-// Magenta pixels in a rectangle of window pixels.
-size_t routeInkPixels(const demotest::Picture& p, int x0, int y0, int x1, int y1) {
-    size_t n = 0;
-    for (int y = std::max(0, y0); y < std::min(p.height, y1); ++y)
-        for (int x = std::max(0, x0); x < std::min(p.width, x1); ++x) {
-            const uint32_t c = p.at(x, y);
-            const int r = int(c >> 16) & 0xFF, g = int(c >> 8) & 0xFF, b = int(c) & 0xFF;
-            n += r > 200 && b > 200 && g < 80 ? 1 : 0;
-        }
-    return n;
-}
-
-// The folder's receiver replays a vehicle parked at `at` for an hour.
-void parkVehicle(const fs::path& folder, nmeagen::Geo_point at) {
-    std::vector<nmeagen::Sample> samples(3600);
-    for (size_t i = 0; i < samples.size(); ++i) {
-        samples[i].unix_time = nmeagen::Options{}.start_unix_time + int64_t(i);
-        samples[i].at = at;
-    }
-    std::ofstream(folder / "parked.nm", std::ios::binary | std::ios::trunc) << nmeagen::write_stream(samples, {});
-    std::ofstream(folder / "demo.device", std::ios::trunc)
-        << R"({"Usage": "A vehicle parked in Liechtenstein", "Location Provider": "zozodi.locationprovider.NMEAfile",
-              "NMEA file": "parked.nm"})";
-}
-
 TEST(LiechtensteinSearchRouteUnderXvfb, AResultFoundByNameJoinsTheRouteAndTheRouteIsDrawn) {
     if (const std::string missing = demotest::windowTestMissing(); !missing.empty())
         GTEST_SKIP() << missing << " (ctest -R LiechtensteinSearchRoute.UnderXvfb)";
@@ -142,7 +118,7 @@ TEST(LiechtensteinSearchRouteUnderXvfb, AResultFoundByNameJoinsTheRouteAndTheRou
     const std::string map = (run.folder / "maps" / "demo-town.ndb").string();
     const navtest::Command_run built = navtest::run_command(std::string(MAPGEN_PATH) + " '" + kOsmFile + "' '" + map + "'");
     ASSERT_EQ(built.status, 0) << built.out;
-    parkVehicle(run.folder, kParked);
+    demotest::parkVehicleAt(run.folder, kParked, "A vehicle parked in Liechtenstein");
     ASSERT_NO_FATAL_FAILURE(run.start());
     const auto command = [&](const char* name, const Json::Value& args) {
         const Json::Value answer = navtest::callCommand(run.port, name, Json::writeString(Json::StreamWriterBuilder(), args));
@@ -246,7 +222,7 @@ TEST(LiechtensteinSearchRouteUnderXvfb, AResultFoundByNameJoinsTheRouteAndTheRou
     const bool drawn = navtest::wait_for(
         [&] {
             const std::optional<demotest::Picture> now = demotest::windowPicture(run.folder);
-            magenta = now ? routeInkPixels(*now, 0, 0, now->width, now->height) : 0;
+            magenta = now ? demotest::routeMagentaPixels(*now, 0, 0, now->width, now->height) : 0;
             if (magenta > 200) return true;
             std::this_thread::sleep_for(200ms);
             return false;

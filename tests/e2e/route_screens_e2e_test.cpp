@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "e2e/demo_folder.h"
+#include "e2e/route_window.h"
 #include "e2e/window_run.h"
 #include "navcore/geo_math.h"
 #include "nmea_gen/lib/nmea_stream.h"
@@ -34,18 +35,6 @@
 namespace demotest {
 namespace {
 
-// Magenta pixels in a rectangle of window pixels.
-size_t magentaPixels(const Picture& p, int x0, int y0, int x1, int y1) {
-    size_t n = 0;
-    for (int y = std::max(0, y0); y < std::min(p.height, y1); ++y)
-        for (int x = std::max(0, x0); x < std::min(p.width, x1); ++x) {
-            const uint32_t c = p.at(x, y);
-            const int r = int(c >> 16) & 0xFF, g = int(c >> 8) & 0xFF, b = int(c) & 0xFF;
-            n += r > 200 && b > 200 && g < 80 ? 1 : 0;
-        }
-    return n;
-}
-
 // The log's lines about routes, to tell why a route is missing.
 std::string routeLines(const fs::path& log) {
     std::istringstream all(navtest::read_text(log));
@@ -53,19 +42,6 @@ std::string routeLines(const fs::path& log) {
     for (std::string line; std::getline(all, line);)
         if (line.find("oute") != std::string::npos && line.find("CFSM::handle") == std::string::npos) out += line + "\n";
     return out;
-}
-
-// The demo folder's receiver replays a vehicle parked at `at` for an hour.
-void parkTheVehicle(const fs::path& folder, nmeagen::Geo_point at) {
-    std::vector<nmeagen::Sample> samples(3600);
-    for (size_t i = 0; i < samples.size(); ++i) {
-        samples[i].unix_time = nmeagen::Options{}.start_unix_time + int64_t(i);
-        samples[i].at = at;
-    }
-    std::ofstream(folder / "parked.nm", std::ios::binary | std::ios::trunc) << nmeagen::write_stream(samples, {});
-    std::ofstream(folder / "demo.device", std::ios::trunc)
-        << R"({"Usage": "The demo with a parked vehicle", "Location Provider": "zozodi.locationprovider.NMEAfile",
-              "NMEA file": "parked.nm"})";
 }
 
 // Whether the map has been drawn around the longitude `lon` (north up, the
@@ -149,7 +125,7 @@ struct RouteScreenRun {
         // At the first corner of the demo drive, on an east-west street.
         parked = nmeagen::read_drive(navtest::read_text(fs::path(NAV_SOURCE_DIR) / "resources/maps/demo-town.json"))
                      .polyline.front();
-        parkTheVehicle(folder, parked);
+        parkVehicleAt(folder, parked, "The demo with a parked vehicle");
         log = folder / "zozodi.log";
         port = navtest::freeLoopbackPort();
         const std::string server = "{\"server\": \"127.0.0.1:" + std::to_string(port) + "\"}";
@@ -246,14 +222,14 @@ TEST(RouteScreensUnderXvfb, APlanOfTwoTappedPointsIsRouted) {
     ASSERT_NO_FATAL_FAILURE(run.start());
     std::optional<Picture> before;
     ASSERT_NO_FATAL_FAILURE(run.pickTwoPointsWest(before));
-    const size_t magentaBefore = magentaPixels(*before, 0, run.mapTop(), run.mapRight(), run.mapBottom());
+    const size_t magentaBefore = routeMagentaPixels(*before, 0, run.mapTop(), run.mapRight(), run.mapBottom());
 
     // The route appears in the map area once the map is drawn again.
     size_t magentaAfter = 0;
     const bool drawn = navtest::wait_for(
         [&] {
             const std::optional<Picture> now = windowPicture(run.folder);
-            magentaAfter = now ? magentaPixels(*now, 0, run.mapTop(), run.mapRight(), run.mapBottom()) : 0;
+            magentaAfter = now ? routeMagentaPixels(*now, 0, run.mapTop(), run.mapRight(), run.mapBottom()) : 0;
             if (magentaAfter > magentaBefore + 50) return true;
             std::this_thread::sleep_for(200ms);
             return false;

@@ -67,7 +67,9 @@ list(REMOVE_DUPLICATES _ecl_libs)
 target_link_libraries(dep_ecl INTERFACE ${_ecl_libs})
 add_library(dep::ecl ALIAS dep_ecl)
 
-if(NAV_BUILD_TESTS)
+# The open/close benchmark borrows the tests' process and JSON helpers,
+# which report through GoogleTest, so a benchmark-only build needs it too.
+if(NAV_BUILD_TESTS OR NAV_BUILD_BENCH)
   find_package(GTest REQUIRED)
 endif()
 if(NAV_BUILD_BENCH)

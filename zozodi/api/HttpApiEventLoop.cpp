@@ -345,8 +345,10 @@ void HttpApiEventLoop::dispatch(const Connection& c, int job) {
     // connection: its answer must bring the loop back to look.
     c->heardWhileWorking.store(c->mayHoldBytes);
     std::shared_ptr<Returns> returns = m_Returns;
-    const HttpApiLimits limits = m_Settings.limits;
-    m_Workers->push([c, job, returns, limits] {
+    // Only the wait for the next request goes along: the limits' texts
+    // would be copied for every job.
+    const int64_t nextRequestWindow = std::min(m_Settings.limits.idleTimeoutMs, m_Settings.limits.requestTimeoutMs);
+    m_Workers->push([c, job, returns, nextRequestWindow] {
         CHttpApiRequestHandlerProc& handler = *c->handler;
         std::atomic<int32_t>& inFlight = http_api_requests_in_flight();
         inFlight.fetch_add(1);
@@ -366,7 +368,7 @@ void HttpApiEventLoop::dispatch(const Connection& c, int job) {
             if (c->sent == HttpApiReply::Sent::all) {
                 c->answeredAt = platform::tick_count_ms();
                 if (handler.keepAlive() && !handler.hasPendingBytes())
-                    dueBy = c->answeredAt + std::min(limits.idleTimeoutMs, limits.requestTimeoutMs);
+                    dueBy = c->answeredAt + nextRequestWindow;
             }
         }
         returns->giveBack(c, dueBy);

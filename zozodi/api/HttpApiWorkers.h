@@ -44,8 +44,9 @@ private:
     // A POSIX semaphore, not std::binary_semaphore: the latter spins and
     // calls sched_yield before it sleeps, and on a busy machine a yielding
     // worker gets its processor back only after other programs' time
-    // slices, so a job handed to it waits milliseconds; a worker asleep in
-    // the kernel is woken and scheduled at once.
+    // slices, so a job handed to it can wait milliseconds, and the spinning
+    // costs a switch on every idle spell; a worker asleep in the kernel is
+    // woken by the post itself.
     class Idle {
     public:
         Idle() { sem_init(&m_Wake, 0, 0); }

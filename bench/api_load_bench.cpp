@@ -5,7 +5,10 @@
 // Prints requests per second, the 50th and 99th percentile latency beside
 // the goal of 5 ms at the 99th, and what each request costs the program:
 // its voluntary and involuntary context switches (all threads, from
-// /proc) and its user and system CPU time.
+// /proc), its user and system CPU time and its system calls (where the
+// kernel lets the benchmark count them: tracefs and root). The goal stands
+// beside one nginx worker under the same load: scripts/api-load-vs-nginx.sh
+// runs both.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -28,6 +31,7 @@
 
 #include "../tests/support/program_process.h"
 #include "support/process_counters.h"
+#include "support/syscall_counter.h"
 
 namespace {
 
@@ -153,6 +157,8 @@ void BM_api_load(benchmark::State& state) {
                                  std::ref(latencies[size_t(t)]), std::ref(answers[size_t(t)]),
                                  std::ref(failedFlags[t]));
         std::this_thread::sleep_for(std::chrono::seconds(1));
+        const navbench::Syscall_counter syscalls(program.pid());
+        const long long syscallsBefore = syscalls.total();
         const navbench::Process_counters before = navbench::process_counters(program.pid());
         const auto started = Clock::now();
         measuring = true;
@@ -160,6 +166,7 @@ void BM_api_load(benchmark::State& state) {
         measuring = false;
         const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
         const navbench::Process_counters after = navbench::process_counters(program.pid());
+        const long long syscallsAfter = syscalls.total();
         stop = true;
         for (std::thread& t : threads) t.join();
         std::vector<double> all;
@@ -180,10 +187,13 @@ void BM_api_load(benchmark::State& state) {
         const double involuntary = double(after.involuntary - before.involuntary) / n;
         const double userUs = (after.user_us - before.user_us) / n;
         const double systemUs = (after.system_us - before.system_us) / n;
+        char calls[64] = "not counted (needs tracefs and root)";
+        if (syscalls.counting())
+            std::snprintf(calls, sizeof calls, "%.2f", double(syscallsAfter - syscallsBefore) / n);
         std::printf("api load, %d kept-alive connections: %.0f requests/s; latency p50 %.2f ms, p99 %.2f ms "
                     "(goal: p99 <= %.1f ms); per request: %.2f voluntary and %.2f involuntary context switches "
-                    "of the program, CPU %.1f us user + %.1f us system\n",
-                    connections, n / seconds, p50, p99, goalP99Ms, voluntary, involuntary, userUs, systemUs);
+                    "of the program, CPU %.1f us user + %.1f us system, system calls %s\n",
+                    connections, n / seconds, p50, p99, goalP99Ms, voluntary, involuntary, userUs, systemUs, calls);
         state.counters["requests_per_s"] = n / seconds;
         state.counters["p50_ms"] = p50;
         state.counters["p99_ms"] = p99;
@@ -191,6 +201,8 @@ void BM_api_load(benchmark::State& state) {
         state.counters["voluntary_switches_per_request"] = voluntary;
         state.counters["involuntary_switches_per_request"] = involuntary;
         state.counters["cpu_us_per_request"] = userUs + systemUs;
+        if (syscalls.counting())
+            state.counters["syscalls_per_request"] = double(syscallsAfter - syscallsBefore) / n;
     }
     program.signal(SIGTERM);
     program.wait(std::chrono::seconds(30));

@@ -12,6 +12,7 @@
 #include <cerrno>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -497,6 +498,83 @@ TEST(HttpApiServerTest, KeepsConnectionsOpenWhenAsked) {
     reply = readOneReply(fd, 5000);
     EXPECT_NE(reply.find("Connection: keep-alive\r\n"), std::string::npos) << reply;
     EXPECT_FALSE(closedByServer(fd));
+    close(fd);
+}
+
+// However the requests of kept-alive connections arrive (several in one
+// piece, one cut into pieces sent apart, one larger than the server reads
+// at once with another behind it, more of them in one piece than the
+// server reads at once, the next sent the moment an answer is read, a
+// hang-up behind the last), each is answered, in order and without delay,
+// and a hang-up closes the connection once the requests before it are
+// answered.
+TEST(HttpApiServerTest, KeptAliveRequestsAreAnsweredInOrderHoweverTheyArrive) {
+    RunningServer running("0");
+    ASSERT_TRUE(eventually([&] { return running.server->boundPort() != 0; }));
+    const int port = running.server->boundPort();
+    auto echo = [](int i, size_t padding = 0) {
+        return keptAlive("zozodi.api.test.echo", "[" + std::to_string(i) + ",\"" + std::string(padding, 'x') + "\"]");
+    };
+    auto answers = [](int fd, int from, int count, size_t padding = 0) {
+        for (int i = from; i < from + count; ++i) {
+            const std::string reply = readOneReply(fd, 5000);
+            const std::string expected =
+                "{\"result\":[" + std::to_string(i) + ",\"" + std::string(padding, 'x') + "\"],\"status\":\"success\"}";
+            if (reply.find(expected) == std::string::npos) return "answer " + std::to_string(i) + ": " + reply.substr(0, 200);
+        }
+        return std::string();
+    };
+    auto sendAll = [](int fd, const std::string& bytes) {
+        for (size_t at = 0; at < bytes.size();) {
+            const ssize_t n = send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            at += static_cast<size_t>(n);
+        }
+        return true;
+    };
+    // Twenty connections at once, each with a burst of ten requests in one
+    // piece, then one request at a time sent as soon as its answer is read.
+    std::vector<int> fds;
+    for (int c = 0; c < 20; ++c) {
+        fds.push_back(connectTo(port));
+        std::string burst;
+        for (int i = 0; i < 10; ++i) burst += echo(c * 1000 + i);
+        ASSERT_TRUE(sendAll(fds.back(), burst));
+    }
+    for (int c = 0; c < 20; ++c) EXPECT_EQ(answers(fds[size_t(c)], c * 1000, 10), "") << "connection " << c;
+    for (int i = 10; i < 40; ++i) {
+        for (int c = 0; c < 20; ++c) ASSERT_TRUE(sendAll(fds[size_t(c)], echo(c * 1000 + i)));
+        for (int c = 0; c < 20; ++c) ASSERT_EQ(answers(fds[size_t(c)], c * 1000 + i, 1), "") << "connection " << c;
+    }
+    for (int fd : fds) close(fd);
+
+    // One request in three pieces, sent apart, then an answer read.
+    int fd = connectTo(port);
+    const std::string cut = echo(1);
+    ASSERT_TRUE(sendAll(fd, cut.substr(0, 10)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(sendAll(fd, cut.substr(10, 30)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(sendAll(fd, cut.substr(40)));
+    EXPECT_EQ(answers(fd, 1, 1), "");
+    // A request larger than one read of the server, with a second right
+    // behind it in the same piece: nothing announces the second again.
+    const size_t large = 40 * 1024;
+    ASSERT_TRUE(sendAll(fd, echo(2, large) + echo(3)));
+    EXPECT_EQ(answers(fd, 2, 1, large), "");
+    EXPECT_EQ(answers(fd, 3, 1), "");
+    // More requests in one piece than the server reads at once.
+    std::string many;
+    for (int i = 100; i < 400; ++i) many += echo(i);
+    ASSERT_GT(many.size(), 16u * 1024);
+    ASSERT_TRUE(sendAll(fd, many));
+    EXPECT_EQ(answers(fd, 100, 300), "");
+    // Two requests, then the client's hang-up (its sending side).
+    ASSERT_TRUE(sendAll(fd, echo(4) + echo(5)));
+    shutdown(fd, SHUT_WR);
+    EXPECT_EQ(answers(fd, 4, 2), "");
+    EXPECT_EQ(readReply(fd, 5000), "");
+    EXPECT_TRUE(closedByServer(fd));
     close(fd);
 }
 

@@ -37,6 +37,15 @@ struct HttpApiConnection {
     int64_t lastActivity = 0;
     // The client closed its sending side: no further request comes.
     bool peerClosed = false;
+    // The socket may hold bytes (or a hang-up) that raise no further edge:
+    // the last receive filled its buffer, or an event came while the loop
+    // was not reading. Otherwise the last receive found the socket empty,
+    // and whatever comes later raises an edge of its own, so the loop need
+    // not look before the event says so.
+    bool mayHoldBytes = true;
+    // An event told of the client's hang-up (or an error): a receive that
+    // stops short has left it behind, and no further edge announces it.
+    bool hangUpSeen = false;
     // Events that came while a worker had the connection; the flag tells
     // the worker too, which then hands the connection back at once (the
     // edge that would have woken the loop has passed).

@@ -193,6 +193,9 @@ void HttpApiEventLoop::onEvent(uint64_t data, uint32_t events) {
     const Connection c = m_Connections[socket];
     // An event of an earlier connection that had this socket number.
     if (tagOf(*c) != data) return;
+    if (events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) c->hangUpSeen = true;
+    if (c->state != State::reading && (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)))
+        c->mayHoldBytes = true;
     switch (c->state) {
         case State::reading:
             if (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) readFrom(c);
@@ -292,15 +295,24 @@ void HttpApiEventLoop::readFrom(const Connection& c) {
         const ssize_t received = ::recv(c->socket, buffer, sizeof buffer, 0);
         if (received > 0) {
             c->lastActivity = platform::tick_count_ms();
+            // A stream socket's receive stops short only when no more bytes
+            // are queued: what comes next raises an edge, and looking again
+            // now would only cost a call that finds nothing. A hang-up
+            // already announced is still to be read, though.
+            c->mayHoldBytes = static_cast<size_t>(received) == sizeof buffer || c->hangUpSeen;
             const Progress progress = c->handler->feed(buffer, static_cast<size_t>(received));
             if (progress != Progress::needMore) {
                 onProgress(c, progress);
                 return;
             }
+            if (!c->mayHoldBytes) return;
             continue;
         }
         if (received < 0 && errno == EINTR) continue;
-        if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            c->mayHoldBytes = false;
+            return;
+        }
         // The client closed (or the connection failed) before a whole
         // request: nobody to answer.
         c->peerClosed = true;
@@ -328,10 +340,15 @@ void HttpApiEventLoop::onProgress(const Connection& c, Progress progress) {
 void HttpApiEventLoop::dispatch(const Connection& c, int job) {
     c->state = State::working;
     c->missedEvents = 0;
-    c->heardWhileWorking.store(false);
+    // Bytes or a hang-up left in the socket from before (behind a
+    // pipelined request) raise no edge while the worker has the
+    // connection: its answer must bring the loop back to look.
+    c->heardWhileWorking.store(c->mayHoldBytes);
     std::shared_ptr<Returns> returns = m_Returns;
-    const HttpApiLimits limits = m_Settings.limits;
-    m_Workers->push([c, job, returns, limits] {
+    // Only the wait for the next request goes along: the limits' texts
+    // would be copied for every job.
+    const int64_t nextRequestWindow = std::min(m_Settings.limits.idleTimeoutMs, m_Settings.limits.requestTimeoutMs);
+    m_Workers->push([c, job, returns, nextRequestWindow] {
         CHttpApiRequestHandlerProc& handler = *c->handler;
         std::atomic<int32_t>& inFlight = http_api_requests_in_flight();
         inFlight.fetch_add(1);
@@ -351,7 +368,7 @@ void HttpApiEventLoop::dispatch(const Connection& c, int job) {
             if (c->sent == HttpApiReply::Sent::all) {
                 c->answeredAt = platform::tick_count_ms();
                 if (handler.keepAlive() && !handler.hasPendingBytes())
-                    dueBy = c->answeredAt + std::min(limits.idleTimeoutMs, limits.requestTimeoutMs);
+                    dueBy = c->answeredAt + nextRequestWindow;
             }
         }
         returns->giveBack(c, dueBy);
@@ -415,8 +432,10 @@ void HttpApiEventLoop::afterAnswer(const Connection& c, int64_t answeredAt) {
         onProgress(c, progress);
         return;
     }
-    // Bytes or a hang-up that came while the answer was made.
-    readFrom(c);
+    // Bytes or a hang-up that came while the answer was made. Most clients
+    // send their next request only after reading this answer: it raises an
+    // edge of its own, and a receive now would find nothing.
+    if (c->mayHoldBytes) readFrom(c);
 }
 
 void HttpApiEventLoop::park(const Connection& c) {
@@ -424,7 +443,7 @@ void HttpApiEventLoop::park(const Connection& c) {
     CHttpApiServerProc::waitsParked().fetch_add(1);
     ApiParkedWait& wait = *c->handler->parkedWait();
     noteDeadline(wait.deadlineMs);
-    if (m_Stopping || (c->missedEvents & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) ||
+    if (m_Stopping || c->hangUpSeen || (c->missedEvents & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) ||
         CHttpApiSocketHelper::peerGone(c->socket)) {
         endParked(c, static_cast<int>(ApiParkedWait::End::ended));
     } else if (wait.ready()) {

@@ -1,5 +1,7 @@
 #include "zozodi/api/HttpApiWorkers.h"
 
+#include <cerrno>
+
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "zozodi/base/CRunnable.h"
@@ -20,14 +22,23 @@ public:
                 // Whoever wakes this worker takes it off the list first.
                 s.idle.push_back(&me);
                 guard.unlock();
-                me.wake.acquire();
+                me.wait();
                 guard.lock();
+                if (me.sent) {
+                    me.sent = false;
+                    --s.waking;
+                }
             }
             if (s.jobs.empty()) return 0;
             Job job = std::move(s.jobs.front());
             s.jobs.pop_front();
             ++s.running;
+            // Jobs behind this one get a worker of their own, one wake at a
+            // time: the woken one passes it on the same way if jobs are
+            // still left when it takes its own.
+            Idle* next = s.jobs.empty() ? nullptr : s.wakeOne();
             guard.unlock();
+            if (next) next->wake();
             job();
             job = nullptr;  // what the job holds goes before the count says so
             guard.lock();
@@ -42,6 +53,11 @@ public:
 private:
     std::shared_ptr<Shared> m_Shared;
 };
+
+void HttpApiWorkers::Idle::wait() {
+    while (sem_wait(&m_Wake) != 0 && errno == EINTR) {
+    }
+}
 
 HttpApiWorkers::HttpApiWorkers(int count) {
     for (int i = 0; i < count; ++i) {
@@ -61,22 +77,30 @@ void HttpApiWorkers::push(Job job) {
     {
         std::lock_guard<std::mutex> guard(m_Shared->lock);
         m_Shared->jobs.push_back(std::move(job));
-        // The worker that went idle last: the one most likely still on a
-        // processor with its memory in the cache. One wake-up for one job,
-        // never a wake-up for a worker that only finds the job gone.
-        if (!m_Shared->idle.empty()) {
-            woken = m_Shared->idle.back();
-            m_Shared->idle.pop_back();
-        }
+        woken = m_Shared->wakeOne();
     }
     // Off the list, the worker waits for this release: it is still there.
-    if (woken) woken->wake.release();
+    if (woken) woken->wake();
+}
+
+HttpApiWorkers::Idle* HttpApiWorkers::Shared::wakeOne() {
+    // A worker already on its way takes this job, or wakes the next worker
+    // when it finds more than its own: a burst of short jobs then runs on
+    // the workers that are up instead of costing a wake-up each.
+    if (waking > 0 || idle.empty()) return nullptr;
+    // The worker that went idle last: the one most likely still on a
+    // processor with its memory in the cache.
+    Idle* woken = idle.back();
+    idle.pop_back();
+    woken->sent = true;
+    ++waking;
+    return woken;
 }
 
 void HttpApiWorkers::stopAll(Shared& shared) {
     std::lock_guard<std::mutex> guard(shared.lock);
     shared.stopping = true;
-    for (Idle* idle : shared.idle) idle->wake.release();
+    for (Idle* idle : shared.idle) idle->wake();
     shared.idle.clear();
 }
 

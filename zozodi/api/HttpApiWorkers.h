@@ -3,14 +3,16 @@
 // ("HttpApiWorker") that take jobs from one queue in arrival order. Their
 // number is the server's limit of requests in flight: a job that finds
 // every worker busy waits in the queue, holding no thread. A job wakes at
-// most one idle worker.
+// most one idle worker, and none while a woken worker has yet to look at
+// the queue.
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <semaphore>
 #include <vector>
+
+#include <semaphore.h>
 
 namespace zozodi {
 
@@ -39,8 +41,26 @@ public:
 
 private:
     // An idle worker waits on a wake of its own; `push` hands a job to one.
-    struct Idle {
-        std::binary_semaphore wake{0};
+    // A POSIX semaphore, not std::binary_semaphore: the latter spins and
+    // calls sched_yield before it sleeps, and on a busy machine a yielding
+    // worker gets its processor back only after other programs' time
+    // slices, so a job handed to it can wait milliseconds, and the spinning
+    // costs a switch on every idle spell; a worker asleep in the kernel is
+    // woken by the post itself.
+    class Idle {
+    public:
+        Idle() { sem_init(&m_Wake, 0, 0); }
+        ~Idle() { sem_destroy(&m_Wake); }
+        Idle(const Idle&) = delete;
+        Idle& operator=(const Idle&) = delete;
+        void wait();
+        void wake() { sem_post(&m_Wake); }
+
+        // Woken for a job (counted in `waking`), not by the stop.
+        bool sent = false;
+
+    private:
+        sem_t m_Wake;
     };
     struct Shared {
         std::mutex lock;
@@ -48,7 +68,13 @@ private:
         // Idle workers, the one that went idle last at the back.
         std::vector<Idle*> idle;
         int running = 0;
+        // Workers woken for a job that have not taken one yet.
+        int waking = 0;
         bool stopping = false;
+
+        // The idle worker that the next job wakes, taken off the list;
+        // none while another woken worker has not yet looked at the queue.
+        Idle* wakeOne();
     };
     class Worker;
 

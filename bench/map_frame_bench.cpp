@@ -188,28 +188,31 @@ double processSeconds() {
 struct Thread_usage {
     double seconds = 0;
     long switches = 0;
+    long faults = 0;
     static Thread_usage now() {
         rusage usage{};
         getrusage(RUSAGE_THREAD, &usage);
         return {double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6,
-                usage.ru_nvcsw};
+                usage.ru_nvcsw, usage.ru_minflt};
     }
 };
 
 // The threads' sums of one run, read by its first thread once all have
 // added theirs.
-std::atomic<long> run_cpu_ns{0}, run_switches{0}, run_pictures{0};
+std::atomic<long> run_cpu_ns{0}, run_switches{0}, run_faults{0}, run_pictures{0};
 std::atomic<int> run_threads_done{0};
 double single_thread_cpu_ms = 0;  // per picture, from the one-thread run
 
 // The view at Vaduz 1:10,000 through the draw command from several
 // threads, as clients of the remote control ask for it at once: the time
 // is the wall time of one picture, "pictures/s" all threads' pictures and
-// "cores" the processors the process kept busy meanwhile. "cpu ms/picture"
-// and "switches/picture" are the drawing threads' own processor time and
-// blocking switches per picture; "cpu/1 thread" relates the first to the
-// one-thread run's, against its goal of 1.3 at 8 threads; "block gets/
+// "cores" the processors the process kept busy meanwhile. "cpu ms/picture",
+// "switches/picture" and "page faults/picture" are the drawing threads' own
+// processor time, blocking switches and page faults per picture (the last
+// two barely move with the machine's load); "cpu/1 thread" relates the
+// first to the one-thread run's, against its goal of 1.3 at 8 threads;
+// "block gets/
 // picture" counts the turns of the block cache's mutex (as many again for
 // the releases).
 void BM_DrawCommandAtOnce(benchmark::State& bs) {
@@ -239,6 +242,7 @@ void BM_DrawCommandAtOnce(benchmark::State& bs) {
     if (bs.thread_index() == 0) {
         run_cpu_ns = 0;
         run_switches = 0;
+        run_faults = 0;
         run_pictures = 0;
         run_threads_done = 0;
         // One picture first, so that the block cache exists and holds the
@@ -264,6 +268,7 @@ void BM_DrawCommandAtOnce(benchmark::State& bs) {
     const Thread_usage end = Thread_usage::now();
     run_cpu_ns += long((end.seconds - own.seconds) * 1e9);
     run_switches += end.switches - own.switches;
+    run_faults += end.faults - own.faults;
     run_pictures += pictures;
     ++run_threads_done;
     bs.counters["pictures/s"] = benchmark::Counter(double(bs.iterations()), benchmark::Counter::kIsRate);
@@ -275,6 +280,7 @@ void BM_DrawCommandAtOnce(benchmark::State& bs) {
         const double cpu_ms = double(run_cpu_ns.load()) / 1e6 / n;
         bs.counters["cpu ms/picture"] = cpu_ms;
         bs.counters["switches/picture"] = double(run_switches.load()) / n;
+        bs.counters["page faults/picture"] = double(run_faults.load()) / n;
         // Each get is one turn of the block cache's mutex, and so is its
         // release.
         if (blocks) bs.counters["block gets/picture"] = double(blocks->get_count() - gets) / n;

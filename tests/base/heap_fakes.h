@@ -85,6 +85,23 @@ public:
         if (fail_discards) return false;
         return !real_reserves || navcore::system_address_space().discard(address, size);
     }
+    bool guard(void* address, size_t size) noexcept override {
+        ++guards;
+        if (fail_guards) return false;
+        return !real_reserves || navcore::system_address_space().guard(address, size);
+    }
+    bool move(void* from, size_t size, void* to) noexcept override {
+        ++moves;
+        if (fail_moves > 0) {
+            --fail_moves;
+            return false;
+        }
+        return !real_reserves || navcore::system_address_space().move(from, size, to);
+    }
+    bool reserve_at(void* address, size_t size) noexcept override {
+        if (fail_reserve_at) return false;
+        return !real_reserves || navcore::system_address_space().reserve_at(address, size);
+    }
     void* map(size_t size) noexcept override {
         mapped.push_back(size);
         if (fail_map) return nullptr;
@@ -94,9 +111,12 @@ public:
     }
     bool release(void* address, size_t size) noexcept override {
         released.push_back(size);
+        if (fail_releases) return false;
         if (auto it = mappings_.find(address); it != mappings_.end()) {
             navcore::system_address_space().release(address, size);
             mappings_.erase(it);
+        } else if (real_reserves) {
+            navcore::system_address_space().release(address, size);  // a part of one
         }
         return true;
     }
@@ -110,6 +130,12 @@ public:
     bool fail_discards = false;
     int discards = 0;
     bool fail_map = false;
+    bool fail_guards = false;
+    int guards = 0;
+    int fail_moves = 0;  // this many moves fail
+    int moves = 0;
+    bool fail_reserve_at = false;
+    bool fail_releases = false;  // the mapping is still released at the end
 
 private:
     uintptr_t next_address_ = 0x100000000;

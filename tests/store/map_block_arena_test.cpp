@@ -4,9 +4,11 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "base/heap_fakes.h"
 #include "navcore/cache_manager.h"
 #include "navcore/store2/map_block_arena.h"
 
@@ -349,7 +351,7 @@ namespace {
 // Regions of one page each, full of 0xAB, between a live region below and
 // one above, so that none of them dies at the bump pointer.
 struct Pages_between_live_regions {
-    explicit Pages_between_live_regions(size_t count) {
+    explicit Pages_between_live_regions(size_t count, Address_space& space = system_address_space()) : pool(space) {
         below = std::make_unique<Map_block_memory_region>(pool);
         below->allocate(64, 8, 0, "path");
         below->release_arena();
@@ -442,4 +444,88 @@ TEST(MapBlockArena, PendingPagesBelowTheNewestAreReusedOpen) {
         EXPECT_EQ(counted() - before, uint64_t(town.arena->committed_pages()) * page);
     }
     EXPECT_EQ(counted(), before);
+}
+
+// A call the system refuses (as it does once the process has as many
+// mappings as the kernel allows) fails the one request that needed it with
+// an allocation failure; where dead pages are closed or given back, which
+// happens in destructors, it fails nothing: the pages stay open or kept and
+// are counted as before.
+TEST(MapBlockArena, RefusedCallsFailTheRequestOrNothing) {
+    const uint64_t before = counted();
+    navtest::Fake_address_space space;
+    space.real_reserves = true;
+    {
+        Pages_between_live_regions town(Map_block_arena::guard_batch / 4096 + 2, space);
+        space.fail_guards = true;
+        EXPECT_NO_THROW(town.regions.clear());
+        EXPECT_GT(space.guards, 0);
+        EXPECT_EQ(protection_of(uintptr_t(town.pages[0])), "rw-p") << "left open";
+        EXPECT_EQ(counted() - before, uint64_t(town.arena->committed_pages()) * town.page);
+        space.fail_discards = true;
+        EXPECT_NO_THROW(town.below.reset());
+        EXPECT_NO_THROW(town.above.reset());
+        EXPECT_NO_THROW(town.pool.give_back_kept_pages());
+        EXPECT_EQ(town.arena->committed_pages(), 0);
+        EXPECT_EQ(counted(), before);
+        space.fail_guards = space.fail_discards = false;
+    }
+    {
+        Map_block_arena_pool pool(space);
+        space.fail_commits = 1000;
+        auto region = std::make_unique<Map_block_memory_region>(pool);
+        EXPECT_THROW(region->allocate(100, 8, 0, "path"), std::bad_alloc);
+        EXPECT_NO_THROW(region.reset());
+        EXPECT_EQ(counted(), before);
+        space.fail_commits = 0;
+        Map_block_memory_region next(pool);
+        auto* p = static_cast<uint8_t*>(next.allocate(100, 8, 0, "path"));
+        std::memset(p, 1, 100);
+    }
+    {
+        auto pool = std::make_unique<Map_block_arena_pool>(space);
+        Map_block_memory_region(*pool).allocate(100, 8, 0, "path");
+        space.fail_releases = true;
+        EXPECT_NO_THROW(pool.reset());
+        space.fail_releases = false;
+    }
+    EXPECT_EQ(counted(), before);
+}
+
+// The spare run's move to the open end needs three calls; whichever the
+// system refuses, the allocation that wanted the pages still gets them
+// (fresh ones when the spare's cannot serve), reading as zero, and the
+// count stays right.
+TEST(MapBlockArena, ARefusedMoveOfTheSpareRunStillOpensThePages) {
+    struct Case {
+        const char* refused;
+        int moves, commits;
+        bool reserve_at;
+    };
+    for (const Case& c : {Case{"move", 1, 0, false}, Case{"re-reserving the old place", 0, 0, true},
+                          Case{"opening the moved pages", 0, 1, false}}) {
+        SCOPED_TRACE(c.refused);
+        const uint64_t before = counted();
+        navtest::Fake_address_space space;
+        space.real_reserves = true;
+        {
+            Pages_between_live_regions town(Map_block_arena::spare_step / 4096, space);
+            town.regions.clear();
+            ASSERT_EQ(town.arena->spare_bytes(), Map_block_arena::spare_step);
+            space.fail_moves = c.moves;
+            space.fail_commits = c.commits;
+            space.fail_reserve_at = c.reserve_at;
+            Map_block_memory_region region(town.pool);
+            const size_t n = town.arena->committed_finish() - town.arena->allocated_finish() + 2 * town.page;
+            uint8_t* p = nullptr;
+            ASSERT_NO_THROW(p = static_cast<uint8_t*>(region.allocate(n, 8, 0, "path")));
+            for (size_t k = 0; k < n; k += 509) ASSERT_EQ(p[k], 0) << k;
+            std::memset(p, 0x5A, n);
+            region.release_arena();
+            EXPECT_EQ(counted() - before, uint64_t(town.arena->committed_pages()) * town.page);
+            space.fail_moves = space.fail_commits = 0;
+            space.fail_reserve_at = false;
+        }
+        EXPECT_EQ(counted(), before);
+    }
 }

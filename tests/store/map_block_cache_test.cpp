@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "map_fixture.h"
 #include "navcore/errors.h"
 #include "navcore/store2/map_block_cache.h"
@@ -183,15 +187,57 @@ TEST(MapBlockCache, DroppingADatabaseForgetsItsBlocks) {
     for (const Shared_ptr<Map_block_arena>& arena : cache.arena_pool().arenas())
         EXPECT_EQ(arena->committed_pages(), 0) << "dropped blocks gave their pages back";
 
-    cache.get_block_ptr(page);
+    const Map_block& held = cache.get_block_ptr(page);
     EXPECT_EQ(cache.decode_count(), 3) << "decoded again after the drop";
     navtest::LogCapture capture;
     EXPECT_EQ(cache.drop_db(map.slot), 1u);  // still held: dropped all the same, and said so
     EXPECT_TRUE(capture.contains("1 blocks still held"));
-    EXPECT_THROW(cache.release_block_ptr(page), E_assertion_failed);
+    EXPECT_EQ(paths_of(held).size(), 7u) << "valid until its release";
+    EXPECT_EQ(cache.drop_db(map.slot), 0u);
+    cache.release_block_ptr(page);
+    EXPECT_THROW(cache.release_block_ptr(page), E_assertion_failed) << "gone with its last release";
 
     map.pager->close(map.slot);
     EXPECT_THROW(cache.get_block_ptr(page), E_assertion_failed);
+}
+
+// Readers pin and unpin a block on several threads while its database is
+// dropped again and again, as a close does: the readers miss the page
+// together and decode it at once, a decode that a drop overtook serves its
+// caller only, and a block held across a drop stays valid until its
+// release. Once the readers stop, nothing of the database is held.
+TEST(MapBlockCache, DropsRacingReadersLeaveEveryHeldBlockValid) {
+    Db_image image = make_metadata_db("{}");
+    Written_map written = write_map(image, one_block());
+    Opened_map map(image);
+    Map_block_cache cache(*map.pager);
+    const Page_id page = map.page(written.block_pages[0][0]);
+    std::atomic<bool> stop{false};
+    std::atomic<long> reads{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&] {
+            while (!stop.load()) {
+                const Map_block& block = cache.get_block_ptr(page);
+                EXPECT_EQ(paths_of(block).size(), 7u);
+                cache.release_block_ptr(page);
+                ++reads;
+            }
+        });
+    {
+        navtest::LogCapture capture;
+        for (int i = 0; i < 400 || reads.load() < 400; ++i) {
+            cache.drop_db(map.slot);
+            std::this_thread::yield();
+        }
+    }
+    stop = true;
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_GT(cache.decode_count(), 1);
+    navtest::LogCapture capture;
+    EXPECT_LE(cache.drop_db(map.slot), 1u);
+    EXPECT_FALSE(capture.contains("still held"));
+    EXPECT_EQ(cache.drop_db(map.slot), 0u);
 }
 
 }  // namespace

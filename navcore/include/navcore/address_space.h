@@ -18,6 +18,15 @@ public:
     // Gives the pages' memory back but leaves them readable and writable
     // (they read as zeros): unlike decommit, never splits a mapping.
     virtual bool discard(void* address, size_t size) noexcept = 0;
+    // Makes pages inaccessible but keeps their memory and contents, for a
+    // later commit to open them again as they were.
+    virtual bool guard(void* address, size_t size) noexcept = 0;
+    // Moves pages with their contents and protection to `to`, which must
+    // lie in a reservation; `from` is left unmapped.
+    virtual bool move(void* from, size_t size, void* to) noexcept = 0;
+    // Reserves, with no access, an address range that this process holds
+    // or has just vacated, in place of whatever was there.
+    virtual bool reserve_at(void* address, size_t size) noexcept = 0;
     // Maps zeroed, writable memory not backed by any file; null on failure.
     virtual void* map(size_t size) noexcept = 0;
     // Ends a reservation or a mapping as a whole.
@@ -27,13 +36,16 @@ protected:
     ~Address_space() = default;
 };
 
-// mmap, mprotect and madvise.
+// mmap, mprotect, madvise and mremap.
 class System_address_space final : public Address_space {
 public:
     void* reserve(size_t size) noexcept override;
     bool commit(void* address, size_t size) noexcept override;
     bool decommit(void* address, size_t size) noexcept override;
     bool discard(void* address, size_t size) noexcept override;
+    bool guard(void* address, size_t size) noexcept override;
+    bool move(void* from, size_t size, void* to) noexcept override;
+    bool reserve_at(void* address, size_t size) noexcept override;
     void* map(size_t size) noexcept override;
     bool release(void* address, size_t size) noexcept override;
 };

@@ -133,9 +133,25 @@ void* Small_block_pool::allocate_cached(size_t& size) {
     if (!cache) return allocate(size);
     size_t c = class_of(size);
     if (!cache->lists[c]) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        refill_cache(*cache, size);
-        if (!cache->lists[c]) return nullptr;
+        // Every thread's refills and drains share the lock: under it blocks
+        // are only unlinked or cut from the chunk, and linked after it.
+        char* blocks = nullptr;
+        int count = cache_batch;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            refill_cache(*cache, size);
+            if (!cache->lists[c]) blocks = take_from_chunk(size, count);
+        }
+        if (!cache->lists[c]) {
+            if (!blocks) return nullptr;
+            // In address order, so that neighbours are handed out together.
+            for (int i = count - 1; i >= 0; --i) {
+                auto* block = reinterpret_cast<Free_block*>(blocks + static_cast<size_t>(i) * size);
+                block->next = cache->lists[c];
+                cache->lists[c] = block;
+            }
+            cache->counts[c] += count;
+        }
     }
     Free_block* block = cache->lists[c];
     cache->lists[c] = block->next;
@@ -152,8 +168,16 @@ void Small_block_pool::free_cached(void* block, size_t size) {
     free_block->next = cache->lists[c];
     cache->lists[c] = free_block;
     if (++cache->counts[c] > cache_limit) {
+        // The batch is cut from this thread's list before the lock; under it
+        // only two pointers move.
+        Free_block* first = cache->lists[c];
+        Free_block* last = first;
+        for (int i = 1; i < cache_batch; ++i) last = last->next;
+        cache->lists[c] = last->next;
+        cache->counts[c] -= cache_batch;
         std::lock_guard<std::mutex> lock(mutex_);
-        drain_cache(*cache, c, cache_batch);
+        last->next = free_lists_[c];
+        free_lists_[c] = first;
     }
 }
 
@@ -191,20 +215,8 @@ void Small_block_pool::refill_cache(Thread_cache& cache, size_t size) {
         cache.lists[c] = block;
         ++taken;
     }
-    if (taken > 0) {
-        cache.counts[c] += taken;
-        return;
-    }
-    int count = cache_batch;
-    char* blocks = take_from_chunk(size, count);
-    if (!blocks) return;
-    // In address order, so that neighbours are handed out together.
-    for (int i = count - 1; i >= 0; --i) {
-        auto* block = reinterpret_cast<Free_block*>(blocks + static_cast<size_t>(i) * size);
-        block->next = cache.lists[c];
-        cache.lists[c] = block;
-    }
-    cache.counts[c] += count;
+    // With none left there, the caller cuts new blocks from the chunk.
+    cache.counts[c] += taken;
 }
 
 void Small_block_pool::drain_cache(Thread_cache& cache, size_t c, int count) {

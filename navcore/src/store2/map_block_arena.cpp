@@ -1,6 +1,5 @@
 #include "navcore/store2/map_block_arena.h"
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,15 +22,15 @@ constexpr int commit_retries = 22;
 
 }  // namespace
 
-Map_block_arena::Map_block_arena() : page_size_(size_t(sysconf(_SC_PAGESIZE))) {}
+Map_block_arena::Map_block_arena(Address_space& space) : space_(space), page_size_(size_t(sysconf(_SC_PAGESIZE))) {}
 
 Map_block_arena::~Map_block_arena() { destroy(); }
 
 void Map_block_arena::create(size_t n) {
     // Address space comes in pages here; there is no coarser granularity.
     size_t size = std::max(align_up(n, page_size_), min_reservation);
-    void* p = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (p == MAP_FAILED) {
+    void* p = space_.reserve(size);
+    if (!p) {
         platform::log_printf("Map_block_arena::create(%zuK): allocation failed (%d)", size / 1024, errno);
         throw std::bad_alloc();
     }
@@ -43,7 +42,7 @@ void Map_block_arena::create(size_t n) {
 void Map_block_arena::open_pages(uintptr_t from, size_t bytes) {
     void* run = reinterpret_cast<void*>(from);
     auto started = std::chrono::steady_clock::now();
-    for (int tries = 0; mprotect(run, bytes, PROT_READ | PROT_WRITE) != 0; ++tries) {
+    for (int tries = 0; !space_.commit(run, bytes); ++tries) {
         if (tries >= commit_retries || !Cache_manager::instance().shrink_caches(bytes + (1u << 20), true)) {
             platform::log_printf("Map_block_arena::commit(%p, %zuK): allocation failed", run, bytes / 1024);
             throw std::bad_alloc();
@@ -84,15 +83,25 @@ bool Map_block_arena::recycle_spare(uintptr_t end) {
     // The pages travel with their contents: no fault and no zeroing by the
     // kernel for each of them. The place they leave is reserved again at
     // once, so that the arena's address space stays whole.
-    if (mremap(from, bytes, bytes, MREMAP_MAYMOVE | MREMAP_FIXED, to) != to) {
+    if (!space_.move(from, bytes, to)) {
         lock.unlock();
         release_pages(spare.start, bytes);
         return false;
     }
-    if (mmap(from, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0) != from)
-        navcore_winapi_failed("VirtualAlloc(spare, MEM_RESERVE)", __FILE__, __LINE__);
-    if (mprotect(to, bytes, PROT_READ | PROT_WRITE) != 0)
-        navcore_winapi_failed("VirtualAlloc(spare, MEM_COMMIT)", __FILE__, __LINE__);
+    if (!space_.reserve_at(from, bytes)) {
+        // The pages serve where they are now; the place they left stays a
+        // hole that the arena must not release with the rest, since another
+        // mapping may come to lie there.
+        platform::log_printf("Map_block_arena::recycle_spare(%p, %zuK): the old place could not be reserved again (%d)",
+                             from, bytes / 1024, errno);
+        holes_.push_back(spare);
+    }
+    if (!space_.commit(to, bytes)) {
+        // Fresh pages are tried next, and refused as any commit is.
+        lock.unlock();
+        release_pages(uintptr_t(to), bytes);
+        return false;
+    }
     // Opened pages read as zero, whoever had them before.
     std::memset(to, 0, bytes);
     prepaid_start_ = committed_finish_;
@@ -235,9 +244,14 @@ bool Map_block_arena::take_back_open(uintptr_t first, uintptr_t last) {
 
 void Map_block_arena::guard_pending(bool keep) {
     for (const Run& run : pending_) {
-        if (mprotect(reinterpret_cast<void*>(run.start), run.finish - run.start, PROT_NONE) != 0)
-            navcore_winapi_failed("VirtualProtect(span, PAGE_NOACCESS)", __FILE__, __LINE__);
-        ++guarded_runs_;
+        // Refused (the process may hold as many mappings as the kernel
+        // allows): the pages stay open, which only a stale reader notices.
+        if (space_.guard(reinterpret_cast<void*>(run.start), run.finish - run.start)) {
+            ++guarded_runs_;
+        } else if (refused_guards_++ == 0) {
+            platform::log_printf("Map_block_arena::guard_pending(%p, %zuK): refused (%d); dead pages stay open",
+                                 reinterpret_cast<void*>(run.start), (run.finish - run.start) / 1024, errno);
+        }
         add_dead_run(run.start, run.finish, keep);
     }
     pending_.clear();
@@ -272,11 +286,17 @@ void Map_block_arena::give_back_dead_pages(bool keep) {
     dead_start_ = dead_finish_ = 0;
 }
 
-void Map_block_arena::release_pages(uintptr_t from, size_t bytes) {
-    if (madvise(reinterpret_cast<void*>(from), bytes, MADV_DONTNEED) != 0)
-        navcore_winapi_failed("VirtualFree(run, bytes, MEM_DECOMMIT)", __FILE__, __LINE__);
+bool Map_block_arena::release_pages(uintptr_t from, size_t bytes) {
+    // Runs from destructors: a refusal is logged, never thrown. The pages
+    // stop counting all the same, since nothing here will use them again
+    // before they are opened (and zeroed) anew.
+    const bool released = space_.discard(reinterpret_cast<void*>(from), bytes);
+    if (!released)
+        platform::log_printf("Map_block_arena::release_pages(%p, %zuK): refused (%d)", reinterpret_cast<void*>(from),
+                             bytes / 1024, errno);
     committed_pages_ -= int(bytes / page_size_);
     Cache_manager::instance().remove_allocated(bytes);
+    return released;
 }
 
 void Map_block_arena::give_back_spares(bool all) {
@@ -309,7 +329,10 @@ size_t Map_block_arena::give_back_kept_pages() {
     if (prepaid_start_ < prepaid_finish_) {
         // Open pages ahead of the bump pointer that counted already: fresh
         // ones now, counted when reached.
-        release_pages(prepaid_start_, prepaid_finish_ - prepaid_start_);
+        // They stay open and are reached without an opening: if the system
+        // kept their memory, they must read as zero all the same.
+        if (!release_pages(prepaid_start_, prepaid_finish_ - prepaid_start_))
+            std::memset(reinterpret_cast<void*>(prepaid_start_), 0, prepaid_finish_ - prepaid_start_);
         prepaid_start_ = prepaid_finish_ = 0;
     }
     if (reclaimed_start_ < reclaimed_finish_) {
@@ -346,8 +369,18 @@ void Map_block_arena::destroy() {
     // life (logged here rather than per block).
     platform::log_printf("Map_block_arena(%p)::destroy(): %zuK of storage was wasted, %zu commit runs",
                          static_cast<void*>(this), wasted_ / 1024, commit_runs_);
-    if (munmap(reinterpret_cast<void*>(reserved_start_), reserved_finish_ - reserved_start_) != 0)
-        navcore_winapi_failed("VirtualFree(reserved_start_, 0, MEM_RELEASE)", __FILE__, __LINE__);
+    // Around the holes, which are no longer the arena's. Runs from the
+    // destructor: a refusal is logged, never thrown.
+    std::sort(holes_.begin(), holes_.end(), [](const Run& a, const Run& b) { return a.start < b.start; });
+    uintptr_t from = reserved_start_;
+    holes_.push_back({reserved_finish_, reserved_finish_});
+    for (const Run& hole : holes_) {
+        if (hole.start > from && !space_.release(reinterpret_cast<void*>(from), hole.start - from))
+            platform::log_printf("Map_block_arena::destroy(): releasing %p, %zuK refused (%d)",
+                                 reinterpret_cast<void*>(from), (hole.start - from) / 1024, errno);
+        from = hole.finish;
+    }
+    holes_.clear();
     reserved_start_ = reserved_finish_ = allocated_finish_ = committed_finish_ = 0;
     dead_start_ = dead_finish_ = 0;
     pending_.clear();
@@ -375,7 +408,7 @@ Shared_ptr<Map_block_arena> Map_block_arena_pool::new_region(size_t n) {
             arena->decommit();
         }
     }
-    Shared_ptr<Map_block_arena> arena(new Map_block_arena);
+    Shared_ptr<Map_block_arena> arena(new Map_block_arena(space_));
     NAVCORE_ASSERT(arena->try_lock());
     try {
         arena->create(n);

@@ -36,6 +36,12 @@
 // moment the bump pointer first reaches it until it is given back: kept
 // pages count, fresh pages opened ahead and not yet reached do not.
 //
+// The system may refuse a call: closing pages between open ones adds
+// mappings, of which a process may hold a bounded number. A refused opening
+// fails the allocation that needed it (std::bad_alloc); a refused closing
+// leaves the dead pages open, a refused giving back or release is logged,
+// and neither ever throws, since both run from destructors.
+//
 // A region takes an arena from the pool (owned by the map block cache) and
 // holds it locked while its block is being decoded; each region's spans
 // start on a page boundary, so no page is shared by two regions and freeing
@@ -46,6 +52,7 @@
 #include <list>
 #include <vector>
 
+#include "navcore/address_space.h"
 #include "navcore/cache_manager.h"
 #include "navcore/mutex.h"
 #include "navcore/shared_ptr.h"
@@ -64,7 +71,7 @@ public:
     // then they are closed together.
     static constexpr size_t guard_batch = 64u << 10;
 
-    Map_block_arena();
+    explicit Map_block_arena(Address_space& space = system_address_space());
     ~Map_block_arena();
     Map_block_arena(const Map_block_arena&) = delete;
     Map_block_arena& operator=(const Map_block_arena&) = delete;
@@ -148,7 +155,9 @@ private:
     // Spare runs to the system: all of them, or those that no longer fit
     // before the end of the reservation.
     void give_back_spares(bool all);
-    void release_pages(uintptr_t from, size_t bytes);
+    // Gives the pages' memory back and stops counting them; false when the
+    // system refused, and then they may keep their contents.
+    bool release_pages(uintptr_t from, size_t bytes);
     void destroy();
 
     struct Run {
@@ -156,6 +165,7 @@ private:
         uintptr_t finish;
     };
 
+    Address_space& space_;
     uintptr_t reserved_start_ = 0;
     uintptr_t reserved_finish_ = 0;
     uintptr_t allocated_finish_ = 0;
@@ -169,6 +179,10 @@ private:
     std::vector<Run> pending_;
     size_t pending_total_ = 0;
     size_t guarded_runs_ = 0;
+    size_t refused_guards_ = 0;
+    // Parts of the reservation that a spare run left and that could not be
+    // reserved again: not the arena's to release.
+    std::vector<Run> holes_;
     // Closed pages of dead regions not yet given back: one run.
     uintptr_t dead_start_ = 0;
     uintptr_t dead_finish_ = 0;
@@ -199,7 +213,8 @@ private:
 // they keep.
 class Map_block_arena_pool {
 public:
-    Map_block_arena_pool() = default;
+    // Its arenas take their address space from `space`.
+    explicit Map_block_arena_pool(Address_space& space = system_address_space()) : space_(space) {}
     Map_block_arena_pool(const Map_block_arena_pool&) = delete;
     Map_block_arena_pool& operator=(const Map_block_arena_pool&) = delete;
 
@@ -229,6 +244,7 @@ private:
         Map_block_arena_pool& pool_;
     };
 
+    Address_space& space_;
     CMutex mutex_;
     std::list<Shared_ptr<Map_block_arena>> arenas_;
     // Last, so that it leaves the cache manager before the arenas go.

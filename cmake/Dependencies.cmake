@@ -67,7 +67,9 @@ list(REMOVE_DUPLICATES _ecl_libs)
 target_link_libraries(dep_ecl INTERFACE ${_ecl_libs})
 add_library(dep::ecl ALIAS dep_ecl)
 
-if(NAV_BUILD_TESTS)
+# The benchmarks share a few helpers with the tests that report through
+# GoogleTest, so a benchmark-only tree needs it too.
+if(NAV_BUILD_TESTS OR NAV_BUILD_BENCH)
   find_package(GTest REQUIRED)
 endif()
 if(NAV_BUILD_BENCH)

@@ -121,6 +121,28 @@ TEST(PathClippers, PolylineClipping) {
     }
 }
 
+TEST(PathClippers, SegmentsBeyondACullLineAreDroppedWholeAndTheRestKeptAsClipped) {
+    // Beyond x = 100 by more than 5 nothing is seen.
+    navcore::Cull_lines lines;
+    lines.add(1.0, 0.0, 100.0);
+    Tagged_path_storage s;
+    s.move_to(50, 50, 5);
+    for (auto [x, y] : std::vector<std::pair<double, double>>{{150, 50}, {160, 60}, {50, 60}, {104, 70}, {104, 90}, {250, 90}})
+        s.line_to(x, y, 5);
+    navcore::Clip_polyline_adaptor<Tagged_path_storage> clip(s);
+    clip.vpgen().clip_box(Clip_box(0, 0, 200, 100));
+    clip.vpgen().cull(&lines, 5.0);
+    // Reaching beyond: kept whole, not cut at the line. Wholly beyond:
+    // dropped, and the next piece starts with its own move_to. Within the
+    // margin: kept. Outside the box as well: cut at the box only.
+    std::vector<V> expected{{50, 50, 0x501},  {150, 50, 0x502}, {160, 60, 0x501},
+                            {50, 60, 0x502}, {104, 70, 0x502}, {104, 90, 0x502}, {200, 90, 0x502}};
+    EXPECT_EQ(drain(clip), expected);
+    // Without lines the same clipper keeps all that lies in the box.
+    clip.vpgen().cull(nullptr, 5.0);
+    EXPECT_EQ(drain(clip).size(), 7u);
+}
+
 TEST(PathClippers, TagChangeSplitsALineAtTheSharedVertex) {
     Tagged_path_storage s;
     s.move_to(10, 10, 1);

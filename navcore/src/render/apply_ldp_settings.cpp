@@ -35,6 +35,16 @@ std::string_view view_of(const String& s) { return std::string_view(s.data(), s.
 
 }  // namespace
 
+// Miter joins (limit 4) reach twice the width from the line, and a jam
+// band lies half the road's and the band's widths aside with joins of its
+// own; a pixel more for the anti-aliasing.
+double line_cull_margin(const Render_state& state, float line_width) {
+    double widest = 0.0;
+    for (const Jam_palette_entry& e : state.jam_palette) widest = std::max(widest, static_cast<double>(e.line_width));
+    const double reach = 3.0 * (std::max(0.0, static_cast<double>(line_width)) + widest) + 2.0;
+    return std::isfinite(reach) ? reach : -1.0;
+}
+
 void transform_rect_bounds(const int32_t rect[4], const Map_to_screen_transform& t, int32_t out[4]) {
     const double corners[4][2] = {{double(rect[0]), double(rect[1])},
                                   {double(rect[0]), double(rect[3])},
@@ -210,6 +220,7 @@ int apply_ldp_settings(Render_manager& rm, Render_state& state, obj_id layer_id,
     }
     // 17, 18.
     st.raw_polylines = perspective && p.line_texture.peek().empty();
+    st.cull_margin = perspective ? line_cull_margin(state, st.line_width) : -1.0;
     st.place_strategy = get_PlaceStrategy(view_of(p.legend_point_place_strategy.peek()));
     // 19. The labels' text style.
     if (p.enable_legends.peek() && (!perspective || static_cast<double>(p.legend_lod_treshold.peek()) > 0.001)) {

@@ -184,15 +184,48 @@ unsigned vpgen_clip_polygon::vertex(double* x, double* y) {
 
 // ---- polyline clipper
 
+void Cull_lines::add(double na, double nb, double nc) {
+    if (count == max_lines) return;
+    a[count] = na;
+    b[count] = nb;
+    c[count] = nc;
+    ++count;
+}
+
+void vpgen_clip_polyline::cull(const Cull_lines* lines, double margin) {
+    cull_count_ = lines ? lines->count : 0;
+    for (unsigned i = 0; i < cull_count_; ++i) {
+        cull_a_[i] = lines->a[i];
+        cull_b_[i] = lines->b[i];
+        cull_c_[i] = lines->c[i] + margin;
+    }
+    beyond1_ = 0;
+}
+
 void vpgen_clip_polyline::move_to(float x, float y) {
     vertex_ = 0;
     num_vertices_ = 0;
     x1_ = x;
     y1_ = y;
     move_to_ = true;
+    if (cull_count_) beyond1_ = beyond(x, y);
 }
 
 void vpgen_clip_polyline::line_to(float x, float y, unsigned tag) {
+    if (cull_count_) {
+        const unsigned beyond2 = beyond(x, y);
+        const bool dropped = (beyond1_ & beyond2) != 0;
+        beyond1_ = beyond2;
+        if (dropped) {
+            vertex_ = 0;
+            num_vertices_ = 0;
+            // The next piece seen starts a sub-path of its own.
+            move_to_ = true;
+            x1_ = x;
+            y1_ = y;
+            return;
+        }
+    }
     float x2 = x, y2 = y;
     const unsigned flags = clip_line_segment(&x1_, &y1_, &x2, &y2, box_);
     vertex_ = 0;

@@ -1,5 +1,7 @@
 #include "navcore/render/path_stages.h"
 
+#include <cmath>
+
 #include "navcore/render/ld_packet.h"
 #include "navcore/render/render_parts.h"
 
@@ -35,13 +37,55 @@ Clip_box box_of(const float b[4]) { return Clip_box(b[0], b[1], b[2], b[3]); }
 
 }  // namespace
 
+Cull_lines flat_view_sides(const Render_state& s, int32_t m) {
+    Cull_lines lines;
+    const Map_to_screen_transform& t = s.screen_to_map;
+    if (!s.perspective_styles || !t.valid || !t.has_perspective) return lines;
+    const double x0 = double(s.viewport_rect[0]) - m, y0 = double(s.viewport_rect[1]) - m;
+    const double x1 = double(s.viewport_rect[2]) + m, y1 = double(s.viewport_rect[3]) + m;
+    const double corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    const double* p = t.perspective;
+    auto divisor = [p](double x, double y) { return p[2] * x + p[5] * y + p[8]; };
+    double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+    const double seen = divisor(cx, cy);
+    t.apply_perspective(cx, cy);
+    if (!(seen != 0.0) || !std::isfinite(cx) || !std::isfinite(cy)) return lines;
+    for (int i = 0; i < 4; ++i) {
+        double ax = corners[i][0], ay = corners[i][1];
+        double bx = corners[(i + 1) % 4][0], by = corners[(i + 1) % 4][1];
+        // Behind the eye the step mirrors: that side bounds nothing.
+        if (!(divisor(ax, ay) * seen > 0.0) || !(divisor(bx, by) * seen > 0.0)) continue;
+        t.apply_perspective(ax, ay);
+        t.apply_perspective(bx, by);
+        double na = by - ay, nb = ax - bx;
+        const double length = std::hypot(na, nb);
+        if (!std::isfinite(length) || !(length > 0.0)) continue;
+        na /= length;
+        nb /= length;
+        // A side that runs along an axis of the plane is one the clip box
+        // bounds already.
+        if (std::fabs(na) < 1e-9 || std::fabs(nb) < 1e-9) continue;
+        const double inside = na * (cx - ax) + nb * (cy - ay);
+        if (!std::isfinite(inside) || inside == 0.0) continue;
+        if (inside > 0.0) {
+            na = -na;
+            nb = -nb;
+        }
+        lines.add(na, nb, na * ax + nb * ay);
+    }
+    return lines;
+}
+
 Path_chain::Path_chain(Render_state& s) : state(s) {
     grow(s.viewport_rect, s.style.polygon_margin, persp_polygon_box_);
     grow(s.viewport_rect, s.style.polyline_margin, persp_polyline_box_);
     grow(s.viewport_rect, s.style.point_margin, persp_point_box_);
+    // What lies beyond these is outside the perspective polyline box too,
+    // so the perspective polylines stay as they were.
+    view_sides_ = flat_view_sides(s, s.style.polyline_margin);
 }
 
-void Path_chain::run_path_stages() {
+void Path_chain::run_path_stages(bool perspective_polylines) {
     Render_state& s = state;
     Path_storages& p = s.paths;
     const bool perspective = s.perspective_styles;
@@ -57,6 +101,8 @@ void Path_chain::run_path_stages() {
     }
     // 2. Polylines, split by tag and clipped, always.
     s.clip_polyline_source.vpgen().clip_box(s.style.polyline_box);
+    s.clip_polyline_source.vpgen().cull(perspective && s.style.cull_margin >= 0.0 ? &view_sides_ : nullptr,
+                                        s.style.cull_margin);
     s.clip_polyline_source.transform(nullptr);
     append_source(p.clipped_polylines, s.clip_polyline_source);
     // 3. Points.
@@ -71,10 +117,12 @@ void Path_chain::run_path_stages() {
         polygons.vpgen().clip_box(box_of(persp_polygon_box_));
         polygons.transform(t);
         append_source(p.persp_polygons, polygons);
-        Clip_polyline_adaptor<Tagged_path_storage> polylines(p.clipped_polylines);
-        polylines.vpgen().clip_box(box_of(persp_polyline_box_));
-        polylines.transform(t);
-        append_source(p.persp_polylines, polylines);
+        if (perspective_polylines) {
+            Clip_polyline_adaptor<Tagged_path_storage> polylines(p.clipped_polylines);
+            polylines.vpgen().clip_box(box_of(persp_polyline_box_));
+            polylines.transform(t);
+            append_source(p.persp_polylines, polylines);
+        }
         Perspective_source points(p.chain_points, t);
         append_source(p.persp_points, points);
         Perspective_source stroked(p.stroked_polylines, t);

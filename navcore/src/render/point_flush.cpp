@@ -1,6 +1,8 @@
 #include "navcore/render/point_flush.h"
 
 #include "navcore/legendmgr/label_export.h"
+#include "navcore/render/display_mode_packet.h"
+#include "navcore/render/font_descriptor.h"
 #include "navcore/render/ld_packet.h"
 #include "navcore/render/map_path_sink.h"
 #include "navcore/render/render_parts.h"
@@ -195,7 +197,12 @@ void flush_map_points(Ng_render_path_sink& sink) {
     // The buffer may be flushed only when the next path's first segment
     // arrives: its points belong to the path they were read from.
     s.reading.path_id = sink.buffer_path_id;
-    sink.chain.run_path_stages();
+    // Lines drawn as read leave the perspective polylines to the label
+    // export alone, which places nothing without a name and a text style.
+    const bool labels = s.dm_packet && s.dm_packet->enable_legends.peek() && s.style.packet &&
+                        s.style.packet->enable_legends.peek() && s.style.text_style && s.style.text_style->height > 1 &&
+                        !s.reading.name_text.empty();
+    sink.chain.run_path_stages(!s.style.raw_polylines || labels);
     route_to_sinks(s, true);
     export_point_object(s);
     s.paths.remove_all();

@@ -137,6 +137,7 @@ bool apply_route_hl_settings(Render_manager& rm, Render_state& state, int32_t pa
         g.line_cap(agg::round_cap);
     }
     st.raw_polylines = false;
+    st.cull_margin = -1.0;
     st.round_caps = true;
 
     const Rgba_colour colour = prepare_style_colour(rm.gamma_correction, view.source.get(),

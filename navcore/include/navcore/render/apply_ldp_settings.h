@@ -26,4 +26,10 @@ int apply_ldp_settings(Render_manager& rm, Render_state& state, obj_id layer_id,
 // step.
 void transform_rect_bounds(const int32_t rect[4], const Map_to_screen_transform& transform, int32_t out[4]);
 
+// How far (flat pixels) the perspective view's drawing of a line of this
+// width, jam bands included, can reach beyond the line: a style's margin
+// for dropping the segments beyond the view's sides. Negative when a width
+// is unusable (nothing is dropped then).
+double line_cull_margin(const Render_state& state, float line_width);
+
 }  // namespace navcore

@@ -43,6 +43,10 @@ struct Layer_style_state {
     Clip_box polygon_box;
     Clip_box polyline_box;
     Clip_box point_box;
+    // In the perspective view, how far (flat pixels) the drawing of a line
+    // can reach beyond the line: the polyline clipper drops the segments
+    // that lie this much beyond a side of the view. Negative: none dropped.
+    double cull_margin = -1.0;
 
     int32_t place_strategy = place_center;
     Ldp_mode legend_name_format = ldp_brief;

@@ -64,12 +64,30 @@ private:
     unsigned cmd_ = 1;
 };
 
+// Lines of the plane beyond which nothing is seen, each with its unit
+// normal (a, b) pointing away from the view: a point lies beyond line i by
+// more than a margin when a x + b y > c + margin. In the perspective view
+// the view's sides map onto slanted lines of the flat plane, which a clip
+// box can only bound.
+struct Cull_lines {
+    static constexpr unsigned max_lines = 4;
+    unsigned count = 0;
+    double a[max_lines] = {}, b[max_lines] = {}, c[max_lines] = {};
+
+    void add(double na, double nb, double nc);
+};
+
 // The polyline clipper: each visible piece starts with a move_to, and every
 // output command carries the tag of the line_to that produced it.
 class vpgen_clip_polyline {
 public:
     void clip_box(const Clip_box& box) { box_ = box; }
     const Clip_box& clip_box() const { return box_; }
+    // With lines, a segment whose two ends lie beyond one of them by more
+    // than the margin is dropped whole, as one outside the box is; the
+    // segments kept are clipped to the box alone, so that what is drawn of
+    // them stays exactly as it was. Null: no lines.
+    void cull(const Cull_lines* lines, double margin);
 
     void reset() {
         vertex_ = 0;
@@ -88,6 +106,16 @@ private:
     unsigned num_vertices_ = 0;
     unsigned vertex_ = 0;
     bool move_to_ = false;
+    // The cull lines with the margin folded into their constants.
+    unsigned cull_count_ = 0;
+    double cull_a_[Cull_lines::max_lines] = {}, cull_b_[Cull_lines::max_lines] = {}, cull_c_[Cull_lines::max_lines] = {};
+    unsigned beyond1_ = 0;  // the cull lines that (x1_, y1_) lies beyond
+    unsigned beyond(float x, float y) const {
+        unsigned code = 0;
+        for (unsigned i = 0; i < cull_count_; ++i)
+            if (cull_a_[i] * x + cull_b_[i] * y > cull_c_[i]) code |= 1u << i;
+        return code;
+    }
 };
 
 }  // namespace navcore

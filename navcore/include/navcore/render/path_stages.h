@@ -5,6 +5,7 @@
 // their tag when the style strokes lines, and in perspective view all of it
 // run through the perspective transform (polygons and polylines clipped
 // once more). Every stage keeps each command's tag.
+#include "navcore/render/path_clippers.h"
 #include "navcore/render/stage_timer.h"
 #include "navcore/tagged_path_storage.h"
 
@@ -40,13 +41,18 @@ struct Path_storages {
 };
 
 // One chain of stages with its timers. The perspective clip boxes are the
-// viewport grown by the state's margins as they are when the chain is made.
+// viewport grown by the state's margins as they are when the chain is made;
+// so are the view's sides on the flat plane, beyond which the polyline
+// clipper drops whole segments when the style allows (so that no stroke is
+// made of a line that only the rasteriser would cut away).
 class Path_chain {
 public:
     explicit Path_chain(Render_state& state);
 
-    // Stages 1 to 5; each appends to its destination storage.
-    void run_path_stages();
+    // Stages 1 to 5; each appends to its destination storage. A caller
+    // whose sinks and labels read no perspective polylines (lines drawn as
+    // read, no name to place) passes false and skips them.
+    void run_path_stages(bool perspective_polylines = true);
 
     Render_state& state;
     Stage_timer append_timer{"append_agg_paths"};
@@ -59,6 +65,13 @@ private:
     float persp_polygon_box_[4];
     float persp_polyline_box_[4];
     float persp_point_box_[4];
+    Cull_lines view_sides_;
 };
+
+// The sides of the viewport grown by a screen margin, mapped onto the flat
+// plane of a perspective view through the screen-to-map transform's
+// perspective step; none outside a perspective view. A side with an end
+// that the step cannot map in front of the eye is left out.
+Cull_lines flat_view_sides(const Render_state& state, int32_t screen_margin);
 
 }  // namespace navcore

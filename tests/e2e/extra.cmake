@@ -124,3 +124,9 @@ if(TEST KeyboardScreens.800x480.UnderXvfb)
   set_tests_properties(KeyboardScreens.800x480.UnderXvfb KeyboardScreens.480x800.UnderXvfb
                        KeyboardScreens.1280x720.UnderXvfb PROPERTIES TIMEOUT 900)
 endif()
+# A tall window's 3D view zoomed out over a route across Liechtenstein: the
+# map is built first, the route made by the remote control.
+nav_add_xvfb_test(TiltedZoom.UnderXvfb e2e "TiltedZoomUnderXvfb.*" 277)
+if(TEST TiltedZoom.UnderXvfb)
+  set_tests_properties(TiltedZoom.UnderXvfb PROPERTIES TIMEOUT 400)
+endif()

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "navcore/render/render_manager.h"
 #include "navcore/store2/map_block_cache.h"
 #include "platform/clock.h"
+#include "render/text_canvas.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -285,6 +287,41 @@ TEST(RenderPass, NotDrawableViewGetsItsBackgroundOnly) {
     EXPECT_EQ(s.render().outcome, Render_result::completed);
     EXPECT_EQ(s.pixels[100], 0x11AA);
     EXPECT_EQ(s.script.stage_calls, 0);
+}
+
+// A tilted view on a tall screen: the rows above the far edge reach beyond
+// the horizon, where converting a screen point to the map mirrors it behind
+// the eye. The paths in view are read all the same; before, the whole
+// buffer's corners bounded the test of every path set, and with them
+// mirrored the map in view was skipped (a blank map with the route gone
+// when zooming out in a portrait 3D view).
+TEST(RenderPass, ATiltedViewReachingPastTheHorizonReadsThePathsInView) {
+    texttest::Program_folder fonts;  // the names of the paths read
+    Scene s;
+    std::vector<uint16_t> tall(48 * 96, 0);
+    agg::rendering_buffer buffer(reinterpret_cast<uint8_t*>(tall.data()), 48, 96, 48 * 2);
+    const double deg = M_PI / 180.0;
+    const navcore::Map_point origin = navcore::geo_to_map_point(9.52 * deg, 47.14 * deg);  // the scene's
+    s.rm->set_display_mode(2, "day");
+    s.rm->set_viewport_perspective_angle(1.0471976f);
+    s.rm->set_target_buffer(&buffer);
+    s.rm->set_viewport_reference_point(24, 32);
+    // 20 m a pixel, the vehicle 200 m south of the scene: its kilometre of
+    // road crosses the view just ahead.
+    const float units = static_cast<float>(20.0 / navcore::map_dx_distance(1, origin.x, origin.y));
+    s.rm->set_viewport_center(24, 32, origin.x, origin.y - static_cast<int32_t>(10 * units));
+    s.rm->set_viewport_map_scale(units);
+    int32_t visible[4];
+    s.rm->get_visible_rect(visible);
+    ASSERT_LT(visible[3], 96);
+    double top_x = 24, top_y = 95;
+    s.rm->screen_to_map.screen_to_map(top_x, top_y);
+    ASSERT_FALSE(s.rm->map_to_screen.in_front_of_eye(top_x, top_y)) << "the top row should lie beyond the horizon";
+
+    navtest::LogCapture log;
+    ASSERT_EQ(s.render().outcome, Render_result::completed);
+    EXPECT_TRUE(log.contains("read_sorted_paths(): 0 path sets skipped"));
+    EXPECT_TRUE(log.contains("render_path_sink::layer("));
 }
 
 TEST(RenderPass, FillBackground) {

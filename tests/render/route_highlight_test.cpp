@@ -208,6 +208,33 @@ TEST(RouteHighlight, FlatRoutesUseTheOutlineRendererAndPerspectiveOnesAreStroked
     }
 }
 
+// In perspective a layer is read only as far into the distance as its
+// scales reach, and its reach stays in the render state after it. The
+// route is read as far as its own style reaches: a piece of it far ahead,
+// on a page the map query did not visit, is drawn though the layer before
+// it stopped short.
+TEST(RouteHighlight, InPerspectiveTheRouteReachesAsFarAsItsOwnStyle) {
+    Route_scene s;
+    s.rm->set_display_mode(2, "day");
+    s.rm->set_viewport_perspective_angle(1.0471976f);
+    s.rm->set_viewport_center(width / 2, height / 2, s.centre.x, s.centre.y);
+    Shared_ptr<Route> route = route_of({{s.at(-20, 200), s.at(20, 200)}});
+    // A piece of a map path, found by its box before its points are read.
+    route->segments[0].path->id = obj_id_from_words(0x10100000 | 0x7F << 20, 0x00010001);
+    s.manager->set_current_route(route);
+    ASSERT_EQ(s.rm->render(0).outcome, Render_result::completed);
+    s.rm->sink_map.clear();
+    s.rm->completed_render_order = -1;
+    // What a layer shown only up to about this scale leaves: the view up
+    // to a little beyond the vehicle.
+    const int32_t near_part[4] = {0, 0, width, height / 2 + 10};
+    s.rm->render_state.set_viewport_quad(near_part);
+    highlight_route(*s.rm, s.rm->render_state);
+    const auto colls = s.collections();
+    ASSERT_EQ(colls.size(), 4u);
+    EXPECT_FALSE(colls[2].second->sinks[Sink_coll::line]->is_empty()) << "the route ahead was skipped";
+}
+
 TEST(RouteHighlight, TheChainRunsEveryThousandVerticesAndAtTheEnd) {
     Route_scene s;
     std::vector<std::vector<Map_point>> segments;

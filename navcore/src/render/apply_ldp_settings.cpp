@@ -65,6 +65,36 @@ void transform_rect_bounds(const int32_t rect[4], const Map_to_screen_transform&
     out[3] = trunc_to_int(y1);
 }
 
+void set_style_view_quad(Render_manager& rm, Render_state& state, Ld_packet& p) {
+    const Viewport_info& view = state.viewport;
+    const float s = view.display_scale;
+    auto visible = [&](float factor, int32_t out[4]) {
+        visible_screen_rect(view, state.map_to_screen, state.screen_to_map, rm.display_mode == 2, factor, out);
+    };
+    int32_t q[4];
+    visible(p.lod_treshold.peek(), q);
+    const float m = std::min(p.scales.peek().second, p.visible_scale.peek().second);
+    const float ratio = s / m;
+    const float px = static_cast<float>(view.reference_point[0]), py = static_cast<float>(view.reference_point[1]);
+    const float f = static_cast<float>(static_cast<double>(state.viewport_rect[2] - state.viewport_rect[0]) /
+                                       (2.0 * std::tan(static_cast<double>(view.field_of_view) * 0.5)));
+    const float a =
+        style_value_at_scale_linear_0(rm, state.dm_packet->perspective_angle_scale_multiplier.peek(), s) * view.perspective_angle;
+    double depth = 1e9;
+    if (a > 0.01f)
+        depth = static_cast<double>(py) + static_cast<double>(f) * (1.0 / static_cast<double>(ratio) - 1.0) /
+                                              std::sin(static_cast<double>(a));
+    double ox = px, oy = depth;
+    rm.project_perspective_point(view, f, a, ox, oy);
+    int32_t full[4];
+    visible(1.0f, full);
+    const int32_t limit = static_cast<int32_t>((static_cast<int64_t>(full[3]) + static_cast<int32_t>(py)) / 2);
+    const int32_t cut = std::max(trunc_to_int(oy), limit);
+    q[3] = std::min(cut, q[3]);
+    state.set_viewport_quad(q);
+    Map_to_screen_transform::screen_rect_to_map(state.map_rect, q, state.screen_to_map);
+}
+
 int apply_ldp_settings(Render_manager& rm, Render_state& state, obj_id layer_id, int32_t render_order,
                        std::string_view style_name, bool direction_textures) {
     Layer_style_state& st = state.style;
@@ -173,28 +203,7 @@ int apply_ldp_settings(Render_manager& rm, Render_state& state, obj_id layer_id,
         transform_rect_bounds(r, state.screen_to_map, st.label_rect);
 
         // 12. How far into the distance the style's paths are read.
-        int32_t q[4];
-        visible(p.lod_treshold.peek(), q);
-        const float m = std::min(p.scales.peek().second, p.visible_scale.peek().second);
-        const float ratio = s / m;
-        const float px = static_cast<float>(view.reference_point[0]), py = static_cast<float>(view.reference_point[1]);
-        const float f = static_cast<float>(static_cast<double>(state.viewport_rect[2] - state.viewport_rect[0]) /
-                                           (2.0 * std::tan(static_cast<double>(view.field_of_view) * 0.5)));
-        const float a =
-            style_value_at_scale_linear_0(rm, dmp.perspective_angle_scale_multiplier.peek(), s) * view.perspective_angle;
-        double depth = 1e9;
-        if (a > 0.01f)
-            depth = static_cast<double>(py) + static_cast<double>(f) * (1.0 / static_cast<double>(ratio) - 1.0) /
-                                                  std::sin(static_cast<double>(a));
-        double ox = px, oy = depth;
-        rm.project_perspective_point(view, f, a, ox, oy);
-        int32_t full[4];
-        visible(1.0f, full);
-        const int32_t limit = static_cast<int32_t>((static_cast<int64_t>(full[3]) + static_cast<int32_t>(py)) / 2);
-        const int32_t cut = std::max(trunc_to_int(oy), limit);
-        q[3] = std::min(cut, q[3]);
-        state.set_viewport_quad(q);
-        Map_to_screen_transform::screen_rect_to_map(state.map_rect, q, state.screen_to_map);
+        set_style_view_quad(rm, state, p);
     }
     // 13.
     st.polygon_box = grown_box(st.polygon_rect, st.polygon_margin);

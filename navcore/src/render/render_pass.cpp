@@ -415,7 +415,11 @@ Render_result Render_manager::render_pass(uint32_t time_limit) {
                              state.world_rect[1] * 57.29577951308232, state.world_rect[2] * 57.29577951308232,
                              state.world_rect[3] * 57.29577951308232);
         state.current_sink_coll = nullptr;
-        state.set_viewport_quad(viewport_rect);
+        // In a tilted view the visible part, not the whole buffer: the rows
+        // above the far edge may reach beyond the horizon, where the
+        // screen-to-map transform mirrors points behind the eye, and a
+        // quadrilateral through them would skip the paths in view.
+        state.set_viewport_quad(display_mode == 2 ? screen_rect : viewport_rect);
         if (state.dataset && product_props) {
             const String& language = product_props->system.language.peek();
             const String& fallback = product_props->system.fallback_language.peek();

@@ -121,6 +121,11 @@ bool apply_route_hl_settings(Render_manager& rm, Render_state& state, int32_t pa
         int32_t r[4];
         visible_screen_rect(view, state.map_to_screen, state.screen_to_map, rm.display_mode == 2, 1.0f, r);
         transform_rect_bounds(r, state.screen_to_map, st.polygon_rect);
+        // The route's own reach into the distance: the quadrilateral left by
+        // the layer drawn last may stop short of it (a layer shown only up
+        // to a scale near the current one), and its paths would be skipped
+        // unread there.
+        set_style_view_quad(rm, state, p);
     }
     std::copy(st.polygon_rect, st.polygon_rect + 4, st.polyline_rect);
     std::copy(st.polygon_rect, st.polygon_rect + 4, st.label_rect);

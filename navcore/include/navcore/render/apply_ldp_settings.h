@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "navcore/render/ld_packet.h"
 #include "navcore/render/render_manager.h"
 #include "navcore/store2/obj_id.h"
 
@@ -20,6 +21,13 @@ namespace navcore {
 // never mixes into one set-up.
 int apply_ldp_settings(Render_manager& rm, Render_state& state, obj_id layer_id, int32_t render_order,
                        std::string_view style_name, bool direction_textures);
+
+// In a perspective view: the render state's viewport quadrilateral and map
+// rectangle become the part of the screen where the style's paths are
+// read, from the near edge up to how far into the distance the packet's
+// scales and LOD threshold let it reach. Paths outside it are skipped
+// unread.
+void set_style_view_quad(Render_manager& rm, Render_state& state, Ld_packet& packet);
 
 // The bounding rectangle (x0 <= x1, y0 <= y1, truncated toward zero) of a
 // screen rectangle's corners mapped through the transform's perspective

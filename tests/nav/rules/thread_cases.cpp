@@ -161,7 +161,9 @@ void Guidance_thread_with_rules::command_a_booted_thread() {
 
     // reset_for_new_route: the thread idles at once; the rules are not
     // reloaded for the route about to go (start_guidance does it for the
-    // new one).
+    // new one). A step first (no position yet: it changes no pass), so
+    // that a reload would not merely redo the last one.
+    checks_.expect(!nav_->send_command(Route_nav::cmd_step, 60000), "a step ran");
     mark_passes();
     nav_->reset_for_new_route();
     checks_.expect(nav_->command() == Route_nav::cmd_idle, "reset for a new route leaves the thread idle");

@@ -16,24 +16,20 @@
 #include "platform/log.h"
 
 namespace navcore {
-
-// A vertex reached by the search.
-struct Search_state {
-    uint32_t predecessor;
-    uint32_t g;
-    uint32_t h;
-    uint32_t heap_pos;
-};
-
 namespace {
-
-using State = Search_state;
 
 constexpr size_t arena_chunk = 256 * 1024;
 constexpr uint32_t heap_growth = 1024;
 constexpr uint32_t not_in_heap = 0xFFFFFFFFu;
 // What a search reports as its memory while it prepares.
 constexpr uint64_t announced_memory = 4194304;
+
+struct State {
+    uint32_t predecessor;
+    uint32_t g;
+    uint32_t h;
+    uint32_t heap_pos;
+};
 
 // The memory counter of route searches, taken on the first search.
 size_t search_memory_counter() {
@@ -276,7 +272,7 @@ bool CRouter::search_costed_path(Road_graph& graph, Vertex_path& out, obj_id sta
         report_exception("CRouter::search_path(): unknown exception");
         found = false;
     }
-    last_arena_bytes_ = table_arena_.memory() + state_arena_.memory() + vertex_table_.size() * sizeof(State*);
+    last_arena_bytes_ = table_arena_.memory() + state_arena_.memory();
     table_arena_.free(nullptr);
     state_arena_.free(nullptr);
     graph.release_cursors();
@@ -333,8 +329,9 @@ bool CRouter::run_search(Road_graph& graph, Vertex_path& out, obj_id start_road,
     };
 
     const uint32_t n_vertices = graph.vertex_count();
-    vertex_table_.assign(std::max<uint32_t>(n_vertices, 1), nullptr);
-    State** table = vertex_table_.data();
+    auto** table = static_cast<State**>(table_arena_.allocate(sizeof(State*) * std::max<uint32_t>(n_vertices, 1)));
+    if (!table) throw std::bad_alloc();
+    std::memset(table, 0, sizeof(State*) * std::max<uint32_t>(n_vertices, 1));
     Search_heap heap(table_arena_, table);
     auto new_state = [&](uint32_t v, uint32_t predecessor, uint32_t g, uint32_t h) {
         auto* s = static_cast<State*>(state_arena_.allocate(sizeof(State)));

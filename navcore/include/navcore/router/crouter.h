@@ -27,7 +27,6 @@
 namespace navcore {
 
 class Global_dataset;
-struct Search_state;
 
 struct Junction_road {
     obj_id road = 0;  // stamped
@@ -157,14 +156,9 @@ private:
     // The route's points and the joined legs of the last mFindRoute.
     std::vector<CRoutePoint> route_points_;
     Vertex_path path_;
-    // The search's arenas: the heap, and the states.
+    // The search's arenas: the state table and the heap, and the states.
     Chunk_arena table_arena_;
     Chunk_arena state_arena_;
-    // Each vertex's search state (null: not reached), one entry per vertex
-    // of the graph. Kept from one search to the next: taken afresh, its
-    // pages were faulted in and zeroed again at every search, which cost
-    // more than the short searches of a town.
-    std::vector<Search_state*> vertex_table_;
     bool heuristic_enabled_ = true;
     uint32_t last_expansions_ = 0;
     size_t last_arena_bytes_ = 0;

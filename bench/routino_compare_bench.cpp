@@ -13,7 +13,9 @@
 // beside the library's in-process time for the quickest routes on these
 // pairs as measured on this kind of machine (1.08 ms), the goal. What a
 // create and its info cost the program (context switches, CPU time, from
-// /proc) varies less with the machine's load than the round trip.
+// /proc, in all and on the route manager's, guidance's and the HTTP
+// server's threads) varies less with the machine's load than the round
+// trip.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -27,6 +29,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -103,6 +106,9 @@ struct Strategy {
     std::vector<Outcome> ours, theirs;
     // The program's costs over the strategy's creates and infos.
     double voluntary = 0, involuntary = 0, cpu_us = 0;
+    // CPU of the threads a create passes through: the route manager's,
+    // guidance's and the HTTP server's.
+    double route_manager_us = 0, guidance_us = 0, http_us = 0;
 };
 
 void BM_routino_compare(benchmark::State& state) {
@@ -156,6 +162,7 @@ void BM_routino_compare(benchmark::State& state) {
             s.ours.clear();
             s.theirs.clear();
             s.voluntary = s.involuntary = s.cpu_us = 0;
+            s.route_manager_us = s.guidance_us = s.http_us = 0;
             for (const auto& [a, b] : pairs) {
                 const Geo_point ga = map_point_to_geo(a.x, a.y), gb = map_point_to_geo(b.x, b.y);
                 Json::Value create(Json::objectValue);
@@ -172,6 +179,19 @@ void BM_routino_compare(benchmark::State& state) {
                 s.voluntary += double(after.voluntary - before.voluntary);
                 s.involuntary += double(after.involuntary - before.involuntary);
                 s.cpu_us += after.user_us + after.system_us - before.user_us - before.system_us;
+                auto spent = [](const std::map<std::string, double>& was, const std::map<std::string, double>& is,
+                                const char* thread) {
+                    auto w = was.find(thread);
+                    auto i = is.find(thread);
+                    if (i == is.end()) return 0.0;
+                    return i->second - (w == was.end() ? 0.0 : w->second);
+                };
+                // The route hint saver's thread, started by the route
+                // manager's, bears its name too.
+                s.route_manager_us += spent(before.first_thread_cpu_us, after.first_thread_cpu_us, "RouteManager");
+                s.guidance_us += spent(before.thread_cpu_us, after.thread_cpu_us, "route_nav");
+                s.http_us += spent(before.thread_cpu_us, after.thread_cpu_us, "HttpApiWorker") +
+                             spent(before.thread_cpu_us, after.thread_cpu_us, "HttpApiServer");
                 s.ours.push_back({length, ours_ms});
                 started = Clock::now();
                 std::optional<double> theirs = navtest::routino_length((dir / "routino").string(), s.routino_mode, ga, gb);
@@ -217,11 +237,15 @@ void BM_routino_compare(benchmark::State& state) {
         const double n = double(pairs.size());
         std::printf("%s: route.create median %.2f ms (goal: at most %.2f ms, Routino's library in-process); per "
                     "create and info the program took %.1f voluntary and %.1f involuntary context switches and "
-                    "%.0f us of CPU\n",
-                    s.name, om, goal_ms, s.voluntary / n, s.involuntary / n, s.cpu_us / n);
+                    "%.0f us of CPU, of which the route manager's thread %.0f us, guidance's %.0f us and the HTTP "
+                    "server's %.0f us\n",
+                    s.name, om, goal_ms, s.voluntary / n, s.involuntary / n, s.cpu_us / n, s.route_manager_us / n,
+                    s.guidance_us / n, s.http_us / n);
         state.counters[std::string(s.name) + "_ours_median_ms"] = om;
         state.counters[std::string(s.name) + "_goal_ms"] = goal_ms;
         state.counters[std::string(s.name) + "_switches_per_create"] = s.voluntary / n;
+        state.counters[std::string(s.name) + "_cpu_us_per_create"] = s.cpu_us / n;
+        state.counters[std::string(s.name) + "_route_manager_us_per_create"] = s.route_manager_us / n;
         state.counters[std::string(s.name) + "_routino_median_ms"] = tm;
         state.counters[std::string(s.name) + "_median_diff_%"] = navtest::percentile(diff, 0.5) * 100;
         state.counters[std::string(s.name) + "_p90_diff_%"] = navtest::percentile(diff, 0.9) * 100;

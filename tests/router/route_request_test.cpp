@@ -71,6 +71,7 @@ struct Recording_guidance : Route_guidance {
         return true;
     }
     void reset() override { calls.add("reset"); }
+    void reset_for_new_route() override { calls.add("reset for a new route"); }
     void update_route(const Shared_ptr<Route>& r) override { calls.add(r ? "guidance route" : "guidance no route"); }
     void start_guidance() override { calls.add("start guidance"); }
     bool send_command(int32_t command, uint32_t) override {
@@ -197,8 +198,9 @@ TEST_F(Route_requests, ANewRouteOfThreePointsGoesEverywhere) {
     Shared_ptr<Route> route = manager_->get_route();
     ASSERT_TRUE(route);
     EXPECT_EQ(router_->last_hints().size(), 3u);
-    EXPECT_EQ(calls_.list, (std::vector<std::string>{"start_dispatch_thread", "reset", "following reset route",
-                                                     "guidance route", "start guidance", "command 4"}));
+    EXPECT_EQ(calls_.list,
+              (std::vector<std::string>{"start_dispatch_thread", "reset for a new route", "following reset route",
+                                        "guidance route", "start guidance", "command 4"}));
     EXPECT_TRUE(renderer_->route_edges.copy().empty()) << "emptied and refilled from the (empty) route edges";
 
     {

@@ -49,6 +49,15 @@ public:
     // The symbol `name` of the current package; the run time must have
     // booted (on this thread): fails "symbol != Cnil" when there is none.
     cl_object find_symbol(const char* name);
+    // find_symbol that first tries `kept`, the symbol found last time: it
+    // answers for `name` as long as it is still present in the current
+    // package (a symbol uninterned or a package changed since is looked up
+    // afresh, and `kept` becomes what was found).
+    cl_object find_symbol(const char* name, cl_object& kept);
+    // The symbol `name` of the current package, interned there when absent
+    // (as the reader does); `kept` as for find_symbol. NIL where eval would
+    // do nothing (no run time on this thread).
+    cl_object intern_symbol(const char* name, cl_object& kept);
     // The decimal text of `value` as a Lisp base string.
     static cl_object int64_to_string(int64_t value);
     // Collects when forced or when more than 1 MiB was allocated since the

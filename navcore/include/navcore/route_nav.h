@@ -88,6 +88,10 @@ public:
     bool send_command(int32_t command, uint32_t timeout_ms) override;
     // A route is about to change: the rules reload, then the thread idles.
     void reset() override;
+    // A route is about to be replaced by another whose start_guidance
+    // reloads the rules: the thread only stops stepping the old one, and
+    // the route change waits for one reload instead of two.
+    void reset_for_new_route() override;
     // The route model of `route` (empty: none); nothing when it is the
     // current route already.
     void update_route(const Shared_ptr<Route>& route) override;

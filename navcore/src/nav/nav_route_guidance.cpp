@@ -14,6 +14,10 @@ void Nav_route_guidance::reset() {
     if (Shared_ptr<Route_nav> nav = Env_ref::get().route_nav) nav->reset();
 }
 
+void Nav_route_guidance::reset_for_new_route() {
+    if (Shared_ptr<Route_nav> nav = Env_ref::get().route_nav) nav->reset_for_new_route();
+}
+
 void Nav_route_guidance::update_route(const Shared_ptr<Route>& route) {
     if (Shared_ptr<Route_nav> nav = Env_ref::get().route_nav) nav->update_route(route);
 }

@@ -129,6 +129,10 @@ void Route_nav::reset() {
     if (guidance_thread_allowed() && start_dispatch_thread()) post(cmd_idle);
 }
 
+void Route_nav::reset_for_new_route() {
+    if (guidance_thread_allowed() && start_dispatch_thread()) post(cmd_idle);
+}
+
 void Route_nav::start_guidance() {
     if (lisp_booted()) send_command(cmd_reload_rules, platform::infinite);
     if (guidance_thread_allowed() && start_dispatch_thread()) post(cmd_step);

@@ -1,7 +1,6 @@
 // Route_nav's route model and what it sets up in the rules: the manoeuvre
 // list, the rules' reload, the guidance parameters and the fix variables.
 #include <cmath>
-#include <cstdio>
 
 #include "guidance_lisp.h"
 #include "navcore/guidance_functions.h"
@@ -21,6 +20,9 @@ namespace {
 struct Parameter_variable {
     const char* name;
     int32_t Route_nav_fix_parameters::*field;
+    // The symbol found at the last refresh: every route change refreshes,
+    // and fourteen lookups by name each time showed in its cost.
+    cl_object kept = nullptr;
 };
 Parameter_variable parameter_variables[] = {
     {"*REROUTE-THRESHOLD*", &Route_nav_fix_parameters::reroute_threshold},
@@ -43,6 +45,20 @@ Lisp_symbol current_speed{"*CURRENT-SPEED*"}, current_heading{"*CURRENT-HEADING*
     route_direction{"*ROUTE-DIRECTION*"}, point_direction{"*POINT-DIRECTION*"}, route_distance{"*ROUTE-DISTANCE*"},
     point_distance{"*POINT-DISTANCE*"};
 Lisp_symbol idle_recalc_cycle_variable{"*IDLE-ROUTE-RECALC-CYCLE*"};
+cl_object key_points_variable = nullptr;
+
+struct Key_points_array {
+    cl_object variable;
+    cl_fixnum length;
+};
+
+// Runs inside the protect frame, as an evaluated form would.
+cl_object set_key_points_array(void* arg) {
+    auto* request = static_cast<Key_points_array*>(arg);
+    cl_object array = cl_make_array(1, ecl_make_fixnum(request->length));
+    cl_set(request->variable, array);
+    return array;
+}
 
 // Compass radians -> counter-clockwise whole degrees from east in
 // [-180, 180), in single precision as the rules have always received it.
@@ -115,9 +131,11 @@ void Route_nav::reload_rules() {
         Mutex_guard manager_guard(manager->props_lock);
         current_db_slot_.exchange(manager->map_db());
     }
-    char form[64];
-    std::snprintf(form, sizeof form, "(setq *key-points* (make-array %d))", int(manoeuvres.size()));
-    Ecl::instance().eval(form);
+    // What "(setq *key-points* (make-array n))" does, without reading and
+    // compiling that text at every route change.
+    Ecl& ecl = Ecl::instance();
+    Key_points_array request{ecl.intern_symbol("*KEY-POINTS*", key_points_variable), cl_fixnum(manoeuvres.size())};
+    if (request.variable != ECL_NIL) ecl.call_protected(set_key_points_array, &request);
     for (Manoeuvre& m : manoeuvres) m.reset_passes();
     update_parameters();
 }
@@ -125,9 +143,11 @@ void Route_nav::reload_rules() {
 void Route_nav::update_parameters() {
     Ecl::instance();
     Mutex_guard guard(parameters_lock);
-    // Looked up afresh every time: the rules may have been loaded again.
-    for (const Parameter_variable& v : parameter_variables)
-        lisp_to_int(lisp_value(Ecl::instance().find_symbol(v.name)), v.name, parameters.*v.field);
+    // The symbols found last time serve while they still are the current
+    // package's: rules loaded again keep them, an uninterned one is looked
+    // up afresh (and fails when it is gone).
+    for (Parameter_variable& v : parameter_variables)
+        lisp_to_int(lisp_value(Ecl::instance().find_symbol(v.name, v.kept)), v.name, parameters.*v.field);
 }
 
 void Route_nav::read_idle_cycle() {

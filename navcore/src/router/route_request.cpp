@@ -107,7 +107,7 @@ bool Route_request_base::handle(Work_queue& queue) {
     Shared_ptr<Route_guidance> guidance = manager.guidance();
     if (guidance) {
         guidance->start_dispatch_thread();
-        guidance->reset();
+        guidance->reset_for_new_route();
     }
     manager.set_current_route(route);
     route_edges = router->last_edges();

@@ -266,6 +266,12 @@ TEST(Guidance_loop, ReloadingAnEmptyRouteEmptiesTheRulesKeyPoints) {
         nav->manoeuvres.clear();
         nav->reload_rules();
         EXPECT_EQ(lisp_text("(length *key-points*)"), "0");
+        // Rules that define the variable anew (a new symbol) get the array.
+        lisp("(unintern '*key-points*)");
+        lisp("(defparameter *key-points* nil)");
+        navtest::set_manoeuvres(*nav, {0, 100});
+        nav->reload_rules();
+        EXPECT_EQ(lisp_text("(length *key-points*)"), "2");
     });
 }
 

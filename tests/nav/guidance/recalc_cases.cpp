@@ -237,9 +237,22 @@ TEST(Guidance_values, NumbersFromTheRulesAreTypeChecked) {
             Mutex_guard guard(nav->parameters_lock);
             EXPECT_EQ(nav->parameters.course_fix_max_speed, 9);
         }
-        lisp("(defparameter *full-fix-start-dist* 2000)");
+        // Defined again, it is a new symbol: its value is the one read.
+        lisp("(defparameter *full-fix-start-dist* 2500)");
         lisp("(setq *course-fix-max-speed* 4)");
         nav->update_parameters();
+        {
+            Mutex_guard guard(nav->parameters_lock);
+            EXPECT_EQ(nav->parameters.full_fix_start_dist, 2500);
+            EXPECT_EQ(nav->parameters.course_fix_max_speed, 4);
+        }
+        lisp("(unintern '*full-fix-start-dist*)");
+        lisp("(defparameter *full-fix-start-dist* 2000)");
+        nav->update_parameters();
+        {
+            Mutex_guard guard(nav->parameters_lock);
+            EXPECT_EQ(nav->parameters.full_fix_start_dist, 2000);
+        }
 
         EXPECT_EQ(std::string(Ecl::instance().princ_to_string(Ecl::int64_to_string(4294967297)).c_str()), "4294967297");
         EXPECT_EQ(std::string(Ecl::instance().princ_to_string(Ecl::int64_to_string(-1)).c_str()), "-1");

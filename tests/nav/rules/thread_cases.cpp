@@ -159,6 +159,20 @@ void Guidance_thread_with_rules::command_a_booted_thread() {
     checks_.expect(passes_reset(), "reset waited for the reload");
     checks_.expect(nav_->command() == Route_nav::cmd_idle, "reset leaves the thread idle");
 
+    // reset_for_new_route: the thread idles at once; the rules are not
+    // reloaded for the route about to go (start_guidance does it for the
+    // new one). A step first (no position yet: it changes no pass), so
+    // that a reload would not merely redo the last one.
+    checks_.expect(!nav_->send_command(Route_nav::cmd_step, 60000), "a step ran");
+    mark_passes();
+    nav_->reset_for_new_route();
+    checks_.expect(nav_->command() == Route_nav::cmd_idle, "reset for a new route leaves the thread idle");
+    checks_.expect(!nav_->send_command(Route_nav::cmd_idle, 60000), "acknowledged");
+    {
+        Mutex_guard guard(nav_->route_lock);
+        checks_.expect(nav_->manoeuvres[1].pass_done == 2, "no reload for the route about to go");
+    }
+
     // start_guidance: reloaded, then the thread steps by itself: with a
     // position on the route the key points ahead get recalculated without
     // any further command.

@@ -20,6 +20,10 @@ public:
     virtual ~Route_guidance() = default;
     virtual bool start_dispatch_thread() = 0;
     virtual void reset() = 0;
+    // A new route follows at once: update_route with it, then
+    // start_guidance, which reloads the rules for it. Guidance that can
+    // spare the reload of the route it drops does so here.
+    virtual void reset_for_new_route() { reset(); }
     // `route` empty: no route.
     virtual void update_route(const Shared_ptr<Route>& route) = 0;
     virtual void start_guidance() = 0;

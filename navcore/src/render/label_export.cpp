@@ -267,9 +267,16 @@ bool area_label_point(const Tagged_path_storage& polygons, const int32_t label_r
     Plane_box box;
     if (!longest_contour_centre(polygons, static_cast<float>(label_rect[3]), x, y, box)) return false;
     const std::vector<Plane_ring> rings = rings_of(polygons);
-    const bool in_rect = x >= static_cast<float>(label_rect[0]) && x <= static_cast<float>(label_rect[2]) &&
-                         y >= static_cast<float>(label_rect[1]) && y <= static_cast<float>(label_rect[3]);
-    if (in_rect && point_in_rings(rings, x, y, even_odd)) return true;
+    // The whole text must lie inside the area, and its centre line (a third
+    // longer than the text) inside the label rectangle: the placement pushes
+    // a centre line that crosses the rectangle's edge back into it, off its
+    // anchor, and a name near the shore would stick out of its area onto land.
+    auto fits = [&](double at_x, double at_y) {
+        const double hw = text_width * 2.0 / 3.0, hh = text_height / 2.0;
+        return at_x - hw >= label_rect[0] && at_x + hw <= label_rect[2] && at_y - hh >= label_rect[1] &&
+               at_y + hh <= label_rect[3] && text_fits(rings, even_odd, {at_x, at_y}, text_width, text_height);
+    };
+    if (fits(x, y)) return true;
     // The name goes where the area is widest within the part of its longest
     // contour that can carry a label (a centre out of view would put the
     // name at the view's edge, wherever the area is there).
@@ -279,7 +286,7 @@ bool area_label_point(const Tagged_path_storage& polygons, const int32_t label_r
     if (!inside) inside = pole_of_inaccessibility(rings, box, even_odd, 1.0);
     // A name that would stick out of its area (a river narrower than its
     // name) is better left to the area's other labels than drawn on land.
-    if (!inside || !text_fits(rings, even_odd, *inside, text_width, text_height)) return false;
+    if (!inside || !fits(inside->x, inside->y)) return false;
     x = static_cast<float>(inside->x);
     y = static_cast<float>(inside->y);
     return true;

@@ -277,9 +277,18 @@ bool area_label_point(const Tagged_path_storage& polygons, const int32_t label_r
                at_y + hh <= label_rect[3] && text_fits(rings, even_odd, {at_x, at_y}, text_width, text_height);
     };
     if (fits(x, y)) return true;
-    // The name goes where the area is widest within the part of its longest
-    // contour that can carry a label (a centre out of view would put the
-    // name at the view's edge, wherever the area is there).
+    // The name goes where the area is widest within the part of it that can
+    // carry a label (a centre out of view would put the name at the view's
+    // edge, wherever the area is there). The box is that of all the area's
+    // vertices: the centre leaves out those at or beyond the rectangle's
+    // bottom, and without them an area reaching past it has a box of a line.
+    for (const Plane_ring& ring : rings)
+        for (const Plane_point& p : ring) {
+            box.x0 = std::min(box.x0, p.x);
+            box.y0 = std::min(box.y0, p.y);
+            box.x1 = std::max(box.x1, p.x);
+            box.y1 = std::max(box.y1, p.y);
+        }
     const Plane_box visible{std::max<double>(box.x0, label_rect[0]), std::max<double>(box.y0, label_rect[1]),
                             std::min<double>(box.x1, label_rect[2]), std::min<double>(box.y1, label_rect[3])};
     std::optional<Plane_point> inside = pole_of_inaccessibility(rings, visible, even_odd, 1.0);

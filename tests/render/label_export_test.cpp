@@ -224,18 +224,24 @@ TEST_F(Export_fixture, AreasAreLabelledAtTheCentreOfTheirLongestContour) {
     }
 }
 
-// A concave area's vertex mean may lie outside it, a ring's in its hole:
-// such an area is named at the point farthest inside it, when its name fits
-// inside there; a centre that is inside stays.
+// A concave area's vertex mean may lie outside it, a ring's in its hole,
+// or so near its shore that the name would stick out: such an area is named
+// at the point farthest inside it, when its name fits inside there; a centre
+// where the whole name lies inside stays.
 TEST_F(Export_fixture, AreasWhoseCentreIsOutsideAreNamedInside) {
     using Ring = std::vector<std::array<float, 2>>;
+    // A rectangle whose many vertices along its left side draw its mean to
+    // within a few pixels of that side.
+    Ring shore = {{0, 0}, {300, 0}, {300, 200}, {0, 200}};
+    for (int i = 59; i >= 0; --i) shore.push_back({0, 40.0f + 2.0f * float(i)});
     const struct Row {
         const char* name;
         std::vector<Ring> rings;
         bool centre_inside;
-        float clearance;  // at least this far from every edge; < 0: no label
+        float clearance;  // 0: at the centre; else at least this far from every edge; < 0: no label
     } rows[] = {
         {"a square", {{{100, 50}, {200, 50}, {200, 150}, {100, 150}}}, true, 0},
+        {"a rectangle whose centre lies by its shore", {shore}, true, 90},
         {"a U whose mean lies in its notch",
          {{{0, 0}, {300, 0}, {300, 200}, {200, 200}, {200, 50}, {100, 50}, {100, 200}, {0, 200}}}, false, 45},
         {"a C opening to the right",
@@ -277,7 +283,7 @@ TEST_F(Export_fixture, AreasWhoseCentreIsOutsideAreNamedInside) {
             continue;
         }
         ASSERT_TRUE(named) << row.name;
-        if (row.centre_inside) {
+        if (row.clearance == 0) {
             EXPECT_EQ(x, cx) << row.name;
             EXPECT_EQ(y, cy) << row.name;
         } else {

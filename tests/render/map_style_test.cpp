@@ -206,12 +206,18 @@ TEST_F(MapStyle, LegendsOfAdministrativeAreasAndSettlements) {
                 EXPECT_NE(colours_of(day), colours_of(p)) << r.layer << " 1:" << r.scale;
             }
         }
+    // A place inside a municipality that is not its place (its kind's part
+    // layer) below the municipalities' places of its kind, above the next.
     int32_t previous = INT32_MAX;
-    for (const char* layer : {"admin:capital", "admin:city major", "admin:city minor", "admin:town", "admin:village",
-                              "admin:hamlet"}) {
+    for (const char* layer : {"admin:capital", "admin:city major", "admin:city minor", "admin:town", "admin:town part",
+                              "admin:village", "admin:village part", "admin:hamlet", "admin:hamlet part"}) {
         String name;
         const int32_t rank = navcore::get_effective_ld_packet_aux(*rm_, layer, "day_1", 200000, name).legend_rank.get();
-        EXPECT_LE(rank, previous) << layer;
+        if (std::string(layer).find(" part") != std::string::npos || std::string(layer) == "admin:village" ||
+            std::string(layer) == "admin:hamlet")
+            EXPECT_LT(rank, previous) << layer;
+        else
+            EXPECT_LE(rank, previous) << layer;
         previous = rank;
     }
 }

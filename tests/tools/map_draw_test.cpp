@@ -213,9 +213,9 @@ navtest::TempDir* LiechtensteinDraw::dir = nullptr;
 std::string LiechtensteinDraw::map;
 navtest::Command_run LiechtensteinDraw::built;
 
-// The shipped style with the water areas' names in pure magenta without a
-// halo: their pixels stand out from everything else the map draws.
-std::string water_names_marked(const std::filesystem::path& folder, bool named = true) {
+// The shipped style with the names of one packet's layers in pure magenta
+// without a halo: their pixels stand out from everything else the map draws.
+std::string names_marked(const std::filesystem::path& folder, const std::string& packet, bool named = true) {
     std::string text;
     if (std::FILE* f = std::fopen(style.c_str(), "rb")) {
         char buffer[65536];
@@ -228,7 +228,7 @@ std::string water_names_marked(const std::filesystem::path& folder, bool named =
     std::string errors;
     EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &root, &errors)) << errors;
     std::function<bool(Json::Value&)> mark = [&](Json::Value& node) {
-        if (node.isObject() && node.get("Packet name", "").asString() == "water area") {
+        if (node.isObject() && node.get("Packet name", "").asString() == packet) {
             Json::Value magenta(Json::arrayValue);
             for (int c : {255, 0, 255, 255}) magenta.append(c);
             node["Legend font color"] = magenta;
@@ -242,7 +242,7 @@ std::string water_names_marked(const std::filesystem::path& folder, bool named =
         return found;
     };
     EXPECT_TRUE(mark(root));
-    const std::string out = (folder / (named ? "water-names-marked.props" : "water-names-off.props")).string();
+    const std::string out = (folder / (packet + (named ? " marked.props" : " off.props"))).string();
     const std::string written = Json::writeString(Json::StreamWriterBuilder(), root);
     if (std::FILE* f = std::fopen(out.c_str(), "wb")) {
         std::fwrite(written.data(), 1, written.size(), f);
@@ -251,21 +251,30 @@ std::string water_names_marked(const std::filesystem::path& folder, bool named =
     return out;
 }
 
-// An area's name sits inside the area: the name of the river's water area
-// (a long, bent area whose vertex mean lies on land in Vaduz and Schaan) is
-// drawn over water only, or not at all where the river is narrower than its
-// name. The pixels the name changes are found by drawing the view again
-// without water area names.
+// An area's name sits inside the area with its whole text: the name of the
+// river's water area (a long, bent area whose vertex mean lies on land in
+// Vaduz and Schaan) is drawn over water only, or not at all where the river
+// is narrower than its name or shows only in a corner of the view. The
+// pixels the name changes are found by drawing the view again without water
+// area names.
 TEST_F(LiechtensteinDraw, WaterAreaNamesAreDrawnOverWater) {
-    const std::string marked = water_names_marked(dir->path()), unnamed = water_names_marked(dir->path(), false);
+    const std::string marked = names_marked(dir->path(), "water area"),
+                      unnamed = names_marked(dir->path(), "water area", false);
     const struct View {
+        const char* name;
+        double lat, lon;
         int scale;
         bool named;  // the river's area is named in this view
-    } views[] = {{10000, true}, {25000, false}};
+    } views[] = {
+        {"vaduz_10000", 47.141, 9.521, 10000, true},
+        {"vaduz_25000", 47.141, 9.521, 25000, false},
+        // The river's bank in the bottom-left corner, its vertex mean in view.
+        {"vaduz_centre_5000", 47.141, 9.5215, 5000, false},
+    };
     for (const View& v : views) {
-        const std::string name = "water_names_vaduz_" + std::to_string(v.scale);
+        const std::string name = std::string("water_names_") + v.name;
         SCOPED_TRACE(name);
-        const std::string args = view_args(47.141, 9.521, v.scale, "day");
+        const std::string args = view_args(v.lat, v.lon, v.scale, "day");
         std::optional<graphtest::RgbaImage> with = draw(name, args, marked), without = draw(name + "_off", args, unnamed);
         ASSERT_TRUE(with && without);
         // The water area, and the river's line drawn along it.
@@ -296,6 +305,31 @@ TEST_F(LiechtensteinDraw, WaterAreaNamesAreDrawnOverWater) {
         // under a glyph's edge.
         EXPECT_GE(double(wet), 0.95 * double(name_pixels)) << wet << " of " << name_pixels << " pixels of the name lie over water";
     }
+}
+
+// Where two places' names collide, the larger place is named. At 1:200,000
+// Eschen, the place of its municipality, and Gamprin-Bendern, a village
+// inside the municipality of Gamprin a kilometre west, are both villages
+// without a population: the municipality's place wins. The villages' names
+// are marked; Eschen's is the one centred on its place.
+TEST_F(LiechtensteinDraw, LargerPlacesWinTheirNamesCollisions) {
+    const double lat = 47.2107568, lon = 9.5204615;  // Eschen's place node
+    std::optional<graphtest::RgbaImage> image =
+        draw("villages_eschen_200000", view_args(lat, lon, 200000, "day"), names_marked(dir->path(), "villages"));
+    ASSERT_TRUE(image);
+    // The marked pixels in the band of a name centred on the place, clear
+    // of Gamprin's name 17 pixels above.
+    int left = image->width, right = -1;
+    for (int y = 233; y <= 247; ++y)
+        for (int x = 0; x < image->width; ++x) {
+            const uint8_t* p = image->at(x, y);
+            if (p[1] + 10 >= std::min(p[0], p[2])) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    ASSERT_GE(right, 0) << "no village is named at Eschen";
+    EXPECT_NEAR((left + right) / 2.0, 400.0, 3.0) << "the name from " << left << " to " << right << " is not Eschen's";
+    EXPECT_LT(right - left, 60) << "the name from " << left << " to " << right << " is longer than Eschen";
 }
 
 // Every scheme draws the point markers the style gives, at every screen

@@ -165,14 +165,50 @@ TEST(Osm_mapping, AreasCarryTheirLabelPointsAndInnerSettlementsArePoints) {
         EXPECT_LE(std::abs(part.points[0].x - r.at.x), 2) << r.area;
         EXPECT_LE(std::abs(part.points[0].y - r.at.y), 2) << r.area;
     }
-    // The villages inside the town: a point each in its own layer; the
-    // town's own place is not repeated, and a nameless place is left out.
-    EXPECT_EQ(m.summary.paths_per_layer["admin:village"], 1u);
-    EXPECT_EQ(m.summary.paths_per_layer["admin:hamlet"], 1u);
+    // The villages inside the town: a point each in its kind's part layer;
+    // the town's own place is not repeated, and a nameless place is left out.
+    EXPECT_EQ(m.summary.paths_per_layer["admin:village part"], 1u);
+    EXPECT_EQ(m.summary.paths_per_layer["admin:hamlet part"], 1u);
     EXPECT_EQ(m.summary.paths_per_layer["admin:town"], 2u);  // Town and Empty
     // Search finds them through the town, as before: no objects of their own.
     EXPECT_LT(m.find("Hamlet Hill"), 0);
     EXPECT_EQ(m.chain(m.hier_id(size_t(m.find("Town")))), (std::vector<std::string>{"Town", "Region"}));
+}
+
+// Places are ranked by size through their layers: a place inside a
+// municipality that is not its place (Gamprin-Bendern in Gamprin) goes to
+// its kind's part layer, below the municipalities' own places of its kind
+// (Eschen), unless both populations are given and it is the larger.
+TEST(Osm_mapping, PlacesInsideAMunicipalityRankBelowItsPlace) {
+    const struct Row {
+        const char* place;
+        uint64_t population, municipality_population;
+        const char* layer;
+    } rows[] = {
+        {"village", 0, 0, "admin:village part"},
+        {"hamlet", 0, 0, "admin:hamlet part"},
+        {"town", 0, 0, "admin:town part"},
+        {"village", 900, 0, "admin:village part"},     // the municipality's size unknown
+        {"village", 900, 2000, "admin:village part"},
+        {"village", 2500, 2000, "admin:village"},      // larger than the municipality's place
+        {"city", 0, 0, "admin:city minor"},            // cities keep their layers
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.place) + " " + std::to_string(r.population) + " " + r.layer);
+        World w;
+        w.area(8, "Gamprin", 0, 0, 3000, 3000);
+        w.place("village", "Gamprin", 2000, 2500, false, r.municipality_population);
+        w.place(r.place, "Gamprin-Bendern", 500, 500, false, r.population);
+        w.area(8, "Eschen", 3000, 0, 6000, 3000);
+        w.place("village", "Eschen", 4000, 500);
+        navtest::Mapped_map m(w.x);
+        // With Eschen's and Gamprin's areas where the place keeps its layer.
+        EXPECT_EQ(m.summary.paths_per_layer[r.layer], std::string(r.layer) == "admin:village" ? 3u : 1u);
+        EXPECT_EQ(m.layer_of(m.hier(size_t(m.find("Eschen"))).paths.at(0)), "admin:village");
+        EXPECT_EQ(m.layer_of(m.hier(size_t(m.find("Gamprin"))).paths.at(0)), "admin:village");
+        // Found through its municipality, as before.
+        EXPECT_LT(m.find("Gamprin-Bendern"), 0);
+    }
 }
 
 // An address whose street differs from a road's name only in its spelling
@@ -502,7 +538,8 @@ TEST(Osm_mapping, TypedObjectsAndTheirTags) {
         return out;
     };
     EXPECT_EQ(layers_of("fuel"), (std::set<std::string>{"poi:fuel"}));
-    EXPECT_EQ(layers_of("village"), (std::set<std::string>{"admin:village"}));
+    // A kind's part layer is the kind's too: its places are villages.
+    EXPECT_EQ(layers_of("village"), (std::set<std::string>{"admin:village", "admin:village part"}));
     EXPECT_EQ(layers_of("street").count("road local LI"), 1u);
     EXPECT_EQ(layers_of("street"), layers_of("square"));
     EXPECT_EQ(m.summary.tags, 8u);

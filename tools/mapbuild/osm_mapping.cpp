@@ -28,7 +28,8 @@ using navcore::Map_point;
 // Layers in the order of their numbers in the database.
 const char* const admin_layers[] = {"admin:country",   "admin:region", "admin:capital", "admin:city major",
                                     "admin:city minor", "admin:town",   "admin:village", "admin:hamlet",
-                                    "admin:district"};
+                                    "admin:district",   "admin:town part", "admin:village part",
+                                    "admin:hamlet part"};
 const char* const struct_layers[] = {"struct:house", "struct:building", "struct:building industrial",
                                      "struct:address point"};
 const char* const feature_layers[] = {"water:river", "landuse:park", "poi:amenity", "water:area", "water:stream",
@@ -50,12 +51,28 @@ const char* settlement_layer(const Osm_place* place) {
     return "admin:town";
 }
 
+// The layer of a settlement inside a municipality that is not its place (a
+// village of a commune, a quarter of a town): a twin of its kind's layer
+// that the style ranks below it, so that where the names of such a place
+// and of a municipality's own place collide, the municipality's is drawn.
+// Where both populations are given, a place at least as populous as its
+// municipality's place keeps its kind's layer. Cities keep theirs.
+const char* settlement_part_layer(const Osm_place& place, const Osm_place* municipality_place) {
+    if (municipality_place && municipality_place->population > 0 && place.population >= municipality_place->population)
+        return settlement_layer(&place);
+    if (place.place == "town") return "admin:town part";
+    if (place.place == "village") return "admin:village part";
+    if (place.place == "hamlet") return "admin:hamlet part";
+    return settlement_layer(&place);
+}
+
 // The kind of an administrative or settlement object, by its layer.
 const char* admin_kind(const std::string& layer) {
     static const std::map<std::string, const char*> kinds = {
         {"admin:country", "country"}, {"admin:region", "region"},   {"admin:capital", "city"},
         {"admin:city major", "city"}, {"admin:city minor", "city"}, {"admin:town", "town"},
         {"admin:village", "village"}, {"admin:hamlet", "hamlet"},   {"admin:district", "suburb"},
+        {"admin:town part", "town"},  {"admin:village part", "village"}, {"admin:hamlet part", "hamlet"},
     };
     auto it = kinds.find(layer);
     return it == kinds.end() ? "" : it->second;
@@ -400,6 +417,8 @@ private:
         std::unordered_map<int64_t, const Osm_place*> places_by_node;
         for (const Osm_place& p : x_.places) places_by_node[p.node_id] = &p;
         std::vector<bool> place_in_settlement(x_.places.size(), false);
+        // The place of the municipality that holds a place, where it has one.
+        std::vector<const Osm_place*> municipality_place(x_.places.size(), nullptr);
         std::unordered_set<const Osm_place*> settlement_places;
         for (const Osm_boundary& b : x_.boundaries) {
             Admin a;
@@ -424,10 +443,12 @@ private:
                 }
                 // Else the place inside: the one named like the area, else
                 // the largest.
+                std::vector<size_t> inside;
                 for (size_t i = 0; i < x_.places.size(); ++i) {
                     const Osm_place& p = x_.places[i];
                     if (place_rank(p.place) == 0 || !a.shape.contains(p.at)) continue;
                     place_in_settlement[i] = true;
+                    inside.push_back(i);
                     if (place && (place->names.name == a.names.name || b.centre_nodes.size())) continue;
                     if (!place || p.names.name == a.names.name || place_rank(p.place) > place_rank(place->place))
                         place = &p;
@@ -437,6 +458,7 @@ private:
                     a.has_label_point = true;
                     a.label_point = place->at;
                     settlement_places.insert(place);
+                    for (size_t i : inside) municipality_place[i] = place;
                 }
                 a.layer = settlement_layer(place);
             } else {
@@ -453,8 +475,8 @@ private:
         }
         // Settlements inside a municipality that are not its own place (the
         // villages of a commune, the quarters of a town) are drawn by name at
-        // their place: points of their settlement layer, found by search
-        // through the municipality.
+        // their place: points of their settlement layer's part twin, found by
+        // search through the municipality.
         for (size_t i = 0; i < x_.places.size(); ++i) {
             const Osm_place& p = x_.places[i];
             if (!place_in_settlement[i] || settlement_places.count(&p) || place_rank(p.place) == 0 ||
@@ -466,7 +488,7 @@ private:
             for (const Name_spec& n : names(p.names, false)) path.entries.push_back(n);
             Map_rect box = Map_rect::empty_box();
             box.widen(p.at.x, p.at.y);
-            add_feature(settlement_layer(&p), std::move(path), box);
+            add_feature(settlement_part_layer(p, municipality_place[i]), std::move(path), box);
         }
         for (size_t i = 0; i < x_.places.size(); ++i) {
             const Osm_place& p = x_.places[i];

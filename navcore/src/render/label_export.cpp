@@ -267,19 +267,35 @@ bool area_label_point(const Tagged_path_storage& polygons, const int32_t label_r
     Plane_box box;
     if (!longest_contour_centre(polygons, static_cast<float>(label_rect[3]), x, y, box)) return false;
     const std::vector<Plane_ring> rings = rings_of(polygons);
-    const bool in_rect = x >= static_cast<float>(label_rect[0]) && x <= static_cast<float>(label_rect[2]) &&
-                         y >= static_cast<float>(label_rect[1]) && y <= static_cast<float>(label_rect[3]);
-    if (in_rect && point_in_rings(rings, x, y, even_odd)) return true;
-    // The name goes where the area is widest within the part of its longest
-    // contour that can carry a label (a centre out of view would put the
-    // name at the view's edge, wherever the area is there).
+    // The whole text must lie inside the area, and its centre line (a third
+    // longer than the text) inside the label rectangle: the placement pushes
+    // a centre line that crosses the rectangle's edge back into it, off its
+    // anchor, and a name near the shore would stick out of its area onto land.
+    auto fits = [&](double at_x, double at_y) {
+        const double hw = text_width * 2.0 / 3.0, hh = text_height / 2.0;
+        return at_x - hw >= label_rect[0] && at_x + hw <= label_rect[2] && at_y - hh >= label_rect[1] &&
+               at_y + hh <= label_rect[3] && text_fits(rings, even_odd, {at_x, at_y}, text_width, text_height);
+    };
+    if (fits(x, y)) return true;
+    // The name goes where the area is widest within the part of it that can
+    // carry a label (a centre out of view would put the name at the view's
+    // edge, wherever the area is there). The box is that of all the area's
+    // vertices: the centre leaves out those at or beyond the rectangle's
+    // bottom, and without them an area reaching past it has a box of a line.
+    for (const Plane_ring& ring : rings)
+        for (const Plane_point& p : ring) {
+            box.x0 = std::min(box.x0, p.x);
+            box.y0 = std::min(box.y0, p.y);
+            box.x1 = std::max(box.x1, p.x);
+            box.y1 = std::max(box.y1, p.y);
+        }
     const Plane_box visible{std::max<double>(box.x0, label_rect[0]), std::max<double>(box.y0, label_rect[1]),
                             std::min<double>(box.x1, label_rect[2]), std::min<double>(box.y1, label_rect[3])};
     std::optional<Plane_point> inside = pole_of_inaccessibility(rings, visible, even_odd, 1.0);
     if (!inside) inside = pole_of_inaccessibility(rings, box, even_odd, 1.0);
     // A name that would stick out of its area (a river narrower than its
     // name) is better left to the area's other labels than drawn on land.
-    if (!inside || !text_fits(rings, even_odd, *inside, text_width, text_height)) return false;
+    if (!inside || !fits(inside->x, inside->y)) return false;
     x = static_cast<float>(inside->x);
     y = static_cast<float>(inside->y);
     return true;

@@ -26,6 +26,9 @@ Object_kinds Object_kinds::build(const Global_dataset& dataset) {
         {"admin:hamlet", 5, 11},          {"admin:district", 5, 10}, {"admin:town", 5, 8},
         {"admin:city minor", 5, 7},       {"admin:city major", 5, 7}, {"admin:capital", 5, 6},
         {"admin:region", 10, 4},          {"admin:country", 20, 1},
+        // The maps' places inside a municipality that are not its own place:
+        // of their kind, ranked lower only by the map style.
+        {"admin:town part", 5, 8},        {"admin:village part", 5, 11}, {"admin:hamlet part", 5, 11},
     };
     for (const auto& row : admin) t.enter(dataset.find_layer_by_name(row.name), row.weight, "admin", row.level);
     return t;

@@ -90,12 +90,13 @@ void export_polyline_object(const Label_export_input& in);
 // longest outline measured along the axes, vertices at or beyond y1 left
 // out. False when no contour has an outline.
 bool area_label_centre(const Tagged_path_storage& polygons, float label_y1, float& cx, float& cy);
-// Where an area is named: that centre when it lies inside the area and the
-// label rectangle (a concave or long area's centre may not, nor one in a
-// hole, nor that of an area mostly out of view), else the point
-// farthest inside the area within its longest contour's box and the label
-// rectangle (x0, y0, x1, y1 pixels), when a text box of the size given fits
-// inside the area there. False as above, and when no such point is found.
+// Where an area is named: that centre when a text box of the size given,
+// centred there, lies inside the area and its centre line inside the label
+// rectangle (x0, y0, x1, y1 pixels) (a concave or long area's centre may
+// not, nor one in a hole, near the shore or at the view's edge), else the
+// point farthest inside the area within its longest contour's box and the
+// label rectangle, when the text fits there in the same way. False as above,
+// and when no such point is found.
 bool area_label_point(const Tagged_path_storage& polygons, const int32_t label_rect[4], bool even_odd,
                       float text_width, float text_height, float& x, float& y);
 

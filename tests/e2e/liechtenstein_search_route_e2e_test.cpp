@@ -127,16 +127,7 @@ TEST(LiechtensteinSearchRouteUnderXvfb, AResultFoundByNameJoinsTheRouteAndTheRou
     };
     // The route in magenta, by day and by night.
     for (const char* scheme : {"day", "night"}) {
-        Json::Value args;
-        args["colorSchemeId"] = scheme;
-        Json::Value magenta;
-        magenta["r"] = 255;
-        magenta["g"] = 0;
-        magenta["b"] = 255;
-        for (const char* layer : {"special:route", "special:route (passed)"}) {
-            args["styles"][layer]["bodyColor"] = magenta;
-            args["styles"][layer]["frameColor"] = magenta;
-        }
+        const Json::Value args = demotest::magentaRouteStyles(scheme);
         command("zozodi.api.map.updateLayerStyles", args);
     }
 

@@ -150,20 +150,10 @@ struct RouteScreenRun {
         pxX = size["pixelWidth"].asFloat() / W;
         pxY = size["pixelHeight"].asFloat() / H;
 
-        // The route in magenta, by day and by night. The renderer takes the
-        // colours only once all four of a scheme are set, so the part already
-        // driven is magenta too.
+        // The route in magenta, by day and by night, the part already driven
+        // too.
         for (const char* scheme : {"day", "night"}) {
-            Json::Value args;
-            args["colorSchemeId"] = scheme;
-            Json::Value magenta;
-            magenta["r"] = 255;
-            magenta["g"] = 0;
-            magenta["b"] = 255;
-            for (const char* layer : {"special:route", "special:route (passed)"}) {
-                args["styles"][layer]["bodyColor"] = magenta;
-                args["styles"][layer]["frameColor"] = magenta;
-            }
+            const Json::Value args = demotest::magentaRouteStyles(scheme);
             const Json::Value answer = navtest::callCommand(port, "zozodi.api.map.updateLayerStyles",
                                                             Json::writeString(Json::StreamWriterBuilder(), args));
             ASSERT_FALSE(answer.isMember("error")) << answer;

@@ -1,12 +1,15 @@
 #pragma once
 // What the route window tests share: a receiver that keeps the vehicle
-// parked, and the route's magenta counted on a window dump.
+// parked, the route drawn in magenta, and that magenta counted on a window
+// dump.
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <json/value.h>
 
 #include "e2e/demo_folder.h"
 #include "nmea_gen/lib/nmea_stream.h"
@@ -23,6 +26,23 @@ inline size_t routeMagentaPixels(const Picture& p, int x0, int y0, int x1, int y
             n += r > 200 && b > 200 && g < 80 ? 1 : 0;
         }
     return n;
+}
+
+// The arguments of "zozodi.api.map.updateLayerStyles" that draw the route,
+// the part ahead and the part driven, in magenta in the scheme `scheme`.
+// The renderer takes a scheme's route colours only once all four are set.
+inline Json::Value magentaRouteStyles(const char* scheme) {
+    Json::Value args;
+    args["colorSchemeId"] = scheme;
+    Json::Value magenta;
+    magenta["r"] = 255;
+    magenta["g"] = 0;
+    magenta["b"] = 255;
+    for (const char* layer : {"special:route", "special:route (passed)"}) {
+        args["styles"][layer]["bodyColor"] = magenta;
+        args["styles"][layer]["frameColor"] = magenta;
+    }
+    return args;
 }
 
 // The folder's receiver replays a vehicle parked at `at` for an hour; the

@@ -80,16 +80,7 @@ TEST(TiltedZoomUnderXvfb, APortrait3DViewZoomedOutDrawsTheMapAndTheRouteAhead) {
     };
     // The route in magenta, both parts, by day and by night.
     for (const char* scheme : {"day", "night"}) {
-        Json::Value args;
-        args["colorSchemeId"] = scheme;
-        Json::Value magenta;
-        magenta["r"] = 255;
-        magenta["g"] = 0;
-        magenta["b"] = 255;
-        for (const char* layer : {"special:route", "special:route (passed)"}) {
-            args["styles"][layer]["bodyColor"] = magenta;
-            args["styles"][layer]["frameColor"] = magenta;
-        }
+        const Json::Value args = demotest::magentaRouteStyles(scheme);
         EXPECT_EQ(call("zozodi.api.map.updateLayerStyles", args)["status"].asString(), "success");
     }
     // Balzers, Vaduz, Ruggell: three flags. The map may still be opening.

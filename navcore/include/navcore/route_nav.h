@@ -205,7 +205,9 @@ private:
     void dispatch_thread_proc(Shared_ptr<Route_nav>& owner);
     void hold_own_reference(Shared_ptr<Route_nav>& owner);
     bool released_by_owners(Shared_ptr<Route_nav>& owner);
-    void post(int32_t command);
+    // Returns the command's number, which the pass that runs it serves.
+    uint64_t post(int32_t command);
+    bool wait_until_served(uint64_t number, uint32_t timeout_ms);
     void set_state(int32_t state);
     void drop_thread();
     void read_idle_cycle();
@@ -217,6 +219,8 @@ private:
     std::atomic<platform::Handle> thread_{nullptr};
     std::atomic<int32_t> started_{0};
     std::atomic<int32_t> command_{cmd_idle};
+    std::atomic<uint64_t> posted_{0};  // commands posted so far
+    std::atomic<uint64_t> served_{0};  // the last of them a pass has run
     std::atomic<int32_t> lisp_booted_{0};
     platform::Handle wake_ = nullptr;
     platform::Handle acknowledge_ = nullptr;

@@ -1,6 +1,7 @@
 // Route_nav's thread and commands.
 #include "navcore/route_nav.h"
 
+#include <chrono>
 #include <exception>
 
 #include "navcore/ecl.h"
@@ -83,10 +84,32 @@ void Route_nav::set_state(int32_t state) {
     }
 }
 
-void Route_nav::post(int32_t command) {
+uint64_t Route_nav::post(int32_t command) {
     command_.exchange(command);
+    // Numbered after the command is in place: a pass that reads this
+    // number reads this command or a later one.
+    const uint64_t number = posted_.fetch_add(1) + 1;
     platform::event_reset(acknowledge_);
     platform::event_set(wake_);
+    return number;
+}
+
+// The acknowledgement of a pass that was already under way when the
+// command came does not count: the wait goes on until a pass that read
+// the command has ended, or the thread has.
+bool Route_nav::wait_until_served(uint64_t number, uint32_t timeout_ms) {
+    const uint32_t limit = wait_limit(timeout_ms);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit);
+    while (served_.load() < number && !thread_done_.load()) {
+        uint32_t wait_ms = limit;
+        if (limit != platform::infinite) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            wait_ms = uint32_t(left.count());
+        }
+        if (!platform::wait_for(acknowledge_, wait_ms)) return served_.load() >= number;
+    }
+    return true;
 }
 
 bool Route_nav::send_command(int32_t command, uint32_t timeout_ms) {
@@ -108,8 +131,8 @@ bool Route_nav::send_command(int32_t command, uint32_t timeout_ms) {
     if (!start_dispatch_thread()) return false;
     platform::Handle thread = thread_.load();
     const bool raised = thread && platform::set_thread_priority_level(thread, 1);
-    post(command);
-    const bool timed_out = !platform::wait_for(acknowledge_, wait_limit(timeout_ms));
+    const uint64_t number = post(command);
+    const bool timed_out = !wait_until_served(number, timeout_ms);
     if (raised) platform::set_thread_priority_level(thread, 0);
     return timed_out;
 }
@@ -239,11 +262,13 @@ void Route_nav::dispatch_thread_proc(Shared_ptr<Route_nav>& owner) {
 
 bool Route_nav::run_iteration() {
     set_state(state_busy);
+    const uint64_t number = posted_.load();
     const int32_t command = command_.load();
     if (command != cmd_idle) reload_fresh_.store(false);
     if (command == cmd_exit) {
         set_state(state_idle);
         exits_acknowledged_.fetch_add(1);
+        served_.store(number);
         thread_done_.store(true);
         platform::event_set(acknowledge_);
         return false;
@@ -295,6 +320,7 @@ bool Route_nav::run_iteration() {
         platform::log_printf("Route_nav::dispatch_thread_proc(): exception %s", e.what());
     }
     set_state(state_idle);
+    served_.store(number);
     platform::event_set(acknowledge_);
     return true;
 }

@@ -184,6 +184,19 @@ void Guidance_thread_with_rules::command_a_booted_thread() {
     checks_.expect(soon(*nav_, [&] { return nav_->manoeuvres[1].manoeuvre_name == "Normal Turn Right"; }),
                    "the turn ahead classified");
 
+    // A command sent while the thread is in the middle of a step is
+    // acknowledged once it has run, not by the end of the step under way
+    // (a later command would otherwise replace it unrun).
+    int early = 0;
+    for (int i = 0; i < 30; ++i) {
+        nav_->start_guidance();  // reloaded, then stepping by itself
+        for (int spin = 0; spin < 1000000 && nav_->state() != Route_nav::state_busy; ++spin) std::this_thread::yield();
+        mark_passes();
+        const bool timed_out = nav_->send_command(Route_nav::cmd_reload_rules, 60000);
+        if (timed_out || !passes_reset()) ++early;
+    }
+    checks_.expect(early == 0, "every reload ran before its acknowledgement (" + std::to_string(early) + " of 30 did not)");
+
     // drop_route: the thread idles, the model is emptied.
     nav_->drop_route(7);
     checks_.expect(nav_->command() == Route_nav::cmd_idle, "dropped: idle");

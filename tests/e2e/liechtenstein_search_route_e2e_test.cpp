@@ -62,19 +62,8 @@ struct Screens {
         onMap = zozodi::CRefPtr<zozodi::CAddrSrchMapDrawer>(new zozodi::CAddrSrchMapDrawer);
         onMap->layout(screen);
     }
-    // The main menu's seventh button: four rows in two columns.
-    zozodi::CRectF mainMenuRoute() const {
-        const float s = 0.02f * H, top = 0.09f * H, height = 0.88f * H - top;
-        const zozodi::CRectF grid{4 * s, top + s, W - 8 * s, height - 2 * s};
-        const float bw = (grid.width - s) * 0.5f, bh = (grid.height - 3 * s) / 4;
-        return {grid.x + bw + s, grid.y + 2 * (bh + s), bw, bh};
-    }
-    // A button of the route screen's menus in the grid under the info line.
-    zozodi::CRectF menuButton(int row, int column) const {
-        const float a = 0.02f * H, top = 0.09f * H;
-        const float r = ((0.88f * H - top) - a) * 0.25f - a, g = (W - 3 * a) * 0.5f;
-        return {column == 0 ? a : 2 * a + g, top + a + float(row + 1) * (r + a), g, r};
-    }
+    zozodi::CRectF mainMenuRoute() const { return demotest::mainMenuRoute(W, H); }
+    zozodi::CRectF menuButton(int row, int column) const { return demotest::routeMenuButton(W, H, row, column); }
     zozodi::CRectF routeMenuRouteTo() const { return menuButton(1, 0); }
     zozodi::CRectF addPointSearch() const { return menuButton(0, 0); }
     zozodi::CRectF key(const char* layoutName, uint32_t ch) {

@@ -80,21 +80,8 @@ std::vector<std::pair<double, double>> storedRoutePoints(const fs::path& folder,
 struct RouteLayout {
     float W, H;
     zozodi::CRectF barCell(int index) const { return demotest::barCell(W, H, index); }
-    // The main menu's seventh button: four rows in two columns.
-    zozodi::CRectF mainMenuRoute() const {
-        const float s = 0.02f * H, top = 0.09f * H, height = 0.88f * H - top;
-        const zozodi::CRectF grid{4 * s, top + s, W - 8 * s, height - 2 * s};
-        const float bw = (grid.width - s) * 0.5f, bh = (grid.height - 3 * s) / 4;
-        return {grid.x + bw + s, grid.y + 2 * (bh + s), bw, bh};
-    }
-    // A menu button in the two-column grid under the info line: `row` 0 is
-    // the first row below it.
-    zozodi::CRectF menuButton(int row, int column) const {
-        const float a = 0.02f * H, top = 0.09f * H;
-        const float r = ((0.88f * H - top) - a) * 0.25f - a, g = (W - 3 * a) * 0.5f;
-        const float infoY = top + a;
-        return {column == 0 ? a : 2 * a + g, infoY + float(row + 1) * (r + a), g, r};
-    }
+    zozodi::CRectF mainMenuRoute() const { return demotest::mainMenuRoute(W, H); }
+    zozodi::CRectF menuButton(int row, int column) const { return demotest::routeMenuButton(W, H, row, column); }
     zozodi::CRectF routeMenuRouteTo() const { return menuButton(1, 0); }
     zozodi::CRectF addPointOnMap() const { return menuButton(0, 1); }
     zozodi::CRectF routeMenuPlan() const { return menuButton(1, 1); }

@@ -69,4 +69,20 @@ inline zozodi::CRectF barCell(float W, float H, int index) {
     return {W * 0.25f * float(index), H - 0.12f * H, W * 0.25f, 0.12f * H};
 }
 
+// The main menu's seventh button, the route's: four rows in two columns.
+inline zozodi::CRectF mainMenuRoute(float W, float H) {
+    const float s = 0.02f * H, top = 0.09f * H, height = 0.88f * H - top;
+    const zozodi::CRectF grid{4 * s, top + s, W - 8 * s, height - 2 * s};
+    const float bw = (grid.width - s) * 0.5f, bh = (grid.height - 3 * s) / 4;
+    return {grid.x + bw + s, grid.y + 2 * (bh + s), bw, bh};
+}
+
+// A button of the route screen's menus in the two-column grid under the
+// info line: `row` 0 is the first row below it.
+inline zozodi::CRectF routeMenuButton(float W, float H, int row, int column) {
+    const float a = 0.02f * H, top = 0.09f * H;
+    const float r = ((0.88f * H - top) - a) * 0.25f - a, g = (W - 3 * a) * 0.5f;
+    return {column == 0 ? a : 2 * a + g, top + a + float(row + 1) * (r + a), g, r};
+}
+
 }  // namespace demotest

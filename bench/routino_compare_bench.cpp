@@ -8,7 +8,8 @@
 // shortest route with neutral preferences. Both routes' lengths are
 // measured along their points alike. Prints every pair (lengths and times) and a
 // summary per strategy. Our time is a create's round trip through the
-// program's HTTP server; Routino's a process run, start-up included. Only
+// program's HTTP server on one kept-alive connection, a strategy's creates
+// one after another; Routino's a process run, start-up included. Only
 // Routino's programs are installed here, not its library: our median goes
 // beside the library's in-process time for the quickest routes on these
 // pairs as measured on this kind of machine (1.08 ms), the goal. What a
@@ -20,6 +21,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -54,38 +56,84 @@ using Clock = std::chrono::steady_clock;
 // Routino's library, in process, quickest routes on these pairs.
 constexpr double goal_ms = 1.08;
 
-// One command over a connection of its own, as a client sends it; null
-// when nobody answers.
-Json::Value call(int port, const std::string& command, const Json::Value& args) {
-    Json::StreamWriterBuilder w;
-    w["indentation"] = "";
-    const std::string body = Json::writeString(w, args);
-    const std::string request = "POST /api/json/" + command + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
-                                std::to_string(body.size()) + "\r\n\r\n" + body;
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string reply;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-        timeval t{60, 0};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
-        send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-        char buffer[65536];
-        for (ssize_t got; (got = recv(fd, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, size_t(got));
+// One kept-alive connection to the program's server, as a remote client
+// that sends command after command holds it.
+class Connection {
+public:
+    explicit Connection(int port) : port_(port) {}
+    ~Connection() { drop(); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // The command's answer; null when nobody answers. A connection the
+    // server closed is opened again once.
+    Json::Value call(const std::string& command, const Json::Value& args) {
+        Json::StreamWriterBuilder w;
+        w["indentation"] = "";
+        const std::string body = Json::writeString(w, args);
+        const std::string request = "POST /api/json/" + command +
+                                    " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\nContent-Length: " +
+                                    std::to_string(body.size()) + "\r\n\r\n" + body;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            std::string reply;
+            if (connected() && exchange(request, reply)) return parse(reply);
+            drop();
+        }
+        return Json::Value();
     }
-    close(fd);
-    Json::Value value;
-    const size_t at = reply.find("\r\n\r\n");
-    if (at == std::string::npos) return value;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    const char* begin = reply.data() + at + 4;
-    reader->parse(begin, reply.data() + reply.size(), &value, &errors);
-    return value;
-}
+
+private:
+    bool connected() {
+        if (fd_ >= 0) return true;
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(port_));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        timeval t{60, 0};
+        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+        const int one = 1;
+        setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        if (connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return true;
+        drop();
+        return false;
+    }
+    void drop() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+    // Sends the request and reads one whole answer, its body as long as its
+    // Content-Length says.
+    bool exchange(const std::string& request, std::string& reply) {
+        if (send(fd_, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size())) return false;
+        char buffer[65536];
+        size_t wanted = std::string::npos;
+        while (wanted == std::string::npos || reply.size() < wanted) {
+            const ssize_t got = recv(fd_, buffer, sizeof buffer, 0);
+            if (got <= 0) return false;
+            reply.append(buffer, size_t(got));
+            const size_t head = reply.find("\r\n\r\n");
+            if (wanted == std::string::npos && head != std::string::npos) {
+                const size_t at = reply.find("Content-Length: ");
+                if (at == std::string::npos || at > head) return false;
+                wanted = head + 4 + std::stoul(reply.substr(at + 16));
+            }
+        }
+        return true;
+    }
+    static Json::Value parse(const std::string& reply) {
+        Json::Value value;
+        const size_t at = reply.find("\r\n\r\n");
+        Json::CharReaderBuilder builder;
+        std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        std::string errors;
+        reader->parse(reply.data() + at + 4, reply.data() + reply.size(), &value, &errors);
+        return value;
+    }
+
+    int port_;
+    int fd_ = -1;
+};
 
 Json::Value degrees(Geo_point g) {
     Json::Value p(Json::objectValue);
@@ -142,9 +190,10 @@ void BM_routino_compare(benchmark::State& state) {
         {"--headless", "--appdir", dir.string(), "--port-file", port_file.string(), R"({"server": "127.0.0.1:0"})"},
         dir / "out.txt");
     const int port = navtest::waitForPortFile(program, port_file, std::chrono::seconds(60));
+    Connection server(port);
     Json::Value open(Json::objectValue);
     open["path"] = (dir / "maps" / "liechtenstein.ndb").string();
-    if (port <= 0 || call(port, "zozodi.api.map.open", open)["status"].asString() != "success") {
+    if (port <= 0 || server.call("zozodi.api.map.open", open)["status"].asString() != "success") {
         state.SkipWithError("the program did not start or open the map");
         std::filesystem::remove_all(dir);
         return;
@@ -163,37 +212,46 @@ void BM_routino_compare(benchmark::State& state) {
             s.theirs.clear();
             s.voluntary = s.involuntary = s.cpu_us = 0;
             s.route_manager_us = s.guidance_us = s.http_us = 0;
+            // Counted over the strategy's creates and infos as a whole: reading
+            // /proc between two creates would put a pause between them that
+            // a client sending one route after another does not make.
+            const navbench::Process_counters before = navbench::process_counters(program.pid());
             for (const auto& [a, b] : pairs) {
                 const Geo_point ga = map_point_to_geo(a.x, a.y), gb = map_point_to_geo(b.x, b.y);
                 Json::Value create(Json::objectValue);
                 create["points"].append(degrees(ga));
                 create["points"].append(degrees(gb));
                 if (*s.strategy_id) create["strategy"] = s.strategy_id;
-                const navbench::Process_counters before = navbench::process_counters(program.pid());
                 auto started = Clock::now();
-                const bool made = call(port, "zozodi.api.route.create", create)["status"].asString() == "success";
+                const bool made = server.call("zozodi.api.route.create", create)["status"].asString() == "success";
                 const double ours_ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
                 std::optional<double> length;
-                if (made) length = call(port, "zozodi.api.route.info", Json::Value())["result"]["distanceToDest"].asDouble();
-                const navbench::Process_counters after = navbench::process_counters(program.pid());
-                s.voluntary += double(after.voluntary - before.voluntary);
-                s.involuntary += double(after.involuntary - before.involuntary);
-                s.cpu_us += after.user_us + after.system_us - before.user_us - before.system_us;
-                auto spent = [](const std::map<std::string, double>& was, const std::map<std::string, double>& is,
-                                const char* thread) {
-                    auto w = was.find(thread);
-                    auto i = is.find(thread);
-                    if (i == is.end()) return 0.0;
-                    return i->second - (w == was.end() ? 0.0 : w->second);
-                };
-                // The route hint saver's thread, started by the route
-                // manager's, bears its name too.
-                s.route_manager_us += spent(before.first_thread_cpu_us, after.first_thread_cpu_us, "RouteManager");
-                s.guidance_us += spent(before.thread_cpu_us, after.thread_cpu_us, "route_nav");
-                s.http_us += spent(before.thread_cpu_us, after.thread_cpu_us, "HttpApiWorker") +
-                             spent(before.thread_cpu_us, after.thread_cpu_us, "HttpApiServer");
+                if (made) length = server.call("zozodi.api.route.info", Json::Value())["result"]["distanceToDest"].asDouble();
                 s.ours.push_back({length, ours_ms});
-                started = Clock::now();
+            }
+            const navbench::Process_counters after = navbench::process_counters(program.pid());
+            s.voluntary += double(after.voluntary - before.voluntary);
+            s.involuntary += double(after.involuntary - before.involuntary);
+            s.cpu_us += after.user_us + after.system_us - before.user_us - before.system_us;
+            auto spent = [](const std::map<std::string, double>& was, const std::map<std::string, double>& is,
+                            const char* thread) {
+                auto w = was.find(thread);
+                auto i = is.find(thread);
+                if (i == is.end()) return 0.0;
+                return i->second - (w == was.end() ? 0.0 : w->second);
+            };
+            // The route hint saver's thread, started by the route
+            // manager's, bears its name too.
+            s.route_manager_us += spent(before.first_thread_cpu_us, after.first_thread_cpu_us, "RouteManager");
+            s.guidance_us += spent(before.thread_cpu_us, after.thread_cpu_us, "route_nav");
+            s.http_us += spent(before.thread_cpu_us, after.thread_cpu_us, "HttpApiWorker") +
+                         spent(before.thread_cpu_us, after.thread_cpu_us, "HttpApiServer");
+            // Routino's runs after ours: a process run in between would
+            // leave each of our creates to start from cold caches, which a
+            // client sending routes one after another does not see.
+            for (const auto& [a, b] : pairs) {
+                const Geo_point ga = map_point_to_geo(a.x, a.y), gb = map_point_to_geo(b.x, b.y);
+                const auto started = Clock::now();
                 std::optional<double> theirs = navtest::routino_length((dir / "routino").string(), s.routino_mode, ga, gb);
                 s.theirs.push_back({theirs, std::chrono::duration<double, std::milli>(Clock::now() - started).count()});
             }

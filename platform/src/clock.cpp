@@ -21,6 +21,8 @@ int64_t now_ms(clockid_t clock) {
 
 int64_t tick_count_ms() { return now_ms(CLOCK_MONOTONIC); }
 
+int64_t coarse_tick_count_ms() { return now_ms(CLOCK_MONOTONIC_COARSE); }
+
 int64_t unix_time_ms() { return now_ms(CLOCK_REALTIME) + wall_offset_ms.load(std::memory_order_relaxed); }
 
 void set_unix_time_ms(int64_t ms) {

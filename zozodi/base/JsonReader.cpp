@@ -6,6 +6,25 @@
 #include <memory>
 
 namespace zozodi {
+namespace {
+
+// One reader per thread, made once: building a reader's settings costs
+// about as much as reading a short request.
+Json::CharReader& threadReader() {
+    thread_local const std::unique_ptr<Json::CharReader> reader = [] {
+        Json::CharReaderBuilder builder;
+        builder["collectComments"] = false;
+        builder["allowComments"] = true;
+        builder["failIfExtra"] = true;
+        // Only a backstop: the nesting count already refused deeper texts
+        // (the innermost plain value sits one level below its container).
+        builder["stackLimit"] = maxJsonNesting + 1;
+        return std::unique_ptr<Json::CharReader>(builder.newCharReader());
+    }();
+    return *reader;
+}
+
+}  // namespace
 
 bool readJsonText(std::string_view text, Json::Value& out, std::string* errors) {
     out = Json::Value();
@@ -14,16 +33,8 @@ bool readJsonText(std::string_view text, Json::Value& out, std::string* errors) 
     if (jsonNestingDepth(text) > maxJsonNesting) {
         message = "nested deeper than " + std::to_string(maxJsonNesting) + " levels";
     } else {
-        Json::CharReaderBuilder builder;
-        builder["collectComments"] = false;
-        builder["allowComments"] = true;
-        builder["failIfExtra"] = true;
-        // Only a backstop: the count above already refused deeper texts
-        // (the innermost plain value sits one level below its container).
-        builder["stackLimit"] = maxJsonNesting + 1;
-        std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
         try {
-            if (reader->parse(text.data(), text.data() + text.size(), &out, &message)) return true;
+            if (threadReader().parse(text.data(), text.data() + text.size(), &out, &message)) return true;
         } catch (const std::exception& e) {
             message = e.what();
         }

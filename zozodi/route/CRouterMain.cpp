@@ -192,7 +192,10 @@ int CRouterMain::route(const CRoutePlan& plan, const navcore::Shared_ptr<navcore
         rerouteEnabled = m_bRerouteEnabled;
         rerouteDelay = m_RerouteDelay;
     }
-    if (m_RouteNav) m_RouteNav->reset();
+    // Guidance stops stepping the old route at once. Its rules are reloaded
+    // once the new route is in place (or, when the new plan fails, for the
+    // route kept), not here as well: a reload here would only be redone.
+    if (m_RouteNav) m_RouteNav->reset_for_new_route();
     if (m_RouteNavFix) {
         m_RouteNavFix->reroute_enabled.store(rerouteEnabled);
         m_RouteNavFix->reroute_delay.store(int32_t(rerouteDelay * 1000.0f));

@@ -153,6 +153,10 @@ void Route_nav::reset() {
 }
 
 void Route_nav::reset_for_new_route() {
+    // Idle already (the controller asked before queueing the route): a
+    // further idle pass would change nothing, and waking the thread for it
+    // costs the route change a switch.
+    if (command_.load() == cmd_idle && thread_.load() && state_.load() != state_stopped) return;
     if (guidance_thread_allowed() && start_dispatch_thread()) post(cmd_idle);
 }
 

@@ -239,10 +239,23 @@ bool same_route_point(const Route_point& a, const Route_point& b) {
            a.along == b.along && a.keep_direction == b.keep_direction;
 }
 
-uint32_t CRouter::heuristic_scale(uint32_t distance_weight, double ground_scale) {
-    double unit = map_point_distance(0, 0, 1, 0);
+namespace {
+
+// A map unit's length at the equator, in metres.
+double equator_unit() {
+    static const double unit = map_point_distance(0, 0, 1, 0);
+    return unit;
+}
+
+uint32_t scale_of(uint32_t distance_weight, double unit, double ground_scale) {
     double ak = std::trunc(double(distance_weight) / std::sqrt(2.0) * unit * ground_scale * 58982.4 / 255);
     return ak > 0 ? uint32_t(ak) : 0;
+}
+
+}  // namespace
+
+uint32_t CRouter::heuristic_scale(uint32_t distance_weight, double ground_scale) {
+    return scale_of(distance_weight, equator_unit(), ground_scale);
 }
 
 bool CRouter::search_path(Road_graph& graph, Vertex_path& out, obj_id start_road, const std::vector<uint32_t>& starts,
@@ -276,7 +289,7 @@ bool CRouter::search_costed_path(Road_graph& graph, Vertex_path& out, obj_id sta
     table_arena_.free(nullptr);
     state_arena_.free(nullptr);
     graph.release_cursors();
-    Cache_manager::instance().set_counter(search_memory_counter(), 0);
+    Cache_manager::instance().set_counter(search_memory_counter(), search_chunks_.kept_bytes());
     return found;
 }
 
@@ -296,8 +309,8 @@ bool CRouter::run_search(Road_graph& graph, Vertex_path& out, obj_id start_road,
     Cache_manager& caches = Cache_manager::instance();
     const size_t counter = search_memory_counter();
     caches.set_counter(counter, announced_memory);
-    table_arena_.init(arena_chunk);
-    state_arena_.init(arena_chunk);
+    table_arena_.init(arena_chunk, Chunk_stash::allocate, Chunk_stash::free, &search_chunks_);
+    state_arena_.init(arena_chunk, Chunk_stash::allocate, Chunk_stash::free, &search_chunks_);
     if (aborted()) return false;
 
     const Routing_params& params = routing_params();
@@ -321,10 +334,15 @@ bool CRouter::run_search(Road_graph& graph, Vertex_path& out, obj_id start_road,
     const bool estimate = heuristic_enabled_ && distance_weight != 0 && !target_box.empty();
     const int64_t box_abs_y =
         target_box.empty() ? 0 : std::max(std::llabs(int64_t(target_box.min_y)), std::llabs(int64_t(target_box.max_y)));
+    // Every vertex no farther from the equator than the target box shares
+    // the box's scale: worked out once, not per vertex.
+    const double unit = equator_unit();
+    const uint64_t box_scale = estimate ? scale_of(distance_weight, unit, ground_scale_at(box_abs_y)) : 0;
     auto heuristic = [&](int32_t y, uint32_t d) -> uint32_t {
         if (!estimate || d == 0) return 0;
-        int64_t abs_y = std::max<int64_t>(std::llabs(int64_t(y)), box_abs_y);
-        uint64_t ak = heuristic_scale(distance_weight, ground_scale_at(abs_y));
+        const int64_t abs_y = std::llabs(int64_t(y));
+        const uint64_t ak =
+            abs_y <= box_abs_y ? box_scale : scale_of(distance_weight, unit, ground_scale_at(abs_y));
         return uint32_t((ak * uint64_t(d)) >> 16);
     };
 
@@ -382,41 +400,52 @@ bool CRouter::run_search(Road_graph& graph, Vertex_path& out, obj_id start_road,
     };
 
     const bool uturns_neutral = uturn_mult <= 1 && uturn_time == 0 && uturn_dist == 0;
-    // Whether taking edge `e` (of road `road`, on `layer`, flags `flags`)
-    // out of `u`, reached from `pred`, turns back onto the road it came by.
-    auto is_uturn = [&](uint32_t e, uint32_t u_pred, uint32_t layer, uint16_t flags) {
+    // The roads of the edges out of one vertex, read once for all the edges
+    // tested against them: the edges out of a vertex share its predecessor.
+    std::vector<obj_id> back_roads;
+    uint32_t back_roads_of = no_vertex;
+    // Whether taking edge `e` (record `ref`, on `layer`, flags `flags`) out
+    // of `u`, reached from `pred`, turns back onto the road it came by.
+    // `moved` tells that the edge cursor left `ref`'s record meanwhile.
+    auto is_uturn = [&](Edge_ref ref, uint32_t u_pred, uint32_t layer, uint16_t flags, bool& moved) {
         if (layer == ipm_layer) return false;
         const bool make_test = uturns_neutral ? (!allow_prohibited_uturns && (flags & edge_no_u_turn)) : true;
         if (!make_test) return false;
-        const obj_id road = graph.road_id(e);
+        const obj_id road = graph.road_id(ref);
         if (u_pred == no_vertex) return road == start_road;
-        Edge_range back = graph.edges_of(u_pred);
-        for (uint32_t b = back.begin; b < back.end; ++b)
-            if (graph.road_id(b) == road) return true;
-        return false;
+        if (u_pred != back_roads_of) {
+            back_roads.clear();
+            Edge_range back = graph.edges_of(u_pred);
+            for (uint32_t b = back.begin; b < back.end; ++b) back_roads.push_back(graph.road_id(b));
+            back_roads_of = u_pred;
+            moved = true;
+        }
+        return std::find(back_roads.begin(), back_roads.end(), road) != back_roads.end();
     };
-    // The cost of driving `share` of edge `e` out of a vertex reached from
-    // `u_pred` (a u-turn's added time and distance counted whole); false
-    // when the edge may not be taken there.
+    // The cost of driving `share` of edge `e` (record `ref`, just read) out
+    // of a vertex reached from `u_pred` (a u-turn's added time and distance
+    // counted whole); false when the edge may not be taken there.
     auto step_cost = [&](uint32_t e, Edge_ref ref, uint32_t u_pred, double share, uint32_t& c) {
         const uint32_t layer = ref.layer();
         const uint16_t flags = ref.flags();
         const uint32_t len = ref.length();
-        const bool uturn = is_uturn(e, u_pred, layer, flags);
+        bool moved = false;
+        const bool uturn = is_uturn(ref, u_pred, layer, flags, moved);
         if (uturn && !allow_prohibited_uturns && (flags & edge_no_u_turn)) return false;
+        if (moved) ref = graph.edge(e);
         if (share >= 1) {
             if (uturn)
                 c = uturn_mult *
-                    (graph.cost(e, uturn_time) + uint32_t((uint64_t(len + uturn_dist) * distance_weight) >> 8));
+                    (graph.cost(e, ref, uturn_time) + uint32_t((uint64_t(len + uturn_dist) * distance_weight) >> 8));
             else
-                c = graph.cost(e, 0) + uint32_t((uint64_t(len) * distance_weight) >> 8);
+                c = graph.cost(e, ref, 0) + uint32_t((uint64_t(len) * distance_weight) >> 8);
             return true;
         }
-        const uint32_t whole = graph.cost(e, 0) + uint32_t((uint64_t(len) * distance_weight) >> 8);
+        const uint32_t whole = graph.cost(e, ref, 0) + uint32_t((uint64_t(len) * distance_weight) >> 8);
         const double part = std::round(double(whole) * std::max(share, 0.0));
         c = part >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(part);
         if (uturn) {
-            const uint32_t added = (graph.cost(e, uturn_time) - graph.cost(e, 0)) +
+            const uint32_t added = (graph.cost(e, ref, uturn_time) - graph.cost(e, ref, 0)) +
                                    uint32_t((uint64_t(uturn_dist) * distance_weight) >> 8);
             c = uturn_mult * (c + added);
         }
@@ -440,9 +469,11 @@ bool CRouter::run_search(Road_graph& graph, Vertex_path& out, obj_id start_road,
             // The route point lies on edges out of u: the part of each up to
             // the point is an end, priced like any step (u-turns too).
             for (const Arrival& a : *arrivals) {
-                if (a.edge >= graph.edge_count() || graph.time_factor(a.edge) == no_speed_factor) continue;
+                if (a.edge >= graph.edge_count()) continue;
+                const Edge_ref ref = graph.edge(a.edge);
+                if (graph.time_factor(a.edge, ref) == no_speed_factor) continue;
                 uint32_t c = 0;
-                if (!step_cost(a.edge, graph.edge(a.edge), su->predecessor, a.share, c)) continue;
+                if (!step_cost(a.edge, ref, su->predecessor, a.share, c)) continue;
                 const uint64_t total = uint64_t(su->g) + c;
                 endfun.offer(u, total > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(total));
             }
@@ -454,8 +485,8 @@ bool CRouter::run_search(Road_graph& graph, Vertex_path& out, obj_id start_road,
         const uint32_t pred = su->predecessor;
         Edge_range range = graph.edges_of(u);
         for (uint32_t e = range.begin; e < range.end; ++e) {
-            if (graph.time_factor(e) == no_speed_factor) continue;
-            Edge_ref ref = graph.edge(e);
+            const Edge_ref ref = graph.edge(e);
+            if (graph.time_factor(e, ref) == no_speed_factor) continue;
             const uint32_t w = ref.target();
             const uint32_t layer = ref.layer();
             if (w >= n_vertices) continue;

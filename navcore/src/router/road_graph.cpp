@@ -114,10 +114,11 @@ bool Road_graph::drivable(uint32_t e, Edge_ref edge) {
 // several maps open, a thread that last worked on another map (guidance,
 // a reader, the thread that asks for junction roads) would stamp ids that
 // name the wrong map.
-obj_id Road_graph::road_id(uint32_t e) { return stamp_road_id(edge(e).stored_road_id(), db_slot_); }
+obj_id Road_graph::road_id(uint32_t e) { return road_id(edge(e)); }
 
-uint8_t Road_graph::time_factor(uint32_t e) {
-    Edge_ref ref = edge(e);
+uint8_t Road_graph::time_factor(uint32_t e) { return time_factor(e, edge(e)); }
+
+uint8_t Road_graph::time_factor(uint32_t e, Edge_ref ref) {
     if (ref.time_factor_known()) return ref.time_factor();
     // drivable() may move the vertex cursor, never the edge cursor: ref
     // stays on its page.
@@ -131,9 +132,10 @@ uint8_t Road_graph::time_factor(uint32_t e) {
 
 uint32_t Road_graph::speed(uint32_t e) { return 128 / std::max<uint32_t>(time_factor(e), 1); }
 
-uint32_t Road_graph::cost(uint32_t e, uint32_t added_time) {
-    time_factor(e);
-    Edge_ref ref = edge(e);
+uint32_t Road_graph::cost(uint32_t e, uint32_t added_time) { return cost(e, edge(e), added_time); }
+
+uint32_t Road_graph::cost(uint32_t e, Edge_ref ref, uint32_t added_time) {
+    time_factor(e, ref);
     if (ref.layer() >= Layer_weight_table::instance().size())
         note_fault(edge_faults_logged_, e / Edge_layout::per_page, unknown_layer, e, ref.layer());
     return edge_cost(ref, added_time);

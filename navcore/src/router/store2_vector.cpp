@@ -9,7 +9,9 @@
 namespace navcore {
 namespace {
 
-uint32_t now_ms() { return static_cast<uint32_t>(platform::tick_count_ms()); }
+// Read on every page a cursor moves to: the coarse tick is plenty for a
+// page's last use and costs a fraction of the fine one.
+uint32_t now_ms() { return static_cast<uint32_t>(platform::coarse_tick_count_ms()); }
 
 }  // namespace
 
@@ -119,7 +121,7 @@ void Store2_vector::set_budget_fraction(double fraction) {
     if (fraction != 0) c.set_budget_fraction(fraction);
 }
 
-uint8_t* Store2_vector::Cursor::seek(uint32_t index, uint8_t mode) {
+uint8_t* Store2_vector::Cursor::seek_page(uint32_t index, uint8_t mode) {
     Store2_vector& v = *vector_;
     if (v.page_size_ != graph_page_size) NAVCORE_ASSERT(false);
     NAVCORE_ASSERT(index < v.count_);

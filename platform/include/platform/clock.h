@@ -8,6 +8,10 @@
 namespace platform {
 
 int64_t tick_count_ms();
+// The same tick from the kernel's coarse clock: a few milliseconds behind
+// tick_count_ms() at most, never ahead, and cheaper to read. For ages kept
+// on every step of a hot loop.
+int64_t coarse_tick_count_ms();
 
 // Milliseconds since 1970-01-01 UTC, offset applied.
 int64_t unix_time_ms();

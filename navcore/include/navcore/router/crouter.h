@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "navcore/chunk_arena.h"
+#include "navcore/chunk_stash.h"
 #include "navcore/router/croute_point.h"
 #include "navcore/router/graph_search.h"
 #include "navcore/router/path_edge.h"
@@ -39,6 +40,9 @@ public:
     // Page-cache retention fractions set before each search.
     static constexpr double vertex_budget_fraction = 0.2;
     static constexpr double edge_budget_fraction = 0.7;
+    // Bytes of search arena chunks kept between searches: a search of a
+    // region's map fits, a country's state table is given back.
+    static constexpr size_t search_chunks_kept = 4u << 20;
 
     // Makes `db_slot` the calling thread's current database and binds its
     // graph when it has a sound one.
@@ -156,6 +160,9 @@ private:
     // The route's points and the joined legs of the last mFindRoute.
     std::vector<CRoutePoint> route_points_;
     Vertex_path path_;
+    // The chunks of the search's arenas, kept from one search to the next
+    // (declared first: the arenas give their chunks back to it).
+    Chunk_stash search_chunks_{search_chunks_kept};
     // The search's arenas: the state table and the heap, and the states.
     Chunk_arena table_arena_;
     Chunk_arena state_arena_;

@@ -67,6 +67,12 @@ public:
     uint8_t time_factor(uint32_t e);
     uint32_t speed(uint32_t e);
     uint32_t cost(uint32_t e, uint32_t added_time);
+    // The same of a record edge(e) returned, while no other edge has been
+    // read since (the record stays where the edge cursor holds it): a
+    // search reads several of one edge's values without seeking it again.
+    obj_id road_id(Edge_ref edge) const { return stamp_road_id(edge.stored_road_id(), db_slot_); }
+    uint8_t time_factor(uint32_t e, Edge_ref edge);
+    uint32_t cost(uint32_t e, Edge_ref edge, uint32_t added_time);
 
     // Clears the "time factor known" flag of every edge whose page is in
     // memory (in the page cache, or loaded in the pager), so that edges

@@ -18,6 +18,7 @@
 
 #include "navcore/cache_manager.h"
 #include "navcore/store2/page_id.h"
+#include "navcore/store2/routing_graph_format.h"
 
 namespace navcore {
 
@@ -116,11 +117,21 @@ public:
         // The bytes of record `index`, valid while the cursor stays on its
         // page. The page size must be 8,192 (the assertion "false") and the
         // index inside the vector.
-        uint8_t* seek(uint32_t index, uint8_t mode = 0);
+        uint8_t* seek(uint32_t index, uint8_t mode = 0) {
+            // Most reads stay on the page of the read before: no call.
+            const Store2_vector& v = *vector_;
+            if (page_ && index < v.count_ && index / v.per_page_ == uint32_t(page_index_)) {
+                index_ = index;
+                return page_ + graph_records_offset + v.record_size_ * (index % v.per_page_);
+            }
+            return seek_page(index, mode);
+        }
         void release();
         int32_t page_index() const { return page_index_; }
 
     private:
+        uint8_t* seek_page(uint32_t index, uint8_t mode);
+
         Store2_vector* vector_;
         uint32_t index_ = 0;
         int32_t page_index_ = -1;

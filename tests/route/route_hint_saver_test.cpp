@@ -1,13 +1,14 @@
 // The saver that stores a created route's points off the route manager's
 // thread: a save asked for is never lost (not at flush, not at the end),
-// requests made while a save runs become one more save, and a save that
-// throws leaves the saver working.
+// requests made while a save runs or in the interval after it become one
+// more save, and a save that throws leaves the saver working.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "support/wait_for.h"
 #include "zozodi/route/RouteHintSaver.h"
@@ -73,6 +74,29 @@ TEST(RouteHintSaver, RequestsWhileASaveRunsBecomeOneMoreSave) {
     saver.flush();
     EXPECT_EQ(save.finished.load(), 2);
     EXPECT_EQ(save.valueSeen, 14);
+}
+
+TEST(RouteHintSaver, RequestsInTheIntervalAfterASaveWaitForItsEndOrAFlush) {
+    for (const bool flush : {true, false}) {
+        HeldSave save;
+        {
+            RouteHintSaver saver([&] { save(); }, std::chrono::minutes(1));
+            saver.request();
+            ASSERT_TRUE(navtest::wait_for([&] { return save.finished.load() == 1; }));
+            for (int i = 0; i < 5; ++i) {
+                save.value = 20 + i;
+                saver.request();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            EXPECT_EQ(save.started.load(), 1) << "no save before the interval ends";
+            if (flush) {
+                saver.flush();
+                EXPECT_EQ(save.finished.load(), 2);
+            }
+        }
+        EXPECT_EQ(save.finished.load(), 2) << (flush ? "flushed" : "ended");
+        EXPECT_EQ(save.valueSeen, 24);
+    }
 }
 
 TEST(RouteHintSaver, TheEndFinishesASaveAskedFor) {

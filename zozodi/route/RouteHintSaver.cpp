@@ -8,7 +8,8 @@
 
 namespace zozodi {
 
-RouteHintSaver::RouteHintSaver(std::function<void()> save) : m_Save(std::move(save)) {}
+RouteHintSaver::RouteHintSaver(std::function<void()> save, std::chrono::milliseconds interval)
+    : m_Save(std::move(save)), m_Interval(interval) {}
 
 RouteHintSaver::~RouteHintSaver() {
     {
@@ -37,7 +38,10 @@ void RouteHintSaver::request() {
 
 void RouteHintSaver::flush() {
     std::unique_lock<std::mutex> guard(m_Lock);
+    ++m_Flushes;
+    m_Changed.notify_all();
     m_Changed.wait(guard, [this] { return !m_bPending && !m_bSaving; });
+    --m_Flushes;
 }
 
 void RouteHintSaver::run() {
@@ -57,6 +61,8 @@ void RouteHintSaver::run() {
         guard.lock();
         m_bSaving = false;
         m_Changed.notify_all();
+        // Requests of the interval wait for its end and become one save.
+        m_Changed.wait_for(guard, m_Interval, [this] { return m_bStop || m_Flushes > 0; });
     }
 }
 

@@ -99,6 +99,22 @@ TEST(RouteHintSaver, RequestsInTheIntervalAfterASaveWaitForItsEndOrAFlush) {
     }
 }
 
+TEST(RouteHintSaver, AtTheProgramsEndSavesRunAtOnce) {
+    HeldSave save;
+    RouteHintSaver saver([&] { save(); }, std::chrono::minutes(1));
+    saver.request();
+    ASSERT_TRUE(navtest::wait_for([&] { return save.finished.load() == 1; }));
+    save.value = 30;
+    saver.request();  // held back by the interval
+    saver.saveAtOnceFromNowOn();
+    EXPECT_EQ(save.finished.load(), 2);
+    EXPECT_EQ(save.valueSeen, 30);
+    save.value = 31;
+    saver.request();  // no interval any more
+    EXPECT_TRUE(navtest::wait_for([&] { return save.finished.load() == 3; }));
+    EXPECT_EQ(save.valueSeen, 31);
+}
+
 TEST(RouteHintSaver, TheEndFinishesASaveAskedFor) {
     HeldSave save;
     {

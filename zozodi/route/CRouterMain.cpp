@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/log_sinks.h"
+#include "zozodi/device/DeviceServices.h"
 #include "zozodi/framework/CNodePool.h"
 #include "zozodi/framework/CProfile.h"
 #include "zozodi/host/CMapDataset.h"
@@ -74,6 +75,15 @@ bool accurate(double accuracy) { return accuracy < CRouterMain::kAccurateFix; }
 
 CRouterMain& CRouterMain::instance() {
     static CRouterMain controller(CMapDataset::instance(), CLocationManager::instance());
+    // A route save the saver holds back for a moment is stored during the
+    // program's orderly exit, after the map has closed (its step comes
+    // first: the map host was made first) and before the settings' last
+    // save; not later, when the objects it needs may be gone.
+    static const bool exitStepAdded = [] {
+        addShutdownStep([] { controller.finishRouteHintSaves(); });
+        return true;
+    }();
+    (void)exitStepAdded;
     return controller;
 }
 
@@ -466,6 +476,8 @@ void CRouterMain::saveRouteHints() {
 }
 
 void CRouterMain::saveRouteHintsSoon() { m_HintSaver->request(); }
+
+void CRouterMain::finishRouteHintSaves() { m_HintSaver->saveAtOnceFromNowOn(); }
 
 void CRouterMain::loadRouteHints(CDynArray<RoutePoint>& points) const {
     m_HintSaver->flush();

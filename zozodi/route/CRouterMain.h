@@ -170,6 +170,9 @@ public:
     void saveRouteHints();
     // The same on the saver's thread: returns at once.
     void saveRouteHintsSoon();
+    // At the program's orderly end: stores a save asked for now, and any
+    // later one at once.
+    void finishRouteHintSaves();
     // The stored points (once a save asked for has run); routes them when
     // the plan holds no point (1 when a route was queued).
     void loadRouteHints(CDynArray<RoutePoint>& points) const;

@@ -44,6 +44,14 @@ void RouteHintSaver::flush() {
     --m_Flushes;
 }
 
+void RouteHintSaver::saveAtOnceFromNowOn() {
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        m_Interval = std::chrono::milliseconds(0);
+    }
+    flush();
+}
+
 void RouteHintSaver::run() {
     std::unique_lock<std::mutex> guard(m_Lock);
     for (;;) {

@@ -29,6 +29,10 @@ public:
     void request();
     // Returns once every save asked for before the call has run.
     void flush();
+    // The program is ending: saves asked for run now, and every later
+    // request saves at once, so that none comes after the settings' last
+    // save.
+    void saveAtOnceFromNowOn();
 
 private:
     void run();
